@@ -1,0 +1,15 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds everything with AddressSanitizer and
+# UndefinedBehaviorSanitizer, and runs every test (under a virtual X server, so
+# that the few tests that open a real window have one).
+set -euo pipefail
+cd "$(dirname "$0")"
+. scripts/packages.sh
+install_missing_packages
+
+BUILD=build-test
+cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g" \
+      -DPILOTUMBO_SANITIZE=ON >/dev/null
+cmake --build "$BUILD" -j "$(nproc)"
+cd "$BUILD"
+xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)"
