@@ -45,11 +45,12 @@ BOOL GeMatrixDestroy(GeMatrix *matrix)
     return TRUE;
 }
 
-void GeMatrixSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPrealloc)
+BOOL GeMatrixSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPrealloc)
 {
     GEASSERT(!matrixModule.numInstances);
     matrixFreeListBlockSize = blockSize;
     matrixFreeListPreallocBlocks = numBlocksToPrealloc;
+    return TRUE;
 }
 
 GeMatrix *GeMatrixSetIdentity(GeMatrix *matrix)

@@ -72,7 +72,9 @@ extern GeModuleInfo matrixModule;
 
 GeMatrix *GeMatrixCreate(void);
 BOOL GeMatrixDestroy(GeMatrix *matrix);
-void GeMatrixSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPrealloc);
+// Entries per block and blocks preallocated of the matrix free list; takes
+// effect at the module's next open.
+BOOL GeMatrixSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPrealloc);
 
 GeMatrix *GeMatrixSetIdentity(GeMatrix *matrix);
 GeMatrix *GeMatrixCopy(GeMatrix *dst, const GeMatrix *src);

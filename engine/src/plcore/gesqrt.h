@@ -6,7 +6,8 @@
 #include "plcore/getypes.h"
 
 // Builds the square-root table, then the inverse table, into the module block.
-// FALSE when an allocation fails; a table already built stays in the block.
+// FALSE when an allocation fails (reported); a table already built stays in the
+// block for _geSqrtTablesDestroy.
 BOOL _geSqrtTablesCreate(void);
 
 // Frees the inverse table and then the square-root table, each if present.

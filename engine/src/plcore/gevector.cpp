@@ -354,6 +354,8 @@ void *_geVectorOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
     GEVECTORGLOBAL(multVectors) = VectorMultVectors;
     if (!_geSqrtTablesCreate())
     {
+        // A failed open gets no close, so a table already built goes now.
+        _geSqrtTablesDestroy();
         return NULL;
     }
     vectorModule.numInstances++;
