@@ -33,6 +33,10 @@ void _geDebugReport(GeDebugMessageType type, const GeChar *file, GeInt32 line,
 GeDebugHandler GeDebugSetHandler(GeDebugHandler handler);
 GeInt32 GeDebugSetTraceState(GeInt32 state);
 
+// The static text buffer of _geDebugPrintf and _geErrorFormatMessage.
+#define geDEBUGTEXTBUFFERSIZE 1024
+extern GeChar _geDebugTextBuffer[geDEBUGTEXTBUFFERSIZE];
+
 // Formats into the static text buffer shared with _geErrorFormatMessage and
 // returns it; the text is valid until the next call of either.
 const GeChar *_geDebugPrintf(const GeChar *format, ...)

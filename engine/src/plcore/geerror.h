@@ -140,6 +140,10 @@ const GeChar *_geErrorFormatMessage(GeInt32 code, ...);
 const GeChar *_geErrorFormatModuleMessage(GeInt32 code, ...);
 
 // The error module: an engine plugin whose block holds the pending error.
+struct GeErrorGlobals
+{
+    GeError pending;
+};
 void *_geErrorOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_geErrorClose(void *instance, GeInt32 offset, GeInt32 size);
 

@@ -1,0 +1,452 @@
+// gememory.cpp - the memory-function table and free lists: pools of
+// fixed-size entries in blocks with a usage bitmap, new entries filled with
+// 0xDD and freed ones with 0xEE, or one heap block per entry while free lists
+// are switched off.
+//
+// A block is one heap allocation: its link in the list's block list, the
+// usage bitmap, then the entries from the first multiple of the alignment.
+#include "plcore/gememory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "geengine.h"
+
+const GeChar *_geMemoryLastAllocFile = NULL;
+GeInt32 _geMemoryLastAllocLine = 0;
+
+// Module state.
+static BOOL _freeListModuleOpen = FALSE;
+static GeLinkList allFreeLists;
+static BOOL freeListsEnabled = TRUE;
+// Descriptors of free lists created without space of their own.
+static GeFreeList descriptorListSpace;
+static GeFreeList *descriptorList = NULL;
+
+static const GeMemoryFunctions defaultMemoryFunctions = {HMalloc, free, HRealloc, HCalloc};
+
+static GeUInt8 *BlockBitmap(GeLink *block);
+static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, GeLink *block);
+static GeLink *AddBlock(GeFreeList *freelist, GeUInt32 hint);
+static void FreeBlocks(GeFreeList *freelist);
+static BOOL BlockIsEmpty(const GeFreeList *freelist, GeLink *block);
+
+void *HMalloc(size_t size, GeUInt32 hint)
+{
+    (void)hint;
+    return malloc(size);
+}
+
+void *HRealloc(void *mem, size_t newSize, GeUInt32 hint)
+{
+    (void)hint;
+    return realloc(mem, newSize);
+}
+
+void *HCalloc(size_t numObj, size_t sizeObj, GeUInt32 hint)
+{
+    (void)hint;
+    return calloc(numObj, sizeObj);
+}
+
+GeMemoryFunctions *GeOsGetMemoryInterface(void)
+{
+    return &GESRCGLOBAL(memoryFunctions);
+}
+
+const GeChar *GeMemoryGetLastAllocFile(void)
+{
+    return _geMemoryLastAllocFile;
+}
+
+GeInt32 GeMemoryGetLastAllocLine(void)
+{
+    return _geMemoryLastAllocLine;
+}
+
+GeFreeList *GeFreeListCreateAndPreallocateSpace(GeInt32 entrySize, GeInt32 entriesPerBlock,
+                                                GeInt32 alignment,
+                                                GeInt32 numBlocksToPreallocate,
+                                                GeFreeList *inPlaceSpace, GeUInt32 hint)
+{
+    GEASSERT(_freeListModuleOpen);
+    GEASSERT(entrySize > 0);
+    GEASSERT(entriesPerBlock > 0);
+    GEASSERT(alignment >= 0 && (alignment & (alignment - 1)) == 0);
+    // Without the module there is nowhere to take a descriptor from; the
+    // other refusals would give blocks of a nonsensical layout.
+    if (!_freeListModuleOpen || entrySize <= 0 || entriesPerBlock <= 0 || alignment < 0 ||
+        (alignment & (alignment - 1)) != 0)
+        return NULL;
+
+    if (!freeListsEnabled)
+        numBlocksToPreallocate = 0;
+
+    if (alignment == 0)
+    {
+        GEMESSAGE("unspecified alignment, defaulting to %d, might be wasting space", 4);
+        alignment = 4;
+    }
+
+    GeFreeList *freelist;
+    if (inPlaceSpace)
+    {
+        freelist = inPlaceSpace;
+        freelist->flags = geFREELISTSTATIC | geFREELISTFREEEMPTYBLOCKS;
+    }
+    else
+    {
+        freelist = (GeFreeList *)_geFreeListAllocReal(descriptorList,
+                                                      hint & geMEMHINTDURATIONMASK);
+        if (!freelist)
+            return NULL;
+        freelist->flags = geFREELISTFREEEMPTYBLOCKS;
+    }
+
+    freelist->entrySize =
+        ((GeUInt32)entrySize + (GeUInt32)alignment - 1) & ~((GeUInt32)alignment - 1);
+    freelist->requestedEntrySize = (GeUInt32)entrySize;
+    freelist->entriesPerBlock = (GeUInt32)entriesPerBlock;
+    freelist->alignment = (GeUInt32)alignment;
+    freelist->bitmapBytes = ((GeUInt32)entriesPerBlock + 7) / 8;
+    freelist->fileCreate = NULL;
+    freelist->lineCreate = 0;
+    GeLinkListInitialize(&freelist->blockList);
+    // Not in the global list until it is complete.
+    freelist->globalLink.next = freelist->globalLink.prev = &freelist->globalLink;
+
+    for (GeInt32 i = 0; i < numBlocksToPreallocate; i++)
+    {
+        if (!AddBlock(freelist, hint))
+        {
+            GeFreeListDestroy(freelist);
+            return NULL;
+        }
+    }
+
+    GeLinkListAddLLLink(&allFreeLists, &freelist->globalLink);
+    return freelist;
+}
+
+GeFreeList *_geFreeListCreate(GeInt32 entrySize, GeInt32 entriesPerBlock, GeInt32 alignment,
+                              GeUInt32 hint, const GeChar *fileCreate, GeInt32 lineCreate)
+{
+    GeFreeList *freelist = GeFreeListCreateAndPreallocateSpace(entrySize, entriesPerBlock,
+                                                               alignment, 1, NULL, hint);
+    if (freelist)
+    {
+        freelist->fileCreate = fileCreate;
+        freelist->lineCreate = lineCreate;
+    }
+    return freelist;
+}
+
+BOOL GeFreeListDestroy(GeFreeList *freelist)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return FALSE;
+
+    GeLLLinkRemove(&freelist->globalLink);
+    freelist->globalLink.next = freelist->globalLink.prev = &freelist->globalLink;
+    FreeBlocks(freelist);
+
+    if (!(freelist->flags & geFREELISTSTATIC))
+    {
+        GEASSERT(descriptorList);
+        if (descriptorList)
+            _geFreeListFreeReal(descriptorList, freelist);
+    }
+    return TRUE;
+}
+
+GeInt32 GeFreeListSetFlags(GeFreeList *freelist, GeInt32 flags)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return 0;
+    // Whether the descriptor is the creator's is fixed at creation.
+    freelist->flags = (freelist->flags & geFREELISTSTATIC) | (flags & ~geFREELISTSTATIC);
+    return freelist->flags;
+}
+
+GeInt32 GeFreeListGetFlags(GeFreeList *freelist)
+{
+    GEASSERT(freelist);
+    return freelist ? freelist->flags : 0;
+}
+
+void *_geFreeListAllocReal(GeFreeList *freelist, GeUInt32 hint)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return NULL;
+
+    GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
+    for (GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList); block != terminator;
+         block = block->next)
+    {
+        GeUInt8 *bitmap = BlockBitmap(block);
+        GeUInt32 entriesLeft = freelist->entriesPerBlock;
+        for (GeUInt32 byte = 0; byte < freelist->bitmapBytes; byte++)
+        {
+            if (bitmap[byte] == 0xFF)
+            {
+                entriesLeft = (entriesLeft > 8) ? entriesLeft - 8 : 0;
+                continue;
+            }
+            for (GeUInt32 bit = 0; bit < 8 && entriesLeft; bit++, entriesLeft--)
+            {
+                GeUInt8 mask = (GeUInt8)(0x80u >> bit);
+                if (!(bitmap[byte] & mask))
+                {
+                    bitmap[byte] |= mask;
+                    void *entry = (void *)(BlockFirstEntry(freelist, block) +
+                                           (size_t)(byte * 8 + bit) * freelist->entrySize);
+                    memset(entry, 0xDD, freelist->entrySize);
+                    return entry;
+                }
+            }
+        }
+    }
+
+    GeLink *block = AddBlock(freelist, hint);
+    if (!block)
+        return NULL;
+    BlockBitmap(block)[0] = 0x80;
+    void *entry = (void *)BlockFirstEntry(freelist, block);
+    memset(entry, 0xDD, freelist->entrySize);
+    return entry;
+}
+
+GeFreeList *_geFreeListFreeReal(GeFreeList *freelist, void *entry)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return NULL;
+
+    // Only the exact start of an entry inside a block's entry area counts;
+    // anything else is refused before a byte is written.
+    GeUIntPtr address = (GeUIntPtr)entry;
+    GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
+    GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
+    GeUIntPtr first = 0;
+    for (; block != terminator; block = block->next)
+    {
+        first = BlockFirstEntry(freelist, block);
+        GeUIntPtr end = first + (GeUIntPtr)freelist->entriesPerBlock * freelist->entrySize;
+        if (address >= first && address < end)
+            break;
+    }
+    if (block == terminator || (address - first) % freelist->entrySize != 0)
+    {
+        GEMESSAGE("Entry 0x%08lX was not allocated from this FreeList", (unsigned long)address);
+        GEASSERT(FALSE);
+        return NULL;
+    }
+
+    GeUIntPtr heapElementIndex = (address - first) / freelist->entrySize;
+    GeUInt8 *heap = BlockBitmap(block);
+    GeUIntPtr heapElement = heapElementIndex / 8;
+    GeUInt8 mask = (GeUInt8)(0x80u >> (heapElementIndex % 8));
+    if (!(heap[heapElement] & mask))
+    {
+        GEMESSAGE("entry 0x%lX was not previously allocated", (unsigned long)address);
+        GEASSERT(heap[heapElement] & mask);
+    }
+
+    heap[heapElement] &= (GeUInt8)~mask;
+    memset(entry, 0xEE, freelist->requestedEntrySize);
+
+    if ((freelist->flags & geFREELISTFREEEMPTYBLOCKS) && BlockIsEmpty(freelist, block))
+    {
+        GeLLLinkRemove(block);
+        GeFree(block);
+    }
+    return freelist;
+}
+
+GeInt32 GeFreeListPurge(GeFreeList *freelist)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return 0;
+
+    if (GeLinkListEmpty(&freelist->blockList))
+        return 0;
+
+    // Move the blocks to a list of their own, put the used ones back and
+    // release the rest.
+    GeLinkList blocks = freelist->blockList;
+    GeInt32 released = 0;
+    blocks.link.next->prev = &blocks.link;
+    blocks.link.prev->next = &blocks.link;
+    GeLinkListInitialize(&freelist->blockList);
+
+    while (!GeLinkListEmpty(&blocks))
+    {
+        GeLink *block = GeLinkListGetFirstLLLink(&blocks);
+        GeLLLinkRemove(block);
+        if (BlockIsEmpty(freelist, block))
+        {
+            GeFree(block);
+            released++;
+        }
+        else
+        {
+            GeLinkListAddLLLink(&freelist->blockList, block);
+        }
+    }
+    return released * (GeInt32)freelist->entrySize;
+}
+
+GeInt32 GeFreeListPurgeAllFreeLists(void)
+{
+    GeInt32 total = 0;
+    GeLink *terminator = GeLinkListGetTerminator(&allFreeLists);
+    for (GeLink *link = GeLinkListGetFirstLLLink(&allFreeLists); link != terminator;
+         link = link->next)
+    {
+        GeInt32 purged = GeFreeListPurge(GELLLINKGETDATA(link, GeFreeList, globalLink));
+        if (purged > 0)
+            total += purged;
+    }
+    return total;
+}
+
+GeFreeList *GeFreeListForAllUsed(GeFreeList *freelist, GeFreeListCallBack fpCallBack,
+                                 void *data)
+{
+    GEASSERT(freelist);
+    GEASSERT(fpCallBack);
+    if (!freelist || !fpCallBack)
+        return NULL;
+
+    GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
+    GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
+    while (block != terminator)
+    {
+        // The callback may free entries and release this block: work from a
+        // copy of the bitmap and remember the next block first.
+        GeUInt8 *used = (GeUInt8 *)GeMalloc(freelist->bitmapBytes, geMEMHINTTEMPORARY);
+        if (!used)
+            return NULL;
+        memcpy(used, BlockBitmap(block), freelist->bitmapBytes);
+        GeLink *next = block->next;
+        GeUIntPtr first = BlockFirstEntry(freelist, block);
+
+        for (GeUInt32 i = 0; i < freelist->entriesPerBlock; i++)
+        {
+            if (used[i / 8] & (0x80u >> (i % 8)))
+                fpCallBack((void *)(first + (GeUIntPtr)i * freelist->entrySize), data);
+        }
+        GeFree(used);
+        block = next;
+    }
+    return freelist;
+}
+
+void *MallocWrapper(GeFreeList *freelist, GeUInt32 hint)
+{
+    GEASSERT(freelist);
+    if (!freelist)
+        return NULL;
+    void *entry = GeMalloc(freelist->entrySize, hint);
+    // The same fill as a free-list entry, so that both modes behave alike.
+    if (entry)
+        memset(entry, 0xDD, freelist->entrySize);
+    return entry;
+}
+
+GeFreeList *FreeWrapper(GeFreeList *freelist, void *entry)
+{
+    GeFree(entry);
+    return freelist;
+}
+
+void _geFreeListEnable(BOOL enable)
+{
+    freeListsEnabled = enable;
+}
+
+BOOL _geMemoryOpen(const GeMemoryFunctions *memFuncs)
+{
+    GEASSERT(FALSE == _freeListModuleOpen);
+    if (_freeListModuleOpen)
+        return FALSE;
+
+    GESRCGLOBAL(memoryFunctions) = memFuncs ? *memFuncs : defaultMemoryFunctions;
+
+    GeLinkListInitialize(&allFreeLists);
+    _freeListModuleOpen = TRUE;
+
+    // Descriptors hold pointers: aligned for them, not to 4 bytes.
+    descriptorList = GeFreeListCreateAndPreallocateSpace(
+        (GeInt32)sizeof(GeFreeList), 16, (GeInt32)alignof(GeFreeList), 0,
+        &descriptorListSpace, geMEMHINTENGINE);
+    if (!descriptorList)
+    {
+        _freeListModuleOpen = FALSE;
+        return FALSE;
+    }
+    GeLLLinkRemove(&descriptorList->globalLink);
+    descriptorList->globalLink.next = descriptorList->globalLink.prev =
+        &descriptorList->globalLink;
+    return TRUE;
+}
+
+void _geMemoryClose(void)
+{
+    if (!_freeListModuleOpen)
+        return;
+    while (!GeLinkListEmpty(&allFreeLists))
+        GeFreeListDestroy(
+            GELLLINKGETDATA(GeLinkListGetFirstLLLink(&allFreeLists), GeFreeList, globalLink));
+    GeFreeListDestroy(descriptorList);
+    descriptorList = NULL;
+    _freeListModuleOpen = FALSE;
+}
+
+static GeUInt8 *BlockBitmap(GeLink *block)
+{
+    return (GeUInt8 *)(block + 1);
+}
+
+static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, GeLink *block)
+{
+    GeUIntPtr afterBitmap = (GeUIntPtr)BlockBitmap(block) + freelist->bitmapBytes;
+    GeUIntPtr alignMask = (GeUIntPtr)freelist->alignment - 1;
+    return (afterBitmap + alignMask) & ~alignMask;
+}
+
+// A new block with a clear bitmap, at the front so the next scan finds it.
+static GeLink *AddBlock(GeFreeList *freelist, GeUInt32 hint)
+{
+    size_t size = sizeof(GeLink) + freelist->bitmapBytes + (freelist->alignment - 1) +
+                  (size_t)freelist->entriesPerBlock * freelist->entrySize;
+    GeLink *block = (GeLink *)GeMalloc(size, hint);
+    if (!block)
+        return NULL;
+    memset(BlockBitmap(block), 0, freelist->bitmapBytes);
+    GeLinkListAddLLLink(&freelist->blockList, block);
+    return block;
+}
+
+static void FreeBlocks(GeFreeList *freelist)
+{
+    while (!GeLinkListEmpty(&freelist->blockList))
+    {
+        GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
+        GeLLLinkRemove(block);
+        GeFree(block);
+    }
+}
+
+static BOOL BlockIsEmpty(const GeFreeList *freelist, GeLink *block)
+{
+    const GeUInt8 *bitmap = BlockBitmap(block);
+    for (GeUInt32 i = 0; i < freelist->bitmapBytes; i++)
+        if (bitmap[i])
+            return FALSE;
+    return TRUE;
+}
