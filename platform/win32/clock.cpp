@@ -1,0 +1,64 @@
+// clock.cpp - the performance counter and the millisecond clock: one
+// monotonic count in nanoseconds since the host started, or a test clock
+// that moves only when a test moves it.
+#include <atomic>
+#include <ctime>
+
+#include "internal.h"
+#include "platform/mmsystem.h"
+
+namespace {
+std::atomic<bool> testClockOn{false};
+std::atomic<int64_t> testClockNs{0};
+}
+
+BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency)
+{
+    if (!lpFrequency) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    if (win32::ShouldFail(WIN32_TEST_QUERY_PERFORMANCE_FREQUENCY)) {
+        lpFrequency->QuadPart = 0;
+        return FALSE;
+    }
+    lpFrequency->QuadPart = 1000000000LL;
+    return TRUE;
+}
+
+BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount)
+{
+    if (!lpPerformanceCount) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return FALSE;
+    }
+    lpPerformanceCount->QuadPart = win32::NowNanoseconds();
+    return TRUE;
+}
+
+DWORD WINAPI timeGetTime(void) { return (DWORD)(uint64_t)(win32::NowNanoseconds() / 1000000); }
+
+namespace win32 {
+
+int64_t NowNanoseconds()
+{
+    if (testClockOn.load())
+        return testClockNs.load();
+    // CLOCK_BOOTTIME counts from the host's start, so the count is never
+    // near 0 (the game's frame timer relies on a large first delta).
+    timespec ts;
+    clock_gettime(CLOCK_BOOTTIME, &ts);
+    return (int64_t)ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+} // namespace win32
+
+void Win32TestSetClock(LONGLONG nanoseconds)
+{
+    testClockNs.store(nanoseconds);
+    testClockOn.store(true);
+}
+
+void Win32TestAdvanceClock(LONGLONG nanoseconds) { testClockNs.fetch_add(nanoseconds); }
+
+void Win32TestUseRealClock(void) { testClockOn.store(false); }

@@ -1,0 +1,286 @@
+// display.cpp - the screen side of windows, over SDL2: whether there is a
+// screen at all (headless otherwise), one SDL window per window made on the
+// thread that opened the display, presenting frames into it, the display
+// mode change, and the message boxes.
+#include <SDL.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+#include "internal.h"
+
+namespace {
+
+std::mutex displayLock; // guards the state below
+bool openTried = false;
+bool openFailed = false;
+std::thread::id displayThread;
+std::atomic<bool> displayUp{false};
+std::map<uint32_t, HWND> sdlWindows; // SDL window id -> window
+
+bool EnvironmentHeadless()
+{
+    const char *headless = getenv("PILOTUMBO_HEADLESS");
+    if (headless && strcmp(headless, "1") == 0)
+        return true;
+    const char *driver = getenv("SDL_VIDEODRIVER");
+    if (driver && *driver)
+        return false; // SDL's own dummy and off-screen drivers are allowed
+    const char *x11 = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    return !(x11 && *x11) && !(wayland && *wayland);
+}
+
+bool WantsFullScreen(const win32::Window *window)
+{
+    return win32::FullScreenMode() && (window->style & WS_POPUP);
+}
+
+} // namespace
+
+BOOL Win32IsHeadless(void)
+{
+    if (EnvironmentHeadless())
+        return TRUE;
+    std::lock_guard<std::mutex> lock(displayLock);
+    return openFailed;
+}
+
+void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int height, int pitchBytes)
+{
+    win32::Window *record = win32::FindWindow(window);
+    if (!record || !record->renderer || !pixels || width <= 0 || height <= 0 || !record->Visible() ||
+        record->Minimized() || !win32::DisplayOwnsThread())
+        return;
+    if (!record->texture || record->textureWidth != width || record->textureHeight != height) {
+        if (record->texture)
+            SDL_DestroyTexture(record->texture);
+        record->texture = SDL_CreateTexture(record->renderer, SDL_PIXELFORMAT_ARGB8888,
+                                            SDL_TEXTUREACCESS_STREAMING, width, height);
+        record->textureWidth = record->texture ? width : 0;
+        record->textureHeight = record->texture ? height : 0;
+        if (!record->texture)
+            return;
+    }
+    LONG clientWidth, clientHeight;
+    win32::GetClientSize(record, &clientWidth, &clientHeight);
+    if (clientWidth <= 0 || clientHeight <= 0)
+        return;
+    SDL_UpdateTexture(record->texture, NULL, pixels, pitchBytes);
+    // The frame fills the client area; the client area is scaled to the
+    // window when it fills the screen.
+    SDL_RenderSetLogicalSize(record->renderer, clientWidth, clientHeight);
+    SDL_SetRenderDrawColor(record->renderer, 0, 0, 0, 255);
+    SDL_RenderClear(record->renderer);
+    SDL_RenderCopy(record->renderer, record->texture, NULL, NULL);
+    SDL_RenderPresent(record->renderer);
+}
+
+BOOL Win32TestGetScreenWindow(HWND window, int *width, int *height, BOOL *shown)
+{
+    win32::Window *record = win32::FindWindow(window);
+    if (!record || !record->sdlWindow)
+        return FALSE;
+    int w, h;
+    SDL_GetWindowSize(record->sdlWindow, &w, &h);
+    if (width)
+        *width = w;
+    if (height)
+        *height = h;
+    if (shown)
+        *shown = (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_SHOWN) != 0;
+    return TRUE;
+}
+
+LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA lpDevMode, DWORD dwFlags)
+{
+    (void)dwFlags; // the change is never stored in the registry
+    if (!lpDevMode) {
+        win32::SetFullScreenMode(false);
+        return DISP_CHANGE_SUCCESSFUL;
+    }
+    if (win32::ShouldFail(WIN32_TEST_CHANGE_DISPLAY_SETTINGS))
+        return DISP_CHANGE_FAILED;
+    const DWORD size = DM_PELSWIDTH | DM_PELSHEIGHT;
+    if ((lpDevMode->dmFields & size) != size || lpDevMode->dmPelsWidth == 0 || lpDevMode->dmPelsHeight == 0 ||
+        ((lpDevMode->dmFields & DM_BITSPERPEL) && lpDevMode->dmBitsPerPel != 32))
+        return DISP_CHANGE_BADMODE;
+    // The screen keeps its own mode: full-screen windows are scaled to it,
+    // so any mode that fits on the desktop can be shown.
+    if (!Win32IsHeadless()) {
+        int desktopWidth, desktopHeight;
+        if (!win32::DisplayDesktopSize(&desktopWidth, &desktopHeight))
+            return DISP_CHANGE_FAILED;
+        if ((int)lpDevMode->dmPelsWidth > desktopWidth || (int)lpDevMode->dmPelsHeight > desktopHeight)
+            return DISP_CHANGE_BADMODE;
+    }
+    win32::SetFullScreenMode(true);
+    return DISP_CHANGE_SUCCESSFUL;
+}
+
+namespace win32 {
+
+bool DisplayOpen()
+{
+    if (EnvironmentHeadless())
+        return false;
+    std::lock_guard<std::mutex> lock(displayLock);
+    if (!openTried) {
+        openTried = true;
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+            fprintf(stderr, "win32: no display (%s): windows stay off screen\n", SDL_GetError());
+            openFailed = true;
+        } else {
+            displayThread = std::this_thread::get_id();
+            displayUp = true;
+        }
+    }
+    return displayUp && std::this_thread::get_id() == displayThread;
+}
+
+bool DisplayOwnsThread() { return displayUp && std::this_thread::get_id() == displayThread; }
+
+void DisplayCreate(Window *window)
+{
+    if (!DisplayOpen())
+        return;
+    LONG width, height;
+    GetClientSize(window, &width, &height);
+    RECT frame = FrameOf(window->style, window->menu != NULL);
+    window->shownX = window->x;
+    window->shownY = window->y;
+    window->sdlWindow = SDL_CreateWindow(window->title.c_str(), window->x + frame.left,
+                                         window->y + frame.top, width > 0 ? width : 1,
+                                         height > 0 ? height : 1, SDL_WINDOW_HIDDEN);
+    if (!window->sdlWindow) {
+        fprintf(stderr, "win32: window \"%s\" stays off screen (%s)\n", window->title.c_str(),
+                SDL_GetError());
+        return;
+    }
+    window->renderer = SDL_CreateRenderer(window->sdlWindow, -1, 0);
+    std::lock_guard<std::mutex> lock(displayLock);
+    sdlWindows[SDL_GetWindowID(window->sdlWindow)] = window->handle;
+}
+
+void DisplayDestroy(Window *window)
+{
+    if (!window->sdlWindow)
+        return;
+    {
+        std::lock_guard<std::mutex> lock(displayLock);
+        sdlWindows.erase(SDL_GetWindowID(window->sdlWindow));
+    }
+    if (window->texture)
+        SDL_DestroyTexture(window->texture);
+    if (window->renderer)
+        SDL_DestroyRenderer(window->renderer);
+    SDL_DestroyWindow(window->sdlWindow);
+    window->texture = nullptr;
+    window->renderer = nullptr;
+    window->sdlWindow = nullptr;
+}
+
+void DisplaySync(Window *window)
+{
+    SDL_Window *screen = window->sdlWindow;
+    if (!screen || !DisplayOwnsThread())
+        return;
+    if (window->title != SDL_GetWindowTitle(screen))
+        SDL_SetWindowTitle(screen, window->title.c_str());
+    bool fullScreen = WantsFullScreen(window);
+    if (fullScreen != window->fullScreen) {
+        SDL_SetWindowFullscreen(screen, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        window->fullScreen = fullScreen;
+    }
+    if (!fullScreen && !window->Minimized()) {
+        LONG width, height;
+        GetClientSize(window, &width, &height);
+        int shownWidth, shownHeight;
+        SDL_GetWindowSize(screen, &shownWidth, &shownHeight);
+        if (width > 0 && height > 0 && (width != shownWidth || height != shownHeight))
+            SDL_SetWindowSize(screen, width, height);
+        if (window->x != window->shownX || window->y != window->shownY) {
+            RECT frame = FrameOf(window->style, window->menu != NULL);
+            SDL_SetWindowPosition(screen, window->x + frame.left, window->y + frame.top);
+            window->shownX = window->x;
+            window->shownY = window->y;
+        }
+    }
+    Uint32 flags = SDL_GetWindowFlags(screen);
+    if (!window->Visible()) {
+        if (flags & SDL_WINDOW_SHOWN)
+            SDL_HideWindow(screen);
+    } else {
+        if (!(flags & SDL_WINDOW_SHOWN))
+            SDL_ShowWindow(screen);
+        if (window->Minimized() && !(flags & SDL_WINDOW_MINIMIZED))
+            SDL_MinimizeWindow(screen);
+        else if (!window->Minimized() && (flags & SDL_WINDOW_MINIMIZED))
+            SDL_RestoreWindow(screen);
+    }
+}
+
+Window *FindWindowBySdlId(uint32_t sdlWindowId)
+{
+    HWND handle;
+    {
+        std::lock_guard<std::mutex> lock(displayLock);
+        auto it = sdlWindows.find(sdlWindowId);
+        if (it == sdlWindows.end())
+            return nullptr;
+        handle = it->second;
+    }
+    return FindWindow(handle);
+}
+
+bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen)
+{
+    const SDL_MessageBoxButtonData buttons[] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, yes},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, no},
+    };
+    SDL_MessageBoxData box = {};
+    box.flags = SDL_MESSAGEBOX_INFORMATION;
+    box.title = title;
+    box.message = text;
+    box.numbuttons = 2;
+    box.buttons = buttons;
+    int chosen = -1;
+    if (SDL_ShowMessageBox(&box, &chosen) != 0)
+        return false;
+    *yesChosen = chosen == IDOK;
+    return true;
+}
+
+void DisplayMessage(const char *caption, const char *text)
+{
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, NULL);
+}
+
+bool DisplayDesktopSize(int *width, int *height)
+{
+    DisplayOpen();
+    if (!displayUp)
+        return false;
+    SDL_DisplayMode mode;
+    if (SDL_GetDesktopDisplayMode(0, &mode) != 0)
+        return false;
+    *width = mode.w;
+    *height = mode.h;
+    return true;
+}
+
+void DisplayShutdown()
+{
+    if (!DisplayOwnsThread())
+        return;
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    displayUp = false;
+}
+
+} // namespace win32

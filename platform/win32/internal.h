@@ -1,0 +1,133 @@
+// internal.h - shared state and helpers of the Win32 stand-in's own files:
+// window records, the message queues, the display back end, the kernel
+// object handles and the test failure switch. Other stand-ins use window.h.
+#ifndef PLATFORM_WIN32_INTERNAL_H
+#define PLATFORM_WIN32_INTERNAL_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/testing_win32.h"
+#include "platform/win32.h"
+#include "window.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+
+namespace win32 {
+
+struct MessageQueue;
+
+struct WindowClass {
+    std::string name;
+    ATOM atom;
+    WNDPROC proc;
+    HINSTANCE instance;
+    int windows; // live windows of the class
+};
+
+struct Window {
+    HWND handle;
+    WNDPROC proc;
+    WindowClass *windowClass; // NULL for a dialog
+    std::shared_ptr<MessageQueue> queue; // the creating thread's
+    std::string title;
+    DWORD style;
+    DWORD exStyle;
+    HMENU menu;
+    HINSTANCE instance;
+    LONG x, y;          // outer rectangle, screen coordinates
+    LONG width, height; // outer size
+    bool destroying;
+    // Dialogs only: the dialog procedure, and EndDialog's result once called.
+    DLGPROC dialogProc;
+    bool dialogEnded;
+    INT_PTR dialogResult;
+    // The on-screen window, NULL when headless.
+    SDL_Window *sdlWindow;
+    SDL_Renderer *renderer;
+    SDL_Texture *texture;
+    int textureWidth, textureHeight;
+    LONG shownX, shownY; // the position last given to the display
+    bool fullScreen;
+
+    bool Visible() const { return (style & WS_VISIBLE) != 0; }
+    bool Minimized() const { return (style & WS_MINIMIZE) != 0; }
+};
+
+// --- windows (windows.cpp) ---
+// The live window of a handle, or NULL with ERROR_INVALID_WINDOW_HANDLE.
+Window *FindWindow(HWND handle);
+Window *FindWindowBySdlId(uint32_t sdlWindowId);
+LRESULT SendToWindow(Window *window, UINT message, WPARAM wParam, LPARAM lParam);
+RECT FrameOf(DWORD style, BOOL menu);
+void GetClientSize(const Window *window, LONG *width, LONG *height);
+// Makes the window the active one (or none), sending the focus messages.
+void Activate(Window *window);
+Window *ActiveWindow();
+// Size and position changes that came from the display (the user or the
+// window manager); sends WM_SIZE / WM_MOVE as the platform does.
+void WindowMovedByDisplay(Window *window, LONG x, LONG y);
+void WindowMinimizedByDisplay(Window *window, bool minimized);
+// While on, windows of style WS_POPUP fill the screen.
+void SetFullScreenMode(bool on);
+bool FullScreenMode();
+// A window record for a dialog (no class, no display window).
+Window *CreateDialogWindow(DLGPROC proc, HWND owner);
+
+// --- messages (messages.cpp) ---
+std::shared_ptr<MessageQueue> CurrentQueue();
+void PostToQueue(MessageQueue &queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+
+// --- display (display.cpp) ---
+bool DisplayOpen(); // SDL video is up and windows go on screen
+void DisplayCreate(Window *window);
+void DisplayDestroy(Window *window);
+void DisplaySync(Window *window); // applies size, visibility, title, full screen
+bool DisplayOwnsThread(); // the calling thread may pump the display's events
+bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
+void DisplayMessage(const char *caption, const char *text);
+// The desktop's size; FALSE without a display.
+bool DisplayDesktopSize(int *width, int *height);
+void DisplayShutdown();
+
+// --- events (events.cpp) ---
+void DeliverInput(const Win32InputEvent &event);
+void SetCursorClient(Window *window, LONG x, LONG y);
+
+// --- kernel objects (handles.cpp) ---
+enum class ObjectKind { File, Thread, Event };
+struct KernelObject {
+    ObjectKind kind;
+    virtual ~KernelObject() = default;
+};
+HANDLE NewHandle(std::shared_ptr<KernelObject> object);
+// The object of a handle (of the given kind), or NULL with ERROR_INVALID_HANDLE.
+std::shared_ptr<KernelObject> FindObject(HANDLE handle, ObjectKind kind);
+std::shared_ptr<KernelObject> FindAnyObject(HANDLE handle);
+
+// --- time (clock.cpp) ---
+int64_t NowNanoseconds(); // the clock the performance counter reads
+
+// --- test failures (testhooks.cpp) ---
+// TRUE when the call is to fail now; the error is already set.
+bool ShouldFail(Win32TestCall call);
+// The version record set by a test, or NULL.
+const OSVERSIONINFOEXA *TestVersion(bool *extendedAccepted);
+// Each module's part of Win32TestReset.
+void ResetWindowHooks();
+void ResetEventHooks();
+void ResetCpuHooks();
+
+// --- paths (path.cpp) ---
+std::string ResolvePath(const char *path);
+
+// --- errors (errors.cpp) ---
+// The Win32 error for an errno value.
+DWORD ErrorFromErrno(int error);
+
+} // namespace win32
+
+#endif

@@ -1,0 +1,22 @@
+// main.cpp - the program's entry: calls WinMain with the module handle and
+// the command line (the arguments joined by blanks), then closes the
+// display. Kept alone so that programs with their own main (the tests) do
+// not link it.
+#include <string>
+
+#include "internal.h"
+
+int main(int argc, char **argv)
+{
+    std::string commandLine;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1)
+            commandLine += ' ';
+        std::string argument = argv[i];
+        bool quote = argument.empty() || argument.find(' ') != std::string::npos;
+        commandLine += quote ? "\"" + argument + "\"" : argument;
+    }
+    int result = WinMain(GetModuleHandleA(NULL), NULL, &commandLine[0], SW_SHOWDEFAULT);
+    win32::DisplayShutdown();
+    return result;
+}
