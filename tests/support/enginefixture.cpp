@@ -6,6 +6,7 @@ static const GeUInt32 testArenaSize = 2u << 20;
 
 void EngineTest::SetUp()
 {
+    TakeError(); // an error left by an earlier test
     ASSERT_TRUE(GeEngineInit(nullptr, InitFlags(), testArenaSize));
     RegisterPlugins();
     GeEngineOpenParams params = {nullptr};

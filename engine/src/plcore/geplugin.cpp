@@ -107,8 +107,12 @@ GeInt32 _gePluginRegistryAddPlugin(GePluginRegistry *reg, GeInt32 size, GeUInt32
         return existing->offsetInObject;
     }
 
-    // Leading guard, the area rounded up to 4 bytes, trailing guard.
-    GeInt64 newSize = (GeInt64)reg->objectSize + (((GeInt64)size + 11) & ~(GeInt64)3);
+    // Leading guard, the area rounded up to 4 bytes, trailing guard. Areas
+    // hold pointers, so each begins on a multiple of 8 (padding before the
+    // leading guard when the size so far is a multiple of 8).
+    GeInt64 offset = ((GeInt64)reg->objectSize + 4 + (gePLUGINAREAALIGNMENT - 1)) &
+                     ~(GeInt64)(gePLUGINAREAALIGNMENT - 1);
+    GeInt64 newSize = offset + (((GeInt64)size + 3) & ~(GeInt64)3) + 4;
     if (newSize > INT32_MAX)
         return -1;
     if (reg->maxObjectSize != 0 && newSize > reg->maxObjectSize)
@@ -120,7 +124,7 @@ GeInt32 _gePluginRegistryAddPlugin(GePluginRegistry *reg, GeInt32 size, GeUInt32
         return -1;
     GEASSERT(GEFREELISTALIGNED(entry, toolkitRegEntries));
 
-    entry->offsetInObject = reg->objectSize + 4;
+    entry->offsetInObject = (GeInt32)offset;
     entry->sizeInObject = size;
     entry->pluginID = pluginID;
     entry->readCB = NULL;

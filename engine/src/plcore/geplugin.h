@@ -78,6 +78,10 @@ struct GePluginRegistry
 #define GEPLUGINREGISTRYINIT(baseSize) \
     { (GeInt32)(baseSize), (GeInt32)(baseSize), 0, FALSE, NULL, NULL }
 
+// Plugin areas begin on multiples of this (objects are allocated at least as
+// aligned), so that they can hold pointers.
+#define gePLUGINAREAALIGNMENT 8
+
 // The word written before and after every plugin area.
 #define gePLUGINGUARDWORD 0x12345678u
 
