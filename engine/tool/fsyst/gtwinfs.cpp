@@ -1,0 +1,268 @@
+// gtwinfs.cpp - the Win32 file system: file objects over Win32 file handles,
+// opened with CreateFileA and read, written and positioned synchronously.
+#include "tool/fsyst/gtwinfs.h"
+
+#include <cstring>
+
+#include "plcore/gememory.h"
+#include "tool/fsyst/gtfsmgr.h"
+
+#define GTFSHINT (geMEMHINTENGINE | 0x1BE)
+// Built file names hold at most 255 characters.
+#define WINFSNAMEBUFFERSIZE 256
+
+static GtWinFile *WinFile(GtFile *file);
+
+GtFileSystem *GtWinFSystemInit(GeInt32 maxNbOpenFiles, const GeChar *deviceName,
+                               const GeChar *fileSystemName)
+{
+    GEASSERT(deviceName != NULL);
+    GEASSERT(maxNbOpenFiles > 0);
+    if (!deviceName || !fileSystemName || maxNbOpenFiles <= 0)
+        return NULL;
+    if (_gtFSManagerIsFSNameInUse(fileSystemName))
+        return NULL;
+
+    GtWinFileSystem *winFS = (GtWinFileSystem *)GeMalloc(sizeof(GtWinFileSystem), GTFSHINT);
+    if (!winFS)
+        return NULL;
+    memset(winFS, 0, sizeof(*winFS));
+    winFS->files = (GtWinFile *)GeCalloc((size_t)maxNbOpenFiles, sizeof(GtWinFile), GTFSHINT);
+    if (!winFS->files)
+    {
+        GeFree(winFS);
+        return NULL;
+    }
+
+    GtFileSystem *fs = &winFS->fs;
+    fs->getFileObject = TkWinFSGetFileObject;
+    fs->close = TkWinFSClose;
+    fs->fOpen = TkWinFSystemFOpen;
+    fs->fClose = TkWinFSystemFClose;
+    fs->fRead = TkWinFSystemFRead;
+    fs->fWrite = TkWinFSystemFWrite;
+    fs->setPosition = TkWinFSystemSetPosition;
+    fs->fSync = TkWinFSystemFSync;
+    fs->abort = TkWinFSystemAbort;
+    fs->isEOF = _gtFSIsEOF;
+    fs->fileGetStatus = TkWinFSFileGetStatus;
+    fs->fileExists = TkWinFSystemFileExists;
+    for (GeInt32 i = 0; i < maxNbOpenFiles; i++)
+    {
+        winFS->files[i].file.fileSystem = fs;
+        winFS->files[i].handle = INVALID_HANDLE_VALUE;
+    }
+
+    if (_gtFSInit(fs, maxNbOpenFiles, fileSystemName, deviceName) != GTFS_ERROR_NOERROR)
+    {
+        if (fs->deviceName)
+            GeFree(fs->deviceName);
+        GeFree(winFS->files);
+        GeFree(winFS);
+        return NULL;
+    }
+
+    GeChar root[WINFSNAMEBUFFERSIZE];
+    winFS->sectorSize = _gtFSBuildFileName(root, sizeof(root), deviceName, "\\", '\\')
+                            ? TkWinFSGetSectorSize(root)
+                            : 0;
+    return fs;
+}
+
+GeUInt32 TkWinFSGetSectorSize(const GeChar *rootPath)
+{
+    DWORD sectorsPerCluster, bytesPerSector, freeClusters, totalClusters;
+    if (!GetDiskFreeSpaceA(rootPath, &sectorsPerCluster, &bytesPerSector, &freeClusters,
+                           &totalClusters))
+        return 0;
+    return bytesPerSector;
+}
+
+GtFile *TkWinFSGetFileObject(GtFileSystem *fs, GeUInt32 index)
+{
+    if (index >= (GeUInt32)fs->maxNbOpenFiles)
+        return NULL;
+    return &((GtWinFileSystem *)fs)->files[index].file;
+}
+
+void TkWinFSClose(GtFileSystem *fs)
+{
+    GtWinFileSystem *winFS = (GtWinFileSystem *)fs;
+    if (!winFS->files)
+        return;
+    // Files still open when their file system goes away are closed with it.
+    for (GeInt32 i = 0; i < fs->maxNbOpenFiles; i++)
+    {
+        if (winFS->files[i].handle != INVALID_HANDLE_VALUE)
+            CloseHandle(winFS->files[i].handle);
+    }
+    GeFree(winFS->files);
+    winFS->files = NULL;
+}
+
+GeInt32 TkWinFSystemFOpen(GtFileSystem *fs, GtFile *file, const GeChar *path, GeUInt32 flags)
+{
+    GeChar name[WINFSNAMEBUFFERSIZE];
+    if (!_gtFSBuildFileName(name, sizeof(name), fs->deviceName,
+                            _gtGetFileNameFromDeviceName(path), '\\'))
+        return GTFS_ERROR_NAMETOOLONG;
+
+    // Every transfer is synchronous, also for an open that asked for
+    // overlapped access: no operation is ever left outstanding.
+    file->asynchronous = FALSE;
+    file->outstandingOp = GTFILE_OPERATION_NONE;
+
+    DWORD access = 0, share = 0, creation, attributes = 0;
+    if (flags & GTFILE_ACCESS_OPEN_WRITE)
+    {
+        access |= GENERIC_WRITE;
+        share |= FILE_SHARE_WRITE;
+        if (flags & GTFILE_ACCESS_OPEN_APPEND)
+            creation = OPEN_ALWAYS;
+        else
+        {
+            GEASSERT((flags & GTFILE_ACCESS_OPEN_CREATE));
+            creation = CREATE_ALWAYS;
+        }
+        attributes |= FILE_ATTRIBUTE_NORMAL;
+    }
+    else
+    {
+        creation = OPEN_EXISTING;
+        attributes |= FILE_ATTRIBUTE_READONLY;
+    }
+    if (flags & GTFILE_ACCESS_OPEN_READ)
+    {
+        access |= GENERIC_READ;
+        share |= FILE_SHARE_READ;
+    }
+
+    HANDLE handle = CreateFileA(name, access, share, NULL, creation, attributes, NULL);
+    if (handle == INVALID_HANDLE_VALUE)
+    {
+        _gtGetFSManager()->lastError = GetLastError();
+        return GTFS_ERROR_FILEOPENFAILED;
+    }
+
+    GtWinFile *winFile = WinFile(file);
+    winFile->handle = handle;
+    file->status = GTFILE_STATUS_READY;
+    file->position = 0;
+    DWORD sizeHigh = 0;
+    DWORD sizeLow = GetFileSize(handle, &sizeHigh);
+    file->length = ((GeUInt64)sizeHigh << 32) | sizeLow;
+    if (flags & GTFILE_ACCESS_OPEN_APPEND)
+    {
+        DWORD end = SetFilePointer(handle, 0, NULL, FILE_END);
+        if (end != INVALID_SET_FILE_POINTER)
+            file->position = end;
+    }
+    _gtGetFSManager()->lastError = GetLastError();
+    return GTFS_ERROR_NOERROR;
+}
+
+BOOL TkWinFSystemFClose(GtFile *file)
+{
+    GtWinFile *winFile = WinFile(file);
+    file->status = GTFILE_STATUS_CLOSED;
+    if (winFile->handle == INVALID_HANDLE_VALUE)
+        return FALSE;
+    BOOL closed = CloseHandle(winFile->handle);
+    winFile->handle = INVALID_HANDLE_VALUE;
+    return closed;
+}
+
+GeUInt32 TkWinFSystemFRead(GtFile *file, void *buffer, GeUInt32 bytes)
+{
+    if (file->status != GTFILE_STATUS_READY)
+    {
+        GEASSERT(FALSE);
+        return 0;
+    }
+    DWORD count = 0;
+    file->status = GTFILE_STATUS_BUSY;
+    if (ReadFile(WinFile(file)->handle, buffer, bytes, &count, NULL))
+    {
+        file->status = GTFILE_STATUS_READY;
+        file->position += count;
+    }
+    else
+        file->status = GTFILE_STATUS_ERROR;
+    _gtGetFSManager()->lastError = GetLastError();
+    return count;
+}
+
+GeUInt32 TkWinFSystemFWrite(GtFile *file, const void *buffer, GeUInt32 bytes)
+{
+    if (file->status != GTFILE_STATUS_READY)
+    {
+        GEASSERT(FALSE);
+        return 0;
+    }
+    DWORD count = 0;
+    file->status = GTFILE_STATUS_BUSY;
+    if (WriteFile(WinFile(file)->handle, buffer, bytes, &count, NULL))
+    {
+        file->status = GTFILE_STATUS_READY;
+        file->position += count;
+        // The file grows as it is written, so that the end test stays true
+        // to what a later read would find.
+        if (file->position > file->length)
+            file->length = file->position;
+    }
+    else
+        file->status = GTFILE_STATUS_ERROR;
+    _gtGetFSManager()->lastError = GetLastError();
+    return count;
+}
+
+GeUInt32 TkWinFSystemSetPosition(GtFile *file, GeInt32 offset, GeInt32 mode)
+{
+    DWORD method = (mode == GTFILE_SEEK_BEGIN)     ? FILE_BEGIN
+                   : (mode == GTFILE_SEEK_CURRENT) ? FILE_CURRENT
+                                                   : FILE_END;
+    DWORD position = SetFilePointer(WinFile(file)->handle, offset, NULL, method);
+    // A failed move leaves the file where it was.
+    if (position != INVALID_SET_FILE_POINTER)
+        file->position = position;
+    return position;
+}
+
+GeInt32 TkWinFSystemFSync(GtFile *file, BOOL /*block*/)
+{
+    // Transfers complete before they return: nothing is ever pending.
+    return file->status;
+}
+
+BOOL TkWinFSystemAbort(GtFile *file)
+{
+    GtWinFile *winFile = WinFile(file);
+    if (winFile->handle != INVALID_HANDLE_VALUE)
+    {
+        CloseHandle(winFile->handle);
+        winFile->handle = INVALID_HANDLE_VALUE;
+    }
+    file->status = GTFILE_STATUS_CLOSED;
+    return TRUE;
+}
+
+GeInt32 TkWinFSFileGetStatus(GtFile *file)
+{
+    if (file->status == GTFILE_STATUS_CLOSED)
+        return GTFILE_STATUS_CLOSED;
+    return TkWinFSystemFSync(file, FALSE);
+}
+
+BOOL TkWinFSystemFileExists(GtFileSystem *fs, const GeChar *path)
+{
+    GeChar name[WINFSNAMEBUFFERSIZE];
+    if (!_gtFSBuildFileName(name, sizeof(name), fs->deviceName,
+                            _gtGetFileNameFromDeviceName(path), '\\'))
+        return FALSE;
+    return GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+}
+
+static GtWinFile *WinFile(GtFile *file)
+{
+    return (GtWinFile *)file;
+}
