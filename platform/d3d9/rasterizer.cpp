@@ -1,0 +1,198 @@
+// rasterizer.cpp - triangle and line setup and row walking (see rasterizer.h).
+#include "rasterizer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+
+namespace sw {
+
+namespace {
+
+constexpr int kSubpixelBits = 8;
+constexpr int64_t kSubpixel = int64_t(1) << kSubpixelBits;
+// Screen coordinates are limited so that edge products stay far inside 64 bits.
+constexpr double kCoordinateLimit = double(1 << 20);
+
+int64_t snap(float v)
+{
+    double d = std::max(-kCoordinateLimit, std::min(kCoordinateLimit, double(v)));
+    return int64_t(std::floor(d * double(kSubpixel) + 0.5));
+}
+
+int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+{
+    int64_t q = a / b;
+    if ((a % b != 0) && (a < 0)) --q;
+    return q;
+}
+
+int64_t ceilDiv(int64_t a, int64_t b)  // b > 0
+{
+    return -floorDiv(-a, b);
+}
+
+// Plane of one value through three points, anchored at point 0.
+void makePlane(double x0, double y0, double x1, double y1, double x2, double y2, float a0, float a1,
+               float a2, double invDet, float* out)
+{
+    double d1 = double(a1) - a0, d2 = double(a2) - a0;
+    out[0] = a0;
+    out[1] = float((d1 * (y2 - y0) - d2 * (y1 - y0)) * invDet);
+    out[2] = float((d2 * (x1 - x0) - d1 * (x2 - x0)) * invDet);
+}
+
+}  // namespace
+
+int primitiveSetupSize(int planeCount)
+{
+    size_t bytes = offsetof(PrimitiveSetup, planes) + sizeof(float) * 3 * size_t(planeCount);
+    return int((bytes + 7) & ~size_t(7));
+}
+
+bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyings, CullMode cull,
+                   const ClipRect& clip, PrimitiveSetup* out)
+{
+    const float* v[3] = {v0, v1, v2};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = snap(v[i][0]);
+        Y[i] = snap(v[i][1]);
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return false;
+    bool clockwise = area > 0;  // y grows downwards
+    if ((cull == kCullClockwise && clockwise) || (cull == kCullCounterClockwise && !clockwise))
+        return false;
+    if (!clockwise) {  // make the inside positive for every edge
+        std::swap(v[1], v[2]);
+        std::swap(X[1], X[2]);
+        std::swap(Y[1], Y[2]);
+    }
+
+    int64_t minXf = std::min({X[0], X[1], X[2]}), maxXf = std::max({X[0], X[1], X[2]});
+    int64_t minYf = std::min({Y[0], Y[1], Y[2]}), maxYf = std::max({Y[0], Y[1], Y[2]});
+    int64_t minX = std::max<int64_t>(ceilDiv(minXf, kSubpixel), clip.x0);
+    int64_t maxX = std::min<int64_t>(floorDiv(maxXf, kSubpixel), clip.x1 - 1);
+    int64_t minY = std::max<int64_t>(ceilDiv(minYf, kSubpixel), clip.y0);
+    int64_t maxY = std::min<int64_t>(floorDiv(maxYf, kSubpixel), clip.y1 - 1);
+    if (minX > maxX || minY > maxY) return false;
+
+    out->kind = kPrimTriangle;
+    out->frontFacing = clockwise;
+    out->minX = int(minX);
+    out->maxX = int(maxX);
+    out->minY = int(minY);
+    out->maxY = int(maxY);
+    for (int e = 0; e < 3; ++e) {
+        int i = e, j = (e + 1) % 3;
+        int64_t dX = X[j] - X[i], dY = Y[j] - Y[i];
+        bool topLeft = dY < 0 || (dY == 0 && dX > 0);
+        out->edgeA[e] = -kSubpixel * dY;
+        out->edgeB[e] = kSubpixel * dX;
+        out->edgeC[e] = dY * X[i] - dX * Y[i] - (topLeft ? 0 : 1);
+    }
+
+    double x0 = double(X[0]) / kSubpixel, y0 = double(Y[0]) / kSubpixel;
+    double x1 = double(X[1]) / kSubpixel, y1 = double(Y[1]) / kSubpixel;
+    double x2 = double(X[2]) / kSubpixel, y2 = double(Y[2]) / kSubpixel;
+    double invDet = double(kSubpixel) * double(kSubpixel) / double(clockwise ? area : -area);
+    out->originX = float(x0);
+    out->originY = float(y0);
+    out->lineX0 = out->lineY0 = out->lineSlope = 0.0f;
+    int planes = 2 + varyings;
+    for (int p = 0; p < planes; ++p)
+        makePlane(x0, y0, x1, y1, x2, y2, v[0][2 + p], v[1][2 + p], v[2][2 + p], invDet,
+                  out->planes + 3 * p);
+    return true;
+}
+
+bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& clip,
+               PrimitiveSetup* out)
+{
+    float dx = v1[0] - v0[0], dy = v1[1] - v0[1];
+    bool xMajor = std::fabs(dx) >= std::fabs(dy);
+    if (dx == 0.0f && dy == 0.0f) return false;
+    const float* a = v0;
+    const float* b = v1;
+    if ((xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f)) std::swap(a, b);
+    int major = xMajor ? 0 : 1, minor = 1 - major;
+    float length = b[major] - a[major];
+    // Pixels along the major axis: from the one holding the start point to the
+    // one before the end point.
+    int first = int(std::floor(a[major] + 0.5f));
+    int last = int(std::floor(b[major] + 0.5f)) - 1;
+    if (last < first) return false;
+    float slope = (b[minor] - a[minor]) / length;
+    float minorFirst = a[minor] + slope * (float(first) - a[major]);
+    float minorLast = a[minor] + slope * (float(last) - a[major]);
+    int minorLo = int(std::floor(std::min(minorFirst, minorLast) + 0.5f));
+    int minorHi = int(std::floor(std::max(minorFirst, minorLast) + 0.5f));
+
+    int minX = xMajor ? first : minorLo, maxX = xMajor ? last : minorHi;
+    int minY = xMajor ? minorLo : first, maxY = xMajor ? minorHi : last;
+    out->kind = xMajor ? kPrimLineX : kPrimLineY;
+    out->frontFacing = true;
+    out->minX = std::max(minX, clip.x0);
+    out->maxX = std::min(maxX, clip.x1 - 1);
+    out->minY = std::max(minY, clip.y0);
+    out->maxY = std::min(maxY, clip.y1 - 1);
+    if (out->minX > out->maxX || out->minY > out->maxY) return false;
+    out->lineX0 = a[major];
+    out->lineY0 = a[minor];
+    out->lineSlope = slope;
+    out->originX = a[0];
+    out->originY = a[1];
+    int planes = 2 + varyings;
+    for (int p = 0; p < planes; ++p) {
+        float* pl = out->planes + 3 * p;
+        float grad = (b[2 + p] - a[2 + p]) / length;
+        pl[0] = a[2 + p];
+        pl[1] = xMajor ? grad : 0.0f;
+        pl[2] = xMajor ? 0.0f : grad;
+    }
+    return true;
+}
+
+void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn span,
+                   const void* context, void* scratch)
+{
+    int y0 = std::max(rowBegin, prim.minY), y1 = std::min(rowEnd - 1, prim.maxY);
+    if (prim.kind == kPrimTriangle) {
+        for (int y = y0; y <= y1; ++y) {
+            int64_t lo = prim.minX, hi = prim.maxX;
+            for (int e = 0; e < 3; ++e) {
+                int64_t a = prim.edgeA[e];
+                int64_t c = prim.edgeB[e] * y + prim.edgeC[e];
+                if (a > 0)
+                    lo = std::max(lo, ceilDiv(-c, a));
+                else if (a < 0)
+                    hi = std::min(hi, floorDiv(c, -a));
+                else if (c < 0)
+                    hi = lo - 1;
+            }
+            if (lo <= hi) span(context, prim, y, int(lo), int(hi), scratch);
+        }
+    } else if (prim.kind == kPrimLineY) {
+        for (int y = y0; y <= y1; ++y) {
+            int x = int(std::floor(prim.lineY0 + prim.lineSlope * (float(y) - prim.lineX0) + 0.5f));
+            if (x >= prim.minX && x <= prim.maxX) span(context, prim, y, x, x, scratch);
+        }
+    } else {
+        for (int y = y0; y <= y1; ++y) {
+            int runStart = -1;
+            for (int x = prim.minX; x <= prim.maxX + 1; ++x) {
+                bool on = x <= prim.maxX &&
+                          int(std::floor(prim.lineY0 + prim.lineSlope * (float(x) - prim.lineX0) +
+                                         0.5f)) == y;
+                if (on && runStart < 0) runStart = x;
+                if (!on && runStart >= 0) {
+                    span(context, prim, y, runStart, x - 1, scratch);
+                    runStart = -1;
+                }
+            }
+        }
+    }
+}
+
+}  // namespace sw

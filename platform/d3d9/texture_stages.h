@@ -1,0 +1,22 @@
+// texture_stages.h - the fixed-function texture stage cascade of the software
+// Direct3D 9 device: per stage, sample its texture when an argument needs it,
+// then run the colour and alpha operations on their arguments (diffuse,
+// current, texture, texture factor, specular, temp; complement and alpha
+// replicate), writing to CURRENT or TEMP; at the end add the specular colour.
+#ifndef PLATFORM_D3D9_TEXTURE_STAGES_H
+#define PLATFORM_D3D9_TEXTURE_STAGES_H
+
+#include "pixel_state.h"
+
+namespace sw {
+
+// Runs the stages on n pixels whose varyings, q and w are in `s`; leaves the
+// colour in s.current.
+void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s);
+
+// Samples stage `k`'s texture for n pixels into s.texels (A8R8G8B8).
+void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s);
+
+}  // namespace sw
+
+#endif
