@@ -13,7 +13,7 @@
 
 #include "plcore/getypes.h"
 
-enum GeDebugMessageType
+enum GeDebugMessageType : GeInt32
 {
     geNADEBUGMESSAGETYPE = 0,
     geDEBUGMESSAGETYPEASSERT = 1,
