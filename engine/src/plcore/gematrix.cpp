@@ -120,7 +120,23 @@ GeMatrix *GeMatrixMultiply(GeMatrix *dst, const GeMatrix *src1, const GeMatrix *
     GEASSERT(GEMATRIXALIGNMENT(src2));
     GEASSERT(dst != src1);
     GEASSERT(dst != src2);
-    _geMatrixMultiplyFlagged(dst, src1, src2);
+    if ((GEMATRIXGLOBAL(optimizations) & geMATRIXOPTIMIZEIDENTITY) &&
+        (src1->flags & geMATRIXIDENTITY))
+    {
+        GEASSERT(geMatrixIsIdentity((src1), _IDENTITY_TOL));
+        *dst = *src2;
+    }
+    else if ((GEMATRIXGLOBAL(optimizations) & geMATRIXOPTIMIZEIDENTITY) &&
+             (src2->flags & geMATRIXIDENTITY))
+    {
+        GEASSERT(geMatrixIsIdentity((src2), _IDENTITY_TOL));
+        *dst = *src1;
+    }
+    else
+    {
+        GEMATRIXGLOBAL(multiplyMatrix)(dst, src1, src2);
+        dst->flags = src1->flags & src2->flags;
+    }
     return dst;
 }
 
@@ -270,26 +286,6 @@ void *_geMatrixClose(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
     }
     matrixModule.numInstances--;
     return instance;
-}
-
-void _geMatrixMultiplyFlagged(GeMatrix *dst, const GeMatrix *src1, const GeMatrix *src2)
-{
-    const BOOL shortcuts = (GEMATRIXGLOBAL(optimizations) & geMATRIXOPTIMIZEIDENTITY) != 0;
-    if (shortcuts && (src1->flags & geMATRIXIDENTITY))
-    {
-        GEASSERT(geMatrixIsIdentity((src1), _IDENTITY_TOL));
-        *dst = *src2;
-    }
-    else if (shortcuts && (src2->flags & geMATRIXIDENTITY))
-    {
-        GEASSERT(geMatrixIsIdentity((src2), _IDENTITY_TOL));
-        *dst = *src1;
-    }
-    else
-    {
-        GEMATRIXGLOBAL(multiplyMatrix)(dst, src1, src2);
-        dst->flags = src1->flags & src2->flags;
-    }
 }
 
 // The portable product, rows only. Computed into locals first so that an

@@ -1,6 +1,6 @@
 // gematriximpl.h - what the matrix module's source files share: the tolerance
-// tests behind its assertions, the flag-aware product, the generic inverse and
-// the argument check that reports and leaves a function.
+// tests behind its assertions, the generic inverse and the argument check that
+// reports and leaves a function.
 #ifndef GEMATRIXIMPL_H
 #define GEMATRIXIMPL_H
 
@@ -15,10 +15,6 @@
 #define geMatrixIsNormal(m, tol) (_geMatrixNormalError(m) <= (tol))
 #define geMatrixIsOrthogonal(m, tol) (_geMatrixOrthogonalError(m) <= (tol))
 #define geMatrixIsIdentity(m, tol) (_geMatrixIdentityError(m) <= (tol))
-
-// dst := src1 x src2 with the identity shortcuts and the flags rule; dst may not
-// be either source.
-void _geMatrixMultiplyFlagged(GeMatrix *dst, const GeMatrix *src1, const GeMatrix *src2);
 
 // The inverse of any matrix by its adjugate; a zero determinant divides by 1.
 // Leaves dst's flags 0; dst may not be src.

@@ -94,6 +94,7 @@ GeMatrix *GeMatrixScale(GeMatrix *matrix, const GeV3d *scale, GeCombineMode comb
         GeV3dScale(&matrix->at, &matrix->at, scale->z);
         break;
     case geCOMBINEPOSTCONCAT:
+    {
         GeV3d *rows[4] = { &matrix->right, &matrix->up, &matrix->at, &matrix->pos };
         for (GeV3d *row : rows)
         {
@@ -102,6 +103,7 @@ GeMatrix *GeMatrixScale(GeMatrix *matrix, const GeV3d *scale, GeCombineMode comb
             row->z *= scale->z;
         }
         break;
+    }
     }
     matrix->flags &= ~(GeUInt32)(geMATRIXORTHONORMAL | geMATRIXIDENTITY);
     return matrix;
@@ -172,11 +174,11 @@ static void CombineWith(GeMatrix *matrix, const GeMatrix *transform, GeCombineMo
         *matrix = *transform;
         break;
     case geCOMBINEPRECONCAT:
-        _geMatrixMultiplyFlagged(&product, transform, matrix);
+        GeMatrixMultiply(&product, transform, matrix);
         *matrix = product;
         break;
     case geCOMBINEPOSTCONCAT:
-        _geMatrixMultiplyFlagged(&product, matrix, transform);
+        GeMatrixMultiply(&product, matrix, transform);
         *matrix = product;
         break;
     }
