@@ -500,4 +500,38 @@ TEST_F(MatrixTest, MultiplySlotTakesAReplacement)
     EXPECT_EQ(0.0f, dst.right.y);
 }
 
+// The matrix free list shaped before the engine starts.
+class MatrixFreeListTest : public EngineTest
+{
+protected:
+    void RegisterPlugins() override { ASSERT_TRUE(GeMatrixSetFreeListCreateParams(2, 3)); }
+    void TearDown() override
+    {
+        EngineTest::TearDown();
+        GeMatrixSetFreeListCreateParams(256, 1);
+    }
+};
+
+TEST_F(MatrixFreeListTest, FreeListTakesTheShapeSetBeforeOpen)
+{
+    GeFreeList *list = GEMODULEGLOBALS(GeMatrixGlobals, matrixModule)->matrixFreeList;
+    ASSERT_NE(nullptr, list);
+    EXPECT_EQ(2u, list->entriesPerBlock);
+    EXPECT_EQ(sizeof(GeMatrix), list->entrySize);
+    // Three empty blocks were made in advance.
+    EXPECT_EQ(3 * (GeInt32)sizeof(GeMatrix), GeFreeListPurge(list));
+
+    GeMatrix *matrices[5];
+    for (GeMatrix *&m : matrices)
+    {
+        m = GeMatrixCreate();
+        ASSERT_NE(nullptr, m);
+    }
+    for (GeMatrix *m : matrices)
+    {
+        EXPECT_TRUE(GeMatrixDestroy(m));
+    }
+    EXPECT_TRUE(reports.All().empty());
+}
+
 }  // namespace

@@ -310,4 +310,63 @@ TEST_F(VectorTest, SlotsTakeReplacementsAndEmptyArraysNeverReachThem)
     EXPECT_EQ(8.0f, points[0].x);
 }
 
+// A malloc that fails from a chosen call on.
+int mallocsBeforeFailure;
+void *(*realMalloc)(size_t, GeUInt32);
+void *FailingMalloc(size_t size, GeUInt32 hint)
+{
+    return mallocsBeforeFailure-- > 0 ? realMalloc(size, hint) : nullptr;
+}
+
+TEST_F(VectorTest, OpenFailsCleanlyWhenATableCannotBeAllocated)
+{
+    struct Case { int mallocsBeforeFailure; const char *function; };
+    const Case cases[] = {{0, "SqrtTableCreate"}, {1, "InvSqrtTableCreate"}};
+    GeVectorGlobals *block = GEMODULEGLOBALS(GeVectorGlobals, vectorModule);
+    const GeVectorGlobals running = *block;
+    const GeModuleInfo info = vectorModule;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.function);
+        reports.Clear();
+        realMalloc = GESRCGLOBAL(memoryFunctions).memMalloc;
+        GESRCGLOBAL(memoryFunctions).memMalloc = FailingMalloc;
+        mallocsBeforeFailure = c.mallocsBeforeFailure;
+        void *opened = _geVectorOpen(geEngineInstance, info.globalsOffset,
+                                     (GeInt32)sizeof(GeVectorGlobals));
+        GESRCGLOBAL(memoryFunctions).memMalloc = realMalloc;
+
+        EXPECT_EQ(nullptr, opened);
+        EXPECT_EQ(info.numInstances, vectorModule.numInstances);
+        EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, c.function,
+                                "E_GE_NOMEM : Unable to allocate 16384 bytes of memory"));
+        const GeError error = TakeError();
+        EXPECT_EQ(0, error.pluginID);
+        EXPECT_EQ(E_GE_NOMEM, error.errorCode);
+        // Nothing is left behind: a failed open gets no close.
+        EXPECT_EQ(nullptr, block->sqrtTable);
+        EXPECT_EQ(nullptr, block->invSqrtTable);
+        *block = running;
+    }
+}
+
+TEST_F(VectorTest, WithoutAnOpenModuleRootsAndTransformsStillAnswer)
+{
+    ASSERT_TRUE(GeEngineStop());
+    reports.Clear();
+
+    const GeV3d v = {3, 4, 0};
+    EXPECT_EQ(5.0f, GeV3dLength(&v));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "GeV3dLength", "vectorModule.numInstances"));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_geSqrt", "vectorModule.numInstances"));
+    EXPECT_EQ(0.5f, _geInvSqrt(4.0f));
+
+    const GeMatrix m = QuarterTurnAndShift();
+    const GeV3d in = {1, 2, 3};
+    GeV3d out;
+    GeV3dTransformPoint(&out, &in, &m);
+    EXPECT_EQ(8.0f, out.x);
+    EXPECT_FALSE(_geVectorSetMultFn(nullptr, nullptr, nullptr, nullptr));
+}
+
 }  // namespace
