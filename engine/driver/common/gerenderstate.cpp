@@ -1,0 +1,16 @@
+// gerenderstate.cpp - the engine render states, forwarded unchanged to the
+// driver block of the open device (see gerenderstate.h).
+#include "driver/common/gerenderstate.h"
+
+#include "geengine.h"
+
+BOOL GeRenderStateSet(GeRenderState state, void *value)
+{
+    GEASSERT(GESRCGLOBAL(curCamera));
+    return GESRCGLOBAL(dOpenDevice).fpRenderStateSet(state, value);
+}
+
+BOOL GeRenderStateGet(GeRenderState state, void *value)
+{
+    return GESRCGLOBAL(dOpenDevice).fpRenderStateGet(state, value);
+}
