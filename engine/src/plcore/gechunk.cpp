@@ -16,8 +16,8 @@
 static void SwapBytes(void *mem, GeUInt32 size, GeUInt32 wordSize);
 static GeStream *WriteLittleEndian(GeStream *stream, const void *data, GeUInt32 numBytes,
                                    GeUInt32 wordSize);
-static GeStream *ReadLittleEndian(GeStream *stream, void *data, GeUInt32 numBytes,
-                                  GeUInt32 wordSize);
+static BOOL ReadLittleEndian(GeStream *stream, void *data, GeUInt32 numBytes,
+                             GeUInt32 wordSize);
 
 GeUInt32 _geChunkLibraryStamp(GeUInt32 version, GeUInt32 buildNum)
 {
@@ -195,18 +195,33 @@ GeStream *GeStreamWriteInt16(GeStream *stream, const GeInt16 *ints, GeUInt32 num
 
 GeStream *GeStreamReadReal(GeStream *stream, GeReal *reals, GeUInt32 numBytes)
 {
-    return ReadLittleEndian(stream, reals, numBytes, 4);
+    if (!ReadLittleEndian(stream, reals, numBytes, 4))
+    {
+        GEERROR(E_GE_READ);
+        return NULL;
+    }
+    return stream;
 }
 
 GeStream *GeStreamReadInt32(GeStream *stream, GeInt32 *ints, GeUInt32 numBytes)
 {
-    return ReadLittleEndian(stream, ints, numBytes, 4);
+    if (!ReadLittleEndian(stream, ints, numBytes, 4))
+    {
+        GEERROR(E_GE_READ);
+        return NULL;
+    }
+    return stream;
 }
 
 GeStream *GeStreamReadInt16(GeStream *stream, GeInt16 *ints, GeUInt32 numBytes)
 {
     GEASSERT((numBytes & 1) == 0);
-    return ReadLittleEndian(stream, ints, numBytes, 2);
+    if (!ReadLittleEndian(stream, ints, numBytes, 2))
+    {
+        GEERROR(E_GE_READ);
+        return NULL;
+    }
+    return stream;
 }
 
 // Little-endian is the order of the data; on a big-endian host each word of
@@ -253,20 +268,16 @@ static GeStream *WriteLittleEndian(GeStream *stream, const void *data, GeUInt32 
     return stream;
 }
 
-static GeStream *ReadLittleEndian(GeStream *stream, void *data, GeUInt32 numBytes,
-                                  GeUInt32 wordSize)
+// Reads all numBytes and converts them; FALSE after a short read.
+static BOOL ReadLittleEndian(GeStream *stream, void *data, GeUInt32 numBytes,
+                             GeUInt32 wordSize)
 {
     GEASSERT(stream);
     GEASSERT(data);
     if (!stream || !data)
-        return NULL;
-    if (!numBytes)
-        return stream;
-    if (GeStreamRead(stream, data, numBytes) != numBytes)
-    {
-        GEERROR(E_GE_READ);
-        return NULL;
-    }
+        return FALSE;
+    if (numBytes && GeStreamRead(stream, data, numBytes) != numBytes)
+        return FALSE;
     SwapBytes(data, numBytes, wordSize);
-    return stream;
+    return TRUE;
 }

@@ -23,7 +23,7 @@
 
 struct GtFile;
 
-enum GeStreamType
+enum GeStreamType : GeInt32
 {
     geNASTREAM = 0,
     geSTREAMFILE = 1,      // an open engine file, owned by the caller
@@ -32,7 +32,7 @@ enum GeStreamType
     geSTREAMCUSTOM = 4
 };
 
-enum GeStreamAccessType
+enum GeStreamAccessType : GeInt32
 {
     geNASTREAMACCESS = 0,
     geSTREAMREAD = 1,

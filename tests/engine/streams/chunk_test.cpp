@@ -1,0 +1,228 @@
+// Chunk headers and their library stamp, the chunk search with its version
+// window and messages, container types, and typed reads and writes.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "streamtest.h"
+
+namespace {
+
+class ChunkTest : public EngineTest
+{
+};
+
+TEST_F(ChunkTest, HeaderBytes)
+{
+    GeStream *stream = OpenWriter();
+    ASSERT_EQ(_geStreamWriteVersionedChunkHeader(stream, geID_STRUCT, 8, 0x37002, 45), stream);
+    Bytes expected = {0x01, 0, 0, 0, 0x08, 0, 0, 0, 0x2D, 0x00, 0x02, 0x1C};
+    EXPECT_EQ(TakeWritten(stream), expected);
+}
+
+TEST_F(ChunkTest, StampPackingAndDecoding)
+{
+    struct Case
+    {
+        GeUInt32 stamp;
+        GeUInt32 version;
+        GeUInt32 buildNum;
+    };
+    const Case cases[] = {
+        {0x1C02002D, 0x37002, 45},
+        {0x00000310, 0x31000, 0},   // old form: version in the low half
+        {0x00000350, 0x35000, 0},
+        {0x14000000, 0x35000, 0},
+        {0x18000001, 0x36000, 1},
+        {0x1C03FFFF, 0x37003, 0xFFFF},
+        {0xFFFF0000, 0x6FF3F, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "stamp 0x" << c.stamp);
+        EXPECT_EQ(_geChunkStampVersion(c.stamp), c.version);
+        EXPECT_EQ(_geChunkStampBuildNum(c.stamp), c.buildNum);
+        if (c.stamp & 0xFFFF0000u)
+        {
+            EXPECT_EQ(_geChunkLibraryStamp(c.version, c.buildNum), c.stamp);
+        }
+    }
+}
+
+TEST_F(ChunkTest, ReadHeaderInfo)
+{
+    Bytes bytes;
+    PutHeader(&bytes, geID_TEXTURE, 0x1234, 0x1C02002D);
+    MemoryReader reader(bytes);
+    GeChunkHeaderInfo info;
+    ASSERT_EQ(GeStreamReadChunkHeaderInfo(reader.stream(), &info), reader.stream());
+    EXPECT_EQ(info.type, (GeUInt32)geID_TEXTURE);
+    EXPECT_EQ(info.length, 0x1234u);
+    EXPECT_EQ(info.version, 0x37002u);
+    EXPECT_EQ(info.buildNum, 45u);
+    EXPECT_TRUE(info.isComplex);
+}
+
+TEST_F(ChunkTest, ContainerTypes)
+{
+    for (GeUInt32 type = 0; type < 64; type++)
+    {
+        GeChunkHeaderInfo info = {type, 0, 0, 0, FALSE};
+        bool container = type == 5 || type == 6 || (type >= 7 && type <= 11) || type == 14 ||
+                         type == 15 || type == 16 || type == 18 || type == 20 || type == 26;
+        EXPECT_EQ(ChunkIsComplex(&info) != FALSE, container) << "type " << type;
+    }
+}
+
+TEST_F(ChunkTest, FindChunkVersionWindow)
+{
+    struct Case
+    {
+        GeUInt32 stamp;
+        bool accepted;
+        const char *message; // the MESSAGE report, or none
+    };
+    const Case cases[] = {
+        {0x00000310, false,
+         "Old version 0x31000 < geLIBRARYBASEVERSION 0x35000, and should be converted with "
+         "an older library"},
+        {0x14000000, true,
+         "Old version data (0x35000) encountered, content may be sub-optimal and may require "
+         "conversion during streaming. Please see the UpdatingYourGEGAssets whitepaper for "
+         "details"},
+        {0x18000000, true, nullptr},
+        {0x1C02002D, true, nullptr},
+        {0x1C03002D, false, "Version 0x37003 is newer than geLIBRARYCURRENTVERSION 0x37002"},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << std::hex << "stamp 0x" << c.stamp);
+        Bytes bytes;
+        PutHeader(&bytes, geID_STRUCT, 4, c.stamp);
+        PutU32(&bytes, 0xCAFE);
+        MemoryReader reader(bytes);
+        reports.Clear();
+        GeUInt32 length = 0, version = 0;
+
+        EXPECT_EQ(GeStreamFindChunk(reader.stream(), geID_STRUCT, &length, &version) != FALSE,
+                  c.accepted);
+        std::vector<std::string> messages = reports.Messages(geDEBUGMESSAGETYPEMESSAGE);
+        if (c.message)
+            EXPECT_EQ(messages, std::vector<std::string>{c.message});
+        else
+            EXPECT_TRUE(messages.empty());
+        if (c.accepted)
+        {
+            EXPECT_EQ(length, 4u);
+            EXPECT_EQ(version, _geChunkStampVersion(c.stamp));
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOERROR));
+        }
+        else
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_BADVERSION));
+        // The header is consumed either way; the body is next.
+        EXPECT_EQ(reader.Remaining(), 4u);
+    }
+}
+
+TEST_F(ChunkTest, FindChunkSkipsOtherChunks)
+{
+    Bytes bytes;
+    PutHeader(&bytes, geID_STRUCT, 4);
+    PutU32(&bytes, 0x11111111);
+    PutHeader(&bytes, geID_EXTENSION, 8, 0x00000310); // skipped chunks' versions don't matter
+    PutU32(&bytes, 0x22222222);
+    PutU32(&bytes, 0x33333333);
+    PutHeader(&bytes, geID_EXTENSION, 4);
+    PutU32(&bytes, 0x44444444);
+    // The first extension is too old: searching for it fails. Searching for
+    // the struct's type from the start skips nothing.
+    MemoryReader reader(bytes);
+    GeUInt32 length = 0;
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), geID_STRUCT, &length, nullptr));
+    EXPECT_EQ(length, 4u);
+
+    MemoryReader second(bytes);
+    ASSERT_FALSE(GeStreamFindChunk(second.stream(), geID_EXTENSION, &length, nullptr));
+    TakeError();
+    // The refused chunk's body was left for the caller to skip.
+    ASSERT_EQ(GeStreamSkip(second.stream(), 8), second.stream());
+    ASSERT_TRUE(GeStreamFindChunk(second.stream(), geID_EXTENSION, &length, nullptr));
+    EXPECT_EQ(length, 4u);
+    GeInt32 value;
+    ASSERT_EQ(GeStreamReadInt32(second.stream(), &value, 4), second.stream());
+    EXPECT_EQ(value, 0x44444444);
+}
+
+TEST_F(ChunkTest, FindChunkThatNeverOccurs)
+{
+    Bytes bytes;
+    PutHeader(&bytes, geID_STRUCT, 4);
+    PutU32(&bytes, 1);
+    MemoryReader reader(bytes);
+    EXPECT_FALSE(GeStreamFindChunk(reader.stream(), geID_IMAGE, nullptr, nullptr));
+    // The end of the stream is the first error; the short header's follows.
+    EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, "_geStreamReadChunkHeader",
+                            "E_GE_READ : Read error on stream"));
+}
+
+TEST_F(ChunkTest, TypedValuesRoundTrip)
+{
+    GeReal reals[100];
+    GeInt32 ints[7] = {0, 1, -1, 0x7FFFFFFF, (GeInt32)0x80000000, 123456, -98765};
+    GeInt16 shorts[5] = {0, 1, -1, 0x7FFF, -0x8000};
+    for (int i = 0; i < 100; i++)
+        reals[i] = (GeReal)i * 0.25f - 3.0f;
+
+    GeStream *writer = OpenWriter();
+    ASSERT_EQ(GeStreamWriteReal(writer, reals, sizeof(reals)), writer);
+    ASSERT_EQ(GeStreamWriteInt32(writer, ints, sizeof(ints)), writer);
+    ASSERT_EQ(GeStreamWriteInt16(writer, shorts, sizeof(shorts)), writer);
+    Bytes bytes = TakeWritten(writer);
+    ASSERT_EQ(bytes.size(), sizeof(reals) + sizeof(ints) + sizeof(shorts));
+    // Little-endian on the wire: -1 as ff ff ff ff, 0x7FFFFFFF as ff ff ff 7f.
+    EXPECT_EQ(bytes[sizeof(reals) + 12], 0xFF);
+    EXPECT_EQ(bytes[sizeof(reals) + 15], 0x7F);
+
+    MemoryReader reader(bytes);
+    GeReal realsBack[100];
+    GeInt32 intsBack[7];
+    GeInt16 shortsBack[5];
+    ASSERT_EQ(GeStreamReadReal(reader.stream(), realsBack, sizeof(realsBack)), reader.stream());
+    ASSERT_EQ(GeStreamReadInt32(reader.stream(), intsBack, sizeof(intsBack)), reader.stream());
+    ASSERT_EQ(GeStreamReadInt16(reader.stream(), shortsBack, sizeof(shortsBack)),
+              reader.stream());
+    EXPECT_EQ(memcmp(reals, realsBack, sizeof(reals)), 0);
+    EXPECT_EQ(memcmp(ints, intsBack, sizeof(ints)), 0);
+    EXPECT_EQ(memcmp(shorts, shortsBack, sizeof(shorts)), 0);
+}
+
+TEST_F(ChunkTest, TypedReadThatCannotReadEverythingFails)
+{
+    struct Case
+    {
+        const char *name;
+        GeStream *(*read)(GeStream *, void *, GeUInt32);
+    };
+    const Case cases[] = {
+        {"GeStreamReadReal",
+         [](GeStream *s, void *b, GeUInt32 n) { return GeStreamReadReal(s, (GeReal *)b, n); }},
+        {"GeStreamReadInt32",
+         [](GeStream *s, void *b, GeUInt32 n) { return GeStreamReadInt32(s, (GeInt32 *)b, n); }},
+        {"GeStreamReadInt16",
+         [](GeStream *s, void *b, GeUInt32 n) { return GeStreamReadInt16(s, (GeInt16 *)b, n); }},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        MemoryReader reader({1, 2, 3, 4, 5, 6});
+        GeInt32 buffer[2];
+        reports.Clear();
+        EXPECT_EQ(c.read(reader.stream(), buffer, sizeof(buffer)), nullptr);
+        EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, c.name,
+                                "E_GE_READ : Read error on stream"));
+        TakeError();
+    }
+}
+
+} // namespace

@@ -1,0 +1,311 @@
+// Streams over memory blocks, caller callbacks, named files and open engine
+// files: reading, writing, appending, skipping, closing, and the errors each
+// kind records.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "streamtest.h"
+#include "tool/fsyst/gefile.h"
+
+namespace {
+
+class StreamTest : public EngineTest
+{
+};
+
+TEST_F(StreamTest, MemoryWriteGrowsInSteps)
+{
+    GeStream *stream = OpenWriter();
+    ASSERT_NE(stream, nullptr);
+    const std::string first = "abc";
+    const std::string second(600, 'x');
+
+    ASSERT_EQ(GeStreamWrite(stream, first.data(), 3), stream);
+    EXPECT_EQ(stream->Type.memory.size, 512u);
+    ASSERT_EQ(GeStreamWrite(stream, second.data(), 600), stream);
+    EXPECT_EQ(stream->Type.memory.size, 1112u);
+
+    Bytes written = TakeWritten(stream);
+    EXPECT_EQ(written.size(), 603u);
+    EXPECT_EQ(std::string(written.begin(), written.end()), first + second);
+}
+
+TEST_F(StreamTest, MemoryReadPastTheEndReturnsWhatIsLeft)
+{
+    MemoryReader reader({1, 2, 3, 4});
+    GeUInt8 buffer[10] = {};
+
+    EXPECT_EQ(GeStreamRead(reader.stream(), buffer, sizeof(buffer)), 4u);
+    EXPECT_EQ(buffer[3], 4);
+    EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    EXPECT_EQ(GeStreamRead(reader.stream(), buffer, 1), 0u);
+}
+
+TEST_F(StreamTest, MemorySkipNeverPassesTheEnd)
+{
+    struct Case
+    {
+        GeUInt32 readFirst;
+        GeUInt32 offset;
+        bool succeeds;
+    };
+    // Offsets near 2^32 must not wrap the position round to the start.
+    const Case cases[] = {{0, 8, true},          {0, 9, false},          {3, 5, true},
+                          {3, 6, false},         {3, 0xFFFFFFFFu, false}, {3, 0xFFFFFFFDu, false},
+                          {8, 0, true},          {8, 1, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "read " << c.readFirst << ", skip " << c.offset);
+        MemoryReader reader({0, 1, 2, 3, 4, 5, 6, 7});
+        GeUInt8 buffer[8];
+        if (c.readFirst)
+        {
+            ASSERT_EQ(GeStreamRead(reader.stream(), buffer, c.readFirst), c.readFirst);
+        }
+        GeStream *result = GeStreamSkip(reader.stream(), c.offset);
+        if (c.succeeds)
+        {
+            EXPECT_EQ(result, reader.stream());
+            EXPECT_EQ(reader.Remaining(), 8u - c.readFirst - c.offset);
+        }
+        else
+        {
+            EXPECT_EQ(result, nullptr);
+            EXPECT_EQ(reader.Remaining(), 0u);
+            EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+        }
+    }
+}
+
+TEST_F(StreamTest, AppendContinuesTheCallersBlock)
+{
+    GeUInt8 *block = (GeUInt8 *)GeMalloc(3, 0);
+    memcpy(block, "abc", 3);
+    GeMemory memory = {block, 3};
+    GeStream *stream = GeStreamOpen(geSTREAMMEMORY, geSTREAMAPPEND, &memory);
+    ASSERT_NE(stream, nullptr);
+
+    ASSERT_EQ(GeStreamWrite(stream, "defg", 4), stream);
+
+    Bytes written = TakeWritten(stream);
+    EXPECT_EQ(std::string(written.begin(), written.end()), "abcdefg");
+}
+
+TEST_F(StreamTest, WrittenBlockIsFreedWhenTheCallerDoesNotTakeIt)
+{
+    // The leak checker sees the block if closing leaves it behind.
+    GeStream *stream = OpenWriter();
+    ASSERT_EQ(GeStreamWrite(stream, "data", 4), stream);
+    EXPECT_TRUE(GeStreamClose(stream, nullptr));
+}
+
+TEST_F(StreamTest, ManyStreamsOpenAtOnce)
+{
+    std::vector<GeStream *> streams;
+    for (int i = 0; i < 40; i++)
+    {
+        GeStream *stream = OpenWriter();
+        ASSERT_NE(stream, nullptr);
+        ASSERT_EQ(GeStreamWrite(stream, &i, sizeof(i)), stream);
+        streams.push_back(stream);
+    }
+    for (int i = 0; i < 40; i++)
+    {
+        Bytes written = TakeWritten(streams[i]);
+        ASSERT_EQ(written.size(), sizeof(int));
+        int value;
+        memcpy(&value, written.data(), sizeof(value));
+        EXPECT_EQ(value, i);
+    }
+}
+
+TEST_F(StreamTest, InvalidTypesAndAccessTypesAreRefused)
+{
+    struct Case
+    {
+        GeStreamType type;
+        GeInt32 accessType;
+        GeInt32 error;
+    };
+    GeUInt8 byte = 0;
+    GeMemory memory = {&byte, 1};
+    const Case cases[] = {{geSTREAMMEMORY, 4, E_GE_INVSTREAMACCESSTYPE},
+                          {geSTREAMMEMORY, 0, E_GE_INVSTREAMACCESSTYPE},
+                          {geSTREAMFILENAME, 4, E_GE_INVSTREAMACCESSTYPE},
+                          {(GeStreamType)7, geSTREAMREAD, E_GE_INVSTREAMTYPE}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "type " << c.type << ", access " << c.accessType);
+        const void *data = (c.type == geSTREAMFILENAME) ? (const void *)"never-opened.bin"
+                                                         : (const void *)&memory;
+        reports.Clear();
+        EXPECT_EQ(GeStreamOpen(c.type, (GeStreamAccessType)c.accessType, data), nullptr);
+        EXPECT_EQ(TakeErrorPair(), CoreError(c.error));
+        // A file-name stream with a bad access type fails at once, before
+        // any attempt to open the file.
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEERROR).size() == 1u);
+    }
+}
+
+TEST_F(StreamTest, ReadingAWriteStreamIsRefused)
+{
+    GeStream *stream = OpenWriter();
+    GeUInt8 buffer[4];
+    EXPECT_EQ(GeStreamRead(stream, buffer, sizeof(buffer)), 0u);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "GeStreamRead",
+                            "stream->accessType == geSTREAMREAD"));
+    EXPECT_EQ(GeStreamSkip(stream, 1), nullptr);
+    TakeWritten(stream);
+}
+
+// A custom stream over a string, recording what the stream asked of it.
+struct CustomTarget
+{
+    std::string data;
+    size_t position = 0;
+    bool closed = false;
+    GeUInt32 extraClaimed = 0; // the read callback claims this many more bytes
+};
+
+GeUInt32 CustomRead(void *data, void *buffer, GeUInt32 length)
+{
+    CustomTarget *target = (CustomTarget *)data;
+    size_t count = std::min<size_t>(length, target->data.size() - target->position);
+    memcpy(buffer, target->data.data() + target->position, count);
+    target->position += count;
+    return (GeUInt32)count + target->extraClaimed;
+}
+
+BOOL CustomWrite(void *data, const void *buffer, GeUInt32 length)
+{
+    ((CustomTarget *)data)->data.append((const char *)buffer, length);
+    return TRUE;
+}
+
+BOOL CustomSkip(void *data, GeUInt32 offset)
+{
+    CustomTarget *target = (CustomTarget *)data;
+    if (offset > target->data.size() - target->position)
+        return FALSE;
+    target->position += offset;
+    return TRUE;
+}
+
+BOOL CustomClose(void *data)
+{
+    ((CustomTarget *)data)->closed = true;
+    return TRUE;
+}
+
+TEST_F(StreamTest, CustomStreamCallsTheCallbacks)
+{
+    CustomTarget target;
+    GeStreamCustom custom = {CustomClose, CustomRead, CustomWrite, CustomSkip, &target};
+
+    GeStream *writer = GeStreamOpen(geSTREAMCUSTOM, geSTREAMWRITE, &custom);
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(GeStreamWrite(writer, "hello world", 11), writer);
+    EXPECT_TRUE(GeStreamClose(writer, nullptr));
+    EXPECT_TRUE(target.closed);
+    EXPECT_EQ(target.data, "hello world");
+
+    target.closed = false;
+    GeStream *reader = GeStreamOpen(geSTREAMCUSTOM, geSTREAMREAD, &custom);
+    ASSERT_NE(reader, nullptr);
+    char buffer[6] = {};
+    EXPECT_EQ(GeStreamSkip(reader, 6), reader);
+    EXPECT_EQ(GeStreamRead(reader, buffer, 5), 5u);
+    EXPECT_STREQ(buffer, "world");
+    EXPECT_EQ(GeStreamSkip(reader, 1), nullptr);
+    EXPECT_TRUE(GeStreamClose(reader, nullptr));
+    EXPECT_TRUE(target.closed);
+}
+
+TEST_F(StreamTest, CustomReadCannotClaimMoreThanAsked)
+{
+    CustomTarget target;
+    target.data = "abcd";
+    target.extraClaimed = 100;
+    GeStreamCustom custom = {nullptr, CustomRead, nullptr, nullptr, &target};
+    GeStream *reader = GeStreamOpen(geSTREAMCUSTOM, geSTREAMREAD, &custom);
+    ASSERT_NE(reader, nullptr);
+    char buffer[2];
+    EXPECT_EQ(GeStreamRead(reader, buffer, sizeof(buffer)), 2u);
+    EXPECT_EQ(_geStreamGetOffset(reader), 2u);
+    GeStreamClose(reader, nullptr);
+}
+
+class FileStreamTest : public FileSystemTest
+{
+};
+
+TEST_F(FileStreamTest, NamedFileWriteAppendAndRead)
+{
+    const std::string name = Path("data.bin");
+    GeStream *writer = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, name.c_str());
+    ASSERT_NE(writer, nullptr);
+    EXPECT_EQ(GeStreamWrite(writer, "0123456789", 10), writer);
+    EXPECT_TRUE(GeStreamClose(writer, nullptr));
+
+    GeStream *appender = GeStreamOpen(geSTREAMFILENAME, geSTREAMAPPEND, name.c_str());
+    ASSERT_NE(appender, nullptr);
+    EXPECT_EQ(GeStreamWrite(appender, "ab", 2), appender);
+    EXPECT_TRUE(GeStreamClose(appender, nullptr));
+    EXPECT_EQ(ReadFile("data.bin"), "0123456789ab");
+
+    GeStream *reader = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name.c_str());
+    ASSERT_NE(reader, nullptr);
+    char buffer[8] = {};
+    EXPECT_EQ(GeStreamSkip(reader, 8), reader);
+    EXPECT_EQ(GeStreamRead(reader, buffer, 4), 4u);
+    EXPECT_STREQ(buffer, "89ab");
+    EXPECT_EQ(GeStreamRead(reader, buffer, 4), 0u);
+    EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    EXPECT_TRUE(GeStreamClose(reader, nullptr));
+}
+
+TEST_F(FileStreamTest, MissingFileIsReportedByName)
+{
+    const std::string name = Path("missing.bin");
+    EXPECT_EQ(GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name.c_str()), nullptr);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_BADOPEN));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, "StreamFileNameInitialize",
+                            "E_GE_BADOPEN : Error opening the file " + name));
+}
+
+TEST_F(FileStreamTest, OpenFileStaysWithTheCaller)
+{
+    WriteFile("open.bin", "xyz");
+    GtFile *file = GeFopen(Path("open.bin").c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+
+    GeStream *stream = GeStreamOpen(geSTREAMFILE, geSTREAMREAD, file);
+    ASSERT_NE(stream, nullptr);
+    char c;
+    EXPECT_EQ(GeStreamRead(stream, &c, 1), 1u);
+    EXPECT_TRUE(GeStreamClose(stream, nullptr));
+
+    // Closing the stream left the file open where the stream stopped.
+    EXPECT_EQ(GeFtell(file), 1);
+    EXPECT_EQ(GeFread(&c, 1, 1, file), 1u);
+    EXPECT_EQ(c, 'y');
+    EXPECT_EQ(GeFclose(file), 0);
+}
+
+TEST_F(FileStreamTest, SkipFarPastTheEndOfAFileEndsTheStream)
+{
+    WriteFile("short.bin", "abcd");
+    const std::string name = Path("short.bin");
+    GeStream *reader = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name.c_str());
+    ASSERT_NE(reader, nullptr);
+    // A length from a damaged file: larger than any signed seek.
+    GeStreamSkip(reader, 0xFFFFFFF0u);
+    char c;
+    EXPECT_EQ(GeStreamRead(reader, &c, 1), 0u);
+    TakeError();
+    EXPECT_TRUE(GeStreamClose(reader, nullptr));
+}
+
+} // namespace
