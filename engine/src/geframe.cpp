@@ -308,7 +308,7 @@ void *_geFrameOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     frameModule.globalsOffset = offset;
     GEFRAMEGLOBAL(frameFreeList) = GeFreeListCreateAndPreallocateSpace(
-        frameTKList.objectSize, frameFreeListBlockSize, 4, frameFreeListPreallocBlocks, NULL,
+        frameTKList.objectSize, frameFreeListBlockSize, (GeInt32)alignof(GeFrame), frameFreeListPreallocBlocks, NULL,
         geMEMHINTENGINE | 0x0E);
     if (!GEFRAMEGLOBAL(frameFreeList))
         return NULL;
