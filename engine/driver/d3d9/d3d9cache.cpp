@@ -6,7 +6,9 @@
 
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "gecamera.h"
 #include "plcore/gematrix.h"
+#include "plcore/geshape.h"
 
 #include <cstring>
 
@@ -615,6 +617,52 @@ void _geD3D9SetPixelShaderConstant(GeUInt32 registerAddress, const GeReal *const
 const D3DCAPS9 *GeD3D9GetCaps(void)
 {
     return &_GeD3D9DeviceCaps;
+}
+
+BOOL GeD3D9CameraIsSphereFullyInsideFrustum(const GeCamera *camera, const GeSphere *sphere)
+{
+    GEASSERT(camera);
+    GEASSERT(sphere);
+    if (camera == NULL || sphere == NULL)
+    {
+        return FALSE;
+    }
+    GEASSERT((((const GeObject *)(camera))->type)==(4));
+    for (const GeFrustumPlane &frustumPlane : camera->frustumPlanes)
+    {
+        const GePlane *plane = &frustumPlane.plane;
+        const GeReal distance = plane->normal.x * sphere->center.x + plane->normal.y * sphere->center.y +
+                                plane->normal.z * sphere->center.z - plane->distance;
+        if (distance > -sphere->radius)
+        {
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+BOOL GeD3D9CameraIsBBoxFullyInsideFrustum(const GeCamera *camera, const GeBBox *boundingBox)
+{
+    GEASSERT(camera);
+    GEASSERT(boundingBox);
+    if (camera == NULL || boundingBox == NULL)
+    {
+        return FALSE;
+    }
+    GEASSERT((((const GeObject *)(camera))->type)==(4));
+    for (const GeFrustumPlane &frustumPlane : camera->frustumPlanes)
+    {
+        // The corner farthest along the plane's normal.
+        const GeV3d corner = {frustumPlane.selectX ? boundingBox->sup.x : boundingBox->inf.x,
+                              frustumPlane.selectY ? boundingBox->sup.y : boundingBox->inf.y,
+                              frustumPlane.selectZ ? boundingBox->sup.z : boundingBox->inf.z};
+        const GePlane *plane = &frustumPlane.plane;
+        if (plane->normal.x * corner.x + plane->normal.y * corner.y + plane->normal.z * corner.z > plane->distance)
+        {
+            return FALSE;
+        }
+    }
+    return TRUE;
 }
 
 GeD3D9DeviceCallback _geD3D9DeviceSetReleaseCallback(GeD3D9DeviceCallback callback)
