@@ -1,11 +1,12 @@
 // gedriver.cpp - the installed rendering driver and the core's two calls into
-// it. The Direct3D 9 driver becomes the default here once it exists; until
-// then no driver is installed, init attaches nothing and open fails.
+// it. The Direct3D 9 driver is installed from the start; tests may install
+// another. With none installed, init attaches nothing and open fails.
 #include "gedriver.h"
 
+#include "driver/d3d9/d3d9device.h"
 #include "geengine.h"
 
-static const GeDriverEntry *installedDriver = NULL;
+static const GeDriverEntry *installedDriver = &geD3D9DriverEntry;
 
 const GeDriverEntry *_geDriverInstall(const GeDriverEntry *entry)
 {

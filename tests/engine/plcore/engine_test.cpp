@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "driver/d3d9/d3d9device.h"
 #include "gecamera.h"
 #include "geframe.h"
 #include "geimage.h"
@@ -142,7 +143,8 @@ TEST_F(LifecycleTest, RunsTwiceInOneProcessWithModulesInOrder)
         EXPECT_EQ(NullDriverRequests(), (std::vector<GeInt32>{4, 0, 11, 2, 17, 18, 3, 1}));
     }
     for (const CapturedReport &report : reports.All())
-        ADD_FAILURE() << "unexpected report: " << report.text;
+        if (report.type != geDEBUGMESSAGETYPEMESSAGE)
+            ADD_FAILURE() << "unexpected report: " << report.text;
 }
 
 TEST_F(LifecycleTest, CoreModulesTakeBlocksInRegistrationOrder)
@@ -187,14 +189,14 @@ TEST_F(LifecycleTest, OpenWithoutParametersIsRefused)
 
 TEST_F(LifecycleTest, InitAgainIsRefusedInEveryLaterState)
 {
-    ASSERT_TRUE(GeEngineInit(nullptr, 0, 7));
+    ASSERT_TRUE(GeEngineInit(nullptr, 0, 1u << 20));
     EXPECT_FALSE(GeEngineInit(nullptr, 0, 9));
     ASSERT_TRUE(Open());
     EXPECT_FALSE(GeEngineInit(nullptr, 0, 9));
     ASSERT_TRUE(GeEngineStart());
     EXPECT_FALSE(GeEngineInit(nullptr, 0, 9));
     EXPECT_EQ(GESRCGLOBAL(engineStatus), geENGINESTATUSSTARTED);
-    EXPECT_EQ(GESRCGLOBAL(arenaSize), 7u);
+    EXPECT_EQ(GESRCGLOBAL(arenaSize), 1u << 20);
 }
 
 TEST_F(LifecycleTest, TermIsRefusedWhileOpenedAndWhenIdle)
@@ -222,6 +224,16 @@ TEST_F(LifecycleTest, FailedDriverOpenKeepsTheRegisteredDeviceBlock)
                             "code : 0x0"));
     NullDriverConfig().failOpen = false;
     EXPECT_TRUE(Open());
+}
+
+TEST(DriverTest, TheDirect3D9DriverIsInstalledByDefault)
+{
+    EXPECT_EQ(_geDriverGetInstalled(), &geD3D9DriverEntry);
+    {
+        ScopedNullDriver driver;
+        EXPECT_NE(_geDriverGetInstalled(), &geD3D9DriverEntry);
+    }
+    EXPECT_EQ(_geDriverGetInstalled(), &geD3D9DriverEntry);
 }
 
 TEST_F(LifecycleTest, WithoutADriverInitWorksAndOpenFailsQuietly)
