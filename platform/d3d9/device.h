@@ -21,7 +21,7 @@ struct SwapChain;
 // What TestCooperativeLevel reports.
 enum class DeviceLoss { None, Lost, NotReset };
 
-class Device final : public ComObject<IDirect3DDevice9> {
+class Device final : public ComObject<IDirect3DDevice9>, public SurfaceOwner {
 public:
     DeviceState state;
     D3DCAPS9 caps;
@@ -47,6 +47,13 @@ public:
     // Returns every state to the platform's defaults and binds the implicit
     // targets (creation and Reset).
     void resetState();
+
+    // The automatic depth-stencil surface counts its references on the device.
+    ULONG ownerAddRef() override { return AddRef(); }
+    ULONG ownerRelease() override { return Release(); }
+    void ownerBind() override {}
+    void ownerUnbind() override {}
+    void surfaceWritten(Surface *) override {}
 
     // IDirect3DDevice9
     HRESULT TestCooperativeLevel() override;
@@ -165,6 +172,7 @@ private:
     Device() = default;
     ~Device() override;
     void unbindEverything();
+    HRESULT makeAutoDepthStencil(const D3DPRESENT_PARAMETERS &params);
 };
 
 }  // namespace sw

@@ -47,7 +47,9 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     BYTE *stencil = nullptr;  // stencil data of formats with stencil bits
     bool lockable = false;
     bool locked = false;
+    DWORD lockFlags = 0;
     bool countsAsVideoMemory = false;
+    bool countsAsLive = false; // a caller-held default-pool surface (Reset refuses while any lives)
     UINT level = 0, face = 0; // place in its texture
 
     // Bumped whenever the pixels change (unlock, clear, copy, draw), so that
@@ -72,10 +74,20 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     // Marks the pixels as changed (and tells an auto-mipmap texture).
     void written();
     bool isDepthStencil() const { return depth != nullptr; }
+    // A render target (texture level, surface or back buffer).
+    bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // Gives the surface a new size and fresh storage in place (implicit
+    // surfaces at Reset). FALSE when memory runs out.
+    bool resize(UINT newWidth, UINT newHeight);
 
 protected:
     void lastReferenceGone() override;
 };
+
+// Makes a surface with storage for its format (zeroed; depth cleared to
+// 1.0). NULL for a format the device cannot store or when memory runs out.
+Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
+                       DWORD usage, D3DPOOL pool, bool lockable);
 
 // The storage shared by 2D and cube textures: `faceCount` faces (1 or 6) of
 // `storedLevels` levels each. An auto-mipmap texture exposes one level
@@ -83,6 +95,7 @@ protected:
 // are rebuilt from level 0 when `mipsDirty` is set (see updateMips).
 struct TextureStorage {
     IDirect3DBaseTexture9 *object = nullptr;
+    SurfaceOwner *owner = nullptr;    // the texture object, for bindings
     D3DRESOURCETYPE type = D3DRTYPE_TEXTURE;
     D3DFORMAT format = D3DFMT_UNKNOWN;
     DWORD usage = 0;
@@ -116,6 +129,7 @@ struct VertexBuffer final : ComObject<IDirect3DVertexBuffer9> {
     D3DPOOL pool = D3DPOOL_DEFAULT;
     int lockCount = 0;
     bool countsAsVideoMemory = false;
+    bool countsAsLive = false;  // a caller-held default-pool buffer
 
     ~VertexBuffer() override;
     HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;
@@ -126,6 +140,9 @@ struct VertexBuffer final : ComObject<IDirect3DVertexBuffer9> {
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DVERTEXBUFFER_DESC *pDesc) override;
+
+protected:
+    void lastReferenceGone() override;
 };
 
 struct IndexBuffer final : ComObject<IDirect3DIndexBuffer9> {
@@ -137,6 +154,7 @@ struct IndexBuffer final : ComObject<IDirect3DIndexBuffer9> {
     D3DPOOL pool = D3DPOOL_DEFAULT;
     int lockCount = 0;
     bool countsAsVideoMemory = false;
+    bool countsAsLive = false;  // a caller-held default-pool buffer
 
     UINT indexSize() const { return format == D3DFMT_INDEX32 ? 4 : 2; }
 
@@ -149,6 +167,9 @@ struct IndexBuffer final : ComObject<IDirect3DIndexBuffer9> {
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
     HRESULT GetDesc(D3DINDEXBUFFER_DESC *pDesc) override;
+
+protected:
+    void lastReferenceGone() override;
 };
 
 // A copy of the elements given at creation, end marker included.
@@ -156,7 +177,7 @@ struct VertexDeclaration final : ComObject<IDirect3DVertexDeclaration9> {
     Device *device = nullptr;
     D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH + 1] = {};
     UINT count = 0;           // elements before the end marker
-    UINT streamStride[2] = {};  // bytes the elements of streams 0 and 1 span
+    UINT streamExtent[4] = {};  // per stream: bytes from a vertex's start to its last element's end
 
     ~VertexDeclaration() override;
     HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;

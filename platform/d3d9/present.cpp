@@ -1,0 +1,99 @@
+// present.cpp - presenting frames and keeping the last one of each window.
+#include "present.h"
+
+#include <vector>
+
+#include "../win32/window.h"
+#include "convert.h"
+#include "platform/testing_d3d9.h"
+
+namespace sw {
+
+namespace {
+
+struct Frame {
+    HWND window;
+    UINT width, height;
+    std::vector<uint32_t> pixels;
+};
+
+// Module state: the last frame per window, and the newest of all.
+std::vector<Frame> gFrames;
+int gNewest = -1;
+UINT gPresentCount = 0;
+
+Frame *frameOf(HWND window)
+{
+    for (Frame &f : gFrames)
+        if (f.window == window) return &f;
+    return nullptr;
+}
+
+// NULL asks for the newest frame of any window.
+Frame *findFrame(HWND window)
+{
+    if (!window) return gNewest >= 0 ? &gFrames[(size_t)gNewest] : nullptr;
+    return frameOf(window);
+}
+
+}  // namespace
+
+void presentSurface(const Surface &backBuffer, HWND window)
+{
+    Frame *frame = frameOf(window);
+    if (!frame) {
+        gFrames.push_back(Frame{window, 0, 0, {}});
+        frame = &gFrames.back();
+    }
+    frame->width = backBuffer.width;
+    frame->height = backBuffer.height;
+    frame->pixels.resize((size_t)backBuffer.width * backBuffer.height);
+    imageToArgb(backBuffer.format, backBuffer.bits, backBuffer.pitch, backBuffer.width, backBuffer.height,
+                frame->pixels.data(), nullptr, false);
+    gNewest = (int)(frame - gFrames.data());
+    ++gPresentCount;
+    if (window)
+        Win32WindowPresent(window, frame->pixels.data(), (int)frame->width, (int)frame->height,
+                           (int)frame->width * 4);
+}
+
+bool copyLastFrame(HWND window, Surface &destination)
+{
+    Frame *frame = findFrame(window);
+    if (!frame || frame->width != destination.width || frame->height != destination.height) return false;
+    return imageFromArgb(destination.format, frame->pixels.data(), frame->width, frame->height, destination.bits,
+                         destination.pitch);
+}
+
+bool windowClientSize(HWND window, UINT *width, UINT *height)
+{
+    int w = 0, h = 0;
+    if (!window || !Win32WindowGetClientSize(window, &w, &h)) return false;
+    *width = (UINT)(w > 0 ? w : 0);
+    *height = (UINT)(h > 0 ? h : 0);
+    return true;
+}
+
+void resetPresentedFrames()
+{
+    gFrames.clear();
+    gNewest = -1;
+    gPresentCount = 0;
+}
+
+}  // namespace sw
+
+UINT D3D9TestPresentCount(void) { return sw::gPresentCount; }
+
+BOOL D3D9TestGetLastFrame(HWND window, UINT *width, UINT *height, DWORD *pixels, UINT maxPixels)
+{
+    sw::Frame *frame = sw::findFrame(window);
+    if (!frame) return FALSE;
+    if (width) *width = frame->width;
+    if (height) *height = frame->height;
+    if (pixels) {
+        size_t n = frame->pixels.size() < maxPixels ? frame->pixels.size() : maxPixels;
+        for (size_t i = 0; i < n; ++i) pixels[i] = frame->pixels[i];
+    }
+    return TRUE;
+}

@@ -1,0 +1,177 @@
+// surface.cpp - surfaces: storage, description, locks, and references
+// counted on their owner (texture, swap chain or device) when they have one.
+#include <new>
+
+#include "call_hooks.h"
+#include "device.h"
+#include "formats.h"
+
+namespace sw {
+
+Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
+                       DWORD usage, D3DPOOL pool, bool lockable)
+{
+    const FormatInfo *info = formatInfo(format);
+    if (!info || width == 0 || height == 0) return nullptr;
+    Surface *s = new (std::nothrow) Surface();
+    if (!s) return nullptr;
+    s->device = device;
+    s->owner = owner;
+    s->format = format;
+    s->usage = usage;
+    s->pool = pool;
+    s->lockable = lockable && info->kind != FormatKind::DepthStencil;
+    if (!s->resize(width, height)) {
+        delete s;
+        return nullptr;
+    }
+    // A stand-alone surface keeps its device alive.
+    if (!owner && device) device->bind();
+    return s;
+}
+
+bool Surface::resize(UINT newWidth, UINT newHeight)
+{
+    const FormatInfo *info = formatInfo(format);
+    delete[] bits;
+    delete[] depth;
+    delete[] stencil;
+    bits = nullptr;
+    depth = nullptr;
+    stencil = nullptr;
+    width = newWidth;
+    height = newHeight;
+    size_t pixels = (size_t)width * height;
+    if (info->kind == FormatKind::DepthStencil) {
+        pitch = width * 4;
+        rows = height;
+        bytesPerPixel = 4;
+        depth = new (std::nothrow) float[pixels];
+        if (!depth) return false;
+        for (size_t i = 0; i < pixels; ++i) depth[i] = 1.0f;
+        if (info->stencilBits) {
+            stencil = new (std::nothrow) BYTE[pixels]();
+            if (!stencil) return false;
+        }
+    } else {
+        pitch = formatPitch(*info, width);
+        rows = formatRows(*info, height);
+        bytesPerPixel = info->kind == FormatKind::Block ? 0 : info->bytesPerPixel;
+        bits = new (std::nothrow) BYTE[(size_t)pitch * rows]();
+        if (!bits) return false;
+    }
+    ++contentVersion;
+    return true;
+}
+
+Surface::~Surface()
+{
+    if (countsAsVideoMemory && device) device->giveVideoMemory((uint64_t)pitch * rows);
+    delete[] bits;
+    delete[] depth;
+    delete[] stencil;
+    if (!owner && device) device->unbind();
+}
+
+void Surface::lastReferenceGone()
+{
+    if (countsAsLive) {
+        countsAsLive = false;
+        --device->liveDefaultPoolObjects;
+    }
+    ComObject::lastReferenceGone();
+}
+
+ULONG Surface::AddRef()
+{
+    if (owner) return owner->ownerAddRef();
+    return ComObject::AddRef();
+}
+
+ULONG Surface::Release()
+{
+    if (owner) return owner->ownerRelease();
+    return ComObject::Release();
+}
+
+void Surface::bind()
+{
+    if (owner) owner->ownerBind();
+    else ComObject::bind();
+}
+
+void Surface::unbind()
+{
+    if (owner) owner->ownerUnbind();
+    else ComObject::unbind();
+}
+
+void Surface::written()
+{
+    ++contentVersion;
+    if (owner) owner->surfaceWritten(this);
+}
+
+HRESULT Surface::GetDevice(IDirect3DDevice9 **ppDevice)
+{
+    if (!ppDevice) return D3DERR_INVALIDCALL;
+    device->AddRef();
+    *ppDevice = device;
+    return D3D_OK;
+}
+
+HRESULT Surface::GetDesc(D3DSURFACE_DESC *pDesc)
+{
+    if (!pDesc) return D3DERR_INVALIDCALL;
+    pDesc->Format = format;
+    pDesc->Type = D3DRTYPE_SURFACE;
+    pDesc->Usage = usage;
+    pDesc->Pool = pool;
+    pDesc->MultiSampleType = multiSample;
+    pDesc->MultiSampleQuality = multiSampleQuality;
+    pDesc->Width = width;
+    pDesc->Height = height;
+    return D3D_OK;
+}
+
+HRESULT Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags)
+{
+    if (HRESULT hr = SW_CALL("Surface::LockRect", "%s, %s, 0x%x", logObject(pLockedRect), logObject(pRect), Flags))
+        return hr;
+    if (!pLockedRect) return D3DERR_INVALIDCALL;
+    pLockedRect->pBits = nullptr;
+    pLockedRect->Pitch = 0;
+    if (locked || !lockable || !bits) return D3DERR_INVALIDCALL;
+    UINT x = 0, y = 0;
+    if (pRect) {
+        if (pRect->left < 0 || pRect->top < 0 || pRect->left >= pRect->right || pRect->top >= pRect->bottom ||
+            (UINT)pRect->right > width || (UINT)pRect->bottom > height)
+            return D3DERR_INVALIDCALL;
+        x = (UINT)pRect->left;
+        y = (UINT)pRect->top;
+    }
+    size_t offset;
+    if (bytesPerPixel == 0) {
+        // Block formats lock whole blocks only.
+        if (x % 4 || y % 4) return D3DERR_INVALIDCALL;
+        offset = (size_t)(y / 4) * pitch + (size_t)(x / 4) * formatInfo(format)->blockBytes;
+    } else {
+        offset = (size_t)y * pitch + (size_t)x * bytesPerPixel;
+    }
+    locked = true;
+    lockFlags = Flags;
+    pLockedRect->pBits = bits + offset;
+    pLockedRect->Pitch = (INT)pitch;
+    return D3D_OK;
+}
+
+HRESULT Surface::UnlockRect()
+{
+    if (HRESULT hr = SW_CALL0("Surface::UnlockRect")) return hr;
+    if (!locked) return D3DERR_INVALIDCALL;
+    locked = false;
+    if (!(lockFlags & D3DLOCK_READONLY)) written();
+    return D3D_OK;
+}
+
+}  // namespace sw
