@@ -15,7 +15,12 @@ static GeInt32 textureFreeListPreallocBlocks = 1;
 
 #define geTEXTUREHINT (geMEMHINTOBJECT | 0x06)
 
-static void TextureSetNameField(GeChar *field, const GeChar *name);
+static BOOL TextureCopyName(GeChar *field, const GeChar *name);
+
+// Reports a name of 32 characters or more, which keeps its first 31.
+#define TEXTURENAMETRUNCATED(name)                                           \
+    GEERROR(E_GE_STRING_TRUNCATION, (name), geTEXTUREBASENAMELENGTH,        \
+            geTEXTUREBASENAMELENGTH - 1, (name)[geTEXTUREBASENAMELENGTH - 1])
 static void TextureAnnihilate(GeTexture *texture);
 static BOOL TextureRasterTypeAllowed(const GeRaster *raster);
 
@@ -91,7 +96,8 @@ GeTexture *GeTextureSetName(GeTexture *texture, const GeChar *name)
 {
     TEXTUREASSERTS(texture);
     GEASSERT(name);
-    TextureSetNameField(texture->name, name);
+    if (!TextureCopyName(texture->name, name))
+        TEXTURENAMETRUNCATED(name);
     return texture;
 }
 
@@ -99,7 +105,8 @@ GeTexture *GeTextureSetMaskName(GeTexture *texture, const GeChar *maskName)
 {
     TEXTUREASSERTS(texture);
     GEASSERT(maskName);
-    TextureSetNameField(texture->mask, maskName);
+    if (!TextureCopyName(texture->mask, maskName))
+        TEXTURENAMETRUNCATED(maskName);
     return texture;
 }
 
@@ -394,19 +401,17 @@ void *_geTextureClose(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// Copies a name into a 32-character field; a longer name is reported and
-// keeps its first 31 characters.
-static void TextureSetNameField(GeChar *field, const GeChar *name)
+// Copies a name into a 32-character field; FALSE when it was too long and
+// only its first 31 characters were kept.
+static BOOL TextureCopyName(GeChar *field, const GeChar *name)
 {
     size_t length = strlen(name);
-    if (length >= geTEXTUREBASENAMELENGTH)
-    {
-        GEERROR(E_GE_STRING_TRUNCATION, name, geTEXTUREBASENAMELENGTH,
-                geTEXTUREBASENAMELENGTH - 1, name[geTEXTUREBASENAMELENGTH - 1]);
+    BOOL fits = length < geTEXTUREBASENAMELENGTH;
+    if (!fits)
         length = geTEXTUREBASENAMELENGTH - 1;
-    }
     memcpy(field, name, length);
     field[length] = '\0';
+    return fits;
 }
 
 static void TextureAnnihilate(GeTexture *texture)
