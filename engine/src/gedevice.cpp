@@ -67,6 +67,10 @@ BOOL GeEngineSetSubSystem(GeInt32 subSystemIndex)
 {
     GEASSERT(GESRCGLOBAL(engineStatus) == geENGINESTATUSOPENED);
     GEASSERT(subSystemIndex >= 0);
+    // Once started, the core's default must not report a change the driver
+    // refused to make under its device.
+    if (GESRCGLOBAL(engineStatus) != geENGINESTATUSOPENED)
+        return FALSE;
     return OpenDeviceRequest(geDEVICESYSTEMSETSUBSYSTEM, NULL, subSystemIndex);
 }
 
@@ -103,6 +107,8 @@ BOOL GeEngineSetVideoMode(GeInt32 modeIndex)
 {
     GEASSERT(GESRCGLOBAL(engineStatus) == geENGINESTATUSOPENED);
     GEASSERT(modeIndex >= 0);
+    if (GESRCGLOBAL(engineStatus) != geENGINESTATUSOPENED)
+        return FALSE;
     return OpenDeviceRequest(geDEVICESYSTEMUSEMODE, NULL, modeIndex);
 }
 

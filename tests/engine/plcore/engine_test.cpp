@@ -381,6 +381,21 @@ TEST_F(DeviceQueryTest, SubSystemDefaults)
     EXPECT_EQ(error.errorCode, E_GE_SYSTEMREQUEST);
 }
 
+TEST_F(DeviceQueryTest, SubSystemAndModeCanOnlyBeChosenBeforeStart)
+{
+    NullDriverRequests().clear();
+    EXPECT_FALSE(GeEngineSetSubSystem(0));
+    EXPECT_FALSE(GeEngineSetVideoMode(0));
+    EXPECT_TRUE(NullDriverRequests().empty());
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+              (std::vector<std::string>{"GESRCGLOBAL(engineStatus) == geENGINESTATUSOPENED",
+                                        "GESRCGLOBAL(engineStatus) == geENGINESTATUSOPENED"}));
+    ASSERT_TRUE(GeEngineStop());
+    EXPECT_TRUE(GeEngineSetSubSystem(0)) << "the core's default for index 0";
+    EXPECT_FALSE(GeEngineSetSubSystem(1));
+    EXPECT_FALSE(GeEngineSetVideoMode(0)) << "declined, no default";
+}
+
 TEST_F(DeviceQueryTest, DeclinedRequestsWithoutDefaultFail)
 {
     GeVideoMode mode;
