@@ -2,12 +2,13 @@
 // string, debug and memory modules and the plugin registry and registers the
 // core's modules; open takes the driver's device block and allocates the
 // instance with every module block; start opens the modules in registration
-// order; stop closes them in reverse; close and term undo open and init.
+// order and applies the device's gamma; stop closes them in reverse; close and term undo open and init.
 #include "geengine.h"
 
 #include <cstring>
 
 #include "gecoremodules.h"
+#include "geimage.h"
 
 // The fixed part lives here from init; between open and close the instance
 // is a heap copy that also carries the module blocks.
@@ -140,6 +141,8 @@ BOOL GeEngineStart(void)
         _geDeviceSystemRequest(device, geDEVICESYSTEMSTOP, NULL, NULL, 0);
         return FALSE;
     }
+
+    GeImageSetGamma(GESRCGLOBAL(dOpenDevice).gammaValue);
 
     _geDeviceSystemRequest(device, geDEVICESYSTEMFINALIZESTART, NULL, NULL, 0);
 

@@ -26,6 +26,7 @@ ScopedNullDriver::ScopedNullDriver()
 {
     settings = NullDriverSettings();
     requests.clear();
+    nullDevice.gammaValue = 1.0f;
     previous = _geDriverInstall(&nullDriverEntry);
 }
 

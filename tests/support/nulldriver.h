@@ -19,8 +19,8 @@ struct NullDriverSettings
     bool failRegisterPlugin = false;
 };
 
-// Installs the null driver for its lifetime, with fresh settings and an
-// empty request log, and puts the previous driver back at the end.
+// Installs the null driver for its lifetime, with fresh settings, a gamma
+// of 1.0 and an empty request log, and puts the previous driver back at the end.
 class ScopedNullDriver
 {
 public:

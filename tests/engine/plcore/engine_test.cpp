@@ -147,6 +147,28 @@ TEST_F(LifecycleTest, RunsTwiceInOneProcessWithModulesInOrder)
             ADD_FAILURE() << "unexpected report: " << report.text;
 }
 
+TEST_F(LifecycleTest, StartAppliesTheDeviceGammaToImages)
+{
+    ASSERT_TRUE(GeEngineInit(nullptr, 0, 0));
+    NullDriverDevice()->gammaValue = 2.0f;
+    ASSERT_TRUE(Open());
+    ASSERT_TRUE(GeEngineStart());
+    EXPECT_EQ(GeImageGetGamma(), 2.0f);
+    EXPECT_EQ(GEIMAGEGLOBAL(gammaTable)[64], 128);
+    EXPECT_EQ(GEIMAGEGLOBAL(invGammaTable)[128], 64);
+    EXPECT_EQ(GEIMAGEGLOBAL(gammaTable)[0], 0);
+    EXPECT_EQ(GEIMAGEGLOBAL(gammaTable)[255], 255);
+
+    ASSERT_TRUE(GeImageSetGamma(1.0f));
+    for (int i = 0; i < 256; i++)
+    {
+        EXPECT_EQ(GEIMAGEGLOBAL(gammaTable)[i], i);
+        EXPECT_EQ(GEIMAGEGLOBAL(invGammaTable)[i], i);
+    }
+    EXPECT_FALSE(GeImageSetGamma(0.0f));
+    EXPECT_EQ(GeImageGetGamma(), 1.0f);
+}
+
 TEST_F(LifecycleTest, CoreModulesTakeBlocksInRegistrationOrder)
 {
     ASSERT_TRUE(GeEngineInit(nullptr, 0, 0));
