@@ -2,7 +2,8 @@
 // string, debug and memory modules and the plugin registry and registers the
 // core's modules; open takes the driver's device block and allocates the
 // instance with every module block; start opens the modules in registration
-// order and applies the device's gamma; stop closes them in reverse; close and term undo open and init.
+// order and applies the device's gamma; stop closes them in reverse; close
+// and term undo open and init.
 #include "geengine.h"
 
 #include <cstring>
