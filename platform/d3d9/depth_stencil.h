@@ -13,11 +13,13 @@
 
 namespace sw {
 
-// Depth in [0, 1] rounded to `steps` + 1 levels.
-inline float quantizeDepth(float z, float steps)
+// Depth in [0, 1] rounded to `steps` + 1 levels (steps < 2^24, so every
+// level is exact in a float).
+inline float quantizeDepth(float z, float steps, float invSteps)
 {
-    z = z < 0.0f ? 0.0f : (z > 1.0f ? 1.0f : z);
-    return float(int64_t(double(z) * steps + 0.5)) / steps;
+    if (!(z > 0.0f)) return 0.0f;
+    if (z >= 1.0f) return 1.0f;
+    return float(int32_t(z * steps + 0.5f)) * invSteps;
 }
 
 template <class T>

@@ -14,6 +14,7 @@
 #include "primitive_assembly.h"
 #include "vertex_fetch.h"
 #include "vertex_processing.h"
+#include "worker_pool.h"
 
 namespace sw {
 
@@ -62,6 +63,29 @@ DrawScratch& drawScratch()
 {
     static thread_local DrawScratch scratch;
     return scratch;
+}
+
+// Vertices processed per worker when a draw has enough of them.
+struct VertexJob {
+    const VertexSetup* setup;
+    const VertexInput* input;
+    uint32_t first, count;
+    float* out;
+    float* pointSizes;
+};
+
+constexpr uint32_t kParallelVertices = 4096;
+
+void processSlice(const void* context, int worker, int workers, PixelScratch&)
+{
+    const VertexJob& job = *static_cast<const VertexJob*>(context);
+    uint32_t per = (job.count + uint32_t(workers) - 1) / uint32_t(workers);
+    uint32_t begin = per * uint32_t(worker);
+    if (begin >= job.count) return;
+    uint32_t n = std::min(per, job.count - begin);
+    size_t stride = size_t(vertexStride(job.setup->layout));
+    processVertices(*job.setup, *job.input, job.first + begin, n, job.out + begin * stride,
+                    job.pointSizes ? job.pointSizes + begin : nullptr);
 }
 
 void assemble(PrimitiveAssembler& a, D3DPRIMITIVETYPE type, uint32_t primitives, const uint32_t* v)
@@ -141,8 +165,12 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     int stride = vertexStride(setup.pixels.layout);
     scratch.vertices.resize(size_t(used) * size_t(stride));
     scratch.pointSizes.resize(setup.vertex.pointSizes ? used : 0);
-    processVertices(setup.vertex, input, uint32_t(lo), used, scratch.vertices.data(),
-                    setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr);
+    VertexJob job = {&setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
+                     setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr};
+    if (used >= kParallelVertices)
+        runJob(processSlice, &job);
+    else
+        processSlice(&job, 0, 1, callerScratch());
 
     AssemblySetup a = setup.assembly;
     a.vertices = scratch.vertices.data();

@@ -149,6 +149,7 @@ void prepareTargets(const Device& device, DrawSetup* d, bool* ok)
         ps.depthPitch = int(ds->width);
         UINT bits = info && info->depthBits ? info->depthBits : 24;
         ps.depthSteps = float((uint64_t(1) << std::min<UINT>(bits, 24)) - 1);
+        ps.depthStepSize = 1.0f / ps.depthSteps;
         ps.stencilMax = info && info->stencilBits && ds->stencil ? (1u << info->stencilBits) - 1 : 0;
         clip.x1 = std::min(clip.x1, int(ds->width));
         clip.y1 = std::min(clip.y1, int(ds->height));

@@ -1,6 +1,8 @@
 // pixel_pipeline.cpp - span routines and their choice (see pixel_pipeline.h).
 #include "pixel_pipeline.h"
 
+#include <algorithm>
+
 #include "depth_stencil.h"
 #include "output_merger.h"
 #include "platform/d3d9.h"
@@ -35,7 +37,7 @@ inline void interpolateDepth(const PixelState& ps, const PrimitiveSetup& prim, i
 {
     const float* zp = prim.plane(0);
     float z0 = zp[0] + zp[1] * (float(x) - prim.originX) + zp[2] * (float(y) - prim.originY);
-    for (int i = 0; i < n; ++i) s.z[i] = quantizeDepth(z0 + zp[1] * float(i), ps.depthSteps);
+    for (int i = 0; i < n; ++i) s.z[i] = quantizeDepth(z0 + zp[1] * float(i), ps.depthSteps, ps.depthStepSize);
 }
 
 void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
@@ -64,11 +66,165 @@ void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0,
     }
 }
 
+// Where the alpha of the common state comes from.
+enum AlphaSource { kAlphaTexture, kAlphaDiffuse, kAlphaProduct };
+
+// Float in [0, 1] to 0..255, rounded; branch-free so that loops vectorise.
+inline uint32_t toByte(float c)
+{
+    return uint32_t(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f);
+}
+
+// Depth test of n pixels into s.mask; returns whether any passed.
+inline bool depthMask(const PixelState& ps, const float* row, int n, PixelScratch& s)
+{
+    int live = 0;
+    switch (ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS) {
+    case D3DCMP_LESSEQUAL:
+        for (int i = 0; i < n; ++i) live |= s.mask[i] = s.z[i] <= row[i];
+        break;
+    case D3DCMP_LESS:
+        for (int i = 0; i < n; ++i) live |= s.mask[i] = s.z[i] < row[i];
+        break;
+    default:
+        for (int i = 0; i < n; ++i) live |= s.mask[i] = compare(ps.depthFunc, s.z[i], row[i]) || !ps.depthTest;
+        break;
+    }
+    return live != 0;
+}
+
+// The common state: Gouraud colour times one 2D texture, optional depth
+// test and write, no blending, fog, alpha test or stencil, a 32-bit target.
+// Arithmetic runs over whole chunks in straight loops the compiler can
+// vectorise; only memory is touched per covered pixel.
+template <AlphaSource Alpha>
+void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
+                          void* scratch)
+{
+    const PixelState& ps = *static_cast<const PixelState*>(context);
+    PixelScratch& s = *static_cast<PixelScratch*>(scratch);
+    const StageSetup& st = ps.stages[0];
+    const int diffuse = ps.layout.diffuse, coords = st.coords;
+    const float* zp = prim.plane(0);
+    const float* qp = prim.plane(1);
+    const float* up = prim.plane(2 + coords);
+    const float* vp = prim.plane(3 + coords);
+    CoordGradients g;
+    g.dqdx = qp[1], g.dqdy = qp[2];
+    g.dx[0] = up[1], g.dy[0] = up[2], g.dx[1] = vp[1], g.dy[1] = vp[2], g.dx[2] = g.dy[2] = 0.0f;
+    uint32_t alphaOr = ps.colorLayout == kColorX8R8G8B8 ? 0xFF000000u : 0u;
+    float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
+    uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
+    const float steps = ps.depthSteps, stepSize = ps.depthStepSize;
+    float* w = s.w;
+    float* u = s.var[0];
+    float* v = s.var[1];
+    float* pr = s.current[0];
+    float* pg = s.current[1];
+    float* pb = s.current[2];
+    float* pa = s.current[3];
+    uint32_t* pixels = reinterpret_cast<uint32_t*>(s.temp[0]);
+
+    for (int x = x0; x <= x1; x += kChunk) {
+        int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
+        float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
+        if (depthRow) {
+            float z0 = zp[0] + zp[1] * dx + zp[2] * dy, dz = zp[1];
+            for (int i = 0; i < n; ++i) {
+                float z = std::min(std::max(z0 + dz * float(i), 0.0f), 1.0f);
+                s.z[i] = float(int32_t(z * steps + 0.5f)) * stepSize;
+            }
+            if (!depthMask(ps, depthRow + x, n, s)) continue;
+        }
+        float q0 = qp[0] + qp[1] * dx + qp[2] * dy, dq = qp[1];
+        float u0 = up[0] + up[1] * dx + up[2] * dy, du = up[1];
+        float v0 = vp[0] + vp[1] * dx + vp[2] * dy, dv = vp[1];
+        for (int i = 0; i < n; ++i) {
+            float fi = float(i);
+            w[i] = 1.0f / (q0 + dq * fi);
+            u[i] = (u0 + du * fi) * w[i];
+            v[i] = (v0 + dv * fi) * w[i];
+        }
+        sample2D(st.sampler, n, u, v, w, g, s.texels);
+        float c0[4], dc[4];
+        for (int c = 0; c < 4; ++c) {
+            const float* p = prim.plane(2 + diffuse + c);
+            c0[c] = p[0] + p[1] * dx + p[2] * dy;
+            dc[c] = p[1];
+        }
+        const float k = 1.0f / 255.0f;
+        for (int i = 0; i < n; ++i) {
+            float fi = float(i);
+            pr[i] = (c0[0] + dc[0] * fi) * w[i] * k;
+            pg[i] = (c0[1] + dc[1] * fi) * w[i] * k;
+            pb[i] = (c0[2] + dc[2] * fi) * w[i] * k;
+            pa[i] = (c0[3] + dc[3] * fi) * w[i];
+        }
+        for (int i = 0; i < n; ++i) {
+            uint32_t t = s.texels[i];
+            uint32_t outA;
+            switch (Alpha) {
+            case kAlphaTexture: outA = t >> 24; break;
+            case kAlphaDiffuse: outA = toByte(pa[i]); break;
+            default: outA = toByte(float(t >> 24) * (1.0f / 255.0f) * pa[i]); break;
+            }
+            pixels[i] = outA << 24 | toByte(float((t >> 16) & 255) * pr[i]) << 16 |
+                        toByte(float((t >> 8) & 255) * pg[i]) << 8 | toByte(float(t & 255) * pb[i]) | alphaOr;
+        }
+        uint32_t* out = colorRow + x;
+        if (depthRow) {
+            float* d = depthRow + x;
+            for (int i = 0; i < n; ++i)
+                if (s.mask[i]) out[i] = pixels[i];
+            if (ps.depthWrite)
+                for (int i = 0; i < n; ++i)
+                    if (s.mask[i]) d[i] = s.z[i];
+        } else {
+            for (int i = 0; i < n; ++i) out[i] = pixels[i];
+        }
+    }
+}
+
+bool isArg(int arg, int which)
+{
+    return arg == which;  // no modifiers
+}
+
+// The routine for the common state, or NULL when the state is another one.
+SpanFn commonStateRoutine(const PixelState& ps)
+{
+    if (ps.stageCount != 1 || ps.addSpecular || ps.fog != PixelState::kFogOff || ps.alphaTest ||
+        ps.blend || ps.stencil)
+        return nullptr;
+    if (ps.colorLayout != kColorA8R8G8B8 && ps.colorLayout != kColorX8R8G8B8) return nullptr;
+    if (ps.colorWriteMask != 0xF) return nullptr;
+    const StageSetup& st = ps.stages[0];
+    if (!st.samples || st.cube || st.writesTemp) return nullptr;
+    bool texDiffuse = (isArg(st.colorArg[1], D3DTA_TEXTURE) && isArg(st.colorArg[2], D3DTA_DIFFUSE)) ||
+                      (isArg(st.colorArg[1], D3DTA_DIFFUSE) && isArg(st.colorArg[2], D3DTA_TEXTURE));
+    if (st.colorOp != D3DTOP_MODULATE || !texDiffuse) return nullptr;
+    auto argAt = [&](int i) { return st.alphaArg[i]; };
+    if ((st.alphaOp == D3DTOP_SELECTARG1 && isArg(argAt(1), D3DTA_TEXTURE)) ||
+        (st.alphaOp == D3DTOP_SELECTARG2 && isArg(argAt(2), D3DTA_TEXTURE)))
+        return modulatedTextureSpan<kAlphaTexture>;
+    if ((st.alphaOp == D3DTOP_SELECTARG1 && (isArg(argAt(1), D3DTA_DIFFUSE) || isArg(argAt(1), D3DTA_CURRENT))) ||
+        (st.alphaOp == D3DTOP_SELECTARG2 && (isArg(argAt(2), D3DTA_DIFFUSE) || isArg(argAt(2), D3DTA_CURRENT))) ||
+        st.alphaOp == D3DTOP_DISABLE)
+        return modulatedTextureSpan<kAlphaDiffuse>;
+    bool alphaTexDiffuse = (isArg(argAt(1), D3DTA_TEXTURE) &&
+                            (isArg(argAt(2), D3DTA_DIFFUSE) || isArg(argAt(2), D3DTA_CURRENT))) ||
+                           (isArg(argAt(2), D3DTA_TEXTURE) &&
+                            (isArg(argAt(1), D3DTA_DIFFUSE) || isArg(argAt(1), D3DTA_CURRENT)));
+    if (st.alphaOp == D3DTOP_MODULATE && alphaTexDiffuse) return modulatedTextureSpan<kAlphaProduct>;
+    return nullptr;
+}
+
 }  // namespace
 
 void choosePixelRoutine(PixelState& ps)
 {
-    ps.span = genericSpan;
+    SpanFn common = commonStateRoutine(ps);
+    ps.span = common ? common : genericSpan;
 }
 
 bool usesFastRoutine(const PixelState& ps)

@@ -63,6 +63,7 @@ struct PixelState {
     uint8_t* stencilBits = nullptr;
     int depthPitch = 0;             // pixels per row of both
     float depthSteps = 16777215.0f;
+    float depthStepSize = 1.0f / 16777215.0f;
     uint32_t stencilMax = 0;        // largest stencil value (0: no stencil bits)
     bool depthTest = false;
     int depthFunc = 4;

@@ -26,7 +26,8 @@ void PrimitiveAssembler::begin(const AssemblySetup& setup)
     guard_ = std::max(1.0f, 8192.0f / std::max(extent, 1.0f));
     recordSize_ = primitiveSetupSize(2 + (setup.stride - 4));
     size_t words = size_t(recordSize_ / 8) * kBatchPrimitives;
-    if (records_.size() < words) records_.resize(words);
+    for (std::vector<uint64_t>& r : records_)
+        if (r.size() < words) r.resize(words);
     count_ = 0;
     pixels_ = 0;
 
@@ -176,20 +177,21 @@ void PrimitiveAssembler::emitTriangle(const float* a, const float* b, const floa
 PrimitiveSetup* PrimitiveAssembler::reserve()
 {
     if (count_ == kBatchPrimitives) flush();
-    return reinterpret_cast<PrimitiveSetup*>(reinterpret_cast<uint8_t*>(records_.data()) +
+    return reinterpret_cast<PrimitiveSetup*>(reinterpret_cast<uint8_t*>(records_[current_].data()) +
                                              size_t(count_) * size_t(recordSize_));
 }
 
 void PrimitiveAssembler::flush()
 {
     RasterBatch batch;
-    batch.records = reinterpret_cast<const uint8_t*>(records_.data());
+    batch.records = reinterpret_cast<const uint8_t*>(records_[current_].data());
     batch.recordSize = recordSize_;
     batch.count = count_;
     batch.span = s_.pixels->span;
     batch.context = s_.pixels;
     batch.pixelEstimate = pixels_;
     drawBatch(batch);
+    current_ ^= 1;
     count_ = 0;
     pixels_ = 0;
 }
@@ -197,6 +199,7 @@ void PrimitiveAssembler::flush()
 void PrimitiveAssembler::end()
 {
     flush();
+    finishBatches();
 }
 
 }  // namespace sw

@@ -49,7 +49,8 @@ private:
     int screenStride_ = 4;
     std::vector<float> screen_;
     std::vector<uint32_t> outcodes_;
-    std::vector<uint64_t> records_;
+    std::vector<uint64_t> records_[2];  // one filled while the workers draw the other
+    int current_ = 0;
     int recordSize_ = 0;
     int count_ = 0;
     int64_t pixels_ = 0;

@@ -159,19 +159,63 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
 {
     int y0 = std::max(rowBegin, prim.minY), y1 = std::min(rowEnd - 1, prim.maxY);
     if (prim.kind == kPrimTriangle) {
-        for (int y = y0; y <= y1; ++y) {
-            int64_t lo = prim.minX, hi = prim.maxX;
-            for (int e = 0; e < 3; ++e) {
-                int64_t a = prim.edgeA[e];
-                int64_t c = prim.edgeB[e] * y + prim.edgeC[e];
-                if (a > 0)
-                    lo = std::max(lo, ceilDiv(-c, a));
-                else if (a < 0)
-                    hi = std::min(hi, floorDiv(c, -a));
-                else if (c < 0)
-                    hi = lo - 1;
+        if (y0 > y1) return;
+        // Each edge bounds x from one side: x >= ceil(-c / a) when a > 0,
+        // x <= floor(c / -a) when a < 0, with c = b * y + C. The quotient is
+        // kept as q + r / d (0 <= r < d) and stepped exactly from row to row,
+        // so only the first row divides.
+        struct EdgeStep {
+            int kind;               // 1: lower bound, -1: upper bound, 0: constant
+            int64_t q, r, d, dq, dr;
+        } steps[3];
+        bool empty = false;
+        for (int e = 0; e < 3; ++e) {
+            EdgeStep& st = steps[e];
+            int64_t a = prim.edgeA[e], b = prim.edgeB[e];
+            int64_t c = b * y0 + prim.edgeC[e];
+            if (a == 0) {
+                st.kind = 0;
+                // c grows by b per row; the edge is horizontal, so b != 0 and the
+                // rows it keeps are a contiguous run: decide per row below.
+                st.q = c;
+                st.dq = b;
+                continue;
             }
-            if (lo <= hi) span(context, prim, y, int(lo), int(hi), scratch);
+            int64_t num = a > 0 ? -c : c, step = a > 0 ? -b : b;
+            st.kind = a > 0 ? 1 : -1;
+            st.d = a > 0 ? a : -a;
+            st.q = floorDiv(num, st.d);
+            st.r = num - st.q * st.d;
+            st.dq = floorDiv(step, st.d);
+            st.dr = step - st.dq * st.d;
+        }
+        for (int y = y0; y <= y1 && !empty; ++y) {
+            int64_t lo = prim.minX, hi = prim.maxX;
+            bool rowEmpty = false;
+            for (int e = 0; e < 3; ++e) {
+                EdgeStep& st = steps[e];
+                if (st.kind == 1) {
+                    lo = std::max(lo, st.q + (st.r > 0 ? 1 : 0));
+                } else if (st.kind == -1) {
+                    hi = std::min(hi, st.q);
+                } else if (st.q < 0) {
+                    rowEmpty = true;
+                }
+            }
+            if (!rowEmpty && lo <= hi) span(context, prim, y, int(lo), int(hi), scratch);
+            for (int e = 0; e < 3; ++e) {
+                EdgeStep& st = steps[e];
+                if (st.kind == 0) {
+                    st.q += st.dq;
+                    continue;
+                }
+                st.q += st.dq;
+                st.r += st.dr;
+                if (st.r >= st.d) {
+                    st.r -= st.d;
+                    ++st.q;
+                }
+            }
         }
     } else if (prim.kind == kPrimLineY) {
         for (int y = y0; y <= y1; ++y) {

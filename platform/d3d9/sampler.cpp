@@ -11,7 +11,8 @@ namespace {
 // Keeps float-to-int conversions defined for huge and NaN coordinates.
 inline float saneCoord(float x)
 {
-    return std::fmin(std::fmax(x, -8388608.0f), 8388608.0f);
+    if (!(x >= -8388608.0f)) return -8388608.0f;  // NaN lands here too
+    return x > 8388608.0f ? 8388608.0f : x;
 }
 
 inline int floorToInt(float x)
@@ -139,6 +140,69 @@ inline uint32_t fetchAtLod(const SamplerSetup& s, int face, float lod, float u, 
     return s.minFetch(levels[s.firstLevel], u, v, s.border);
 }
 
+// Bilinear fetch from a power-of-two level with wrap addressing.
+inline uint32_t wrapBilinear(const TexelLevel& level, float u, float v)
+{
+    float fu = saneCoord(u * float(level.width) - 0.5f);
+    float fv = saneCoord(v * float(level.height) - 0.5f);
+    int x = floorToInt(fu), y = floorToInt(fv);
+    uint32_t wx = uint32_t((fu - float(x)) * 256.0f);
+    uint32_t wy = uint32_t((fv - float(y)) * 256.0f);
+    int mx = level.width - 1, my = level.height - 1;
+    int x0 = x & mx, x1 = (x + 1) & mx;
+    const uint32_t* row0 = level.texels + size_t(y & my) * size_t(level.width);
+    const uint32_t* row1 = level.texels + size_t((y + 1) & my) * size_t(level.width);
+    return lerpTexel(lerpTexel(row0[x0], row0[x1], wx), lerpTexel(row1[x0], row1[x1], wx), wy);
+}
+
+// sample2D for wrapLinear samplers: the filter and the level choice inline.
+void sampleWrapLinear(const SamplerSetup& s, int n, const float* u, const float* v, const float* w,
+                      const CoordGradients& g, uint32_t* out)
+{
+    const TexelLevel* levels = s.texture->levels[0];
+    const TexelLevel& base = levels[s.firstLevel];
+    int last = s.texture->levelCount - 1;
+    float width = float(base.width), height = float(base.height);
+    for (int i = 0; i < n; ++i) {
+        float lod = -1.0f;
+        if (s.needsLod) {
+            float dudx = (g.dx[0] - u[i] * g.dqdx) * w[i] * width;
+            float dvdx = (g.dx[1] - v[i] * g.dqdx) * w[i] * height;
+            float dudy = (g.dy[0] - u[i] * g.dqdy) * w[i] * width;
+            float dvdy = (g.dy[1] - v[i] * g.dqdy) * w[i] * height;
+            float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+            lod = 0.5f * fastLog2(rx > ry ? rx : ry) + s.lodBias;
+        }
+        if (lod <= 0.0f || s.mipFilter == D3DTEXF_NONE) {
+            out[i] = wrapBilinear(base, u[i], v[i]);
+        } else if (s.mipFilter == D3DTEXF_POINT) {
+            int l = s.firstLevel + int((lod > 30.0f ? 30.0f : lod) + 0.5f);
+            out[i] = wrapBilinear(levels[l > last ? last : l], u[i], v[i]);
+        } else {
+            if (lod > 30.0f) lod = 30.0f;
+            int whole = int(lod);
+            int l0 = s.firstLevel + whole;
+            if (l0 >= last) {
+                out[i] = wrapBilinear(levels[last], u[i], v[i]);
+            } else {
+                uint32_t a = wrapBilinear(levels[l0], u[i], v[i]);
+                uint32_t b = wrapBilinear(levels[l0 + 1], u[i], v[i]);
+                out[i] = lerpTexel(a, b, uint32_t((lod - float(whole)) * 256.0f));
+            }
+        }
+    }
+}
+
+bool powerOfTwoLevels(const SampledTexture& t)
+{
+    for (int f = 0; f < (t.cube ? 6 : 1); ++f)
+        for (int l = 0; l < t.levelCount; ++l) {
+            int w = t.levels[f][l].width, h = t.levels[f][l].height;
+            if (w <= 0 || h <= 0 || (w & (w - 1)) || (h & (h - 1))) return false;
+        }
+    return true;
+}
+
 }  // namespace
 
 void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magFilter,
@@ -155,11 +219,19 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
     setup->lodBias = lodBias;
     setup->border = border;
     setup->needsLod = setup->mipFilter != D3DTEXF_NONE || setup->magFetch != setup->minFetch;
+    auto linear = [](int f) { return f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC; };
+    setup->wrapLinear = !texture->cube && linear(magFilter) && linear(minFilter) &&
+                        addressU == D3DTADDRESS_WRAP && addressV == D3DTADDRESS_WRAP &&
+                        powerOfTwoLevels(*texture);
 }
 
 void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, const float* w,
               const CoordGradients& g, uint32_t* out)
 {
+    if (setup.wrapLinear) {
+        sampleWrapLinear(setup, n, u, v, w, g, out);
+        return;
+    }
     const TexelLevel& base = setup.texture->levels[0][setup.firstLevel];
     if (!setup.needsLod) {
         for (int i = 0; i < n; ++i) out[i] = setup.magFetch(base, u[i], v[i], setup.border);

@@ -41,6 +41,7 @@ struct SamplerSetup {
     int firstLevel = 0;         // the sampler's largest level (MAXMIPLEVEL)
     float lodBias = 0.0f;
     uint32_t border = 0;
+    bool wrapLinear = false;    // linear filtering, wrap addressing, power-of-two levels
 };
 
 // Screen-space gradients of the q-multiplied coordinates (from the plane of

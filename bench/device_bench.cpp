@@ -1,0 +1,210 @@
+// device_bench.cpp - timings of the software Direct3D 9 device's hot paths on
+// a lit, textured, mipmapped sphere of 19,800 triangles at 800 x 600: vertex
+// processing, the whole draw with the common-state span routine, the same
+// draw through the general span routine, and the draw on 1 to N workers.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "d3d9/band_scheduler.h"
+#include "d3d9/pixel_pipeline.h"
+#include "d3d9/primitive_assembly.h"
+#include "d3d9/vertex_processing.h"
+#include "d3d9/worker_pool.h"
+
+// The benchmark binary links the platform library, whose entry point calls WinMain.
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
+{
+    return 0;
+}
+
+namespace {
+
+constexpr int kWidth = 800, kHeight = 600;
+constexpr int kRings = 100, kSegments = 100;
+constexpr int kTexSize = 256;
+
+struct SphereVertex {
+    float x, y, z, nx, ny, nz, u, v;
+};
+
+void identity(float* m)
+{
+    std::memset(m, 0, 16 * sizeof(float));
+    m[0] = m[5] = m[10] = m[15] = 1.0f;
+}
+
+struct Scene {
+    std::vector<SphereVertex> vertices;
+    std::vector<uint32_t> indices;
+    std::vector<std::vector<uint32_t>> levels;
+    sw::SampledTexture texture;
+    std::vector<uint32_t> color = std::vector<uint32_t>(size_t(kWidth) * kHeight);
+    std::vector<float> depth = std::vector<float>(size_t(kWidth) * kHeight);
+    sw::VertexInput input;
+    sw::VertexSetup vertex;
+    sw::PixelState pixels;
+    sw::AssemblySetup assembly;
+    std::vector<float> processed;
+
+    Scene()
+    {
+        const float pi = 3.14159265f;
+        for (int i = 0; i <= kRings; ++i)
+            for (int j = 0; j <= kSegments; ++j) {
+                float t = pi * float(i) / kRings, p = 2.0f * pi * float(j) / kSegments;
+                float nx = std::sin(t) * std::cos(p), ny = std::cos(t), nz = std::sin(t) * std::sin(p);
+                vertices.push_back({nx, ny, nz, nx, ny, nz, float(j) / kSegments, float(i) / kRings});
+            }
+        for (int i = 0; i < kRings; ++i)
+            for (int j = 0; j < kSegments; ++j) {
+                uint32_t a = uint32_t(i * (kSegments + 1) + j), b = a + 1, c = a + kSegments + 1, d = c + 1;
+                if (i != 0) indices.insert(indices.end(), {a, b, d});
+                if (i != kRings - 1) indices.insert(indices.end(), {a, d, c});
+            }
+        for (int size = kTexSize; size >= 1; size /= 2) {
+            std::vector<uint32_t> level(size_t(size) * size);
+            int square = std::max(1, size / 8);
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    level[size_t(y) * size + x] = ((x / square + y / square) & 1) ? 0xFFD04020u : 0xFFFFFFFFu;
+            levels.push_back(level);
+        }
+        texture.levelCount = int(levels.size());
+        for (size_t l = 0; l < levels.size(); ++l)
+            texture.levels[0][l] = {levels[l].data(), kTexSize >> l, kTexSize >> l};
+
+        sw::StreamView stream;
+        stream.data = reinterpret_cast<const uint8_t*>(vertices.data());
+        stream.size = vertices.size() * sizeof(SphereVertex);
+        stream.stride = sizeof(SphereVertex);
+        sw::inputFromFvf(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1, stream, &input);
+
+        // Camera 2.5 units away, 60 degree field of view, light from the upper left.
+        float view[16], proj[16];
+        identity(vertex.world);
+        identity(view);
+        view[14] = 2.5f;
+        std::memset(proj, 0, sizeof proj);
+        float ys = 1.0f / std::tan(pi / 6.0f), zn = 1.0f, zf = 10.0f;
+        proj[0] = ys * kHeight / kWidth, proj[5] = ys, proj[10] = zf / (zf - zn), proj[11] = 1.0f;
+        proj[14] = -zn * zf / (zf - zn);
+        std::memcpy(vertex.view, view, sizeof view);
+        sw::multiplyMatrices(vertex.world, view, vertex.worldView);
+        sw::multiplyMatrices(vertex.worldView, proj, vertex.worldViewProjection);
+        sw::normalMatrixOf(vertex.worldView, vertex.normalMatrix);
+        vertex.lighting = true;
+        D3DLIGHT9 light = {};
+        light.Type = D3DLIGHT_DIRECTIONAL;
+        light.Diffuse = {1, 1, 1, 1};
+        light.Direction = {0.577f, -0.577f, 0.577f};
+        vertex.lightingSetup.lightCount = 1;
+        vertex.lightingSetup.lights[0] = sw::prepareLight(light, view);
+        vertex.lightingSetup.globalAmbient[0] = vertex.lightingSetup.globalAmbient[1] =
+            vertex.lightingSetup.globalAmbient[2] = 0.2f;
+        vertex.lightingSetup.material.Diffuse = {1, 1, 1, 1};
+        vertex.lightingSetup.material.Ambient = {1, 1, 1, 1};
+
+        sw::StageSetup& st = pixels.stages[0];
+        pixels.stageCount = 1;
+        st.colorOp = D3DTOP_MODULATE, st.colorArg[1] = D3DTA_TEXTURE, st.colorArg[2] = D3DTA_DIFFUSE;
+        st.alphaOp = D3DTOP_SELECTARG1, st.alphaArg[1] = D3DTA_TEXTURE;
+        st.samples = true;
+        st.coords = sw::addVarying(pixels.layout, 2);
+        pixels.layout.tex[0] = st.coords;
+        pixels.layout.texComponents[0] = 2;
+        pixels.varyings = pixels.layout.count;
+        sw::prepareSampler(&st.sampler, &texture, D3DTEXF_LINEAR, D3DTEXF_LINEAR, D3DTEXF_LINEAR,
+                           D3DTADDRESS_WRAP, D3DTADDRESS_WRAP, 0, 0, 0.0f);
+        vertex.layout = pixels.layout;
+        vertex.coords[0].source = sw::kTexGenPassThrough;
+        pixels.colorLayout = sw::kColorX8R8G8B8;
+        pixels.colorBits = reinterpret_cast<uint8_t*>(color.data());
+        pixels.colorPitch = kWidth * 4;
+        pixels.depth = depth.data();
+        pixels.depthPitch = kWidth;
+        pixels.depthTest = pixels.depthWrite = true;
+        pixels.depthFunc = D3DCMP_LESSEQUAL;
+        pixels.serial = 1;
+        sw::choosePixelRoutine(pixels);
+
+        assembly.stride = sw::vertexStride(pixels.layout);
+        assembly.viewportWidth = kWidth;
+        assembly.viewportHeight = kHeight;
+        assembly.clip = {0, 0, kWidth, kHeight};
+        assembly.cull = sw::kCullCounterClockwise;
+        assembly.pixels = &pixels;
+        processed.resize(vertices.size() * size_t(assembly.stride));
+    }
+
+    void process()
+    {
+        sw::processVertices(vertex, input, 0, uint32_t(vertices.size()), processed.data(), nullptr);
+    }
+
+    void draw(sw::PrimitiveAssembler& assembler)
+    {
+        std::fill(color.begin(), color.end(), 0xFF203040u);
+        std::fill(depth.begin(), depth.end(), 1.0f);
+        process();
+        sw::AssemblySetup a = assembly;
+        a.vertices = processed.data();
+        a.vertexCount = int(vertices.size());
+        assembler.begin(a);
+        for (size_t i = 0; i + 2 < indices.size(); i += 3)
+            assembler.triangle(indices[i], indices[i + 1], indices[i + 2]);
+        assembler.end();
+    }
+};
+
+Scene& scene()
+{
+    static Scene s;
+    return s;
+}
+
+void BM_ProcessVertices(benchmark::State& state)
+{
+    Scene& s = scene();
+    for (auto _ : state) {
+        s.process();
+        benchmark::DoNotOptimize(s.processed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(s.vertices.size()));
+}
+BENCHMARK(BM_ProcessVertices);
+
+// The whole draw (vertices, setup, pixels) on `range(0)` workers.
+void BM_DrawSphere(benchmark::State& state)
+{
+    Scene& s = scene();
+    sw::setWorkerCount(int(state.range(0)));
+    sw::PrimitiveAssembler assembler;
+    for (auto _ : state) s.draw(assembler);
+    state.SetItemsProcessed(state.iterations() * int64_t(s.indices.size() / 3));
+    sw::setWorkerCount(0);
+}
+BENCHMARK(BM_DrawSphere)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+
+// The same draw through the general span routine (an alpha test that always
+// passes moves the state off the common path).
+void BM_DrawSphereGeneralSpan(benchmark::State& state)
+{
+    Scene& s = scene();
+    sw::setWorkerCount(1);
+    s.pixels.alphaTest = true;
+    s.pixels.alphaFunc = D3DCMP_ALWAYS;
+    sw::choosePixelRoutine(s.pixels);
+    sw::PrimitiveAssembler assembler;
+    for (auto _ : state) s.draw(assembler);
+    s.pixels.alphaTest = false;
+    sw::choosePixelRoutine(s.pixels);
+    sw::setWorkerCount(0);
+}
+BENCHMARK(BM_DrawSphereGeneralSpan)->UseRealTime();
+
+}  // namespace
+
+BENCHMARK_MAIN();

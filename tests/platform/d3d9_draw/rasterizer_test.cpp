@@ -1,0 +1,169 @@
+// Coverage rules of the rasteriser: pixel centres on integer coordinates,
+// the top-left fill convention, exact sharing of edges, culling.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "../../../platform/d3d9/rasterizer.h"
+
+namespace {
+
+constexpr int kSize = 32;
+
+struct Coverage {
+    std::vector<int> hits = std::vector<int>(kSize * kSize, 0);
+    int at(int x, int y) const { return hits[size_t(y) * kSize + size_t(x)]; }
+    int total() const
+    {
+        int n = 0;
+        for (int h : hits) n += h;
+        return n;
+    }
+};
+
+void countSpan(const void*, const sw::PrimitiveSetup&, int y, int x0, int x1, void* scratch)
+{
+    Coverage& c = *static_cast<Coverage*>(scratch);
+    for (int x = x0; x <= x1; ++x) ++c.hits[size_t(y) * kSize + size_t(x)];
+}
+
+// Screen vertex with no varyings: x, y, z, q.
+struct V {
+    float x, y;
+    float data[4];
+    V(float x_, float y_) : x(x_), y(y_), data{x_, y_, 0.5f, 1.0f} {}
+};
+
+bool draw(Coverage& c, const V& a, const V& b, const V& d, sw::CullMode cull = sw::kCullNone)
+{
+    alignas(8) unsigned char storage[256];
+    sw::PrimitiveSetup* prim = reinterpret_cast<sw::PrimitiveSetup*>(storage);
+    sw::ClipRect clip = {0, 0, kSize, kSize};
+    if (!sw::setupTriangle(a.data, b.data, d.data, 0, cull, clip, prim)) return false;
+    sw::rasterizeRows(*prim, 0, kSize, countSpan, nullptr, &c);
+    return true;
+}
+
+TEST(Rasterizer, QuadFromOriginCoversExactlyItsPixels)
+{
+    struct Case {
+        float w, h;
+    } cases[] = {{1, 1}, {5, 3}, {16, 16}, {31, 7}};
+    for (const Case& k : cases) {
+        Coverage c;
+        draw(c, V(0, 0), V(k.w, 0), V(k.w, k.h));
+        draw(c, V(0, 0), V(k.w, k.h), V(0, k.h));
+        EXPECT_EQ(c.total(), int(k.w * k.h)) << k.w << "x" << k.h;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                EXPECT_EQ(c.at(x, y), (x < k.w && y < k.h) ? 1 : 0) << x << "," << y;
+    }
+}
+
+TEST(Rasterizer, TrianglesSharingAnEdgeCoverEachPixelOnce)
+{
+    // Pairs of triangles forming a quadrilateral split along a shared edge,
+    // with the edge through pixel centres, between them, and at odd slopes.
+    struct Case {
+        V a, b, c, d;   // quadrilateral a b c d, split along a-c
+    } cases[] = {
+        {V(2, 2), V(20, 2), V(20, 20), V(2, 20)},
+        {V(1.5f, 3.25f), V(27.75f, 1.5f), V(30, 29.5f), V(0.25f, 25)},
+        {V(4, 4), V(28, 5), V(24, 28), V(5, 24)},
+        {V(0.5f, 0.5f), V(31.5f, 0.5f), V(31.5f, 31.5f), V(0.5f, 31.5f)},
+        {V(3.1f, 7.9f), V(17.3f, 2.2f), V(29.9f, 19.6f), V(8.4f, 30.7f)},
+    };
+    for (const Case& k : cases) {
+        // Split along either diagonal, the quadrilateral covers the same
+        // pixels, each once: no pixel lost or drawn twice along the split.
+        Coverage c, other;
+        draw(c, k.a, k.b, k.c);
+        draw(c, k.a, k.c, k.d);
+        draw(other, k.a, k.b, k.d);
+        draw(other, k.b, k.c, k.d);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) {
+                ASSERT_LE(c.at(x, y), 1) << x << "," << y;
+                ASSERT_EQ(c.at(x, y), other.at(x, y)) << x << "," << y;
+            }
+        EXPECT_GT(c.total(), 0);
+    }
+}
+
+TEST(Rasterizer, FanAroundAPointCoversEachPixelOnce)
+{
+    // Eight triangles around (16, 16) fill an octagon without gaps or overlaps;
+    // the total matches the same octagon drawn as a two-triangle split of its parts.
+    const float cx = 16, cy = 16;
+    V ring[8] = {V(16, 2), V(26.5f, 5.5f), V(30, 16), V(26.5f, 26.5f),
+                 V(16, 30), V(5.5f, 26.5f), V(2, 16), V(5.5f, 5.5f)};
+    Coverage fan, strip;
+    for (int i = 0; i < 8; ++i) draw(fan, V(cx, cy), ring[i], ring[(i + 1) % 8]);
+    for (int i = 1; i + 1 < 8; ++i) draw(strip, ring[0], ring[i], ring[i + 1]);
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            ASSERT_LE(fan.at(x, y), 1);
+            ASSERT_EQ(fan.at(x, y), strip.at(x, y)) << x << "," << y;
+        }
+}
+
+TEST(Rasterizer, CentresOnTopAndLeftEdgesBelongToTheTriangle)
+{
+    // A right triangle whose left and top edges run through pixel centres.
+    Coverage c;
+    draw(c, V(4, 4), V(12, 4), V(4, 12));
+    EXPECT_EQ(c.at(4, 4), 1);    // top-left corner
+    EXPECT_EQ(c.at(11, 4), 1);   // along the top edge
+    EXPECT_EQ(c.at(4, 11), 1);   // along the left edge
+    EXPECT_EQ(c.at(12, 4), 0);   // the right end of the top edge
+    EXPECT_EQ(c.at(4, 12), 0);   // the bottom end of the left edge
+    EXPECT_EQ(c.at(8, 8), 0);    // on the hypotenuse (a right edge)
+    // Mirrored: the vertical edge is now a right edge, the horizontal one a bottom edge.
+    Coverage m;
+    draw(m, V(12, 12), V(4, 12), V(12, 4));
+    EXPECT_EQ(m.at(12, 8), 0);
+    EXPECT_EQ(m.at(8, 12), 0);
+    EXPECT_EQ(m.at(11, 11), 1);
+}
+
+TEST(Rasterizer, CullingFollowsScreenWinding)
+{
+    V a(2, 2), b(20, 2), c(2, 20);   // clockwise on screen (y grows downwards)
+    struct Case {
+        sw::CullMode cull;
+        bool clockwiseDrawn, counterClockwiseDrawn;
+    } cases[] = {{sw::kCullNone, true, true},
+                 {sw::kCullClockwise, false, true},
+                 {sw::kCullCounterClockwise, true, false}};
+    for (const Case& k : cases) {
+        Coverage c1, c2;
+        EXPECT_EQ(draw(c1, a, b, c, k.cull), k.clockwiseDrawn);
+        EXPECT_EQ(draw(c2, a, c, b, k.cull), k.counterClockwiseDrawn);
+        if (k.clockwiseDrawn && k.counterClockwiseDrawn) EXPECT_EQ(c1.hits, c2.hits);
+    }
+}
+
+TEST(Rasterizer, DegenerateAndOffscreenTrianglesDrawNothing)
+{
+    Coverage c;
+    EXPECT_FALSE(draw(c, V(1, 1), V(10, 10), V(20, 20)));       // no area
+    EXPECT_FALSE(draw(c, V(-40, -40), V(-10, -40), V(-40, -10)));  // outside the clip rectangle
+    EXPECT_FALSE(draw(c, V(3.2f, 3.2f), V(3.8f, 3.2f), V(3.2f, 3.8f)));  // covers no centre
+    EXPECT_EQ(c.total(), 0);
+}
+
+TEST(Rasterizer, PlanesInterpolateAtPixelCentres)
+{
+    // One varying equal to x: at pixel (x, y) its plane gives exactly x.
+    float a[5] = {0, 0, 0, 1, 0}, b[5] = {16, 0, 0, 1, 16}, d[5] = {0, 16, 0, 1, 0};
+    alignas(8) unsigned char storage[256];
+    sw::PrimitiveSetup* prim = reinterpret_cast<sw::PrimitiveSetup*>(storage);
+    sw::ClipRect clip = {0, 0, kSize, kSize};
+    ASSERT_TRUE(sw::setupTriangle(a, b, d, 1, sw::kCullNone, clip, prim));
+    const float* p = prim->plane(2);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            EXPECT_FLOAT_EQ(p[0] + p[1] * (x - prim->originX) + p[2] * (y - prim->originY), float(x));
+}
+
+}  // namespace
