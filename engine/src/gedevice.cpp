@@ -148,14 +148,18 @@ static BOOL DefaultSystemRequest(GeInt32 requestID, void *out, GeInt32 in)
     switch (requestID)
     {
     case geDEVICESYSTEMGETNUMSUBSYSTEMS:
+        if (!out)
+            return FALSE;
         *(GeInt32 *)out = 1;
         return TRUE;
     case geDEVICESYSTEMGETSUBSYSTEMINFO:
-        if (in != 0)
+        if (in != 0 || !out)
             return FALSE;
         geStrcpy(((GeSubSystemInfo *)out)->name, "Only rendering sub system");
         return TRUE;
     case geDEVICESYSTEMGETCURRENTSUBSYSTEM:
+        if (!out)
+            return FALSE;
         *(GeInt32 *)out = 0;
         return TRUE;
     case geDEVICESYSTEMSETSUBSYSTEM:
