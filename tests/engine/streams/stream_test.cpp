@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "plcore/gestringchunk.h"
 #include "streamtest.h"
 #include "tool/fsyst/gefile.h"
 
@@ -306,6 +307,87 @@ TEST_F(FileStreamTest, SkipFarPastTheEndOfAFileEndsTheStream)
     EXPECT_EQ(GeStreamRead(reader, &c, 1), 0u);
     TakeError();
     EXPECT_TRUE(GeStreamClose(reader, nullptr));
+}
+
+// Writes a small object (a chunk around a struct, a name and reals) and
+// reads it back.
+GeStream *WriteSample(GeStream *stream)
+{
+    const GeReal reals[3] = {1.5f, -2.25f, 1e-3f};
+    if (!GeStreamWriteChunkHeader(stream, geID_CAMERA, 12 + sizeof(reals) + 12 + 8) ||
+        !GeStreamWriteChunkHeader(stream, geID_STRUCT, sizeof(reals)) ||
+        !GeStreamWriteReal(stream, reals, sizeof(reals)) ||
+        !_geStringStreamWrite("sample", stream))
+        return nullptr;
+    return stream;
+}
+
+bool ReadSample(GeStream *stream)
+{
+    GeUInt32 length;
+    GeReal reals[3];
+    GeChar name[8];
+    return GeStreamFindChunk(stream, geID_CAMERA, &length, nullptr) && length == 44 &&
+           GeStreamFindChunk(stream, geID_STRUCT, &length, nullptr) && length == 12 &&
+           GeStreamReadReal(stream, reals, sizeof(reals)) && reals[1] == -2.25f &&
+           _geStringStreamFindAndRead(name, sizeof(name), stream) &&
+           std::string(name) == "sample";
+}
+
+TEST_F(FileStreamTest, ChunksRoundTripThroughEveryKindOfStream)
+{
+    // Memory: written, then read from the block it gave.
+    GeStream *writer = OpenWriter();
+    ASSERT_EQ(WriteSample(writer), writer);
+    Bytes bytes = TakeWritten(writer);
+    MemoryReader reader(bytes);
+    EXPECT_TRUE(ReadSample(reader.stream()));
+
+    // Memory appended to a block that already holds one sample.
+    GeUInt8 *block = (GeUInt8 *)GeMalloc(bytes.size(), 0);
+    memcpy(block, bytes.data(), bytes.size());
+    GeMemory memory = {block, (GeUInt32)bytes.size()};
+    GeStream *appender = GeStreamOpen(geSTREAMMEMORY, geSTREAMAPPEND, &memory);
+    ASSERT_EQ(WriteSample(appender), appender);
+    Bytes twice = TakeWritten(appender);
+    MemoryReader twiceReader(twice);
+    EXPECT_TRUE(ReadSample(twiceReader.stream()));
+    EXPECT_TRUE(ReadSample(twiceReader.stream()));
+
+    // Callbacks.
+    CustomTarget target;
+    GeStreamCustom custom = {CustomClose, CustomRead, CustomWrite, CustomSkip, &target};
+    GeStream *customWriter = GeStreamOpen(geSTREAMCUSTOM, geSTREAMWRITE, &custom);
+    ASSERT_EQ(WriteSample(customWriter), customWriter);
+    GeStreamClose(customWriter, nullptr);
+    GeStream *customReader = GeStreamOpen(geSTREAMCUSTOM, geSTREAMREAD, &custom);
+    EXPECT_TRUE(ReadSample(customReader));
+    GeStreamClose(customReader, nullptr);
+
+    // A named file, written, appended to and read.
+    const std::string name = Path("sample.bin");
+    for (GeStreamAccessType access : {geSTREAMWRITE, geSTREAMAPPEND})
+    {
+        GeStream *fileWriter = GeStreamOpen(geSTREAMFILENAME, access, name.c_str());
+        ASSERT_EQ(WriteSample(fileWriter), fileWriter);
+        EXPECT_TRUE(GeStreamClose(fileWriter, nullptr));
+    }
+    GeStream *fileReader = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name.c_str());
+    EXPECT_TRUE(ReadSample(fileReader));
+    EXPECT_TRUE(ReadSample(fileReader));
+    EXPECT_TRUE(GeStreamClose(fileReader, nullptr));
+
+    // An engine file the caller opened and closes.
+    GtFile *file = GeFopen(Path("open.bin").c_str(), "wb");
+    GeStream *openWriter = GeStreamOpen(geSTREAMFILE, geSTREAMWRITE, file);
+    ASSERT_EQ(WriteSample(openWriter), openWriter);
+    GeStreamClose(openWriter, nullptr);
+    EXPECT_EQ(GeFclose(file), 0);
+    file = GeFopen(Path("open.bin").c_str(), "rb");
+    GeStream *openReader = GeStreamOpen(geSTREAMFILE, geSTREAMREAD, file);
+    EXPECT_TRUE(ReadSample(openReader));
+    GeStreamClose(openReader, nullptr);
+    EXPECT_EQ(GeFclose(file), 0);
 }
 
 } // namespace
