@@ -127,7 +127,10 @@ BOOL GeResourcesFreeResEntry(GeResEntry *entry)
         GeFree(entry);
         return TRUE;
     }
+    // Closing the module freed every arena entry: a linked one cannot remain.
     GEASSERT(resourcesModule.numInstances);
+    if (!resourcesModule.numInstances)
+        return FALSE;
     GeLLLinkRemove(&entry->link);
     GERESOURCESGLOBAL(currentSize) -= entry->size;
     _geResHeapFree(entry);
@@ -164,6 +167,8 @@ BOOL GeResourcesSetArenaSize(GeUInt32 size)
     if (!resourcesModule.numInstances)
     {
         // Kept for the module's open.
+        if (!geEngineInstance)
+            return FALSE;
         GESRCGLOBAL(arenaSize) = size;
         return TRUE;
     }

@@ -232,6 +232,8 @@ GtFSManager *_gtGetFSManager(void)
 
 BOOL _gtFSManagerIsFSNameInUse(const GeChar *name)
 {
+    if (!name)
+        return FALSE;
     for (GtFileSystem *fs = fsm.fsList; fs; fs = fs->next)
     {
         if (strcmp(fs->name, name) == 0)

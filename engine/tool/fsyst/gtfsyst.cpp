@@ -87,6 +87,9 @@ BOOL _gtFSIsEOF(GtFile *file)
 
 BOOL GtFileSystemSetCallBack(GtFileSystem *fs, GeInt32 which, GtFileSystemCallBack function)
 {
+    GEASSERT(fs);
+    if (!fs)
+        return FALSE;
     switch (which)
     {
     case GTFS_CALLBACK_REGISTER:
@@ -103,6 +106,8 @@ BOOL GtFileSystemSetCallBack(GtFileSystem *fs, GeInt32 which, GtFileSystemCallBa
 
 GtFileSystemCallBack GtFileSystemGetCallBack(GtFileSystem *fs, GeInt32 which)
 {
+    if (!fs)
+        return NULL;
     switch (which)
     {
     case GTFS_CALLBACK_REGISTER:
