@@ -122,6 +122,25 @@ TEST_F(StreamTest, ManyStreamsOpenAtOnce)
     }
 }
 
+// With free lists switched off every stream is a heap block of its own.
+class PlainAllocationStreamTest : public EngineTest
+{
+protected:
+    GeUInt32 InitFlags() const override { return geENGINEINITNOFREELISTS; }
+};
+
+TEST_F(PlainAllocationStreamTest, StreamsWorkWithoutFreeLists)
+{
+    GeStream *writer = OpenWriter();
+    ASSERT_NE(writer, nullptr);
+    ASSERT_EQ(GeStreamWrite(writer, "plain", 5), writer);
+    Bytes bytes = TakeWritten(writer);
+    MemoryReader reader(bytes);
+    char text[6] = {};
+    EXPECT_EQ(GeStreamRead(reader.stream(), text, 5), 5u);
+    EXPECT_STREQ(text, "plain");
+}
+
 TEST_F(StreamTest, InvalidTypesAndAccessTypesAreRefused)
 {
     struct Case
