@@ -1,0 +1,158 @@
+// device_clear_test.cpp - Clear of colour, depth and stencil over the
+// viewport and over rectangles, and presenting: the frame kept for
+// read-back is exactly the cleared colour.
+#include <vector>
+
+#include "../../../platform/d3d9/device.h"
+#include "d3d9_fixture.h"
+
+namespace d3d9test {
+namespace {
+
+using ClearTest = DeviceTest;
+
+TEST_F(ClearTest, ATargetClearFillsTheViewportOnly)
+{
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp = {10, 20, 30, 40, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFFFF0000u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(backBufferPixel(10, 20), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(39, 59), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(40, 59), 0xFF102030u);
+    EXPECT_EQ(backBufferPixel(39, 60), 0xFF102030u);
+    EXPECT_EQ(backBufferPixel(9, 20), 0xFF102030u);
+}
+
+TEST_F(ClearTest, RectanglesAreClippedToTheViewport)
+{
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp = {0, 0, 100, 100, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    const D3DRECT rects[] = {{90, 5, 150, 10}, {-5, 50, 3, 52}, {20, 20, 20, 30}};
+    ASSERT_EQ(dev->Clear(3, rects, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(backBufferPixel(99, 5), 0xFF00FF00u);
+    EXPECT_EQ(backBufferPixel(100, 5), 0xFF000000u);   // outside the viewport
+    EXPECT_EQ(backBufferPixel(0, 50), 0xFF00FF00u);
+    EXPECT_EQ(backBufferPixel(3, 50), 0xFF000000u);
+    EXPECT_EQ(backBufferPixel(20, 25), 0xFF000000u);   // an empty rectangle clears nothing
+}
+
+TEST_F(ClearTest, DepthAndStencilClearIntoTheDepthSurface)
+{
+    sw::Device *device = static_cast<sw::Device *>(dev);
+    const sw::Surface &ds = *device->state.depthStencil;
+    const D3DRECT rect = {4, 4, 8, 8};
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(dev->Clear(1, &rect, D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0, 0.25f, 0x1A7), D3D_OK);
+    EXPECT_EQ(ds.depth[5 * ds.width + 5], 0.25f);
+    EXPECT_EQ(ds.stencil[5 * ds.width + 5], 0xA7);   // D24S8 keeps 8 bits
+    EXPECT_EQ(ds.depth[3 * ds.width + 5], 1.0f);
+    EXPECT_EQ(ds.stencil[3 * ds.width + 5], 0);
+    // Depth is clamped to [0, 1].
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 7.0f, 0), D3D_OK);
+    EXPECT_EQ(ds.depth[0], 1.0f);
+}
+
+TEST_F(ClearTest, ClearsThatCannotBeDoneClearNothing)
+{
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
+    EXPECT_EQ(dev->Clear(0, NULL, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->Clear(2, NULL, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
+
+    IDirect3DSurface9 *d24x8 = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(kClientWidth, kClientHeight, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0,
+                                             FALSE, &d24x8, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(d24x8), D3D_OK);
+    EXPECT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_STENCIL, 0xFFFFFFFFu, 1.0f, 0), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->SetDepthStencilSurface(NULL), D3D_OK);
+    EXPECT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFFFFFFu, 1.0f, 0), D3DERR_INVALIDCALL);
+    EXPECT_EQ(backBufferPixel(0, 0), 0xFF0000FFu);
+    d24x8->Release();
+}
+
+TEST_F(ClearTest, PresentKeepsExactlyTheClearedFrame)
+{
+    const D3DCOLOR colour = D3DCOLOR_ARGB(0xFF, 0x12, 0x34, 0x56);
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), D3D_OK);
+    UINT before = D3D9TestPresentCount();
+    ASSERT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
+    EXPECT_EQ(D3D9TestPresentCount(), before + 1);
+
+    UINT w = 0, h = 0;
+    std::vector<DWORD> frame(kClientWidth * kClientHeight);
+    ASSERT_TRUE(D3D9TestGetLastFrame(window, &w, &h, frame.data(), (UINT)frame.size()));
+    EXPECT_EQ(w, (UINT)kClientWidth);
+    EXPECT_EQ(h, (UINT)kClientHeight);
+    for (DWORD p : frame) ASSERT_EQ(p, colour);
+
+    // The front buffer reads back the same.
+    IDirect3DSurface9 *copy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(kClientWidth, kClientHeight, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM,
+                                               &copy, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->GetFrontBufferData(0, copy), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(copy->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+    uint32_t p;
+    std::memcpy(&p, (BYTE *)lr.pBits + 7 * lr.Pitch + 9 * 4, 4);
+    EXPECT_EQ(p, colour);
+    copy->UnlockRect();
+    copy->Release();
+}
+
+TEST_F(ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
+{
+    EXPECT_EQ(dev->EndScene(), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->BeginScene(), D3D_OK);
+    EXPECT_EQ(dev->BeginScene(), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3DERR_INVALIDCALL);
+    ASSERT_EQ(dev->EndScene(), D3D_OK);
+    EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
+}
+
+TEST_F(ClearTest, SurfaceCopiesFollowThePoolRules)
+{
+    IDirect3DSurface9 *sys = nullptr, *plain = nullptr, *target = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(sys->LockRect(&lr, NULL, 0), D3D_OK);
+    for (int i = 0; i < 16 * 16; ++i) ((uint32_t *)lr.pBits)[i] = 0xFFC08040u;
+    sys->UnlockRect();
+
+    // System memory to a render target, a piece of it to a place.
+    RECT piece = {0, 0, 4, 4};
+    POINT at = {12, 12};
+    ASSERT_EQ(dev->ColorFill(target, NULL, 0xFF000000u), D3D_OK);
+    ASSERT_EQ(dev->UpdateSurface(sys, &piece, target, &at), D3D_OK);
+    POINT tooFar = {13, 12};
+    EXPECT_EQ(dev->UpdateSurface(sys, &piece, target, &tooFar), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->UpdateSurface(target, NULL, sys, NULL), D3DERR_INVALIDCALL);   // wrong direction
+
+    // Read back: only from a render target, only into system memory.
+    IDirect3DSurface9 *readBack = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readBack, NULL), D3D_OK);
+    ASSERT_EQ(dev->GetRenderTargetData(target, readBack), D3D_OK);
+    EXPECT_EQ(dev->GetRenderTargetData(plain, readBack), D3DERR_INVALIDCALL);
+    ASSERT_EQ(readBack->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(((uint32_t *)lr.pBits)[15 * 16 + 15], 0xFFC08040u);
+    EXPECT_EQ(((uint32_t *)lr.pBits)[11 * 16 + 11], 0xFF000000u);
+    readBack->UnlockRect();
+
+    // StretchRect between default-pool surfaces, scaled with a point filter.
+    RECT half = {8, 8, 16, 16};
+    ASSERT_EQ(dev->StretchRect(target, &half, plain, NULL, D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(dev->StretchRect(sys, NULL, plain, NULL, D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->ColorFill(sys, NULL, 0), D3DERR_INVALIDCALL);
+
+    sys->Release();
+    plain->Release();
+    target->Release();
+    readBack->Release();
+}
+
+}  // namespace
+}  // namespace d3d9test
