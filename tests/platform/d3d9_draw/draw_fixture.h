@@ -1,0 +1,92 @@
+// draw_fixture.h - a headless 64 x 64 software Direct3D 9 device for the
+// drawing tests (X8R8G8B8 back buffer, automatic D24S8 depth-stencil), with
+// frame read-back, small vertex types and comparison of frames with the
+// reference pictures in tests/data.
+#ifndef TESTS_PLATFORM_D3D9_DRAW_FIXTURE_H
+#define TESTS_PLATFORM_D3D9_DRAW_FIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9.h"
+
+namespace drawtest {
+
+constexpr UINT kSize = 64;
+
+// Pre-transformed vertex: screen position, rhw, colour, one coordinate set.
+struct ScreenVertex {
+    float x, y, z, rhw;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kScreenFvf = D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+// Untransformed vertex with a normal, a colour and one coordinate set.
+struct WorldVertex {
+    float x, y, z;
+    float nx, ny, nz;
+    D3DCOLOR color;
+    float u, v;
+};
+constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
+
+struct Frame {
+    UINT width = 0, height = 0;
+    std::vector<uint32_t> pixels;   // 0xAARRGGBB, row by row
+    uint32_t at(UINT x, UINT y) const { return pixels[size_t(y) * width + x]; }
+};
+
+// Mean and largest per-channel difference between two frames of one size.
+struct Difference {
+    double mean = 0.0;
+    int largest = 0;
+};
+Difference compareFrames(const Frame& a, const Frame& b);
+
+// Compares `frame` with tests/data/d3d9_draw_<name>.png: fails when the
+// mean channel difference exceeds `meanTolerance` or any channel differs by
+// more than `largestTolerance`. On failure the frame is written to
+// d3d9_draw_<name>.actual.png in the working directory; with
+// PILOTUMBO_WRITE_REFERENCES=1 it becomes the new reference.
+void expectMatchesReference(const Frame& frame, const std::string& name, double meanTolerance = 0.5,
+                            int largestTolerance = 24);
+
+bool readPng(const std::string& path, Frame* frame);
+bool writePng(const std::string& path, const Frame& frame);
+
+class DrawTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Clears colour to `color`, depth to 1 and stencil to 0, and begins a scene.
+    void begin(D3DCOLOR color = 0xFF000000);
+    // Ends the scene and reads the back buffer.
+    Frame end();
+    Frame readBack();
+
+    // A managed texture filled from 0xAARRGGBB texels (converted to `format`
+    // for the formats the tests use); levels beyond the first get box-filtered copies.
+    IDirect3DTexture9* makeTexture(UINT width, UINT height, const uint32_t* texels, UINT levels = 1,
+                                   D3DFORMAT format = D3DFMT_A8R8G8B8);
+
+    // Pre-transformed quad from (x0, y0) to (x1, y1) with texture coordinates
+    // (u0, v0) to (u1, v1), as two triangles in a strip.
+    void drawScreenQuad(float x0, float y0, float x1, float y1, D3DCOLOR color, float u0 = 0, float v0 = 0,
+                        float u1 = 1, float v1 = 1, float z = 0.5f);
+
+    // World, view (camera at the origin looking along +z) and a 60 degree projection.
+    void setCamera(float zNear = 1.0f, float zFar = 100.0f);
+
+    HWND window = NULL;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+};
+
+}  // namespace drawtest
+
+#endif
