@@ -409,9 +409,10 @@ BOOL GeCameraSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPreal
 void *_geCameraOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     cameraModule.globalsOffset = offset;
+    // Entries hold pointers: aligned as the record, not to 4 bytes.
     GECAMERAGLOBAL(cameraFreeList) = GeFreeListCreateAndPreallocateSpace(
-        cameraTKList.objectSize, cameraFreeListBlockSize, (GeInt32)alignof(GeCamera), cameraFreeListPreallocBlocks, NULL,
-        geMEMHINTENGINE | 0x05);
+        cameraTKList.objectSize, cameraFreeListBlockSize, (GeInt32)alignof(GeCamera),
+        cameraFreeListPreallocBlocks, NULL, geMEMHINTENGINE | 0x05);
     if (!GECAMERAGLOBAL(cameraFreeList))
         return NULL;
     inCameraBeginEndUpdate = FALSE;

@@ -307,9 +307,10 @@ BOOL GeFrameSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPreall
 void *_geFrameOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     frameModule.globalsOffset = offset;
+    // Entries hold pointers: aligned as the record, not to 4 bytes.
     GEFRAMEGLOBAL(frameFreeList) = GeFreeListCreateAndPreallocateSpace(
-        frameTKList.objectSize, frameFreeListBlockSize, (GeInt32)alignof(GeFrame), frameFreeListPreallocBlocks, NULL,
-        geMEMHINTENGINE | 0x0E);
+        frameTKList.objectSize, frameFreeListBlockSize, (GeInt32)alignof(GeFrame),
+        frameFreeListPreallocBlocks, NULL, geMEMHINTENGINE | 0x0E);
     if (!GEFRAMEGLOBAL(frameFreeList))
         return NULL;
     GeLinkListInitialize(&GESRCGLOBAL(dirtyFrames));

@@ -416,9 +416,10 @@ void *_geRasterOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
     GERASTERGLOBAL(rasterSP) = 0;
     GERASTERGLOBAL(rasterStack)[0] = base;
 
+    // Entries hold pointers: aligned as the record, not to 4 bytes.
     GERASTERGLOBAL(rasterFreeList) = GeFreeListCreateAndPreallocateSpace(
-        rasterTKList.objectSize, rasterFreeListBlockSize, (GeInt32)alignof(GeRaster), rasterFreeListPreallocBlocks,
-        NULL, geMEMHINTENGINE | geID_RASTERMODULE);
+        rasterTKList.objectSize, rasterFreeListBlockSize, (GeInt32)alignof(GeRaster),
+        rasterFreeListPreallocBlocks, NULL, geMEMHINTENGINE | geID_RASTERMODULE);
     if (!GERASTERGLOBAL(rasterFreeList))
         return NULL;
     rasterModule.numInstances++;

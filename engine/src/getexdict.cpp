@@ -188,9 +188,10 @@ BOOL GeTexDictionarySetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocks
 
 BOOL _geTexDictionaryCreateFreeList(void)
 {
+    // Entries hold pointers: aligned as the record, not to 4 bytes.
     GETEXTUREGLOBAL(texDictFreeList) = GeFreeListCreateAndPreallocateSpace(
-        texDictTKList.objectSize, texDictFreeListBlockSize, (GeInt32)alignof(GeTexDictionary), texDictFreeListPreallocBlocks,
-        NULL, geMEMHINTENGINE | 0x408);
+        texDictTKList.objectSize, texDictFreeListBlockSize, (GeInt32)alignof(GeTexDictionary),
+        texDictFreeListPreallocBlocks, NULL, geMEMHINTENGINE | 0x408);
     return GETEXTUREGLOBAL(texDictFreeList) != NULL;
 }
 

@@ -345,9 +345,10 @@ void *_geTextureOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     textureModule.globalsOffset = offset;
 
+    // Entries hold pointers: aligned as the record, not to 4 bytes.
     GETEXTUREGLOBAL(textureFreeList) = GeFreeListCreateAndPreallocateSpace(
-        textureTKList.objectSize, textureFreeListBlockSize, (GeInt32)alignof(GeTexture), textureFreeListPreallocBlocks,
-        NULL, geMEMHINTENGINE | 0x06);
+        textureTKList.objectSize, textureFreeListBlockSize, (GeInt32)alignof(GeTexture),
+        textureFreeListPreallocBlocks, NULL, geMEMHINTENGINE | 0x06);
     if (!GETEXTUREGLOBAL(textureFreeList))
         return NULL;
     if (!_geTexDictionaryCreateFreeList())

@@ -1,6 +1,7 @@
 // null_driver_raster.cpp - the null driver's memory-backed raster slots.
 #include "support/null_driver_raster.h"
 
+#include <algorithm>
 #include <map>
 
 #include "geraster.h"
@@ -194,7 +195,7 @@ template <GeInt32 slot, bool NullRasterSettings::*failure>
 BOOL Recorded(void *out, void *inOut, GeInt32 in)
 {
     Log(slot, out, inOut, in);
-    return failure && settings.*failure ? FALSE : TRUE;
+    return settings.*failure ? FALSE : TRUE;
 }
 
 template <GeInt32 slot>
