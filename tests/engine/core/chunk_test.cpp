@@ -272,7 +272,18 @@ TEST_F(ChunkTest, MatrixFlagsComeFromTheRecordContent)
     _geFrameListDeinitialize(&read);
 }
 
-TEST_F(ChunkTest, MalformedFrameListsAreRefusedWithoutLeftovers)
+// The refusals run with free lists on and off: with them off every object
+// is its own heap block, so anything left behind shows as a leak.
+class ChunkRefusalTest : public ChunkTest, public ::testing::WithParamInterface<GeUInt32>
+{
+protected:
+    GeUInt32 InitFlags() const override { return GetParam(); }
+};
+
+INSTANTIATE_TEST_SUITE_P(FreeLists, ChunkRefusalTest,
+                         ::testing::Values(0u, (GeUInt32)geENGINEINITNOFREELISTS));
+
+TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
 {
     auto list = [](GeUInt32 count, GeUInt32 structLength) {
         Bytes b;
@@ -392,7 +403,7 @@ TEST_F(ChunkTest, CameraStructLengthsShorterAndLongerThanTheRecord)
     GeCameraDestroy(camera);
 }
 
-TEST_F(ChunkTest, UnusableCamerasAreRefusedAndNotLeaked)
+TEST_P(ChunkRefusalTest, UnusableCamerasAreRefusedAndNotLeaked)
 {
     std::vector<Bytes> cases = {
         CameraChunk(0, 1, 10, 1),    // empty view window
