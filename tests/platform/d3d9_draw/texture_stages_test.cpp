@@ -1,0 +1,202 @@
+// Texture stage operations and arguments, and sampling of the texture
+// formats, checked pixel by pixel against the formulas.
+#include "draw_fixture.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "platform/testing.h"
+
+namespace drawtest {
+namespace {
+
+struct Rgba {
+    float r, g, b, a;
+};
+
+Rgba unpack(uint32_t c)
+{
+    return {float((c >> 16) & 255) / 255.0f, float((c >> 8) & 255) / 255.0f, float(c & 255) / 255.0f,
+            float(c >> 24) / 255.0f};
+}
+
+uint32_t pack(Rgba c)
+{
+    auto b = [](float x) { return uint32_t(std::min(std::max(x, 0.0f), 1.0f) * 255.0f + 0.5f); };
+    return b(c.a) << 24 | b(c.r) << 16 | b(c.g) << 8 | b(c.b);
+}
+
+void expectColor(uint32_t actual, uint32_t expected, int tolerance, const char* what)
+{
+    for (int shift = 0; shift < 24; shift += 8) {
+        int a = int((actual >> shift) & 255), e = int((expected >> shift) & 255);
+        EXPECT_NEAR(a, e, tolerance) << what << ": actual " << std::hex << actual << " expected " << expected;
+    }
+}
+
+class TextureStages : public DrawTest {};
+
+TEST_F(TextureStages, OperationsAndArgumentsFollowTheirFormulas)
+{
+    const uint32_t texel = 0x80C04020, diffuse = 0xFF408060, factor = 0x40206080;
+    const Rgba T = unpack(texel), D = unpack(diffuse), F = unpack(factor);
+    auto each = [](Rgba a, Rgba b, float (*f)(float, float)) {
+        return Rgba{f(a.r, b.r), f(a.g, b.g), f(a.b, b.b), 1.0f};
+    };
+    struct Case {
+        const char* name;
+        DWORD op, arg1, arg2, arg0;
+        Rgba expected;
+    } cases[] = {
+        {"select texture", D3DTOP_SELECTARG1, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT, T},
+        {"select diffuse", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT, D},
+        {"modulate", D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return a * b; })},
+        {"modulate 2x", D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::min(1.0f, 2 * a * b); })},
+        {"add", D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::min(1.0f, a + b); })},
+        {"blend texture alpha", D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         {T.r * T.a + D.r * (1 - T.a), T.g * T.a + D.g * (1 - T.a), T.b * T.a + D.b * (1 - T.a), 1}},
+        {"multiply add", D3DTOP_MULTIPLYADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+         {std::min(1.0f, F.r + T.r * D.r), std::min(1.0f, F.g + T.g * D.g), std::min(1.0f, F.b + T.b * D.b), 1}},
+        {"texture factor", D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_DIFFUSE, D3DTA_CURRENT, F},
+        {"alpha replicate", D3DTOP_SELECTARG1, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         {T.a, T.a, T.a, 1}},
+        {"complement", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, D3DTA_CURRENT,
+         {1 - D.r, 1 - D.g, 1 - D.b, 1}},
+    };
+    IDirect3DTexture9* tex = makeTexture(1, 1, &texel);
+    for (const Case& k : cases) {
+        begin();
+        dev->SetTexture(0, tex);
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, k.op);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG1, k.arg1);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG2, k.arg2);
+        dev->SetTextureStageState(0, D3DTSS_COLORARG0, k.arg0);
+        drawScreenQuad(0, 0, 8, 8, diffuse);
+        Frame f = end();
+        expectColor(f.at(4, 4), pack(k.expected) | 0xFF000000, 1, k.name);
+    }
+    dev->SetTexture(0, NULL);
+    tex->Release();
+}
+
+TEST_F(TextureStages, CascadeCarriesCurrentAndAlphaToTheBlender)
+{
+    // Stage 0 modulates texture and diffuse, stage 1 adds the texture factor;
+    // the alpha (texture x diffuse) then weights a blend over white.
+    const uint32_t texel = 0x80C04020, diffuse = 0xC0408060, factor = 0xFF101010;
+    const Rgba T = unpack(texel), D = unpack(diffuse), F = unpack(factor);
+    IDirect3DTexture9* tex = makeTexture(1, 1, &texel);
+    begin(0xFFFFFFFF);
+    dev->SetTexture(0, tex);
+    dev->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    dev->SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG1, D3DTA_CURRENT);
+    dev->SetTextureStageState(1, D3DTSS_COLORARG2, D3DTA_TFACTOR);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+    dev->SetTextureStageState(1, D3DTSS_ALPHAARG1, D3DTA_CURRENT);
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    drawScreenQuad(0, 0, 8, 8, diffuse);
+    Frame f = end();
+    float a = T.a * D.a;
+    Rgba c = {std::min(1.0f, T.r * D.r + F.r), std::min(1.0f, T.g * D.g + F.g), std::min(1.0f, T.b * D.b + F.b), 1};
+    Rgba blended = {c.r * a + (1 - a), c.g * a + (1 - a), c.b * a + (1 - a), 1};
+    expectColor(f.at(4, 4), pack(blended), 2, "cascade");
+    dev->SetTexture(0, NULL);
+    tex->Release();
+}
+
+TEST_F(TextureStages, FormatsSampleTexelForTexelOnPixelAlignedQuads)
+{
+    // A 2 x 2 texture on an 8 x 8 quad: each texel shows as a 4 x 4 block
+    // (pixel centres on integers, texel centres on half texels).
+    const uint32_t texels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+    const uint32_t grey[4] = {0xFF000000, 0xFF555555, 0xFFAAAAAA, 0xFFFFFFFF};
+    struct Case {
+        D3DFORMAT format;
+        const uint32_t* data;
+        int tolerance;
+    } cases[] = {{D3DFMT_A8R8G8B8, texels, 0}, {D3DFMT_X8R8G8B8, texels, 0}, {D3DFMT_R5G6B5, texels, 0},
+                 {D3DFMT_A4R4G4B4, texels, 0}, {D3DFMT_L8, grey, 0}};
+    for (const Case& k : cases) {
+        IDirect3DTexture9* tex = makeTexture(2, 2, k.data, 1, k.format);
+        ASSERT_NE(tex, nullptr) << k.format;
+        begin();
+        dev->SetTexture(0, tex);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        drawScreenQuad(0, 0, 8, 8, 0xFFFFFFFF);
+        Frame f = end();
+        for (UINT y = 0; y < 8; ++y)
+            for (UINT x = 0; x < 8; ++x)
+                expectColor(f.at(x, y), k.data[(y / 4) * 2 + x / 4], k.tolerance, "format");
+        dev->SetTexture(0, NULL);
+        tex->Release();
+    }
+}
+
+TEST_F(TextureStages, PalettisedAndCompressedTexturesDecode)
+{
+    // DXT1: one 4 x 4 block, colour 0 red and colour 1 blue, texels 0 and 1
+    // alternating by column.
+    IDirect3DTexture9* dxt = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &dxt, NULL), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(dxt->LockRect(0, &lr, NULL, 0), D3D_OK);
+    const uint8_t block[8] = {0x00, 0xF8, 0x1F, 0x00, 0x44, 0x44, 0x44, 0x44};  // 0xF800 red, 0x001F blue; index 0,1,0,1
+    std::memcpy(lr.pBits, block, 8);
+    dxt->UnlockRect(0);
+    begin();
+    dev->SetTexture(0, dxt);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    drawScreenQuad(0, 0, 4, 4, 0xFFFFFFFF);
+    Frame f = end();
+    for (UINT x = 0; x < 4; ++x) expectColor(f.at(x, 1), (x & 1) ? 0xFF0000FF : 0xFFFF0000, 0, "dxt1");
+    dev->SetTexture(0, NULL);
+    dxt->Release();
+
+    // P8 through the current palette.
+    D3D9TestSetFormatSupport(D3DFMT_P8, D3D9_TEST_FORMAT_TEXTURE);
+    IDirect3DTexture9* p8 = nullptr;
+    ASSERT_EQ(dev->CreateTexture(2, 1, 1, 0, D3DFMT_P8, D3DPOOL_MANAGED, &p8, NULL), D3D_OK);
+    ASSERT_EQ(p8->LockRect(0, &lr, NULL, 0), D3D_OK);
+    static_cast<BYTE*>(lr.pBits)[0] = 3;
+    static_cast<BYTE*>(lr.pBits)[1] = 200;
+    p8->UnlockRect(0);
+    PALETTEENTRY palette[256] = {};
+    palette[3] = {0x10, 0x80, 0xF0, 0xFF};
+    palette[200] = {0xF0, 0xE0, 0x00, 0xFF};
+    ASSERT_EQ(dev->SetPaletteEntries(5, palette), D3D_OK);
+    ASSERT_EQ(dev->SetCurrentTexturePalette(5), D3D_OK);
+    begin();
+    dev->SetTexture(0, p8);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    drawScreenQuad(0, 0, 4, 2, 0xFFFFFFFF);
+    f = end();
+    expectColor(f.at(0, 0), 0xFF1080F0, 0, "p8 entry 3");
+    expectColor(f.at(3, 1), 0xFFF0E000, 0, "p8 entry 200");
+    dev->SetTexture(0, NULL);
+    p8->Release();
+}
+
+TEST_F(TextureStages, StageWithoutTextureReadsOpaqueBlack)
+{
+    begin();
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    drawScreenQuad(0, 0, 8, 8, 0xFF336699);
+    Frame f = end();
+    expectColor(f.at(4, 4), 0xFF336699, 0, "no texture");
+}
+
+}  // namespace
+}  // namespace drawtest
