@@ -309,8 +309,9 @@ GeCamera *GeCameraClear(GeCamera *camera, GeRGBA *color, GeInt32 clearMode)
     GEASSERT((geCAMERACLEARIMAGE | geCAMERACLEARZ | geCAMERACLEARSTENCIL) & clearMode);
     GEASSERT(camera->nearPlane < camera->farPlane);
     GEASSERT(!inCameraBeginEndUpdate);
-    GEASSERT(NULL != GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERACLEAR]);
-    if (GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERACLEAR](camera, color, clearMode) > 0)
+    GeStandardFunc CameraClearFunc = GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERACLEAR];
+    GEASSERT(NULL != CameraClearFunc);
+    if (CameraClearFunc(camera, color, clearMode) > 0)
         return camera;
     return NULL;
 }
@@ -358,8 +359,10 @@ GeCamera *CameraBeginUpdate(GeCamera *camera)
     }
     GEASSERT(TRUE == CameraFrameIsOrthonormal);
 
-    GEASSERT(NULL != GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERABEGINUPDATE]);
-    if (!GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERABEGINUPDATE](NULL, camera, 0))
+    GeStandardFunc CameraBeginUpdateFunc =
+        GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERABEGINUPDATE];
+    GEASSERT(NULL != CameraBeginUpdateFunc);
+    if (!CameraBeginUpdateFunc(NULL, camera, 0))
         return NULL;
     return camera;
 }
@@ -367,8 +370,9 @@ GeCamera *CameraBeginUpdate(GeCamera *camera)
 GeCamera *CameraEndUpdate(GeCamera *camera)
 {
     GEASSERT(camera == GESRCGLOBAL(curCamera));
-    GEASSERT(NULL != GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERAENDUPDATE]);
-    if (!GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERAENDUPDATE](NULL, camera, 0))
+    GeStandardFunc CameraEndUpdateFunc = GESRCGLOBAL(standardFunctions)[geSTANDARDCAMERAENDUPDATE];
+    GEASSERT(NULL != CameraEndUpdateFunc);
+    if (!CameraEndUpdateFunc(NULL, camera, 0))
         return NULL;
     GESRCGLOBAL(curCamera) = NULL;
     return camera;

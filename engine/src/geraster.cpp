@@ -74,8 +74,8 @@ GeRaster *GeRasterSubRaster(GeRaster *subRaster, GeRaster *raster, GeRect *rect)
     GEASSERT(rect);
     GEASSERT((rect->x >= 0) && (rect->x < raster->width));
     GEASSERT((rect->y >= 0) && (rect->y < raster->height));
-    GEASSERT((rect->x + rect->w) <= raster->width);
-    GEASSERT((rect->y + rect->h) <= raster->height);
+    GEASSERT(((GeInt64)rect->x + rect->w) <= raster->width);
+    GEASSERT(((GeInt64)rect->y + rect->h) <= raster->height);
     // A window outside the parent would reach pixels beyond its storage.
     if (!RasterRectInside(rect, raster) || rect->x >= raster->width ||
         rect->y >= raster->height)
@@ -166,9 +166,10 @@ GeInt32 GeRasterGetNumLevels(GeRaster *raster)
     GEASSERT(raster);
     if (!(GeRasterGetFormat(raster) & geRASTERFORMATMIPMAP))
         return 1;
-    GEASSERT(NULL != RASTERSTANDARD(geSTANDARDRASTERGETMIPLEVELS));
+    GeStandardFunc GetMipLevelsFunc = RASTERSTANDARD(geSTANDARDRASTERGETMIPLEVELS);
+    GEASSERT(NULL != GetMipLevelsFunc);
     GeInt32 count = 0;
-    if (!RASTERSTANDARD(geSTANDARDRASTERGETMIPLEVELS)(&count, raster, 0))
+    if (!GetMipLevelsFunc(&count, raster, 0))
         return -1;
     return count;
 }
@@ -216,9 +217,9 @@ GeRaster *GeRasterPopContext(void)
     }
     GeRaster *popped = GERASTERGLOBAL(rasterStack)[GERASTERGLOBAL(rasterSP)];
     GERASTERGLOBAL(rasterSP)--;
-    GEASSERT(NULL != RASTERSTANDARD(geSTANDARDSETRASTERCONTEXT));
-    if (!RASTERSTANDARD(geSTANDARDSETRASTERCONTEXT)(
-            NULL, GERASTERGLOBAL(rasterStack)[GERASTERGLOBAL(rasterSP)], 0))
+    GeStandardFunc SetRasterContextFunc = RASTERSTANDARD(geSTANDARDSETRASTERCONTEXT);
+    GEASSERT(NULL != SetRasterContextFunc);
+    if (!SetRasterContextFunc(NULL, GERASTERGLOBAL(rasterStack)[GERASTERGLOBAL(rasterSP)], 0))
         return NULL;
     return popped;
 }
@@ -293,15 +294,17 @@ BOOL GeRasterClearRect(GeRect *rect, GeInt32 pixelValue)
     GEASSERT(rect->y >= 0);
     GEASSERT(rect->w >= 0);
     GEASSERT(rect->h >= 0);
-    GEASSERT((rect->x + rect->w) <= GeRasterGetWidth(curRaster));
-    GEASSERT((rect->y + rect->h) <= GeRasterGetHeight(curRaster));
-    GEASSERT(NULL != RASTERSTANDARD(geSTANDARDRASTERCLEARRECT));
+    // Sums in 64 bits: a rectangle from a caller may be any size.
+    GEASSERT(((GeInt64)rect->x + rect->w) <= GeRasterGetWidth(curRaster));
+    GEASSERT(((GeInt64)rect->y + rect->h) <= GeRasterGetHeight(curRaster));
+    GeStandardFunc RasterClearRectFunc = RASTERSTANDARD(geSTANDARDRASTERCLEARRECT);
+    GEASSERT(NULL != RasterClearRectFunc);
     if (!RasterRectInside(rect, curRaster))
     {
         GEERROR(E_GE_RASTERRECT);
         return FALSE;
     }
-    RASTERSTANDARD(geSTANDARDRASTERCLEARRECT)(NULL, rect, pixelValue);
+    RasterClearRectFunc(NULL, rect, pixelValue);
     return TRUE;
 }
 
@@ -311,8 +314,9 @@ GeRaster *GeRasterShowRaster(GeRaster *raster, void *dev, GeUInt32 flags)
     GEASSERT(raster);
     GEASSERT(raster->cType == geRASTERTYPECAMERA);
     _geResourcesPurge();
-    GEASSERT(NULL != RASTERSTANDARD(geSTANDARDRASTERSHOWRASTER));
-    if (!RASTERSTANDARD(geSTANDARDRASTERSHOWRASTER)(raster, dev, (GeInt32)flags))
+    GeStandardFunc RasterShowRasterFunc = RASTERSTANDARD(geSTANDARDRASTERSHOWRASTER);
+    GEASSERT(NULL != RasterShowRasterFunc);
+    if (!RasterShowRasterFunc(raster, dev, (GeInt32)flags))
         return NULL;
     return raster;
 }

@@ -4,6 +4,7 @@
 // refusals of bad rectangles and an empty or full stack.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <vector>
 
 #include "geraster.h"
@@ -175,7 +176,8 @@ TEST_F(RasterTest, RectanglesOutsideTheRasterAreRefused)
     GeRaster *top = GeRasterCreate(64, 32, 0, geRASTERTYPECAMERA);
     GeRaster *sub = GeRasterCreate(0, 0, 0, geRASTERTYPECAMERA | geRASTERDONTALLOCATE);
     const GeRect bad[] = {{-1, 0, 4, 4}, {0, -1, 4, 4}, {60, 0, 5, 4}, {0, 30, 4, 3},
-                          {2, 2, -1, 4}, {2, 2, 4, -3}};
+                          {2, 2, -1, 4}, {2, 2, 4, -3}, {1, 1, INT32_MAX, 1},
+                          {1, 1, 1, INT32_MAX}};
     GeRasterPushContext(top);
     for (GeRect rect : bad)
     {
