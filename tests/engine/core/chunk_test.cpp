@@ -32,9 +32,9 @@ struct Bytes
         memcpy(&v, &r, 4);
         return U32(v);
     }
-    Bytes &Header(GeUInt32 type, GeUInt32 length)
+    Bytes &Header(GeUInt32 type, GeUInt32 length, GeUInt32 version = 0x37002)
     {
-        return U32(type).U32(length).U32(_geChunkLibraryStamp(0x37002, 45));
+        return U32(type).U32(length).U32(_geChunkLibraryStamp(version, 45));
     }
     // A frame record: identity scaled by s, translated by (t, 0, 0).
     Bytes &Frame(GeInt32 parent, GeReal s = 1, GeReal t = 0)
@@ -307,6 +307,11 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().Header(
         geID_EXTENSION, 100)); // extension longer than the data
     cases.push_back(list(3, 4 + 168).Frame(-1).Frame(-1).Frame(1).EmptyExtension());
+    {
+        Bytes newer;
+        newer.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56, 0x38000).U32(1).Frame(-1);
+        cases.push_back(newer.EmptyExtension());
+    }
 
     int index = 0;
     for (Bytes &b : cases)
@@ -421,6 +426,10 @@ TEST_P(ChunkRefusalTest, UnusableCamerasAreRefusedAndNotLeaked)
         Bytes noExtension = CameraChunk(1, 1, 10, 1);
         noExtension.data.resize(noExtension.data.size() - 12);
         cases.push_back(noExtension);
+        Bytes newer;
+        newer.Header(geID_CAMERA, 56).Header(geID_STRUCT, 32, 0x38000);
+        newer.Real(1).Real(1).Real(0).Real(0).Real(1).Real(50).Real(5).U32(1).EmptyExtension();
+        cases.push_back(newer);
         Bytes hugeStruct;
         hugeStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 0xFFFFFFF0u);
         hugeStruct.Real(1).Real(1).Real(0).Real(0).Real(1).Real(50).Real(5).U32(1);
