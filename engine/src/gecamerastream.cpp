@@ -50,16 +50,18 @@ const GeCamera *GeCameraStreamWrite(const GeCamera *camera, GeStream *stream)
 GeCamera *GeCameraStreamRead(GeStream *stream)
 {
     GEASSERT(stream);
-    GeCameraChunkInfo info;
+    GeCameraChunkInfo cam;
     GeInt32 bytesRead;
-    if (!CameraReadStruct(stream, &info, &bytesRead))
+    if (!CameraReadStruct(stream, &cam, &bytesRead))
         return NULL;
+    GeUInt32 size = (GeUInt32)bytesRead - geCHUNKHEADERSIZE;
+    GEASSERT(size <= sizeof(cam));
 
     GeCamera *camera = GeCameraCreate();
     if (!camera)
         return NULL;
     if (!_gePluginRegistryReadDataChunks(&cameraTKList, stream, camera) ||
-        !CameraApplyInfo(camera, &info))
+        !CameraApplyInfo(camera, &cam))
     {
         GeCameraDestroy(camera);
         return NULL;
