@@ -1,0 +1,371 @@
+// The four draws, their vertex sources (buffers, offsets, strides, 16- and
+// 32-bit indices, caller memory, declarations with compact types) and their
+// refusals; flat shading, culling, stencil; the same picture on any number
+// of drawing threads.
+#include "draw_fixture.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "../../../platform/d3d9/worker_pool.h"
+
+namespace drawtest {
+namespace {
+
+// A fan of 12 coloured triangles around the centre, as a triangle list.
+std::vector<ScreenVertex> fanTriangles()
+{
+    std::vector<ScreenVertex> v;
+    const float pi = 3.14159265f;
+    for (int i = 0; i < 12; ++i) {
+        float a0 = 2 * pi * float(i) / 12, a1 = 2 * pi * float(i + 1) / 12;
+        D3DCOLOR c = 0xFF000000u | uint32_t(i * 20) << 16 | uint32_t(255 - i * 20) << 8 | 0x80;
+        v.push_back({32, 32, 0.5f, 1, c, 0, 0});
+        v.push_back({32 + 28 * std::cos(a0), 32 + 28 * std::sin(a0), 0.5f, 1, c, 0, 0});
+        v.push_back({32 + 28 * std::cos(a1), 32 + 28 * std::sin(a1), 0.5f, 1, 0xFFFFFFFF, 0, 0});
+    }
+    return v;
+}
+
+class DrawCalls : public DrawTest {
+protected:
+    void SetUp() override
+    {
+        DrawTest::SetUp();
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        dev->SetFVF(kScreenFvf);
+    }
+
+    IDirect3DVertexBuffer9* vertexBuffer(const void* data, UINT bytes)
+    {
+        IDirect3DVertexBuffer9* vb = nullptr;
+        EXPECT_EQ(dev->CreateVertexBuffer(bytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, NULL), D3D_OK);
+        void* p = nullptr;
+        EXPECT_EQ(vb->Lock(0, 0, &p, 0), D3D_OK);
+        std::memcpy(p, data, bytes);
+        vb->Unlock();
+        return vb;
+    }
+
+    IDirect3DIndexBuffer9* indexBuffer(const void* data, UINT bytes, D3DFORMAT format)
+    {
+        IDirect3DIndexBuffer9* ib = nullptr;
+        EXPECT_EQ(dev->CreateIndexBuffer(bytes, D3DUSAGE_WRITEONLY, format, D3DPOOL_MANAGED, &ib, NULL), D3D_OK);
+        void* p = nullptr;
+        EXPECT_EQ(ib->Lock(0, 0, &p, 0), D3D_OK);
+        std::memcpy(p, data, bytes);
+        ib->Unlock();
+        return ib;
+    }
+};
+
+TEST_F(DrawCalls, EveryVertexSourceDrawsTheSamePicture)
+{
+    std::vector<ScreenVertex> tris = fanTriangles();
+    const UINT n = UINT(tris.size());
+    begin();
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, n / 3, tris.data(), sizeof(ScreenVertex)), D3D_OK);
+    Frame reference = end();
+
+    // Vertex buffer with 5 leading vertices skipped by the start vertex, and
+    // one with a 64-byte stream offset.
+    std::vector<ScreenVertex> padded(5);
+    padded.insert(padded.end(), tris.begin(), tris.end());
+    IDirect3DVertexBuffer9* vb = vertexBuffer(padded.data(), UINT(padded.size() * sizeof(ScreenVertex)));
+    std::vector<uint8_t> offsetBytes(64 + tris.size() * sizeof(ScreenVertex));
+    std::memcpy(offsetBytes.data() + 64, tris.data(), tris.size() * sizeof(ScreenVertex));
+    IDirect3DVertexBuffer9* offsetVb = vertexBuffer(offsetBytes.data(), UINT(offsetBytes.size()));
+    // Indices: 3 unused leading entries, vertices referenced through base 5.
+    std::vector<uint16_t> i16(3, 0);
+    std::vector<uint32_t> i32(3, 0);
+    for (UINT i = 0; i < n; ++i) {
+        i16.push_back(uint16_t(i));
+        i32.push_back(i);
+    }
+    IDirect3DIndexBuffer9* ib16 = indexBuffer(i16.data(), UINT(i16.size() * 2), D3DFMT_INDEX16);
+    IDirect3DIndexBuffer9* ib32 = indexBuffer(i32.data(), UINT(i32.size() * 4), D3DFMT_INDEX32);
+
+    struct Case {
+        const char* name;
+        int kind;
+    } cases[] = {{"DrawPrimitive", 0}, {"stream offset", 1}, {"16-bit indices", 2}, {"32-bit indices", 3},
+                 {"indices from caller memory", 4}};
+    for (const Case& k : cases) {
+        begin();
+        HRESULT hr = E_FAIL;
+        switch (k.kind) {
+        case 0:
+            dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+            hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, 5, n / 3);
+            break;
+        case 1:
+            dev->SetStreamSource(0, offsetVb, 64, sizeof(ScreenVertex));
+            hr = dev->DrawPrimitive(D3DPT_TRIANGLELIST, 0, n / 3);
+            break;
+        case 2:
+        case 3:
+            dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+            dev->SetIndices(k.kind == 2 ? ib16 : ib32);
+            hr = dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 5, 0, n, 3, n / 3);
+            break;
+        default:
+            hr = dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, n, n / 3, i32.data() + 3, D3DFMT_INDEX32,
+                                             tris.data(), sizeof(ScreenVertex));
+            break;
+        }
+        EXPECT_EQ(hr, D3D_OK) << k.name;
+        Frame f = end();
+        EXPECT_EQ(f.pixels, reference.pixels) << k.name;
+        dev->SetStreamSource(0, NULL, 0, 0);
+        dev->SetIndices(NULL);
+    }
+    vb->Release();
+    offsetVb->Release();
+    ib16->Release();
+    ib32->Release();
+}
+
+TEST_F(DrawCalls, StripsAndFansMatchTheirLists)
+{
+    // A strip and a fan of four triangles each, and the same triangles as lists.
+    ScreenVertex strip[6] = {{4, 4, 0.5f, 1, 0xFFFF0000, 0, 0},   {4, 30, 0.5f, 1, 0xFF00FF00, 0, 0},
+                             {20, 4, 0.5f, 1, 0xFF0000FF, 0, 0},  {20, 30, 0.5f, 1, 0xFFFFFF00, 0, 0},
+                             {36, 4, 0.5f, 1, 0xFF00FFFF, 0, 0},  {36, 30, 0.5f, 1, 0xFFFF00FF, 0, 0}};
+    ScreenVertex fan[6] = {{32, 48, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {8, 40, 0.5f, 1, 0xFFFF0000, 0, 0},
+                           {16, 60, 0.5f, 1, 0xFF00FF00, 0, 0}, {40, 62, 0.5f, 1, 0xFF0000FF, 0, 0},
+                           {60, 56, 0.5f, 1, 0xFFFFFF00, 0, 0}, {58, 36, 0.5f, 1, 0xFF00FFFF, 0, 0}};
+    std::vector<ScreenVertex> list;
+    for (int i = 0; i < 4; ++i) {
+        list.push_back(strip[i]);
+        list.push_back(strip[i + 1]);
+        list.push_back(strip[i + 2]);
+    }
+    for (int i = 0; i < 4; ++i) {
+        list.push_back(fan[0]);
+        list.push_back(fan[i + 1]);
+        list.push_back(fan[i + 2]);
+    }
+    begin();
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 4, strip, sizeof(ScreenVertex));
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLEFAN, 4, fan, sizeof(ScreenVertex));
+    Frame drawn = end();
+    begin();
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 8, list.data(), sizeof(ScreenVertex));
+    Frame asList = end();
+    // Same pixels covered; colours equal but for rounding (the vertex order
+    // within a triangle differs).
+    for (size_t i = 0; i < drawn.pixels.size(); ++i)
+        ASSERT_EQ(drawn.pixels[i] == 0xFF000000u, asList.pixels[i] == 0xFF000000u) << i;
+    EXPECT_LE(compareFrames(drawn, asList).largest, 1);
+}
+
+TEST_F(DrawCalls, DeclarationsWithCompactTypesMatchFloats)
+{
+    // A lit quad: FLOAT3 position and normal, D3DCOLOR, FLOAT2 coordinates;
+    // then SHORT4N position, DEC3N normal, UBYTE4N colour... as a declaration.
+    struct Compact {
+        int16_t x, y, z, w;
+        uint32_t normal;
+        uint8_t color[4];
+        int16_t u, v;
+    };
+    auto dec3n = [](float x, float y, float z) {
+        auto f = [](float c) { return uint32_t(int32_t(std::lround(c * 511.0f)) & 1023); };
+        return f(x) | f(y) << 10 | f(z) << 20;
+    };
+    const float s = 0.5f;
+    WorldVertex full[4] = {{-s, s, 0.5f, 0, 0.6f, -0.8f, 0xFF80C040, 0, 0},
+                           {s, s, 0.5f, 0, 0.6f, -0.8f, 0xFF80C040, 1, 0},
+                           {-s, -s, 0.5f, 0, 0.6f, -0.8f, 0xFF80C040, 0, 1},
+                           {s, -s, 0.5f, 0, 0.6f, -0.8f, 0xFF80C040, 1, 1}};
+    Compact compact[4];
+    for (int i = 0; i < 4; ++i) {
+        compact[i] = {int16_t(std::lround(full[i].x * 32767)), int16_t(std::lround(full[i].y * 32767)),
+                      int16_t(std::lround(full[i].z * 32767)), 32767, dec3n(0, 0.6f, -0.8f),
+                      {0x40, 0xC0, 0x80, 0xFF}, int16_t(std::lround(full[i].u * 32767)),
+                      int16_t(std::lround(full[i].v * 32767))};
+    }
+    const D3DVERTEXELEMENT9 elements[] = {
+        {0, 0, D3DDECLTYPE_SHORT4N, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
+        {0, 8, D3DDECLTYPE_DEC3N, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
+        {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+        {0, 16, D3DDECLTYPE_SHORT2N, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_TEXCOORD, 0},
+        {0xFF, 0, D3DDECLTYPE_UNUSED, 0, 0, 0}};
+    IDirect3DVertexDeclaration9* decl = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(elements, &decl), D3D_OK);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0, 0, 1};
+    Frame frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        begin();
+        setCamera();
+        D3DMATRIX world = {};
+        world._11 = world._22 = world._33 = world._44 = 1;
+        world._43 = 1.0f;   // the quad sits 1.5 units in front of the eye
+        dev->SetTransform(D3DTS_WORLD, &world);
+        dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        dev->SetLight(0, &light);
+        dev->LightEnable(0, TRUE);
+        if (pass == 0) {
+            dev->SetFVF(kWorldFvf);
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, full, sizeof(WorldVertex));
+        } else {
+            dev->SetVertexDeclaration(decl);
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, compact, sizeof(Compact));
+        }
+        frames[pass] = end();
+    }
+    Difference d = compareFrames(frames[0], frames[1]);
+    EXPECT_LE(d.largest, 2);
+    EXPECT_NE(frames[0].at(32, 32), 0xFF000000u);
+    dev->SetVertexDeclaration(NULL);
+    decl->Release();
+}
+
+TEST_F(DrawCalls, ReadsOutsideTheBuffersAreRefusedAndDrawNothing)
+{
+    std::vector<ScreenVertex> tris = fanTriangles();
+    IDirect3DVertexBuffer9* vb = vertexBuffer(tris.data(), UINT(tris.size() * sizeof(ScreenVertex)));
+    const uint16_t indices[6] = {0, 1, 2, 0, 2, UINT16_C(500)};
+    IDirect3DIndexBuffer9* ib = indexBuffer(indices, sizeof indices, D3DFMT_INDEX16);
+    begin();
+    dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    dev->SetIndices(ib);
+    EXPECT_EQ(dev->DrawPrimitive(D3DPT_TRIANGLELIST, 1, UINT(tris.size() / 3)), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 0, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, 3, 3, 2), D3DERR_INVALIDCALL);  // past the indices
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, -1, 0, 3, 0, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, 3, 2, indices, D3DFMT_INDEX16, tris.data(),
+                                          sizeof(ScreenVertex)),
+              D3DERR_INVALIDCALL);
+    Frame f = end();
+    for (uint32_t p : f.pixels) ASSERT_EQ(p, 0xFF000000u);
+    dev->SetStreamSource(0, NULL, 0, 0);
+    dev->SetIndices(NULL);
+    vb->Release();
+    ib->Release();
+}
+
+TEST_F(DrawCalls, FlatShadingTakesTheFirstVertexColour)
+{
+    ScreenVertex tri[3] = {{4, 4, 0.5f, 1, 0xFF123456, 0, 0},
+                           {60, 10, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                           {10, 60, 0.5f, 1, 0xFF000000, 0, 0}};
+    begin();
+    dev->SetRenderState(D3DRS_SHADEMODE, D3DSHADE_FLAT);
+    dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(ScreenVertex));
+    Frame f = end();
+    int covered = 0;
+    for (uint32_t p : f.pixels)
+        if (p != 0xFF000000u) {
+            ASSERT_EQ(p, 0xFF123456u);
+            ++covered;
+        }
+    EXPECT_GT(covered, 1000);
+}
+
+TEST_F(DrawCalls, CullModesRemoveOneWinding)
+{
+    ScreenVertex clockwise[3] = {{4, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {60, 4, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                                 {4, 60, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    ScreenVertex counter[3] = {clockwise[0], clockwise[2], clockwise[1]};
+    struct Case {
+        DWORD cull;
+        bool clockwiseShown, counterShown;
+    } cases[] = {{D3DCULL_NONE, true, true}, {D3DCULL_CW, false, true}, {D3DCULL_CCW, true, false}};
+    for (const Case& k : cases) {
+        for (int w = 0; w < 2; ++w) {
+            begin();
+            dev->SetRenderState(D3DRS_CULLMODE, k.cull);
+            dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, w ? counter : clockwise, sizeof(ScreenVertex));
+            Frame f = end();
+            EXPECT_EQ(f.at(10, 10) == 0xFFFFFFFFu, w ? k.counterShown : k.clockwiseShown) << k.cull << " " << w;
+        }
+    }
+}
+
+TEST_F(DrawCalls, StencilMasksLaterDraws)
+{
+    begin();
+    // Mark a square in the stencil buffer without touching colour.
+    dev->SetRenderState(D3DRS_STENCILENABLE, TRUE);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_REPLACE);
+    dev->SetRenderState(D3DRS_STENCILREF, 1);
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0);
+    drawScreenQuad(16, 16, 48, 48, 0xFFFFFFFF);
+    // Draw everywhere the stencil holds 1.
+    dev->SetRenderState(D3DRS_COLORWRITEENABLE, 0xF);
+    dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_EQUAL);
+    dev->SetRenderState(D3DRS_STENCILPASS, D3DSTENCILOP_KEEP);
+    drawScreenQuad(0, 0, 64, 64, 0xFF40C080, 0, 0, 1, 1, 0.25f);
+    Frame f = end();
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            bool inside = x >= 16 && x < 48 && y >= 16 && y < 48;
+            ASSERT_EQ(f.at(x, y), inside ? 0xFF40C080u : 0xFF000000u) << x << "," << y;
+        }
+}
+
+TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
+{
+    // A 256 x 256 render target, so that the draw is large enough to be shared out.
+    IDirect3DSurface9 *target = nullptr, *depth = nullptr, *copy = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(256, 256, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(256, 256, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(256, 256, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &copy, NULL), D3D_OK);
+    IDirect3DSurface9* backBuffer = nullptr;
+    dev->GetRenderTarget(0, &backBuffer);
+    IDirect3DSurface9* autoDepth = nullptr;
+    dev->GetDepthStencilSurface(&autoDepth);
+
+    std::vector<ScreenVertex> tris;
+    for (int i = 0; i < 400; ++i) {
+        float cx = float((i * 37) % 256), cy = float((i * 91) % 256), r = 20.0f + float(i % 7) * 6.0f;
+        D3DCOLOR c = 0x80000000u | uint32_t(i * 2654435761u & 0xFFFFFF);
+        float z = float(i % 13) / 13.0f;
+        tris.push_back({cx, cy - r, z, 1, c, 0, 0});
+        tris.push_back({cx + r, cy + r, 1 - z, 1, c, 0, 0});
+        tris.push_back({cx - r, cy + r * 0.5f, z, 1, 0xFFFFFFFF, 0, 0});
+    }
+    std::vector<uint32_t> results[2];
+    const int threads[2] = {1, 8};
+    for (int pass = 0; pass < 2; ++pass) {
+        sw::setWorkerCount(threads[pass]);
+        dev->SetRenderTarget(0, target);
+        dev->SetDepthStencilSurface(depth);
+        dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0);
+        dev->BeginScene();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetFVF(kScreenFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(tris.size() / 3), tris.data(), sizeof(ScreenVertex)),
+                  D3D_OK);
+        dev->EndScene();
+        ASSERT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
+        D3DLOCKED_RECT lr;
+        ASSERT_EQ(copy->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+        results[pass].resize(256 * 256);
+        for (int y = 0; y < 256; ++y) std::memcpy(&results[pass][size_t(y) * 256], (BYTE*)lr.pBits + y * lr.Pitch, 1024);
+        copy->UnlockRect();
+    }
+    sw::setWorkerCount(0);
+    EXPECT_EQ(results[0], results[1]);
+    dev->SetRenderTarget(0, backBuffer);
+    dev->SetDepthStencilSurface(autoDepth);
+    backBuffer->Release();
+    autoDepth->Release();
+    copy->Release();
+    depth->Release();
+    target->Release();
+}
+
+}  // namespace
+}  // namespace drawtest
