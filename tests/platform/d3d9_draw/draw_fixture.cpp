@@ -19,10 +19,13 @@ namespace {
 
 const char kClass[] = "D3D9DrawTest";
 
+// tests/data, from PILOTUMBO_TEST_DATA or else found from this source file's place.
 std::string dataPath(const std::string& file)
 {
     const char* root = std::getenv("PILOTUMBO_TEST_DATA");
-    return std::string(root ? root : "tests/data") + "/" + file;
+    if (root && *root) return std::string(root) + "/" + file;
+    std::string here = __FILE__;
+    return here.substr(0, here.rfind('/')) + "/../../data/" + file;
 }
 
 void identity(D3DMATRIX* m)
