@@ -22,8 +22,20 @@
 #define GED3D9HAVEMXCSR 1
 #endif
 
-// Module state.
-GeD3D9DriverState _geD3D9Driver = {};
+// Module state: zero at load but for the defaults below.
+static GeD3D9DriverState D3D9DriverDefaults(void)
+{
+    GeD3D9DriverState state = {};
+    state.deviceType = D3DDEVTYPE_HAL;
+    state.maxMultisampleLevels = 1;
+    state.requestedMultisampleLevels = 1;
+    state.maxNonMaskableLevels = 1;
+    state.requestedNonMaskableLevels = 1;
+    state.maxRefreshRate = 0xFFFFFFFFu;
+    return state;
+}
+
+GeD3D9DriverState _geD3D9Driver = D3D9DriverDefaults();
 IDirect3DDevice9 *_GeD3DDevice = NULL;
 D3DCAPS9 _GeD3D9DeviceCaps = {};
 

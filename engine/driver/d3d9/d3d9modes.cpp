@@ -4,7 +4,7 @@
 // maxima of the current mode and the device options read at start.
 #include "driver/d3d9/d3d9device.h"
 
-#include <cstring>
+#include "geraster.h"
 
 namespace
 {
@@ -177,15 +177,15 @@ GeUInt32 RasterFormatOfDisplayFormat(D3DFORMAT format)
     {
     case D3DFMT_A8R8G8B8:
     case D3DFMT_A2R10G10B10:
-        return 0x0500;
+        return geRASTERFORMAT8888;
     case D3DFMT_X8R8G8B8:
-        return 0x0600;
+        return geRASTERFORMAT888;
     case D3DFMT_R5G6B5:
-        return 0x0200;
+        return geRASTERFORMAT565;
     case D3DFMT_X1R5G5B5:
-        return 0x0A00;
+        return geRASTERFORMAT555;
     case D3DFMT_A1R5G5B5:
-        return 0x0100;
+        return geRASTERFORMAT1555;
     default:
         return 0;
     }

@@ -11,11 +11,6 @@
 
 #include <cstring>
 
-BOOL D3D9IsDepthFormat(D3DFORMAT format)
-{
-    return format >= D3DFMT_D16_LOCKABLE && format <= D3DFMT_D16;
-}
-
 // Module state.
 GeInt32 _geD3D9RasterExtOffset = -1;
 GeD3D9FormatInfo _geD3D9FormatTable[MAX_PIXEL_FORMATS];
@@ -597,6 +592,11 @@ void AddAvailablePaletteIndex(GeUInt32 index)
         MaxPaletteIndexFree = capacity;
     }
     PaletteIndexFree[NumPaletteIndexFree++] = (GeUInt16)index;
+}
+
+BOOL D3D9IsDepthFormat(D3DFORMAT format)
+{
+    return format >= D3DFMT_D16_LOCKABLE && format <= D3DFMT_D16;
 }
 
 BOOL _geD3D9CheckValidZBufferFormat(D3DFORMAT format)
