@@ -284,3 +284,13 @@ void DisplayShutdown()
 }
 
 } // namespace win32
+
+#if defined(__SANITIZE_ADDRESS__)
+// The session-bus library that SDL opens keeps a block until the process
+// ends; the leak checker of sanitizer builds is told so. (This file is part
+// of every program that makes windows.)
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libdbus-1.so\n";
+}
+#endif

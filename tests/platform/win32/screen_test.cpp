@@ -1,0 +1,117 @@
+// screen_test.cpp - a real window on a display (test.sh provides a virtual
+// one): the game's window appears at 800 x 600 and takes presented frames.
+// Skipped where no display is available.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "../../../platform/win32/window.h"
+#include "platform/testing.h"
+#include "platform/win32.h"
+
+namespace {
+
+class ScreenTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const char *headless = getenv("PILOTUMBO_HEADLESS");
+        hadHeadless = headless != NULL;
+        if (headless)
+            oldHeadless = headless;
+        unsetenv("PILOTUMBO_HEADLESS");
+        const char *x11 = getenv("DISPLAY");
+        const char *wayland = getenv("WAYLAND_DISPLAY");
+        if (!(x11 && *x11) && !(wayland && *wayland))
+            GTEST_SKIP() << "no display: DISPLAY and WAYLAND_DISPLAY are unset (test.sh runs the tests under xvfb-run)";
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.hInstance = GetModuleHandleA(NULL);
+        wc.lpszClassName = "ScreenTest";
+        ASSERT_NE(RegisterClassExA(&wc), 0);
+        registered = true;
+    }
+
+    void TearDown() override
+    {
+        if (window)
+            DestroyWindow(window);
+        if (registered)
+            UnregisterClassA("ScreenTest", GetModuleHandleA(NULL));
+        ChangeDisplaySettingsA(NULL, 0);
+        if (hadHeadless)
+            setenv("PILOTUMBO_HEADLESS", oldHeadless.c_str(), 1);
+        Win32TestReset();
+    }
+
+    void Pump()
+    {
+        MSG msg;
+        for (int i = 0; i < 20; ++i)
+            while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE))
+                DispatchMessageA(&msg);
+    }
+
+    bool hadHeadless = false;
+    std::string oldHeadless;
+    bool registered = false;
+    HWND window = NULL;
+};
+
+TEST_F(ScreenTest, TheGameWindowAppearsAt800By600)
+{
+    window = CreateWindowExA(0, "ScreenTest", "PiloTumbo", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, NULL,
+                             NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(window, (HWND)NULL);
+    Pump();
+    int width = 0, height = 0;
+    BOOL shown = FALSE;
+    if (!Win32TestGetScreenWindow(window, &width, &height, &shown))
+        GTEST_SKIP() << "the display could not be opened";
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    EXPECT_TRUE(shown);
+
+    std::vector<uint32_t> frame(800 * 600, 0xFF3060C0u);
+    Win32WindowPresent(window, frame.data(), 800, 600, 800 * 4);
+    Pump();
+
+    ShowWindow(window, SW_HIDE);
+    ASSERT_TRUE(Win32TestGetScreenWindow(window, &width, &height, &shown));
+    EXPECT_FALSE(shown);
+}
+
+TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSize)
+{
+    DEVMODEA mode = {};
+    mode.dmSize = sizeof mode;
+    mode.dmFields = DM_BITSPERPEL | DM_PELSWIDTH | DM_PELSHEIGHT;
+    mode.dmBitsPerPel = 32;
+    mode.dmPelsWidth = 800;
+    mode.dmPelsHeight = 600;
+    ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
+    window = CreateWindowExA(0, "ScreenTest", "PiloTumbo", WS_POPUP, 0, 0, 800, 600, NULL, NULL,
+                             GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(window, (HWND)NULL);
+    ShowWindow(window, SW_SHOW);
+    Pump();
+    RECT client;
+    GetClientRect(window, &client);
+    EXPECT_EQ(client.right, 800);
+    EXPECT_EQ(client.bottom, 600);
+    std::vector<uint32_t> frame(800 * 600, 0xFF000000u);
+    Win32WindowPresent(window, frame.data(), 800, 600, 800 * 4);
+    int width = 0, height = 0;
+    BOOL shown = FALSE;
+    ASSERT_TRUE(Win32TestGetScreenWindow(window, &width, &height, &shown));
+    EXPECT_TRUE(shown);
+    EXPECT_GE(width, 800);
+    EXPECT_GE(height, 600);
+}
+
+} // namespace
