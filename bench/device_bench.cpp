@@ -153,6 +153,7 @@ struct Scene {
         a.vertices = processed.data();
         a.vertexCount = int(vertices.size());
         assembler.begin(a);
+        assembler.mapVertices(0, uint32_t(vertices.size()));
         for (size_t i = 0; i + 2 < indices.size(); i += 3)
             assembler.triangle(indices[i], indices[i + 1], indices[i + 2]);
         assembler.end();

@@ -1,4 +1,4 @@
-// band_scheduler.cpp - band split of batches over the worker pool (see
+// band_scheduler.cpp - parallel setup and band drawing of batches (see
 // band_scheduler.h).
 #include "band_scheduler.h"
 
@@ -10,29 +10,72 @@ namespace sw {
 namespace {
 
 constexpr int kBandRows = 8;
-// Below this many pixels a batch is cheaper to draw than to hand out.
+constexpr int kMaxWorkers = kMaxWorkerThreads;
+// Below these sizes a batch is cheaper to handle on the caller than to share out.
+constexpr int kParallelSetup = 256;
 constexpr int64_t kParallelPixels = 8192;
 
-// The batch the workers are drawing (drawBatch copies it here, as the
-// caller's own copy goes away).
-RasterBatch inFlight;
+struct BatchJob {
+    const RasterBatch* batch;
+    int64_t pixels[kMaxWorkers];
+};
+
+PrimitiveSetup* slot(const RasterBatch& b, int i)
+{
+    return reinterpret_cast<PrimitiveSetup*>(b.records + size_t(i) * size_t(b.recordSize));
+}
+
+// Sets up primitives [begin, end); returns the pixels their boxes cover.
+int64_t setupRange(const RasterBatch& b, int begin, int end)
+{
+    int64_t pixels = 0;
+    int varyings = b.stride - 4;
+    for (int i = begin; i < end; ++i) {
+        const PrimitiveRef& p = b.primitives[i];
+        PrimitiveSetup* out = slot(b, i);
+        const float* v0 = b.vertices + size_t(p.v[0]) * size_t(b.stride);
+        const float* v1 = b.vertices + size_t(p.v[1]) * size_t(b.stride);
+        bool ok;
+        if (p.line) {
+            ok = setupLine(v0, v1, varyings, b.clip, out);
+        } else {
+            const float* v2 = b.vertices + size_t(p.v[2]) * size_t(b.stride);
+            ok = setupTriangle(v0, v1, v2, varyings, CullMode(p.cull), b.clip, out);
+        }
+        if (!ok) {
+            b.rows[i] = {1, 0};
+            continue;
+        }
+        b.rows[i] = {out->minY, out->maxY};
+        pixels += int64_t(out->maxX - out->minX + 1) * int64_t(out->maxY - out->minY + 1);
+    }
+    return pixels;
+}
+
+void setupSlice(const void* context, int worker, int workers, PixelScratch&)
+{
+    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
+    int count = job.batch->count;
+    int per = (count + workers - 1) / workers;
+    int begin = per * worker, end = begin + per < count ? begin + per : count;
+    job.pixels[worker] = begin < end ? setupRange(*job.batch, begin, end) : 0;
+}
 
 void drawRows(const void* context, int worker, int workers, PixelScratch& scratch)
 {
-    const RasterBatch& batch = *static_cast<const RasterBatch*>(context);
-    for (int i = 0; i < batch.count; ++i) {
-        const PrimitiveSetup& prim =
-            *reinterpret_cast<const PrimitiveSetup*>(batch.records + size_t(i) * size_t(batch.recordSize));
+    const RasterBatch& b = *static_cast<const BatchJob*>(context)->batch;
+    for (int i = 0; i < b.count; ++i) {
+        RasterBatch::Rows rows = b.rows[i];
+        if (rows.first > rows.last) continue;
         if (workers == 1) {
-            rasterizeRows(prim, prim.minY, prim.maxY + 1, batch.span, batch.context, &scratch);
+            rasterizeRows(*slot(b, i), rows.first, rows.last + 1, b.span, b.context, &scratch);
             continue;
         }
-        int firstBand = prim.minY / kBandRows, lastBand = prim.maxY / kBandRows;
+        int firstBand = rows.first / kBandRows, lastBand = rows.last / kBandRows;
         // The first band at or after firstBand that belongs to this worker.
         int band = firstBand + ((worker - firstBand % workers) + workers) % workers;
         for (; band <= lastBand; band += workers)
-            rasterizeRows(prim, band * kBandRows, (band + 1) * kBandRows, batch.span, batch.context,
-                          &scratch);
+            rasterizeRows(*slot(b, i), band * kBandRows, (band + 1) * kBandRows, b.span, b.context, &scratch);
     }
 }
 
@@ -41,18 +84,21 @@ void drawRows(const void* context, int worker, int workers, PixelScratch& scratc
 void drawBatch(const RasterBatch& batch)
 {
     if (batch.count == 0) return;
-    waitJob();
-    if (batch.pixelEstimate < kParallelPixels || workerCount() == 1) {
-        drawRows(&batch, 0, 1, callerScratch());
-        return;
+    BatchJob job;
+    job.batch = &batch;
+    int workers = workerCount();
+    if (workers > kMaxWorkers) workers = kMaxWorkers;
+    int64_t pixels = 0;
+    if (workers == 1 || batch.count < kParallelSetup) {
+        pixels = setupRange(batch, 0, batch.count);
+    } else {
+        runJob(setupSlice, &job);
+        for (int w = 0; w < workers; ++w) pixels += job.pixels[w];
     }
-    inFlight = batch;
-    startJob(drawRows, &inFlight);
-}
-
-void finishBatches()
-{
-    waitJob();
+    if (workers == 1 || pixels < kParallelPixels)
+        drawRows(&job, 0, 1, callerScratch());
+    else
+        runJob(drawRows, &job);
 }
 
 }  // namespace sw

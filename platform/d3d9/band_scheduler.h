@@ -1,10 +1,11 @@
-// band_scheduler.h - draws batches of set-up primitives on several cores for
-// the software Direct3D 9 device. The screen is cut into bands of rows;
-// band b belongs to worker b mod N, and each worker walks every primitive of
-// the batch in order over its own rows only. A pixel is therefore always
-// drawn by one worker, in primitive order, and batches are drawn one after
-// the other, so the picture is the same with any number of workers. While
-// the workers draw a batch, the caller sets up the next one.
+// band_scheduler.h - sets up and draws batches of primitives on several
+// cores for the software Direct3D 9 device. First the workers set up equal
+// slices of the batch side by side (each primitive into its own slot, so the
+// order stays the primitives' order). Then the screen is cut into bands of
+// rows; band b belongs to worker b mod N, and each worker walks every
+// primitive in order over its own rows only. A pixel is therefore always
+// drawn by one worker, in primitive order, and the picture is the same with
+// any number of workers. Small batches stay on the calling thread.
 #ifndef PLATFORM_D3D9_BAND_SCHEDULER_H
 #define PLATFORM_D3D9_BAND_SCHEDULER_H
 
@@ -14,22 +15,32 @@
 
 namespace sw {
 
-struct RasterBatch {
-    const uint8_t* records = nullptr;   // PrimitiveSetup records, `recordSize` bytes apart
-    int recordSize = 0;
-    int count = 0;
-    SpanFn span = nullptr;
-    const void* context = nullptr;
-    int64_t pixelEstimate = 0;          // sum of bounding-box areas
+// A triangle or line waiting for setup: screen vertices by number.
+struct PrimitiveRef {
+    uint32_t v[3];
+    uint8_t line;           // 1: a line from v[0] to v[1]
+    uint8_t cull;           // CullMode for triangles
 };
 
-// Starts drawing the batch after the one before it; the batch's records and
-// context must stay untouched until the next drawBatch or finishBatches.
-// Small batches are drawn at once on the calling thread.
-void drawBatch(const RasterBatch& batch);
+struct RasterBatch {
+    const float* vertices = nullptr;    // screen vertices, `stride` floats each
+    int stride = 4;
+    const PrimitiveRef* primitives = nullptr;
+    int count = 0;
+    uint8_t* records = nullptr;         // room for `count` PrimitiveSetup slots
+    int recordSize = 0;
+    // Room for `count` row ranges: the workers scan these small entries, not
+    // the records, to find the primitives on their rows.
+    struct Rows {
+        int32_t first, last;            // first > last: nothing to draw
+    }* rows = nullptr;
+    ClipRect clip = {0, 0, 0, 0};
+    SpanFn span = nullptr;
+    const void* context = nullptr;
+};
 
-// Waits until every batch handed to drawBatch is drawn.
-void finishBatches();
+// Sets up and draws the batch; returns when it is drawn.
+void drawBatch(const RasterBatch& batch);
 
 }  // namespace sw
 

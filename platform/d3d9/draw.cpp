@@ -65,13 +65,15 @@ DrawScratch& drawScratch()
     return scratch;
 }
 
-// Vertices processed per worker when a draw has enough of them.
+// Vertices processed and mapped to the screen per worker when a draw has
+// enough of them.
 struct VertexJob {
     const VertexSetup* setup;
     const VertexInput* input;
     uint32_t first, count;
     float* out;
     float* pointSizes;
+    PrimitiveAssembler* assembler;
 };
 
 constexpr uint32_t kParallelVertices = 4096;
@@ -86,6 +88,7 @@ void processSlice(const void* context, int worker, int workers, PixelScratch&)
     size_t stride = size_t(vertexStride(job.setup->layout));
     processVertices(*job.setup, *job.input, job.first + begin, n, job.out + begin * stride,
                     job.pointSizes ? job.pointSizes + begin : nullptr);
+    job.assembler->mapVertices(begin, n);
 }
 
 void assemble(PrimitiveAssembler& a, D3DPRIMITIVETYPE type, uint32_t primitives, const uint32_t* v)
@@ -165,18 +168,17 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     int stride = vertexStride(setup.pixels.layout);
     scratch.vertices.resize(size_t(used) * size_t(stride));
     scratch.pointSizes.resize(setup.vertex.pointSizes ? used : 0);
-    VertexJob job = {&setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
-                     setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr};
-    if (used >= kParallelVertices)
-        runJob(processSlice, &job);
-    else
-        processSlice(&job, 0, 1, callerScratch());
-
     AssemblySetup a = setup.assembly;
     a.vertices = scratch.vertices.data();
     a.pointSizes = setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr;
     a.vertexCount = int(used);
     scratch.assembler.begin(a);
+    VertexJob job = {&setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
+                     setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr, &scratch.assembler};
+    if (used >= kParallelVertices)
+        runJob(processSlice, &job);
+    else
+        processSlice(&job, 0, 1, callerScratch());
     assemble(scratch.assembler, type, primitives, scratch.slots.data());
     scratch.assembler.end();
     if (s.renderTargets[0]) s.renderTargets[0]->written();

@@ -1,13 +1,15 @@
-// primitive_assembly.h - from processed vertices to set-up primitives for the
-// software Direct3D 9 device: clipping, the perspective divide and viewport
-// mapping, flat shading, point expansion (point sizes and point sprites),
-// then triangle or line setup into batches that the band scheduler draws.
+// primitive_assembly.h - from processed vertices to batches of screen-space
+// primitives for the software Direct3D 9 device: trivial rejection and
+// clipping, the perspective divide and viewport mapping, flat shading and
+// point expansion (point sizes and point sprites). The band scheduler sets
+// the batches up and draws them.
 #ifndef PLATFORM_D3D9_PRIMITIVE_ASSEMBLY_H
 #define PLATFORM_D3D9_PRIMITIVE_ASSEMBLY_H
 
 #include <cstdint>
 #include <vector>
 
+#include "band_scheduler.h"
 #include "pixel_state.h"
 
 namespace sw {
@@ -29,8 +31,12 @@ struct AssemblySetup {
 
 class PrimitiveAssembler {
 public:
-    // Maps every vertex to the screen once; call before the primitives.
+    // Prepares for a draw; then mapVertices must cover every vertex (its
+    // calls may run side by side on disjoint ranges) before the primitives.
     void begin(const AssemblySetup& setup);
+    // Classifies vertices [first, first + count) against the clip volume
+    // and maps those inside to the screen.
+    void mapVertices(uint32_t first, uint32_t count);
     void triangle(uint32_t a, uint32_t b, uint32_t c);
     void line(uint32_t a, uint32_t b);
     void point(uint32_t a);
@@ -39,21 +45,22 @@ public:
 
 private:
     void toScreen(const float* clip, float* screen) const;
-    void emitTriangle(const float* a, const float* b, const float* c, CullMode cull);
+    // Appends a screen vertex to the pool and returns its number.
+    uint32_t addScreenVertex(const float* clip);
+    uint32_t addVertex(const float* screen);
+    void pushTriangle(uint32_t a, uint32_t b, uint32_t c, CullMode cull);
     void flatten(const float* provoking, float* v) const;
-    PrimitiveSetup* reserve();
     void flush();
 
     AssemblySetup s_;
     float guard_ = 1.0f;
-    int screenStride_ = 4;
-    std::vector<float> screen_;
+    uint32_t mapped_ = 0;              // vertices of the draw at the front of the pool
+    std::vector<float> pool_;          // screen vertices: the draw's, then clipped and expanded ones
     std::vector<uint32_t> outcodes_;
-    std::vector<uint64_t> records_[2];  // one filled while the workers draw the other
-    int current_ = 0;
+    std::vector<PrimitiveRef> pending_;
+    std::vector<uint64_t> records_;
+    std::vector<RasterBatch::Rows> rows_;
     int recordSize_ = 0;
-    int count_ = 0;
-    int64_t pixels_ = 0;
 };
 
 }  // namespace sw

@@ -1,6 +1,7 @@
 // worker_pool.cpp - persistent worker threads (see worker_pool.h).
 #include "worker_pool.h"
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
@@ -14,7 +15,7 @@ namespace sw {
 
 namespace {
 
-constexpr int kMaxThreads = 16;
+constexpr int kMaxThreads = kMaxWorkerThreads;
 
 class Pool {
 public:
@@ -33,7 +34,6 @@ public:
 
     void setCount(int n)
     {
-        wait();
         stop();
         std::lock_guard<std::mutex> lock(configMutex_);
         wanted_ = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : n);
@@ -41,61 +41,33 @@ public:
 
     void run(JobFn fn, const void* context)
     {
-        wait();
         int n = count();
         if (n == 1) {
             fn(context, 0, 1, callerScratch());
             return;
         }
-        dispatch(fn, context, n, 1, n);
+        start(n);
+        fn_ = fn;
+        context_ = context;
+        workers_ = n;
+        pending_.store(n - 1, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            generation_.fetch_add(1, std::memory_order_release);
+            if (sleepers_ > 0) wake_.notify_all();
+        }
         fn(context, 0, n, callerScratch());
-        wait();
-    }
-
-    void start(JobFn fn, const void* context)
-    {
-        wait();
-        int n = count();
-        if (n == 1) {
-            fn(context, 0, 1, callerScratch());
-            return;
-        }
-        dispatch(fn, context, n, 0, n - 1);
-    }
-
-    void wait()
-    {
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_ == 0; });
+        done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
     }
 
 private:
-    // Wakes the threads; thread t (1 .. n-1) runs as worker t - 1 + firstWorker.
-    void dispatch(JobFn fn, const void* context, int n, int firstWorker, int workers)
-    {
-        start(n);
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            fn_ = fn;
-            context_ = context;
-            firstWorker_ = firstWorker;
-            workers_ = workers;
-            pending_ = n - 1;
-            ++generation_;
-        }
-        wake_.notify_all();
-    }
-
     void start(int n)
     {
         if (int(threads_.size()) == n - 1) return;
         stop();
-        uint64_t now;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            quit_ = false;
-            now = generation_;
-        }
+        quit_ = false;
+        uint64_t now = generation_.load();
         for (int i = 1; i < n; ++i) threads_.emplace_back([this, i, now] { work(i, now); });
     }
 
@@ -114,23 +86,18 @@ private:
     {
         std::unique_ptr<PixelScratch> scratch(new PixelScratch());
         for (;;) {
-            JobFn fn;
-            const void* context;
-            int worker, workers;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                ++sleepers_;
+                wake_.wait(lock, [&] { return quit_ || generation_.load() != seen; });
+                --sleepers_;
                 if (quit_) return;
-                seen = generation_;
-                fn = fn_;
-                context = context_;
-                worker = thread - 1 + firstWorker_;
-                workers = workers_;
+                seen = generation_.load(std::memory_order_acquire);
             }
-            fn(context, worker, workers, *scratch);
-            {
+            fn_(context_, thread, workers_, *scratch);
+            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
                 std::lock_guard<std::mutex> lock(mutex_);
-                if (--pending_ == 0) done_.notify_all();
+                done_.notify_all();
             }
         }
     }
@@ -140,12 +107,14 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
+    // The job: written by the caller before it moves `generation_` on.
     JobFn fn_ = nullptr;
     const void* context_ = nullptr;
-    int firstWorker_ = 0, workers_ = 1;
-    uint64_t generation_ = 0;
-    int pending_ = 0;
-    bool quit_ = false;
+    int workers_ = 1;
+    std::atomic<uint64_t> generation_{0};
+    std::atomic<int> pending_{0};
+    int sleepers_ = 0;   // guarded by mutex_
+    bool quit_ = false;  // guarded by mutex_
 };
 
 Pool& pool()
@@ -169,16 +138,6 @@ void setWorkerCount(int count)
 void runJob(JobFn fn, const void* context)
 {
     pool().run(fn, context);
-}
-
-void startJob(JobFn fn, const void* context)
-{
-    pool().start(fn, context);
-}
-
-void waitJob()
-{
-    pool().wait();
 }
 
 PixelScratch& callerScratch()

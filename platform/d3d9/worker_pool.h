@@ -1,8 +1,7 @@
 // worker_pool.h - the small persistent pool of worker threads the software
 // Direct3D 9 device draws with. A job is a function every worker runs once
-// with its own index; the caller either takes part (runJob) or hands the job
-// over and carries on (startJob), collecting it later (waitJob). One job
-// runs at a time, and jobs run in the order they are given.
+// with its own index, the calling thread being worker 0; one job runs at a
+// time.
 #ifndef PLATFORM_D3D9_WORKER_POOL_H
 #define PLATFORM_D3D9_WORKER_POOL_H
 
@@ -17,20 +16,15 @@ typedef void (*JobFn)(const void* context, int worker, int workers, PixelScratch
 // (default: the processor count).
 int workerCount();
 
+// Worker counts above this are held to it.
+constexpr int kMaxWorkerThreads = 16;
+
 // Forces the worker count (1 = the calling thread only, 0 = back to the
 // default); for tests and benchmarks that compare results across counts.
 void setWorkerCount(int count);
 
 // Runs `fn` on every worker, the caller being worker 0; returns when all are done.
 void runJob(JobFn fn, const void* context);
-
-// Waits for the job in flight, then starts `fn` on the pool threads only
-// (workers numbered 0 .. workerCount() - 2) and returns at once. With a
-// single worker it runs on the caller before returning.
-void startJob(JobFn fn, const void* context);
-
-// Waits for the job startJob handed over, if any.
-void waitJob();
 
 // The calling thread's span scratch.
 PixelScratch& callerScratch();

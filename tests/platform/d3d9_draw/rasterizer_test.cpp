@@ -139,7 +139,9 @@ TEST(Rasterizer, CullingFollowsScreenWinding)
         Coverage c1, c2;
         EXPECT_EQ(draw(c1, a, b, c, k.cull), k.clockwiseDrawn);
         EXPECT_EQ(draw(c2, a, c, b, k.cull), k.counterClockwiseDrawn);
-        if (k.clockwiseDrawn && k.counterClockwiseDrawn) EXPECT_EQ(c1.hits, c2.hits);
+        if (k.clockwiseDrawn && k.counterClockwiseDrawn) {
+            EXPECT_EQ(c1.hits, c2.hits);
+        }
     }
 }
 
