@@ -11,6 +11,8 @@
 #include "geframe.h"
 #include "gedriver.h"
 #include "geraster.h"
+#include "plcore/gebbox.h"
+#include "plcore/geshape.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -254,6 +256,36 @@ TEST_F(FrameCycleTest, TheDeviceFollowsANewWindowSize)
     ASSERT_FALSE(pixels.empty());
     EXPECT_EQ(width, 200u);
     EXPECT_EQ(pixels[0] & 0x00FFFFFF, 0x070809u) << "the camera's corner was cleared";
+}
+
+TEST_F(FrameCycleTest, ShapesFullyInsideTheFrustum)
+{
+    ASSERT_NE(GeCameraBeginUpdate(camera), (GeCamera *)NULL); // synchronises the frustum
+    GeCameraEndUpdate(camera);
+    const struct
+    {
+        GeSphere sphere;
+        BOOL inside;
+    } spheres[] = {{{{0.0f, 0.0f, 5.0f}, 1.0f}, TRUE},
+                   {{{0.0f, 0.0f, 5.0f}, 4.0f}, FALSE},
+                   {{{0.0f, 0.0f, 9.8f}, 0.5f}, FALSE},
+                   {{{0.0f, 0.0f, -2.0f}, 0.5f}, FALSE}};
+    for (const auto &c : spheres)
+    {
+        EXPECT_EQ(GeD3D9CameraIsSphereFullyInsideFrustum(camera, &c.sphere), c.inside)
+            << c.sphere.center.z << " radius " << c.sphere.radius;
+    }
+    const struct
+    {
+        GeBBox box;
+        BOOL inside;
+    } boxes[] = {{{{0.5f, 0.5f, 6.0f}, {-0.5f, -0.5f, 4.0f}}, TRUE},
+                 {{{0.5f, 0.5f, 11.0f}, {-0.5f, -0.5f, 4.0f}}, FALSE},
+                 {{{6.0f, 0.5f, 6.0f}, {5.0f, -0.5f, 4.0f}}, FALSE}};
+    for (const auto &c : boxes)
+    {
+        EXPECT_EQ(GeD3D9CameraIsBBoxFullyInsideFrustum(camera, &c.box), c.inside) << c.box.sup.z;
+    }
 }
 
 // The same frames in a real window, when a display is there (the test run

@@ -53,6 +53,20 @@ TEST_F(StateCacheTest, DeclarationsAreSharedAndRecreatedAfterTheLastRelease)
     GeD3D9DeleteVertexDeclaration(third);
 }
 
+TEST_F(StateCacheTest, StopReleasesTheDeclarationsStillCached)
+{
+    IDirect3DVertexDeclaration9 *released = NULL;
+    IDirect3DVertexDeclaration9 *held = NULL;
+    const D3DVERTEXELEMENT9 positionOnly[] = {
+        {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &released));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(positionOnly, &held));
+    GeD3D9DeleteVertexDeclaration(released); // its record keeps the elements only
+    // Stop releases the held declaration (the sanitizer sees any leak) and
+    // passes over the record without one.
+    EXPECT_TRUE(GeEngineStop());
+}
+
 TEST_F(StateCacheTest, TransformsAreSentWhenTheirWordsChange)
 {
     EXPECT_TRUE(GeD3D9SetTransform(D3DTS_TEXTURE0, NULL));
