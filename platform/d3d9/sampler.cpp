@@ -1,6 +1,8 @@
 // sampler.cpp - texture filtering and addressing (see sampler.h).
 #include "sampler.h"
 
+#include "raster_types.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -140,6 +142,39 @@ inline uint32_t fetchAtLod(const SamplerSetup& s, int face, float lod, float u, 
     return s.minFetch(levels[s.firstLevel], u, v, s.border);
 }
 
+// Level of detail of one pixel from the coordinate gradients.
+inline float lodAt(const SamplerSetup& s, int i, const float* u, const float* v, const float* w,
+                   const CoordGradients& g, float width, float height)
+{
+    float dudx = (g.dx[0] - u[i] * g.dqdx) * w[i] * width;
+    float dvdx = (g.dx[1] - v[i] * g.dqdx) * w[i] * height;
+    float dudy = (g.dy[0] - u[i] * g.dqdy) * w[i] * width;
+    float dvdy = (g.dy[1] - v[i] * g.dqdy) * w[i] * height;
+    float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
+    return 0.5f * fastLog2(rx > ry ? rx : ry) + s.lodBias;
+}
+
+// Levels of detail of n pixels in a row: exact every kLodStep pixels and at
+// the last one, linear in between (the level changes slowly along a row).
+constexpr int kLodStep = 8;
+
+void spanLods(const SamplerSetup& s, int n, const float* u, const float* v, const float* w,
+              const CoordGradients& g, float width, float height, float* lods)
+{
+    int from = 0;
+    float fromLod = lodAt(s, 0, u, v, w, g, width, height);
+    lods[0] = fromLod;
+    while (from < n - 1) {
+        int to = from + kLodStep < n - 1 ? from + kLodStep : n - 1;
+        float toLod = lodAt(s, to, u, v, w, g, width, height);
+        float step = (toLod - fromLod) / float(to - from);
+        for (int k = from + 1; k < to; ++k) lods[k] = fromLod + step * float(k - from);
+        lods[to] = toLod;
+        from = to;
+        fromLod = toLod;
+    }
+}
+
 // Bilinear fetch from a power-of-two level with wrap addressing.
 inline uint32_t wrapBilinear(const TexelLevel& level, float u, float v)
 {
@@ -162,17 +197,11 @@ void sampleWrapLinear(const SamplerSetup& s, int n, const float* u, const float*
     const TexelLevel* levels = s.texture->levels[0];
     const TexelLevel& base = levels[s.firstLevel];
     int last = s.texture->levelCount - 1;
-    float width = float(base.width), height = float(base.height);
+    float lods[kChunk];
+    if (s.needsLod)
+        spanLods(s, n, u, v, w, g, float(base.width), float(base.height), lods);
     for (int i = 0; i < n; ++i) {
-        float lod = -1.0f;
-        if (s.needsLod) {
-            float dudx = (g.dx[0] - u[i] * g.dqdx) * w[i] * width;
-            float dvdx = (g.dx[1] - v[i] * g.dqdx) * w[i] * height;
-            float dudy = (g.dy[0] - u[i] * g.dqdy) * w[i] * width;
-            float dvdy = (g.dy[1] - v[i] * g.dqdy) * w[i] * height;
-            float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
-            lod = 0.5f * fastLog2(rx > ry ? rx : ry) + s.lodBias;
-        }
+        float lod = s.needsLod ? lods[i] : -1.0f;
         if (lod <= 0.0f || s.mipFilter == D3DTEXF_NONE) {
             out[i] = wrapBilinear(base, u[i], v[i]);
         } else if (s.mipFilter == D3DTEXF_POINT) {
@@ -237,16 +266,9 @@ void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, 
         for (int i = 0; i < n; ++i) out[i] = setup.magFetch(base, u[i], v[i], setup.border);
         return;
     }
-    float width = float(base.width), height = float(base.height);
-    for (int i = 0; i < n; ++i) {
-        float dudx = (g.dx[0] - u[i] * g.dqdx) * w[i] * width;
-        float dvdx = (g.dx[1] - v[i] * g.dqdx) * w[i] * height;
-        float dudy = (g.dy[0] - u[i] * g.dqdy) * w[i] * width;
-        float dvdy = (g.dy[1] - v[i] * g.dqdy) * w[i] * height;
-        float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
-        float lod = 0.5f * fastLog2(rx > ry ? rx : ry) + setup.lodBias;
-        out[i] = fetchAtLod(setup, 0, lod, u[i], v[i]);
-    }
+    float lods[kChunk];
+    spanLods(setup, n, u, v, w, g, float(base.width), float(base.height), lods);
+    for (int i = 0; i < n; ++i) out[i] = fetchAtLod(setup, 0, lods[i], u[i], v[i]);
 }
 
 void sampleCube(const SamplerSetup& setup, int n, const float* s, const float* t, const float* r,

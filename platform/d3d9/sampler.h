@@ -56,8 +56,8 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
                     int minFilter, int mipFilter, int addressU, int addressV, uint32_t border,
                     int maxMipLevel, float lodBias);
 
-// Samples n pixels of a 2D texture. u, v are the perspective-corrected
-// coordinates, w the pixels' 1/q. Writes A8R8G8B8 texels.
+// Samples n (at most kChunk) pixels of a row of a 2D texture. u, v are the
+// perspective-corrected coordinates, w the pixels' 1/q. Writes A8R8G8B8 texels.
 void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, const float* w,
               const CoordGradients& g, uint32_t* out);
 
