@@ -101,11 +101,31 @@ BOOL _geD3D9CubeRasterCreate(GeRaster *raster, GeUInt32 d3dFormat, GeInt32 level
 void _geD3D9CubeRasterSelectFace(GeRaster *raster, GeUInt32 face);
 BOOL _geD3D9RasterIsCubeRaster(const GeRaster *raster);
 
+// The video-memory raster list (made at device start, emptied at stop).
 void gxD3D9VideoMemoryRasterListAdd(GeRaster *raster);
 void gxD3D9VideoMemoryRasterListRemove(GeRaster *raster);
+void D3D9VideoMemoryRasterListOpen(void);
+void D3D9VideoMemoryRasterListClose(void);
+
+// Palette records with their device palette numbers; the numbers are
+// forgotten at device stop.
+GeD3D9Palette *D3D9PaletteCreate(void);
+void D3D9PaletteDestroy(GeD3D9Palette *palette);
 void AddAvailablePaletteIndex(GeUInt32 index);
+void D3D9PaletteClose(void);
+
+// Fills the driver format table (engine initialisation).
+void D3D9FillFormatTable(void);
+// The engine-format table's entry for a pixel format; NULL for pixel formats
+// without one (11 to 15).
+const GeD3D9EngineFormatInfo *D3D9EngineFormat(GeUInt32 pixelFormat);
+// Chooses a raster's format word and depth by its type at creation; FALSE
+// refuses, after recording E_GE_INVRASTERFORMAT where the request is wrong.
+BOOL geD3D9SetRasterFormat(GeRaster *raster, GeUInt32 flags);
 
 // Device format checks against the current display format.
+BOOL D3D9CheckFormat(DWORD usage, D3DRESOURCETYPE type, D3DFORMAT format);
+BOOL D3D9CheckDepthMatch(D3DFORMAT renderTarget, D3DFORMAT depth);
 BOOL _geD3D9CheckValidZBufferFormat(D3DFORMAT format);
 BOOL _geD3D9CheckValidTextureFormat(D3DFORMAT format);
 BOOL _geD3D9CheckValidCameraTextureFormat(D3DFORMAT format);

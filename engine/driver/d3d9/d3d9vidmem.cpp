@@ -1,6 +1,7 @@
-// d3d9vidmem.cpp - release and restore of the video-memory rasters around a
-// device reset (see d3d9vidmem.h). Both walks go from the newest raster to the
-// oldest and skip sub-rasters.
+// d3d9vidmem.cpp - the video-memory raster list: the rasters whose storage (or
+// device palette) does not survive a device reset, newest first, and the two
+// walks that release it before a reset and make it again afterwards. Both walks
+// skip sub-rasters.
 #include "driver/d3d9/d3d9vidmem.h"
 
 #include "driver/d3d9/d3d9device.h"
@@ -10,13 +11,76 @@
 
 #include "platform/win32.h"
 
+// Module state.
+GeD3D9VideoMemoryRaster *_geD3D9VideoMemoryRasters = NULL;
+GeInt32 NumVideoMemoryRasters = 0;
+
 namespace
 {
+constexpr GeUInt32 MEMHINTDRIVER = 0x30411;
+
+GeFreeList *VideoMemoryNodeFreeList;
+
 BOOL RestoreCameraTexture(GeRaster *raster, GeD3D9RasterExt *ext);
 BOOL RestoreSwapChain(GeD3D9RasterExt *ext);
 void RestoreMainWindowCamera(GeRaster *raster, GeD3D9RasterExt *ext);
 void TakeBackBufferFormat(GeRaster *raster, GeD3D9RasterExt *ext);
 } // namespace
+
+void D3D9VideoMemoryRasterListOpen(void)
+{
+    VideoMemoryNodeFreeList = GeFreeListCreate(sizeof(GeD3D9VideoMemoryRaster), 127, 4, MEMHINTDRIVER);
+    _geD3D9VideoMemoryRasters = NULL;
+    NumVideoMemoryRasters = 0;
+}
+
+void D3D9VideoMemoryRasterListClose(void)
+{
+    GEASSERT(NumVideoMemoryRasters == 0);
+    while (_geD3D9VideoMemoryRasters != NULL)
+    {
+        GeD3D9VideoMemoryRaster *node = _geD3D9VideoMemoryRasters;
+        _geD3D9VideoMemoryRasters = node->next;
+        GeFreeListFree(VideoMemoryNodeFreeList, node);
+    }
+    if (VideoMemoryNodeFreeList != NULL)
+    {
+        GeFreeListDestroy(VideoMemoryNodeFreeList);
+        VideoMemoryNodeFreeList = NULL;
+    }
+    NumVideoMemoryRasters = 0;
+}
+
+void gxD3D9VideoMemoryRasterListAdd(GeRaster *raster)
+{
+    GeD3D9VideoMemoryRaster *node =
+        (GeD3D9VideoMemoryRaster *)GeFreeListAlloc(VideoMemoryNodeFreeList, MEMHINTDRIVER);
+    if (node == NULL)
+    {
+        return;
+    }
+    node->raster = raster;
+    node->next = _geD3D9VideoMemoryRasters;
+    _geD3D9VideoMemoryRasters = node;
+    NumVideoMemoryRasters++;
+}
+
+void gxD3D9VideoMemoryRasterListRemove(GeRaster *raster)
+{
+    GeD3D9VideoMemoryRaster **link = &_geD3D9VideoMemoryRasters;
+    while (*link != NULL)
+    {
+        GeD3D9VideoMemoryRaster *node = *link;
+        if (node->raster == raster)
+        {
+            *link = node->next;
+            GeFreeListFree(VideoMemoryNodeFreeList, node);
+            NumVideoMemoryRasters--;
+            return;
+        }
+        link = &node->next;
+    }
+}
 
 void _gxD3D9VideoMemoryRasterListRelease(void)
 {
