@@ -1,12 +1,17 @@
 // device_bench.cpp - timings of the software Direct3D 9 device's hot paths on
 // a lit, textured, mipmapped sphere of 19,800 triangles at 800 x 600: vertex
 // processing, the whole draw with the common-state span routine, the same
-// draw through the general span routine, and the draw on 1 to N workers.
+// draw through the general span routine, the draw on 1 to N workers, and a
+// frame (clear and draw) through the device's interface.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "platform/d3d9.h"
+#include "platform/win32.h"
 
 #include "d3d9/band_scheduler.h"
 #include "d3d9/pixel_pipeline.h"
@@ -205,6 +210,101 @@ void BM_DrawSphereGeneralSpan(benchmark::State& state)
     sw::setWorkerCount(0);
 }
 BENCHMARK(BM_DrawSphereGeneralSpan)->UseRealTime();
+
+// One frame through the device: Clear, then the indexed draw of the sphere
+// from managed buffers with a mipmapped texture, in the common state.
+void BM_DeviceFrame(benchmark::State& state)
+{
+    Scene& s = scene();
+    setenv("PILOTUMBO_HEADLESS", "1", 0);
+    WNDCLASSEXA wc = {};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = DefWindowProcA;
+    wc.lpszClassName = "device_bench";
+    RegisterClassExA(&wc);
+    HWND window = CreateWindowExA(0, "device_bench", "device_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight,
+                                  NULL, NULL, NULL, NULL);
+    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
+    D3DPRESENT_PARAMETERS pp = {};
+    pp.BackBufferWidth = kWidth;
+    pp.BackBufferHeight = kHeight;
+    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+    pp.BackBufferCount = 1;
+    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+    pp.hDeviceWindow = window;
+    pp.Windowed = TRUE;
+    pp.EnableAutoDepthStencil = TRUE;
+    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+    IDirect3DDevice9* dev = nullptr;
+    if (!d3d || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
+                                  &dev) != D3D_OK) {
+        state.SkipWithError("no device");
+        return;
+    }
+    IDirect3DVertexBuffer9* vb = nullptr;
+    IDirect3DIndexBuffer9* ib = nullptr;
+    IDirect3DTexture9* tex = nullptr;
+    UINT vbytes = UINT(s.vertices.size() * sizeof(SphereVertex)), ibytes = UINT(s.indices.size() * 2);
+    dev->CreateVertexBuffer(vbytes, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, NULL);
+    dev->CreateIndexBuffer(ibytes, D3DUSAGE_WRITEONLY, D3DFMT_INDEX16, D3DPOOL_MANAGED, &ib, NULL);
+    dev->CreateTexture(kTexSize, kTexSize, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL);
+    void* p = nullptr;
+    vb->Lock(0, 0, &p, 0);
+    std::memcpy(p, s.vertices.data(), vbytes);
+    vb->Unlock();
+    ib->Lock(0, 0, &p, 0);
+    for (size_t i = 0; i < s.indices.size(); ++i) static_cast<uint16_t*>(p)[i] = uint16_t(s.indices[i]);
+    ib->Unlock();
+    for (DWORD l = 0; l < tex->GetLevelCount() && l < s.levels.size(); ++l) {
+        D3DLOCKED_RECT lr;
+        tex->LockRect(l, &lr, NULL, 0);
+        std::memcpy(lr.pBits, s.levels[l].data(), s.levels[l].size() * 4);
+        tex->UnlockRect(l);
+    }
+    D3DMATRIX world = {}, view = {}, proj = {};
+    std::memcpy(&world, s.vertex.world, sizeof world);
+    std::memcpy(&view, s.vertex.view, sizeof view);
+    float ys = 1.0f / std::tan(3.14159265f / 6.0f), zn = 1.0f, zf = 10.0f;
+    proj._11 = ys * kHeight / kWidth, proj._22 = ys, proj._33 = zf / (zf - zn), proj._34 = 1.0f;
+    proj._43 = -zn * zf / (zf - zn);
+    dev->SetTransform(D3DTS_WORLD, &world);
+    dev->SetTransform(D3DTS_VIEW, &view);
+    dev->SetTransform(D3DTS_PROJECTION, &proj);
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 1, 1, 1};
+    light.Direction = {0.577f, -0.577f, 0.577f};
+    D3DMATERIAL9 material = {};
+    material.Diffuse = material.Ambient = {1, 1, 1, 1};
+    dev->SetLight(0, &light);
+    dev->LightEnable(0, TRUE);
+    dev->SetMaterial(&material);
+    dev->SetRenderState(D3DRS_AMBIENT, 0xFF333333);
+    dev->SetRenderState(D3DRS_COLORVERTEX, FALSE);
+    dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    dev->SetTexture(0, tex);
+    dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
+    dev->SetStreamSource(0, vb, 0, sizeof(SphereVertex));
+    dev->SetIndices(ib);
+    for (auto _ : state) {
+        dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF203040, 1.0f, 0);
+        dev->BeginScene();
+        dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, UINT(s.vertices.size()), 0, UINT(s.indices.size() / 3));
+        dev->EndScene();
+    }
+    dev->SetTexture(0, NULL);
+    dev->SetStreamSource(0, NULL, 0, 0);
+    dev->SetIndices(NULL);
+    tex->Release();
+    ib->Release();
+    vb->Release();
+    dev->Release();
+    d3d->Release();
+    DestroyWindow(window);
+}
+BENCHMARK(BM_DeviceFrame)->UseRealTime();
 
 }  // namespace
 
