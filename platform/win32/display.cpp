@@ -275,14 +275,6 @@ bool DisplayDesktopSize(int *width, int *height)
     return true;
 }
 
-void DisplayShutdown()
-{
-    if (!DisplayOwnsThread())
-        return;
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    displayUp = false;
-}
-
 } // namespace win32
 
 #if defined(__SANITIZE_ADDRESS__)

@@ -91,7 +91,6 @@ bool DisplayAsk(const char *title, const char *text, const char *yes, const char
 void DisplayMessage(const char *caption, const char *text);
 // The desktop's size; FALSE without a display.
 bool DisplayDesktopSize(int *width, int *height);
-void DisplayShutdown();
 
 // --- events (events.cpp) ---
 void DeliverInput(const Win32InputEvent &event);

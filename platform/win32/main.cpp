@@ -1,7 +1,7 @@
 // main.cpp - the program's entry: calls WinMain with the module handle and
-// the command line (the arguments joined by blanks), then closes the
-// display. Kept alone so that programs with their own main (the tests) do
-// not link it.
+// the command line (the arguments joined by blanks). The display is left to
+// the end of the process, which releases it whole. Kept alone so that
+// programs with their own main (the tests) do not link it.
 #include <string>
 
 #include "internal.h"
@@ -16,7 +16,5 @@ int main(int argc, char **argv)
         bool quote = argument.empty() || argument.find(' ') != std::string::npos;
         commandLine += quote ? "\"" + argument + "\"" : argument;
     }
-    int result = WinMain(GetModuleHandleA(NULL), NULL, &commandLine[0], SW_SHOWDEFAULT);
-    win32::DisplayShutdown();
-    return result;
+    return WinMain(GetModuleHandleA(NULL), NULL, &commandLine[0], SW_SHOWDEFAULT);
 }

@@ -556,6 +556,11 @@ Window *CreateDialogWindow(DLGPROC proc, HWND owner)
     return window;
 }
 
-void ResetWindowHooks() { testFrame = RECT{0, 0, 0, 0}; }
+void ResetWindowHooks()
+{
+    testFrame = RECT{0, 0, 0, 0};
+    if (fullScreenMode)
+        SetFullScreenMode(false);
+}
 
 } // namespace win32

@@ -7,7 +7,8 @@
 
 #include "platform/win32.h"
 
-// Undoes every hook below (failures, clock, frame, version, CPUID, cursor).
+// Undoes every hook below (failures, clock, frame, version, CPUID, cursor,
+// queued injections) and leaves full-screen mode.
 void Win32TestReset(void);
 
 // --- clocks ------------------------------------------------------------------

@@ -2,6 +2,7 @@
 // memory status, text conversion and the processor facilities.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/cpu.h"
@@ -163,6 +164,33 @@ TEST_F(SystemTest, ControlWordsComeBackAsSaved)
     CpuSetMxcsr(csr);
     EXPECT_EQ(CpuGetMxcsr(), csr);
 #endif
+}
+
+} // namespace
+
+namespace {
+
+TEST(CrtRandomTest, RandFollowsThePlatformSequence)
+{
+    struct Case {
+        unsigned seed;
+        int first[5];
+    } cases[] = {
+        {1, {41, 18467, 6334, 26500, 19169}},
+        {0, {38, 7719, 21238, 2437, 8855}},
+    };
+    for (const Case &c : cases) {
+        srand(c.seed);
+        for (int expected : c.first)
+            EXPECT_EQ(rand(), expected) << "seed " << c.seed;
+    }
+    // Every draw lies in 0..32767.
+    srand(12345);
+    for (int i = 0; i < 1000; ++i) {
+        int r = rand();
+        ASSERT_GE(r, 0);
+        ASSERT_LE(r, 0x7FFF);
+    }
 }
 
 } // namespace
