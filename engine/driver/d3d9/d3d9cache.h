@@ -92,6 +92,12 @@ void D3D9ClearCache(void);
 void D3D9ClearCacheKeepLights(void);
 void D3D9CacheClose(void);
 void D3D9VertexDeclarationCacheClose(void);
+// The pieces of the above: transform shadows emptied (the world the identity)
+// or freed, the light array freed, the vertex-shader shadow made unknown.
+void D3D9TransformCacheReset(void);
+void D3D9TransformCacheClose(void);
+void D3D9LightCacheEmpty(void);
+void D3D9ForgetVertexShader(void);
 // Every stage, stream, index buffer and shader unbound from the device.
 void D3D9UnbindDeviceResources(void);
 // Sends every cached light and its enable flag again after a reset.
