@@ -1,6 +1,7 @@
-// d3d9gerendstate.cpp - engine render states on Direct3D 9 (see
-// d3d9gerendstate.h). Every handler compares its argument with the engine value
-// and sends nothing when they agree; arguments outside a handler's table are
+// d3d9gerendstate.cpp - the engine render states on Direct3D 9 (see
+// d3d9gerendstate.h): the driver block's set and get entries and one handler
+// per state. Every handler compares its argument with the engine value and
+// sends nothing when they agree; arguments outside a handler's table are
 // reported and refused.
 #include "driver/d3d9/d3d9gerendstate.h"
 
@@ -9,25 +10,16 @@
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "geraster.h"
-#include "getexture.h"
 
 #include <cstring>
 
-// Module state.
 namespace
 {
-// Offset of the texture's anisotropy byte; 0 while no texture carries one.
-GeInt32 anisotTextureOffset;
-
 GeD3D9EngineRenderState *Engine(void);
-void SetTextureAlpha(BOOL hasAlpha);
-void SetAlphaBlending(BOOL blend);
-BOOL AddressInRange(GeInt32 addressMode);
 BOOL SendAddressU(GeUInt32 stage, GeInt32 addressMode);
 BOOL SendAddressV(GeUInt32 stage, GeInt32 addressMode);
 BOOL StencilOperationInRange(GeInt32 operation);
 BOOL CmpFunctionInRange(GeInt32 function);
-BOOL IsPowerOfTwo(GeInt32 value);
 GeUInt32 ValueBits(void *value);
 } // namespace
 
@@ -227,163 +219,14 @@ BOOL _geD3D9GEGetRenderState(GeRenderState state, void *value)
     return TRUE;
 }
 
-BOOL _geD3D9GESetRasterStage(GeRaster *raster, GeUInt32 stage)
-{
-    if (!(stage < GED3D9_MAX_TEXTURE_STAGES))
-    {
-        GED3D9ASSERTTEXT("stage < GED3D9_MAX_TEXTURE_STAGES");
-        return FALSE;
-    }
-    if (stage >= _GeD3D9DeviceCaps.MaxTextureBlendStages)
-    {
-        GEMESSAGE("You are using %d stages. This video card only supports %d stages.", (int)(stage + 1),
-                  (int)_GeD3D9DeviceCaps.MaxTextureBlendStages);
-        return FALSE;
-    }
-    GeD3D9RasterExt *rasExt = NULL;
-    if (raster != NULL)
-    {
-        rasExt = GED3D9RASTEREXT(raster);
-        if (!(rasExt->texture != NULL))
-        {
-            GED3D9ASSERTTEXT("rasExt->texture != NULL");
-        }
-    }
-    if (stage == 0)
-    {
-        SetTextureAlpha(rasExt != NULL && rasExt->alpha);
-    }
-    GeD3D9StageRenderState *st = &Engine()->stages[stage];
-    if (raster != st->raster)
-    {
-        st->raster = raster;
-        if (raster == NULL || rasExt->texture == NULL)
-        {
-            GED3D9CHECK(_GeD3DDevice->SetTexture(stage, NULL), "IDirect3DDevice9_SetTexture(_GeD3DDevice, stage, NULL)");
-        }
-        else
-        {
-            GED3D9CHECK(_GeD3DDevice->SetTexture(stage, (IDirect3DBaseTexture9 *)rasExt->texture),
-                        "IDirect3DDevice9_SetTexture(_GeD3DDevice, stage, (LPDIRECT3DBASETEXTURE9)(rasExt->texture))");
-            if (rasExt->palette != NULL)
-            {
-                GED3D9CHECK(_GeD3DDevice->SetCurrentTexturePalette(rasExt->palette->globalindex),
-                            "IDirect3DDevice9_SetCurrentTexturePalette(_GeD3DDevice, rasExt->palette->globalindex)");
-            }
-        }
-    }
-    return TRUE;
-}
-
-GeRaster *_geD3D9GEGetRasterStage(GeUInt32 stage)
-{
-    if (!(stage < GED3D9_MAX_TEXTURE_STAGES))
-    {
-        GED3D9ASSERTTEXT("stage < GED3D9_MAX_TEXTURE_STAGES");
-        return NULL;
-    }
-    return Engine()->stages[stage].raster;
-}
-
-BOOL GeD3D9SetTexture(GeTexture *texture, GeUInt32 stage)
-{
-    if (!(stage < GED3D9_MAX_TEXTURE_STAGES))
-    {
-        GED3D9ASSERTTEXT("stage < GED3D9_MAX_TEXTURE_STAGES");
-        return FALSE;
-    }
-    GeD3D9StageRenderState *st = &Engine()->stages[stage];
-    if (texture == NULL)
-    {
-        if (stage == 0)
-        {
-            SetTextureAlpha(FALSE);
-        }
-        if (st->raster != NULL)
-        {
-            st->raster = NULL;
-            GED3D9CHECK(_GeD3DDevice->SetTexture(stage, NULL), "IDirect3DDevice9_SetTexture(_GeD3DDevice, stage, NULL)");
-        }
-        return TRUE;
-    }
-
-    const GeInt32 addressU = (GeInt32)GeTextureGetAddressingU(texture);
-    const GeInt32 addressV = (GeInt32)GeTextureGetAddressingV(texture);
-    if (AddressInRange(addressU) && addressU != st->addressU)
-    {
-        st->addressU = addressU;
-        GeD3D9SetSamplerState(stage, D3DSAMP_ADDRESSU, _geD3D9AddressTable[addressU]);
-    }
-    if (AddressInRange(addressV) && addressV != st->addressV)
-    {
-        st->addressV = addressV;
-        GeD3D9SetSamplerState(stage, D3DSAMP_ADDRESSV, _geD3D9AddressTable[addressV]);
-    }
-
-    GeInt32 mode = (GeInt32)GeTextureGetFilterMode(texture);
-    if (anisotTextureOffset > 0)
-    {
-        const GeUInt32 anisotropy = *((const GeUInt8 *)texture + anisotTextureOffset);
-        if (anisotropy != st->maxAnisotropy)
-        {
-            st->maxAnisotropy = anisotropy;
-            GeD3D9SetSamplerState(stage, D3DSAMP_MAXANISOTROPY, anisotropy);
-        }
-        if (anisotropy > 1)
-        {
-            mode += 7;
-        }
-    }
-    if (mode >= 0 && mode < NUMFILTERTABLEENTRIES && mode != st->filter)
-    {
-        st->filter = mode;
-        const GeD3D9FilterPair *pair = &_geD3D9FilterTable[mode];
-        if (pair->minMag == D3DTEXF_ANISOTROPIC)
-        {
-            GeD3D9SetSamplerState(stage, D3DSAMP_MINFILTER, D3DTEXF_ANISOTROPIC);
-            GeD3D9SetSamplerState(stage, D3DSAMP_MAGFILTER,
-                                  (_GeD3D9DeviceCaps.TextureFilterCaps & D3DPTFILTERCAPS_MAGFANISOTROPIC)
-                                      ? D3DTEXF_ANISOTROPIC
-                                      : D3DTEXF_LINEAR);
-        }
-        else
-        {
-            GeD3D9SetSamplerState(stage, D3DSAMP_MINFILTER, pair->minMag);
-            GeD3D9SetSamplerState(stage, D3DSAMP_MAGFILTER, pair->minMag);
-        }
-        GeD3D9SetSamplerState(stage, D3DSAMP_MIPFILTER, pair->mip);
-    }
-
-    GeRaster *raster = GeTextureGetRaster(texture);
-    _geD3D9GESetRasterStage(raster, stage);
-    if (raster != NULL && !(addressU == geTEXTUREADDRESSCLAMP && addressV == geTEXTUREADDRESSCLAMP) &&
-        (!IsPowerOfTwo(GeRasterGetWidth(raster)) || !IsPowerOfTwo(GeRasterGetHeight(raster))))
-    {
-        GEMESSAGE("'%s' has non power of 2 dimensions but is using an addressing mode different than "
-                  "geTEXTUREADDRESSCLAMP, which is not supported.",
-                  GeTextureGetName(texture));
-    }
-    return TRUE;
-}
-
 BOOL _geD3D9RenderStateIsVertexAlphaEnable(void)
 {
     return Engine()->vertexAlphaBlendEnable;
 }
 
-void _geD3D9SetTextureAnisotropyOffset(GeInt32 offset)
-{
-    if (!(offset > 0))
-    {
-        GED3D9ASSERTTEXT("anisotTextureOffset > 0");
-        return;
-    }
-    anisotTextureOffset = offset;
-}
-
 BOOL _geD3D9RenderStateTextureAddress(GeInt32 addressMode)
 {
-    if (!AddressInRange(addressMode))
+    if (!D3D9AddressModeInRange(addressMode))
     {
         return FALSE;
     }
@@ -394,12 +237,12 @@ BOOL _geD3D9RenderStateTextureAddress(GeInt32 addressMode)
 
 BOOL _geD3D9RenderStateTextureAddressU(GeInt32 addressMode)
 {
-    return AddressInRange(addressMode) && SendAddressU(0, addressMode);
+    return D3D9AddressModeInRange(addressMode) && SendAddressU(0, addressMode);
 }
 
 BOOL _geD3D9RenderStateTextureAddressV(GeInt32 addressMode)
 {
-    return AddressInRange(addressMode) && SendAddressV(0, addressMode);
+    return D3D9AddressModeInRange(addressMode) && SendAddressV(0, addressMode);
 }
 
 BOOL geD3D9RenderStateTexturePerspective(BOOL enable)
@@ -522,7 +365,7 @@ BOOL _geD3D9RenderStateVertexAlphaEnable(BOOL enable)
     es->vertexAlphaBlendEnable = enable ? TRUE : FALSE;
     if (!es->textureAlphaBlendEnable)
     {
-        SetAlphaBlending(es->vertexAlphaBlendEnable);
+        D3D9SetAlphaBlending(es->vertexAlphaBlendEnable);
     }
     return TRUE;
 }
@@ -733,37 +576,14 @@ BOOL _geD3D9RenderStateStencilFunctionWriteMask(GeUInt32 mask)
     return TRUE;
 }
 
-namespace
-{
-GeD3D9EngineRenderState *Engine(void)
-{
-    return &_geD3D9EngineRenderState;
-}
-
-// Stage 0's raster decides texture alpha; blending follows while vertex alpha
-// is off.
-void SetTextureAlpha(BOOL hasAlpha)
-{
-    GeD3D9EngineRenderState *es = Engine();
-    if ((es->textureAlphaBlendEnable != FALSE) == (hasAlpha != FALSE))
-    {
-        return;
-    }
-    es->textureAlphaBlendEnable = hasAlpha ? TRUE : FALSE;
-    if (!es->vertexAlphaBlendEnable)
-    {
-        SetAlphaBlending(es->textureAlphaBlendEnable);
-    }
-}
-
 // Blending on brings the alpha test with it; blending off turns it off too.
-void SetAlphaBlending(BOOL blend)
+void D3D9SetAlphaBlending(BOOL blend)
 {
     GeD3D9SetRenderState(D3DRS_ALPHABLENDENABLE, blend ? 1 : 0);
-    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, (blend && Engine()->alphaTestEnable) ? 1 : 0);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, (blend && _geD3D9EngineRenderState.alphaTestEnable) ? 1 : 0);
 }
 
-BOOL AddressInRange(GeInt32 addressMode)
+BOOL D3D9AddressModeInRange(GeInt32 addressMode)
 {
     if (!(addressMode < NUMADDRESSMODES))
     {
@@ -776,6 +596,13 @@ BOOL AddressInRange(GeInt32 addressMode)
         return FALSE;
     }
     return TRUE;
+}
+
+namespace
+{
+GeD3D9EngineRenderState *Engine(void)
+{
+    return &_geD3D9EngineRenderState;
 }
 
 BOOL SendAddressU(GeUInt32 stage, GeInt32 addressMode)
@@ -828,11 +655,6 @@ BOOL CmpFunctionInRange(GeInt32 function)
         return FALSE;
     }
     return TRUE;
-}
-
-BOOL IsPowerOfTwo(GeInt32 value)
-{
-    return value > 0 && (value & (value - 1)) == 0;
 }
 
 // The low 32 bits of the pointer-sized word: a colour, a mask or a real's bits.

@@ -21,6 +21,10 @@ BOOL _geD3D9GESetRasterStage(GeRaster *raster, GeUInt32 stage);
 GeRaster *_geD3D9GEGetRasterStage(GeUInt32 stage);
 BOOL GeD3D9SetTexture(GeTexture *texture, GeUInt32 stage);
 BOOL _geD3D9RenderStateIsVertexAlphaEnable(void);
+// An address mode inside the address table (reported when not).
+BOOL D3D9AddressModeInRange(GeInt32 addressMode);
+// Alpha blending on or off, the alpha test following it.
+void D3D9SetAlphaBlending(BOOL blend);
 void _geD3D9SetTextureAnisotropyOffset(GeInt32 offset);
 
 // The handlers, callable directly.

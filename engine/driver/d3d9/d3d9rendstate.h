@@ -117,6 +117,9 @@ BOOL GeD3D9SetClipPlane(GeUInt32 index, const GeReal *plane);
 BOOL GeD3D9SetSurfaceProperties(const GeSurfaceProperties *surfaceProps, const GeRGBA *color,
                                 GeUInt32 flags);
 
+// The material shadows back to nothing sent (with the caches at start and reset).
+void D3D9MaterialCacheClear(void);
+
 // Device start and device reset.
 void _geD3D9RenderStateOpen(void);
 void _geD3D9RenderStateReset(void);
