@@ -11,7 +11,7 @@ endfunction()
 
 # One test executable per folder below tests/ that holds test sources directly
 # (tests/engine/plcore -> test_engine_plcore), registered with CTest. Every test
-# runs headless.
+# runs headless and finds its fixtures in PILOTUMBO_TEST_DATA_DIR.
 function(add_test_folders root)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
   set(dirs)
@@ -29,9 +29,10 @@ function(add_test_folders root)
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE PILOTUMBO_TEST_DATA_DIR="${root}/data")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "PILOTUMBO_HEADLESS=1;PILOTUMBO_TEST_DATA=${root}/data")
+      PROPERTIES ENVIRONMENT "PILOTUMBO_HEADLESS=1")
   endforeach()
 endfunction()
