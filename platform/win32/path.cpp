@@ -100,6 +100,34 @@ BOOL PlatformResolvePath(const char *path, char *out, size_t outSize)
     return TRUE;
 }
 
+BOOL PlatformResolvePathW(const WCHAR *path, char *out, size_t outSize)
+{
+    if (!path)
+        return FALSE;
+    std::string narrow;
+    for (const WCHAR *c = path; *c; ++c) {
+        uint32_t code = (uint32_t)*c;
+        if (code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+            code = 0xFFFD;
+        if (code < 0x80) {
+            narrow += (char)code;
+        } else if (code < 0x800) {
+            narrow += (char)(0xC0 | (code >> 6));
+            narrow += (char)(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            narrow += (char)(0xE0 | (code >> 12));
+            narrow += (char)(0x80 | ((code >> 6) & 0x3F));
+            narrow += (char)(0x80 | (code & 0x3F));
+        } else {
+            narrow += (char)(0xF0 | (code >> 18));
+            narrow += (char)(0x80 | ((code >> 12) & 0x3F));
+            narrow += (char)(0x80 | ((code >> 6) & 0x3F));
+            narrow += (char)(0x80 | (code & 0x3F));
+        }
+    }
+    return PlatformResolvePath(narrow.c_str(), out, outSize);
+}
+
 FILE *PlatformFopen(const char *path, const char *mode)
 {
     if (!path || !mode) {

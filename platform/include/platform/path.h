@@ -17,6 +17,9 @@
 // the result does not fit in outSize bytes.
 BOOL PlatformResolvePath(const char *path, char *out, size_t outSize);
 
+// The same for a wide path (the music loader's), written out as UTF-8.
+BOOL PlatformResolvePathW(const WCHAR *path, char *out, size_t outSize);
+
 // fopen of a resolved path (NULL with errno set on failure); the mode is the
 // C library's ("b" and "t" are accepted).
 FILE *PlatformFopen(const char *path, const char *mode);

@@ -108,6 +108,10 @@ TEST_F(FileTest, NewFilesKeepTheirNameInsideMatchedFolders)
     ASSERT_TRUE(PlatformResolvePath("Sound\\Missing\\x.wav", resolved, sizeof resolved));
     EXPECT_STREQ(resolved, "sound/Missing/x.wav");
     EXPECT_FALSE(PlatformResolvePath("Sound\\EFFECT\\hit.wav", resolved, 8));
+    ASSERT_TRUE(PlatformResolvePathW(L"SOUND\\effect\\hit.wav", resolved, sizeof resolved));
+    EXPECT_STREQ(resolved, "sound/effect/Hit.WAV");
+    ASSERT_TRUE(PlatformResolvePathW(L"Sound\\\xD480.mid", resolved, sizeof resolved));
+    EXPECT_STREQ(resolved, "sound/\xed\x92\x80.mid");
 
     FILE *f = PlatformFopen(".\\SOUND\\effect\\HIT.wav", "rt");
     ASSERT_NE(f, nullptr);
