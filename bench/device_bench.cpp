@@ -211,33 +211,97 @@ void BM_DrawSphereGeneralSpan(benchmark::State& state)
 }
 BENCHMARK(BM_DrawSphereGeneralSpan)->UseRealTime();
 
+// The device for the interface benchmarks: headless, 800 x 600, D24S8.
+struct BenchDevice {
+    HWND window = NULL;
+    IDirect3D9* d3d = nullptr;
+    IDirect3DDevice9* dev = nullptr;
+
+    BenchDevice()
+    {
+        setenv("PILOTUMBO_HEADLESS", "1", 0);
+        WNDCLASSEXA wc = {};
+        wc.cbSize = sizeof wc;
+        wc.lpfnWndProc = DefWindowProcA;
+        wc.lpszClassName = "device_bench";
+        RegisterClassExA(&wc);
+        window = CreateWindowExA(0, "device_bench", "device_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, NULL,
+                                 NULL, NULL, NULL);
+        d3d = Direct3DCreate9(D3D_SDK_VERSION);
+        D3DPRESENT_PARAMETERS pp = {};
+        pp.BackBufferWidth = kWidth;
+        pp.BackBufferHeight = kHeight;
+        pp.BackBufferFormat = D3DFMT_X8R8G8B8;
+        pp.BackBufferCount = 1;
+        pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
+        pp.hDeviceWindow = window;
+        pp.Windowed = TRUE;
+        pp.EnableAutoDepthStencil = TRUE;
+        pp.AutoDepthStencilFormat = D3DFMT_D24S8;
+        if (d3d && d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
+                                     &pp, &dev) != D3D_OK)
+            dev = nullptr;
+    }
+    ~BenchDevice()
+    {
+        if (dev) dev->Release();
+        if (d3d) d3d->Release();
+        if (window) DestroyWindow(window);
+        UnregisterClassA("device_bench", NULL);
+    }
+};
+
+// Many small draws, as the engine's 2D layer makes them: a 16 x 16
+// pre-transformed, textured, blended quad from caller memory per draw.
+void BM_SmallQuadDraws(benchmark::State& state)
+{
+    Scene& s = scene();
+    BenchDevice d;
+    if (!d.dev) {
+        state.SkipWithError("no device");
+        return;
+    }
+    IDirect3DTexture9* tex = nullptr;
+    d.dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL);
+    D3DLOCKED_RECT lr;
+    tex->LockRect(0, &lr, NULL, 0);
+    std::memcpy(lr.pBits, s.levels[4].data(), 16 * 16 * 4);
+    tex->UnlockRect(0);
+    d.dev->SetTexture(0, tex);
+    d.dev->SetRenderState(D3DRS_LIGHTING, FALSE);
+    d.dev->SetRenderState(D3DRS_ZENABLE, D3DZB_FALSE);
+    d.dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    d.dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+    d.dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+    d.dev->SetFVF(D3DFVF_XYZRHW | D3DFVF_DIFFUSE | D3DFVF_TEX1);
+    struct Vertex {
+        float x, y, z, rhw;
+        D3DCOLOR c;
+        float u, v;
+    };
+    int i = 0;
+    for (auto _ : state) {
+        float x = float((i * 37) % 780), y = float((i * 53) % 580);
+        Vertex q[4] = {{x, y, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                       {x + 16, y, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                       {x, y + 16, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                       {x + 16, y + 16, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+        d.dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
+        ++i;
+    }
+    d.dev->SetTexture(0, NULL);
+    tex->Release();
+}
+BENCHMARK(BM_SmallQuadDraws);
+
 // One frame through the device: Clear, then the indexed draw of the sphere
 // from managed buffers with a mipmapped texture, in the common state.
 void BM_DeviceFrame(benchmark::State& state)
 {
     Scene& s = scene();
-    setenv("PILOTUMBO_HEADLESS", "1", 0);
-    WNDCLASSEXA wc = {};
-    wc.cbSize = sizeof wc;
-    wc.lpfnWndProc = DefWindowProcA;
-    wc.lpszClassName = "device_bench";
-    RegisterClassExA(&wc);
-    HWND window = CreateWindowExA(0, "device_bench", "device_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight,
-                                  NULL, NULL, NULL, NULL);
-    IDirect3D9* d3d = Direct3DCreate9(D3D_SDK_VERSION);
-    D3DPRESENT_PARAMETERS pp = {};
-    pp.BackBufferWidth = kWidth;
-    pp.BackBufferHeight = kHeight;
-    pp.BackBufferFormat = D3DFMT_X8R8G8B8;
-    pp.BackBufferCount = 1;
-    pp.SwapEffect = D3DSWAPEFFECT_DISCARD;
-    pp.hDeviceWindow = window;
-    pp.Windowed = TRUE;
-    pp.EnableAutoDepthStencil = TRUE;
-    pp.AutoDepthStencilFormat = D3DFMT_D24S8;
-    IDirect3DDevice9* dev = nullptr;
-    if (!d3d || d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &pp,
-                                  &dev) != D3D_OK) {
+    BenchDevice d;
+    IDirect3DDevice9* dev = d.dev;
+    if (!dev) {
         state.SkipWithError("no device");
         return;
     }
@@ -300,9 +364,6 @@ void BM_DeviceFrame(benchmark::State& state)
     tex->Release();
     ib->Release();
     vb->Release();
-    dev->Release();
-    d3d->Release();
-    DestroyWindow(window);
 }
 BENCHMARK(BM_DeviceFrame)->UseRealTime();
 

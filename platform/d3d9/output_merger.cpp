@@ -190,8 +190,56 @@ void alphaTest(const PixelState& ps, int n, const PixelScratch& s, uint8_t* mask
         if (mask[i] && !compare(ps.alphaFunc, toBits(a[i], 8), ref)) mask[i] = 0;
 }
 
+namespace {
+
+inline uint32_t byteOf(float c)
+{
+    return uint32_t(clamp01(c) * 255.0f + 0.5f);
+}
+
+// 32-bit targets with every channel written, for the blends most draws use:
+// none, source alpha over the destination, and additive. False for the rest.
+bool writeColor32(const PixelState& ps, int x, int y, int n, const PixelScratch& s)
+{
+    bool x8 = ps.colorLayout == kColorX8R8G8B8;
+    if (!x8 && ps.colorLayout != kColorA8R8G8B8) return false;
+    if ((ps.colorWriteMask & (x8 ? 0x7u : 0xFu)) != (x8 ? 0x7u : 0xFu)) return false;
+    enum { kNone, kOver, kAdd } kind;
+    if (!ps.blend)
+        kind = kNone;
+    else if (ps.blendOp == D3DBLENDOP_ADD && ps.srcBlend == D3DBLEND_SRCALPHA && ps.dstBlend == D3DBLEND_INVSRCALPHA)
+        kind = kOver;
+    else if (ps.blendOp == D3DBLENDOP_ADD && ps.srcBlend == D3DBLEND_ONE && ps.dstBlend == D3DBLEND_ONE)
+        kind = kAdd;
+    else
+        return false;
+    uint32_t* row = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch)) + x;
+    uint32_t alphaOr = x8 ? 0xFF000000u : 0u;
+    const float k = 1.0f / 255.0f;
+    for (int i = 0; i < n; ++i) {
+        if (!s.mask[i]) continue;
+        float r = s.current[0][i], g = s.current[1][i], b = s.current[2][i], a = s.current[3][i];
+        if (kind != kNone) {
+            uint32_t d = row[i];
+            float dr = float((d >> 16) & 255) * k, dg = float((d >> 8) & 255) * k, db = float(d & 255) * k;
+            float da = x8 ? 1.0f : float(d >> 24) * k;
+            if (kind == kOver) {
+                float sa = clamp01(a), ia = 1.0f - sa;
+                r = r * sa + dr * ia, g = g * sa + dg * ia, b = b * sa + db * ia, a = a * sa + da * ia;
+            } else {
+                r += dr, g += dg, b += db, a += da;
+            }
+        }
+        row[i] = (byteOf(a) << 24 | byteOf(r) << 16 | byteOf(g) << 8 | byteOf(b)) | alphaOr;
+    }
+    return true;
+}
+
+}  // namespace
+
 void writeColor(const PixelState& ps, int x, int y, int n, PixelScratch& s)
 {
+    if (writeColor32(ps, x, y, n, s)) return;
     int bytes = bytesPerColor(ps.colorLayout);
     uint8_t* row = ps.colorBits + size_t(y) * size_t(ps.colorPitch) + size_t(x) * size_t(bytes);
     uint32_t keep = ~channelBits(ps.colorLayout, ps.colorWriteMask);

@@ -93,11 +93,30 @@ inline bool depthMask(const PixelState& ps, const float* row, int n, PixelScratc
     return live != 0;
 }
 
+// Blends the common routine does itself.
+enum BlendKind { kBlendNone, kBlendOver, kBlendAdd };
+
+// Source alpha over the destination, or added to it, in bytes.
+template <BlendKind Blend>
+inline uint32_t blend32(uint32_t src, uint32_t dst)
+{
+    if (Blend == kBlendNone) return src;
+    uint32_t out = 0;
+    uint32_t a = src >> 24, ia = 255 - a;
+    for (int shift = 0; shift < 32; shift += 8) {
+        uint32_t sc = (src >> shift) & 255, dc = (dst >> shift) & 255;
+        uint32_t c = Blend == kBlendOver ? (sc * a + dc * ia + 127) / 255 : std::min(sc + dc, 255u);
+        out |= c << shift;
+    }
+    return out;
+}
+
 // The common state: Gouraud colour times one 2D texture, optional depth
-// test and write, no blending, fog, alpha test or stencil, a 32-bit target.
-// Arithmetic runs over whole chunks in straight loops the compiler can
-// vectorise; only memory is touched per covered pixel.
-template <AlphaSource Alpha>
+// test and write, optional alpha test, no blending or alpha-over or
+// additive blending, no fog or stencil, a 32-bit target. Arithmetic runs
+// over whole chunks in straight loops the compiler can vectorise; only
+// memory is touched per covered pixel.
+template <AlphaSource Alpha, BlendKind Blend>
 void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
                           void* scratch)
 {
@@ -135,6 +154,8 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
                 s.z[i] = float(int32_t(z * steps + 0.5f)) * stepSize;
             }
             if (!depthMask(ps, depthRow + x, n, s)) continue;
+        } else {
+            for (int i = 0; i < n; ++i) s.mask[i] = 1;
         }
         float q0 = qp[0] + qp[1] * dx + qp[2] * dy, dq = qp[1];
         float u0 = up[0] + up[1] * dx + up[2] * dy, du = up[1];
@@ -169,18 +190,18 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
             default: outA = toByte(float(t >> 24) * (1.0f / 255.0f) * pa[i]); break;
             }
             pixels[i] = outA << 24 | toByte(float((t >> 16) & 255) * pr[i]) << 16 |
-                        toByte(float((t >> 8) & 255) * pg[i]) << 8 | toByte(float(t & 255) * pb[i]) | alphaOr;
+                        toByte(float((t >> 8) & 255) * pg[i]) << 8 | toByte(float(t & 255) * pb[i]);
         }
+        if (ps.alphaTest)
+            for (int i = 0; i < n; ++i)
+                s.mask[i] = s.mask[i] && compare(ps.alphaFunc, pixels[i] >> 24, uint32_t(ps.alphaRef));
         uint32_t* out = colorRow + x;
-        if (depthRow) {
+        for (int i = 0; i < n; ++i)
+            if (s.mask[i]) out[i] = blend32<Blend>(pixels[i], out[i] | alphaOr) | alphaOr;
+        if (depthRow && ps.depthWrite) {
             float* d = depthRow + x;
             for (int i = 0; i < n; ++i)
-                if (s.mask[i]) out[i] = pixels[i];
-            if (ps.depthWrite)
-                for (int i = 0; i < n; ++i)
-                    if (s.mask[i]) d[i] = s.z[i];
-        } else {
-            for (int i = 0; i < n; ++i) out[i] = pixels[i];
+                if (s.mask[i]) d[i] = s.z[i];
         }
     }
 }
@@ -190,33 +211,72 @@ bool isArg(int arg, int which)
     return arg == which;  // no modifiers
 }
 
+template <BlendKind Blend>
+SpanFn routineFor(AlphaSource alpha)
+{
+    switch (alpha) {
+    case kAlphaTexture: return modulatedTextureSpan<kAlphaTexture, Blend>;
+    case kAlphaDiffuse: return modulatedTextureSpan<kAlphaDiffuse, Blend>;
+    default: return modulatedTextureSpan<kAlphaProduct, Blend>;
+    }
+}
+
+// Where the common routine's alpha comes from; false when the stage's alpha
+// operation is another one.
+bool commonAlpha(const StageSetup& st, AlphaSource* out);
+
 // The routine for the common state, or NULL when the state is another one.
 SpanFn commonStateRoutine(const PixelState& ps)
 {
-    if (ps.stageCount != 1 || ps.addSpecular || ps.fog != PixelState::kFogOff || ps.alphaTest ||
-        ps.blend || ps.stencil)
-        return nullptr;
+    if (ps.stageCount != 1 || ps.addSpecular || ps.fog != PixelState::kFogOff || ps.stencil) return nullptr;
+    BlendKind blend = kBlendNone;
+    if (ps.blend) {
+        if (ps.blendOp != D3DBLENDOP_ADD) return nullptr;
+        if (ps.srcBlend == D3DBLEND_SRCALPHA && ps.dstBlend == D3DBLEND_INVSRCALPHA)
+            blend = kBlendOver;
+        else if (ps.srcBlend == D3DBLEND_ONE && ps.dstBlend == D3DBLEND_ONE)
+            blend = kBlendAdd;
+        else
+            return nullptr;
+    }
     if (ps.colorLayout != kColorA8R8G8B8 && ps.colorLayout != kColorX8R8G8B8) return nullptr;
     if (ps.colorWriteMask != 0xF) return nullptr;
     const StageSetup& st = ps.stages[0];
     if (!st.samples || st.cube || st.writesTemp) return nullptr;
-    bool texDiffuse = (isArg(st.colorArg[1], D3DTA_TEXTURE) && isArg(st.colorArg[2], D3DTA_DIFFUSE)) ||
-                      (isArg(st.colorArg[1], D3DTA_DIFFUSE) && isArg(st.colorArg[2], D3DTA_TEXTURE));
+    // At the first stage CURRENT is the diffuse colour.
+    auto diffuse = [](int a) { return isArg(a, D3DTA_DIFFUSE) || isArg(a, D3DTA_CURRENT); };
+    bool texDiffuse = (isArg(st.colorArg[1], D3DTA_TEXTURE) && diffuse(st.colorArg[2])) ||
+                      (diffuse(st.colorArg[1]) && isArg(st.colorArg[2], D3DTA_TEXTURE));
     if (st.colorOp != D3DTOP_MODULATE || !texDiffuse) return nullptr;
-    auto argAt = [&](int i) { return st.alphaArg[i]; };
-    if ((st.alphaOp == D3DTOP_SELECTARG1 && isArg(argAt(1), D3DTA_TEXTURE)) ||
-        (st.alphaOp == D3DTOP_SELECTARG2 && isArg(argAt(2), D3DTA_TEXTURE)))
-        return modulatedTextureSpan<kAlphaTexture>;
-    if ((st.alphaOp == D3DTOP_SELECTARG1 && (isArg(argAt(1), D3DTA_DIFFUSE) || isArg(argAt(1), D3DTA_CURRENT))) ||
-        (st.alphaOp == D3DTOP_SELECTARG2 && (isArg(argAt(2), D3DTA_DIFFUSE) || isArg(argAt(2), D3DTA_CURRENT))) ||
-        st.alphaOp == D3DTOP_DISABLE)
-        return modulatedTextureSpan<kAlphaDiffuse>;
-    bool alphaTexDiffuse = (isArg(argAt(1), D3DTA_TEXTURE) &&
-                            (isArg(argAt(2), D3DTA_DIFFUSE) || isArg(argAt(2), D3DTA_CURRENT))) ||
-                           (isArg(argAt(2), D3DTA_TEXTURE) &&
-                            (isArg(argAt(1), D3DTA_DIFFUSE) || isArg(argAt(1), D3DTA_CURRENT)));
-    if (st.alphaOp == D3DTOP_MODULATE && alphaTexDiffuse) return modulatedTextureSpan<kAlphaProduct>;
-    return nullptr;
+    AlphaSource alpha;
+    if (!commonAlpha(st, &alpha)) return nullptr;
+    switch (blend) {
+    case kBlendOver: return routineFor<kBlendOver>(alpha);
+    case kBlendAdd: return routineFor<kBlendAdd>(alpha);
+    default: return routineFor<kBlendNone>(alpha);
+    }
+}
+
+bool commonAlpha(const StageSetup& st, AlphaSource* out)
+{
+    auto diffuse = [](int a) { return isArg(a, D3DTA_DIFFUSE) || isArg(a, D3DTA_CURRENT); };
+    const int* a = st.alphaArg;
+    if ((st.alphaOp == D3DTOP_SELECTARG1 && isArg(a[1], D3DTA_TEXTURE)) ||
+        (st.alphaOp == D3DTOP_SELECTARG2 && isArg(a[2], D3DTA_TEXTURE))) {
+        *out = kAlphaTexture;
+        return true;
+    }
+    if ((st.alphaOp == D3DTOP_SELECTARG1 && diffuse(a[1])) || (st.alphaOp == D3DTOP_SELECTARG2 && diffuse(a[2])) ||
+        st.alphaOp == D3DTOP_DISABLE) {
+        *out = kAlphaDiffuse;
+        return true;
+    }
+    bool product = (isArg(a[1], D3DTA_TEXTURE) && diffuse(a[2])) || (isArg(a[2], D3DTA_TEXTURE) && diffuse(a[1]));
+    if (st.alphaOp == D3DTOP_MODULATE && product) {
+        *out = kAlphaProduct;
+        return true;
+    }
+    return false;
 }
 
 }  // namespace

@@ -171,8 +171,12 @@ void DrawTest::SetUp()
 
 void DrawTest::TearDown()
 {
-    if (dev) EXPECT_EQ(dev->Release(), 0u);
-    if (d3d) EXPECT_EQ(d3d->Release(), 0u);
+    if (dev) {
+        EXPECT_EQ(dev->Release(), 0u);
+    }
+    if (d3d) {
+        EXPECT_EQ(d3d->Release(), 0u);
+    }
     if (window) DestroyWindow(window);
     UnregisterClassA(kClass, GetModuleHandleA(NULL));
     D3D9TestReset();
