@@ -45,6 +45,7 @@ void D3D9EngineTest::SetUp()
     GeEngineOpenParams params = {window};
     ASSERT_TRUE(GeEngineOpen(&params));
     ASSERT_TRUE(GeEngineStart());
+    startReports = reports.All();
     reports.Clear();
     D3D9TestLogEnable(TRUE);
     LogClear();
@@ -75,6 +76,19 @@ void D3D9EngineTest::TearDown()
         DestroyWindow(window);
     }
     D3D9TestReset();
+}
+
+bool D3D9EngineTest::StartReported(GeDebugMessageType type, const std::string &function,
+                                   const std::string &message) const
+{
+    for (const CapturedReport &report : startReports)
+    {
+        if (report.type == type && report.function == function && report.message == message)
+        {
+            return true;
+        }
+    }
+    return false;
 }
 
 void D3D9EngineTest::LogClear()

@@ -32,6 +32,11 @@ protected:
     static std::vector<std::string> LogLines();
     static int LogCount(const std::string &prefix);
 
+    // Reports of the engine's init, open and start, kept before the capture is
+    // cleared for the test body.
+    std::vector<CapturedReport> startReports;
+    bool StartReported(GeDebugMessageType type, const std::string &function, const std::string &message) const;
+
     HWND window = NULL;
     const GeDriverEntry *previousDriver = NULL;
     ReportCapture reports;

@@ -175,6 +175,54 @@ TEST_F(KnownAdapterTest, LosesTheStreamOffsetCapabilityAndReportsTheLargerTextur
     EXPECT_EQ(GeEngineGetMaxTextureSize(), 4096);
 }
 
+class NoHardwareAdapterTest : public D3D9EngineTest
+{
+protected:
+    void ConfigureDevice() override { D3D9TestFailCall("GetDeviceCaps", D3DERR_NOTAVAILABLE, 0, 1); }
+};
+
+TEST_F(NoHardwareAdapterTest, OpensOnTheReferenceDevice)
+{
+    EXPECT_TRUE(StartReported(geDEBUGMESSAGETYPEERROR, "D3D9DeviceSystemOpen",
+                              "Hardware acceleration not supported in this adapter.Using reference rasterizer."));
+    EXPECT_EQ(_geD3D9Driver.deviceType, D3DDEVTYPE_REF);
+    EXPECT_EQ(_geD3D9Driver.adapter, 0u);
+    D3DDEVICE_CREATION_PARAMETERS creation = {};
+    ASSERT_EQ(_GeD3DDevice->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.DeviceType, D3DDEVTYPE_REF);
+}
+
+class DeviceOptionsTest : public D3D9EngineTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        GeD3D9EngineSetMultiThreadSafe(TRUE);
+        GeD3D9EngineSetSoftwareVertexProcessing(TRUE);
+    }
+    void TearDown() override
+    {
+        D3D9EngineTest::TearDown();
+        GeD3D9EngineSetMultiThreadSafe(FALSE);
+        GeD3D9EngineSetSoftwareVertexProcessing(FALSE);
+    }
+};
+
+TEST_F(DeviceOptionsTest, OptionsShapeTheDeviceAndAreAnnounced)
+{
+    D3DDEVICE_CREATION_PARAMETERS creation = {};
+    ASSERT_EQ(_GeD3DDevice->GetCreationParameters(&creation), D3D_OK);
+    EXPECT_EQ(creation.BehaviorFlags, (DWORD)(D3DCREATE_MULTITHREADED | D3DCREATE_SOFTWARE_VERTEXPROCESSING));
+    EXPECT_EQ(_GeD3D9DeviceCaps.DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT, 0u);
+    EXPECT_EQ(_GeD3D9DeviceCaps.DeclTypes, 0u);
+    EXPECT_TRUE(StartReported(geDEBUGMESSAGETYPEMESSAGE, "D3D9DeviceSystemStart",
+                              "\n   Direct3D Device created as multithread safe.\n   This makes Direct3D take its "
+                              "global critical section more frequently, which may degrade performance.\n"));
+    EXPECT_TRUE(StartReported(geDEBUGMESSAGETYPEMESSAGE, "D3D9DeviceSystemStart",
+                              "\n   Direct3D Device created to use software vertex processing.\n   This permits to "
+                              "debug vertex shades but may degrade performance seriously.\n"));
+}
+
 TEST(DeviceFormatDepth, CountsThe32And16BitDisplayFormats)
 {
     const struct
