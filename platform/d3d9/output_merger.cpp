@@ -96,8 +96,7 @@ inline float blendOp(int op, float s, float d)
     }
 }
 
-}  // namespace
-
+// Bytes of one stored pixel, and packing to and from [0, 1] channels.
 int bytesPerColor(ColorLayout layout)
 {
     switch (layout) {
@@ -150,6 +149,8 @@ void unpackColor(ColorLayout layout, uint32_t p, float* rgba)
         break;
     }
 }
+
+}  // namespace
 
 void applyFog(const PixelState& ps, int n, PixelScratch& s)
 {

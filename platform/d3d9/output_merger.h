@@ -19,11 +19,6 @@ void alphaTest(const PixelState& ps, int n, const PixelScratch& s, uint8_t* mask
 // Blends (when enabled) and writes s.current for the pixels in the mask.
 void writeColor(const PixelState& ps, int x, int y, int n, PixelScratch& s);
 
-// Packs a colour in [0, 1] into a layout, and unpacks a stored pixel.
-uint32_t packColor(ColorLayout layout, float r, float g, float b, float a);
-void unpackColor(ColorLayout layout, uint32_t pixel, float* rgba);
-int bytesPerColor(ColorLayout layout);
-
 }  // namespace sw
 
 #endif

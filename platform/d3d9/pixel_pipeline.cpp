@@ -287,9 +287,5 @@ void choosePixelRoutine(PixelState& ps)
     ps.span = common ? common : genericSpan;
 }
 
-bool usesFastRoutine(const PixelState& ps)
-{
-    return ps.span != genericSpan;
-}
 
 }  // namespace sw

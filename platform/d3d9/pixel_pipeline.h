@@ -15,9 +15,6 @@ namespace sw {
 // Sets ps.span to the routine for the draw's state; call once `ps` is filled.
 void choosePixelRoutine(PixelState& ps);
 
-// True when ps.span is the fused routine for the common state.
-bool usesFastRoutine(const PixelState& ps);
-
 }  // namespace sw
 
 #endif

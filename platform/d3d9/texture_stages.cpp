@@ -191,8 +191,7 @@ bool usesTexture(const StageSetup& st)
            st.alphaOp == D3DTOP_BLENDTEXTUREALPHA || st.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
 }
 
-}  // namespace
-
+// Samples stage `k`'s texture for n pixels into s.texels (A8R8G8B8).
 void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
     const StageSetup& st = ps.stages[k];
@@ -213,6 +212,8 @@ void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n,
     else
         sample2D(st.sampler, n, u, v, s.w, g, s.texels);
 }
+
+}  // namespace
 
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {

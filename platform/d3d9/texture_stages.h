@@ -14,9 +14,6 @@ namespace sw {
 // colour in s.current.
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s);
 
-// Samples stage `k`'s texture for n pixels into s.texels (A8R8G8B8).
-void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s);
-
 }  // namespace sw
 
 #endif

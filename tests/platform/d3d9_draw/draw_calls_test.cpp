@@ -311,6 +311,67 @@ TEST_F(DrawCalls, StencilMasksLaterDraws)
         }
 }
 
+TEST_F(DrawCalls, CommonStateRoutineMatchesTheGeneralOne)
+{
+    // A textured, lit, depth-tested sphere with alpha-over blending: once in
+    // the common state, once with a stencil test that always passes, which
+    // takes the general routine. The pictures agree but for rounding.
+    std::vector<uint32_t> texels(32 * 32);
+    for (UINT y = 0; y < 32; ++y)
+        for (UINT x = 0; x < 32; ++x)
+            texels[y * 32 + x] = (((x / 4 + y / 4) & 1) ? 0xC0D04020u : 0xFFF0F0F0u) - (x << 24);
+    IDirect3DTexture9* tex = makeTexture(32, 32, texels.data(), 0);
+    std::vector<WorldVertex> v;
+    std::vector<uint16_t> idx;
+    const float pi = 3.14159265f;
+    for (int i = 0; i <= 12; ++i)
+        for (int j = 0; j <= 16; ++j) {
+            float t = pi * float(i) / 12, p = 2 * pi * float(j) / 16;
+            float nx = std::sin(t) * std::cos(p), ny = std::cos(t), nz = std::sin(t) * std::sin(p);
+            v.push_back({1.5f * nx, 1.5f * ny, 4 + 1.5f * nz, nx, ny, nz, 0xFFFFFFFF, float(j) / 4, float(i) / 4});
+        }
+    for (int i = 0; i < 12; ++i)
+        for (int j = 0; j < 16; ++j) {
+            uint16_t a = uint16_t(i * 17 + j), b = uint16_t(a + 1), c = uint16_t(a + 17), d = uint16_t(c + 1);
+            idx.insert(idx.end(), {a, b, d, a, d, c});
+        }
+    D3DLIGHT9 light = {};
+    light.Type = D3DLIGHT_DIRECTIONAL;
+    light.Diffuse = {1, 0.9f, 0.8f, 1};
+    light.Direction = {1, -1, 1};
+    Frame frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        begin(0xFF304050);
+        setCamera();
+        dev->SetTexture(0, tex);
+        dev->SetSamplerState(0, D3DSAMP_MINFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MAGFILTER, D3DTEXF_LINEAR);
+        dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+        dev->SetRenderState(D3DRS_LIGHTING, TRUE);
+        dev->SetRenderState(D3DRS_AMBIENT, 0xFF303030);
+        dev->SetLight(0, &light);
+        dev->LightEnable(0, TRUE);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        dev->SetRenderState(D3DRS_STENCILENABLE, pass == 1);
+        dev->SetRenderState(D3DRS_STENCILFUNC, D3DCMP_ALWAYS);
+        dev->SetFVF(kWorldFvf);
+        ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(v.size()), UINT(idx.size() / 3),
+                                              idx.data(), D3DFMT_INDEX16, v.data(), sizeof(WorldVertex)),
+                  D3D_OK);
+        frames[pass] = end();
+    }
+    Difference d = compareFrames(frames[0], frames[1]);
+    EXPECT_LE(d.largest, 2);
+    EXPECT_NE(frames[0].at(32, 32), 0xFF304050u);
+    dev->SetTexture(0, NULL);
+    tex->Release();
+}
+
 TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
 {
     // A 256 x 256 render target, so that the draw is large enough to be shared out.
