@@ -72,7 +72,7 @@ enum AlphaSource { kAlphaTexture, kAlphaDiffuse, kAlphaProduct };
 // Float in [0, 1] to 0..255, rounded; branch-free so that loops vectorise.
 inline uint32_t toByte(float c)
 {
-    return uint32_t(std::min(std::max(c, 0.0f), 1.0f) * 255.0f + 0.5f);
+    return uint32_t(std::min(std::max(0.0f, c), 1.0f) * 255.0f + 0.5f);  // NaN gives 0
 }
 
 // Depth test of n pixels into s.mask; returns whether any passed.
@@ -150,7 +150,7 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
         if (depthRow) {
             float z0 = zp[0] + zp[1] * dx + zp[2] * dy, dz = zp[1];
             for (int i = 0; i < n; ++i) {
-                float z = std::min(std::max(z0 + dz * float(i), 0.0f), 1.0f);
+                float z = std::min(std::max(0.0f, z0 + dz * float(i)), 1.0f);  // NaN gives 0
                 s.z[i] = float(int32_t(z * steps + 0.5f)) * stepSize;
             }
             if (!depthMask(ps, depthRow + x, n, s)) continue;

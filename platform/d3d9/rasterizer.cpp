@@ -110,6 +110,9 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
 bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& clip,
                PrimitiveSetup* out)
 {
+    const float limit = float(kCoordinateLimit);
+    for (const float* v : {v0, v1})
+        if (!(std::fabs(v[0]) <= limit) || !(std::fabs(v[1]) <= limit)) return false;  // also NaN
     float dx = v1[0] - v0[0], dy = v1[1] - v0[1];
     bool xMajor = std::fabs(dx) >= std::fabs(dy);
     if (dx == 0.0f && dy == 0.0f) return false;

@@ -245,7 +245,7 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
     setup->minFetch = pickFetch(minFilter, addressU, addressV);
     setup->mipFilter = levels > 1 ? mipFilter : D3DTEXF_NONE;
     setup->firstLevel = maxMipLevel < 0 ? 0 : (maxMipLevel >= levels ? levels - 1 : maxMipLevel);
-    setup->lodBias = lodBias;
+    setup->lodBias = std::isfinite(lodBias) ? lodBias : 0.0f;
     setup->border = border;
     setup->needsLod = setup->mipFilter != D3DTEXF_NONE || setup->magFetch != setup->minFetch;
     auto linear = [](int f) { return f == D3DTEXF_LINEAR || f == D3DTEXF_ANISOTROPIC; };

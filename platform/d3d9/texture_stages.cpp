@@ -13,9 +13,10 @@ struct Arg {
     const float* c[4];
 };
 
+// Also sends NaN to 0, so that conversions to integers stay defined.
 inline float clamp01(float x)
 {
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
 }
 
 void spreadConstants(const PixelState& ps, PixelScratch& s)

@@ -20,9 +20,10 @@ inline void normalize3(float* v)
     }
 }
 
+// Also sends NaN to 0, so that conversions to integers stay defined.
 inline float clamp01(float x)
 {
-    return x < 0.0f ? 0.0f : (x > 1.0f ? 1.0f : x);
+    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
 }
 
 const float* pick(ColorSource source, const float* material, const float* diffuse,

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "../../../platform/d3d9/worker_pool.h"
@@ -247,6 +248,39 @@ TEST_F(DrawCalls, ReadsOutsideTheBuffersAreRefusedAndDrawNothing)
     dev->SetIndices(NULL);
     vb->Release();
     ib->Release();
+}
+
+TEST_F(DrawCalls, WildCoordinatesDrawWithoutHarm)
+{
+    // Huge, infinite and NaN positions, pre-transformed and not: the draws
+    // succeed and whatever they cover stays inside the target.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    ScreenVertex screen[6] = {{-1e30f, -1e30f, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {1e30f, 5, 0.5f, 1, 0xFFFFFFFF, 1e30f, 0},
+                              {5, 1e30f, 0.5f, 1e-30f, 0xFFFFFFFF, 0, nan},   {nan, 3, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                              {inf, -inf, 0.5f, 1, 0xFFFFFFFF, 0, 0},         {10, 10, nan, nan, 0xFFFFFFFF, 0, 0}};
+    WorldVertex world[6] = {{0, 0, 1e30f, 0, 0, -1, 0xFFFFFFFF, 0, 0}, {1e20f, -1e20f, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {0, 1, nan, 0, 0, -1, 0xFFFFFFFF, 0, 0},    {inf, 0, 3, nan, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {-1, -1, 2, 0, 0, -1, 0xFFFFFFFF, inf, nan}, {1, -1, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+    std::vector<uint32_t> texel(4, 0xFF808080);
+    IDirect3DTexture9* tex = makeTexture(2, 2, texel.data());
+    begin();
+    setCamera();
+    dev->SetTexture(0, tex);
+    dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+    const D3DPRIMITIVETYPE types[] = {D3DPT_TRIANGLELIST, D3DPT_TRIANGLESTRIP, D3DPT_LINESTRIP, D3DPT_POINTLIST};
+    const UINT counts[] = {2, 4, 5, 6};
+    for (int t = 0; t < 4; ++t) {
+        dev->SetFVF(kScreenFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(types[t], counts[t], screen, sizeof(ScreenVertex)), D3D_OK);
+        dev->SetFVF(kWorldFvf);
+        EXPECT_EQ(dev->DrawPrimitiveUP(types[t], counts[t], world, sizeof(WorldVertex)), D3D_OK);
+    }
+    Frame f = end();
+    EXPECT_EQ(f.pixels.size(), size_t(kSize) * kSize);
+    dev->SetTexture(0, NULL);
+    tex->Release();
 }
 
 TEST_F(DrawCalls, FlatShadingTakesTheFirstVertexColour)
