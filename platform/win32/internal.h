@@ -62,8 +62,17 @@ struct Window {
 Window *FindWindow(HWND handle);
 Window *FindWindowBySdlId(uint32_t sdlWindowId);
 LRESULT SendToWindow(Window *window, UINT message, WPARAM wParam, LPARAM lParam);
+// Shows a hidden window (WM_SHOWWINDOW), making it active unless asked not
+// to; hides a shown one.
+void ShowRecord(Window *window, bool activate);
+void HideRecord(Window *window);
+
+// --- geometry (window_geometry.cpp) ---
 RECT FrameOf(DWORD style, BOOL menu);
 void GetClientSize(const Window *window, LONG *width, LONG *height);
+// WM_SIZE's and WM_MOVE's lParam.
+LPARAM ClientSizeParam(const Window *window);
+LPARAM ClientOriginParam(const Window *window);
 // Makes the window the active one (or none), sending the focus messages.
 void Activate(Window *window);
 Window *ActiveWindow();
@@ -91,6 +100,11 @@ bool DisplayAsk(const char *title, const char *text, const char *yes, const char
 void DisplayMessage(const char *caption, const char *text);
 // The desktop's size; FALSE without a display.
 bool DisplayDesktopSize(int *width, int *height);
+
+// --- keys (keymap.cpp) ---
+// The set-1 scan code of an SDL scan code (0x80 added for extended keys),
+// 0 for keys the platform does not number.
+BYTE ScanCodeOf(int sdlScancode);
 
 // --- events (events.cpp) ---
 void DeliverInput(const Win32InputEvent &event);

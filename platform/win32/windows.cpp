@@ -1,8 +1,7 @@
 // windows.cpp - window classes and windows: creation and destruction with
-// the platform's messages, styles, geometry, showing, minimising and the
-// active window. A window has no frame unless a test gives windows one, so
-// its outer size is its client size. The display back end (display.cpp)
-// mirrors each window on screen when there is a screen.
+// the platform's messages, showing, minimising and the active window.
+// Sizes, positions and styles are in window_geometry.cpp; the display back
+// end (display.cpp) mirrors each window on screen when there is a screen.
 #include <strings.h>
 
 #include <map>
@@ -19,7 +18,6 @@ ATOM nextAtom = 0xC000;
 std::map<uintptr_t, std::unique_ptr<win32::Window>> windows;
 uintptr_t nextWindow = 0x10010;
 
-RECT testFrame = {0, 0, 0, 0};
 bool fullScreenMode = false;
 win32::Window *activeWindow = nullptr;
 
@@ -57,40 +55,6 @@ void RemoveWindow(win32::Window *window)
     windows.erase((uintptr_t)window->handle);
 }
 
-LPARAM ClientSizeParam(const win32::Window *window)
-{
-    LONG width, height;
-    win32::GetClientSize(window, &width, &height);
-    return MAKELPARAM(width, height);
-}
-
-LPARAM ClientOriginParam(const win32::Window *window)
-{
-    RECT frame = win32::FrameOf(window->style, window->menu != NULL);
-    return MAKELPARAM(window->x + frame.left, window->y + frame.top);
-}
-
-// Shows a hidden window (WM_SHOWWINDOW), making it active unless asked not to.
-void Show(win32::Window *window, bool activate)
-{
-    if (!window->Visible()) {
-        window->style |= WS_VISIBLE;
-        win32::SendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
-    }
-    if (activate && win32::FindWindow(window->handle))
-        win32::Activate(window);
-}
-
-void Hide(win32::Window *window)
-{
-    if (!window->Visible())
-        return;
-    window->style &= ~WS_VISIBLE;
-    win32::SendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
-    if (activeWindow == window)
-        win32::Activate(nullptr);
-}
-
 void SetMinimized(win32::Window *window, bool minimized)
 {
     if (window->Minimized() == minimized)
@@ -102,11 +66,31 @@ void SetMinimized(win32::Window *window, bool minimized)
         win32::SendToWindow(window, WM_SIZE, SIZE_MINIMIZED, 0);
     } else {
         window->style &= ~WS_MINIMIZE;
-        win32::SendToWindow(window, WM_SIZE, SIZE_RESTORED, ClientSizeParam(window));
+        win32::SendToWindow(window, WM_SIZE, SIZE_RESTORED, win32::ClientSizeParam(window));
     }
 }
 
 } // namespace
+
+void win32::ShowRecord(win32::Window *window, bool activate)
+{
+    if (!window->Visible()) {
+        window->style |= WS_VISIBLE;
+        win32::SendToWindow(window, WM_SHOWWINDOW, TRUE, 0);
+    }
+    if (activate && win32::FindWindow(window->handle))
+        win32::Activate(window);
+}
+
+void win32::HideRecord(win32::Window *window)
+{
+    if (!window->Visible())
+        return;
+    window->style &= ~WS_VISIBLE;
+    win32::SendToWindow(window, WM_SHOWWINDOW, FALSE, 0);
+    if (activeWindow == window)
+        win32::Activate(nullptr);
+}
 
 ATOM WINAPI RegisterClassExA(const WNDCLASSEXA *lpwcx)
 {
@@ -213,13 +197,13 @@ HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR lpClassName, LPCSTR lpWindow
         return NULL;
     win32::DisplayCreate(window);
     if (dwStyle & WS_VISIBLE)
-        Show(window, true);
+        win32::ShowRecord(window, true);
     if ((window = win32::FindWindow(handle)) == nullptr)
         return NULL;
     win32::DisplaySync(window);
-    win32::SendToWindow(window, WM_SIZE, SIZE_RESTORED, ClientSizeParam(window));
+    win32::SendToWindow(window, WM_SIZE, SIZE_RESTORED, win32::ClientSizeParam(window));
     if ((window = win32::FindWindow(handle)) != nullptr)
-        win32::SendToWindow(window, WM_MOVE, 0, ClientOriginParam(window));
+        win32::SendToWindow(window, WM_MOVE, 0, win32::ClientOriginParam(window));
     return win32::FindWindow(handle) ? handle : NULL;
 }
 
@@ -255,33 +239,33 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
         return FALSE;
     BOOL wasVisible = window->Visible();
     switch (nCmdShow) {
-    case SW_HIDE: Hide(window); break;
+    case SW_HIDE: win32::HideRecord(window); break;
     case SW_SHOWMINIMIZED:
     case SW_MINIMIZE:
     case SW_SHOWMINNOACTIVE:
-        Show(window, false);
+        win32::ShowRecord(window, false);
         SetMinimized(window, true);
         break;
     case SW_SHOWMAXIMIZED:
-        Show(window, true);
+        win32::ShowRecord(window, true);
         SetMinimized(window, false);
         if (!(window->style & WS_MAXIMIZE)) {
             window->style |= WS_MAXIMIZE;
-            win32::SendToWindow(window, WM_SIZE, SIZE_MAXIMIZED, ClientSizeParam(window));
+            win32::SendToWindow(window, WM_SIZE, SIZE_MAXIMIZED, win32::ClientSizeParam(window));
         }
         break;
     case SW_SHOWNOACTIVATE:
-    case SW_SHOWNA: Show(window, false); break;
+    case SW_SHOWNA: win32::ShowRecord(window, false); break;
     case SW_SHOWNORMAL:
     case SW_RESTORE:
-        Show(window, true);
+        win32::ShowRecord(window, true);
         window->style &= ~WS_MAXIMIZE;
         SetMinimized(window, false);
         break;
     default:
         // SW_SHOW, SW_SHOWDEFAULT and values past the documented commands
         // (callers have passed SWP_SHOWWINDOW here) show the window.
-        Show(window, true);
+        win32::ShowRecord(window, true);
         break;
     }
     if ((window = win32::FindWindow(hWnd)) != nullptr)
@@ -290,158 +274,6 @@ BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow)
 }
 
 BOOL WINAPI UpdateWindow(HWND hWnd) { return win32::FindWindow(hWnd) != nullptr; }
-
-BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
-{
-    (void)hWndInsertAfter; // one window at a time is on top: Z order is not kept
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window)
-        return FALSE;
-    LONG oldWidth, oldHeight;
-    win32::GetClientSize(window, &oldWidth, &oldHeight);
-    LPARAM oldOrigin = ClientOriginParam(window);
-    if (!(uFlags & SWP_NOSIZE)) {
-        window->width = cx < 0 ? 0 : cx;
-        window->height = cy < 0 ? 0 : cy;
-    }
-    if (!(uFlags & SWP_NOMOVE)) {
-        window->x = X;
-        window->y = Y;
-    }
-    if (uFlags & SWP_SHOWWINDOW)
-        Show(window, !(uFlags & SWP_NOACTIVATE));
-    else if (uFlags & SWP_HIDEWINDOW)
-        Hide(window);
-    if ((window = win32::FindWindow(hWnd)) == nullptr)
-        return TRUE;
-    win32::DisplaySync(window);
-    LONG width, height;
-    win32::GetClientSize(window, &width, &height);
-    if (!window->Minimized() && (width != oldWidth || height != oldHeight))
-        win32::SendToWindow(window, WM_SIZE, SIZE_RESTORED, ClientSizeParam(window));
-    if ((window = win32::FindWindow(hWnd)) != nullptr && ClientOriginParam(window) != oldOrigin)
-        win32::SendToWindow(window, WM_MOVE, 0, ClientOriginParam(window));
-    return TRUE;
-}
-
-BOOL WINAPI GetClientRect(HWND hWnd, LPRECT lpRect)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window || !lpRect) {
-        if (window)
-            SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    LONG width, height;
-    win32::GetClientSize(window, &width, &height);
-    *lpRect = RECT{0, 0, width, height};
-    return TRUE;
-}
-
-BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window || !lpRect) {
-        if (window)
-            SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    *lpRect = RECT{window->x, window->y, window->x + window->width, window->y + window->height};
-    return TRUE;
-}
-
-BOOL WINAPI IsIconic(HWND hWnd)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    return window && window->Minimized();
-}
-
-LONG WINAPI GetWindowLongA(HWND hWnd, int nIndex)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window)
-        return 0;
-    switch (nIndex) {
-    case GWL_STYLE: return (LONG)window->style;
-    case GWL_EXSTYLE: return (LONG)window->exStyle;
-    default: SetLastError(ERROR_INVALID_INDEX); return 0;
-    }
-}
-
-LONG WINAPI SetWindowLongA(HWND hWnd, int nIndex, LONG dwNewLong)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window)
-        return 0;
-    DWORD *word;
-    switch (nIndex) {
-    case GWL_STYLE: word = &window->style; break;
-    case GWL_EXSTYLE: word = &window->exStyle; break;
-    default: SetLastError(ERROR_INVALID_INDEX); return 0;
-    }
-    LONG previous = (LONG)*word;
-    *word = (DWORD)dwNewLong;
-    // A previous value of 0 is told from a failure by the error.
-    SetLastError(ERROR_SUCCESS);
-    win32::DisplaySync(window);
-    return previous;
-}
-
-HMENU WINAPI GetMenu(HWND hWnd)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    return window ? window->menu : NULL;
-}
-
-BOOL WINAPI AdjustWindowRect(LPRECT lpRect, DWORD dwStyle, BOOL bMenu)
-{
-    return AdjustWindowRectEx(lpRect, dwStyle, bMenu, 0);
-}
-
-BOOL WINAPI AdjustWindowRectEx(LPRECT lpRect, DWORD dwStyle, BOOL bMenu, DWORD dwExStyle)
-{
-    (void)dwExStyle;
-    if (!lpRect) {
-        SetLastError(ERROR_INVALID_PARAMETER);
-        return FALSE;
-    }
-    RECT frame = win32::FrameOf(dwStyle, bMenu);
-    lpRect->left -= frame.left;
-    lpRect->top -= frame.top;
-    lpRect->right += frame.right;
-    lpRect->bottom += frame.bottom;
-    return TRUE;
-}
-
-BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint)
-{
-    win32::Window *window = win32::FindWindow(hWnd);
-    if (!window || !lpPoint)
-        return FALSE;
-    RECT frame = win32::FrameOf(window->style, window->menu != NULL);
-    lpPoint->x -= window->x + frame.left;
-    lpPoint->y -= window->y + frame.top;
-    return TRUE;
-}
-
-void Win32TestSetFrame(LONG left, LONG top, LONG right, LONG bottom)
-{
-    testFrame = RECT{left, top, right, bottom};
-}
-
-BOOL Win32WindowGetClientSize(HWND window, int *width, int *height)
-{
-    win32::Window *record = win32::FindWindow(window);
-    if (!record)
-        return FALSE;
-    LONG w, h;
-    win32::GetClientSize(record, &w, &h);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    return TRUE;
-}
 
 BOOL Win32WindowHasFocus(HWND window)
 {
@@ -466,27 +298,6 @@ LRESULT SendToWindow(Window *window, UINT message, WPARAM wParam, LPARAM lParam)
     if (window->dialogProc)
         return (LRESULT)window->dialogProc(window->handle, message, wParam, lParam);
     return window->proc(window->handle, message, wParam, lParam);
-}
-
-RECT FrameOf(DWORD style, BOOL menu)
-{
-    (void)menu; // menus are drawn by nobody: they take no room
-    if (style & (WS_CAPTION | WS_THICKFRAME))
-        return testFrame;
-    return RECT{0, 0, 0, 0};
-}
-
-void GetClientSize(const Window *window, LONG *width, LONG *height)
-{
-    if (window->Minimized()) {
-        *width = *height = 0;
-        return;
-    }
-    RECT frame = FrameOf(window->style, window->menu != NULL);
-    LONG w = window->width - frame.left - frame.right;
-    LONG h = window->height - frame.top - frame.bottom;
-    *width = w < 0 ? 0 : w;
-    *height = h < 0 ? 0 : h;
 }
 
 void Activate(Window *window)
@@ -525,7 +336,7 @@ void WindowMovedByDisplay(Window *window, LONG x, LONG y)
         return;
     window->x = x;
     window->y = y;
-    SendToWindow(window, WM_MOVE, 0, ClientOriginParam(window));
+    SendToWindow(window, WM_MOVE, 0, win32::ClientOriginParam(window));
 }
 
 void WindowMinimizedByDisplay(Window *window, bool minimized) { SetMinimized(window, minimized); }
@@ -558,7 +369,7 @@ Window *CreateDialogWindow(DLGPROC proc, HWND owner)
 
 void ResetWindowHooks()
 {
-    testFrame = RECT{0, 0, 0, 0};
+    Win32TestSetFrame(0, 0, 0, 0);
     if (fullScreenMode)
         SetFullScreenMode(false);
 }

@@ -1,6 +1,7 @@
 // screen_test.cpp - a real window on a display (test.sh provides a virtual
 // one): the game's window appears at 800 x 600 and takes presented frames.
 // Skipped where no display is available.
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -112,6 +113,65 @@ TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSize)
     EXPECT_TRUE(shown);
     EXPECT_GE(width, 800);
     EXPECT_GE(height, 600);
+}
+
+std::vector<Win32InputEvent> heard;
+
+void Listen(const Win32InputEvent *event, void *context)
+{
+    (void)context;
+    heard.push_back(*event);
+}
+
+TEST_F(ScreenTest, TheDisplaysEventsBecomeInputAndMessages)
+{
+    window = CreateWindowExA(0, "ScreenTest", "EventTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, NULL,
+                             NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(window, (HWND)NULL);
+    Pump();
+    if (!Win32TestGetScreenWindow(window, NULL, NULL, NULL))
+        GTEST_SKIP() << "the display could not be opened";
+    Uint32 id = 0;
+    for (Uint32 i = 1; i < 1000 && !id; ++i) {
+        SDL_Window *w = SDL_GetWindowFromID(i);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "EventTest")
+            id = i;
+    }
+    ASSERT_NE(id, 0u);
+
+    heard.clear();
+    Win32AddInputListener(Listen, NULL);
+    struct Key {
+        SDL_Scancode sdl;
+        BYTE scan;
+    } keys[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_SPACE, 0x39}, {SDL_SCANCODE_F2, 0x3C},
+                {SDL_SCANCODE_LEFT, 0xCB}, {SDL_SCANCODE_RIGHT, 0xCD}, {SDL_SCANCODE_Q, 0x10}};
+    for (const Key &k : keys) {
+        SDL_Event event = {};
+        event.type = SDL_KEYDOWN;
+        event.key.windowID = id;
+        event.key.keysym.scancode = k.sdl;
+        SDL_PushEvent(&event);
+    }
+    SDL_Event close = {};
+    close.type = SDL_WINDOWEVENT;
+    close.window.windowID = id;
+    close.window.event = SDL_WINDOWEVENT_CLOSE;
+    SDL_PushEvent(&close);
+    Pump();
+    Win32RemoveInputListener(Listen, NULL);
+
+    std::vector<BYTE> scans;
+    for (const Win32InputEvent &e : heard)
+        if (e.kind == WIN32_INPUT_KEY && e.down)
+            scans.push_back(e.scanCode);
+    std::vector<BYTE> expected;
+    for (const Key &k : keys)
+        expected.push_back(k.scan);
+    EXPECT_EQ(scans, expected);
+    // WM_CLOSE went to DefWindowProcA, which destroyed the window.
+    EXPECT_FALSE(IsWindow(window));
+    window = NULL;
 }
 
 } // namespace
