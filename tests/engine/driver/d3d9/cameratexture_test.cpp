@@ -1,0 +1,107 @@
+// Cameras that render into a texture: straight into a render-target texture,
+// or, on a device that cannot render into one, through the back buffer with a
+// copy into the texture.
+#include "d3d9fixture.h"
+
+#include "driver/d3d9/d3d9frame.h"
+#include "driver/d3d9/d3d9raster.h"
+#include "gecamera.h"
+#include "geframe.h"
+#include "geraster.h"
+
+namespace
+{
+class CameraTextureTest : public D3D9EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        D3D9EngineTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        camera = GeCameraCreate();
+        frame = GeFrameCreate();
+        ASSERT_NE(camera, (GeCamera *)NULL);
+        GeCameraSetFrame(camera, frame);
+    }
+
+    void TearDown() override
+    {
+        if (camera != NULL)
+        {
+            GeCameraSetRaster(camera, NULL);
+            GeCameraSetZRaster(camera, NULL);
+            GeCameraSetFrame(camera, NULL);
+            GeCameraDestroy(camera);
+            GeFrameDestroy(frame);
+        }
+        if (texture != NULL)
+        {
+            GeRasterDestroy(texture);
+        }
+        D3D9EngineTest::TearDown();
+    }
+
+    // Clear, begin and end one update of the camera on the texture.
+    void DrawIntoTexture()
+    {
+        GeRGBA colour = {20, 40, 60, 255};
+        ASSERT_NE(GeCameraClear(camera, &colour, geCAMERACLEARIMAGE | geCAMERACLEARZ), (GeCamera *)NULL);
+        ASSERT_NE(GeCameraBeginUpdate(camera), (GeCamera *)NULL);
+        ASSERT_NE(GeCameraEndUpdate(camera), (GeCamera *)NULL);
+    }
+
+    GeCamera *camera = NULL;
+    GeFrame *frame = NULL;
+    GeRaster *texture = NULL;
+};
+
+TEST_F(CameraTextureTest, ARenderTargetTextureIsDrawnIntoDirectly)
+{
+    texture = GeRasterCreate(64, 64, 0, geRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(texture, (GeRaster *)NULL);
+    EXPECT_EQ(NumVideoMemoryRasters, 1);
+    GeCameraSetRaster(camera, texture);
+    DrawIntoTexture();
+    IDirect3DSurface9 *level0 = NULL;
+    ASSERT_EQ(((IDirect3DTexture9 *)GED3D9RASTEREXT(texture)->texture)->GetSurfaceLevel(0, &level0), D3D_OK);
+    EXPECT_EQ(GeD3D9GetCurrentD3DRenderTarget(0), level0);
+    level0->Release();
+    EXPECT_EQ(LogCount("StretchRect"), 0);
+    EXPECT_FALSE(_geD3D9Driver.copyPending);
+    EXPECT_TRUE(_geD3D9BeginScene()); // the scene opened by the update is still open
+}
+
+TEST_F(CameraTextureTest, WithoutARenderTargetTheBackBufferIsDrawnAndCopied)
+{
+    D3D9TestFailCall("CreateTexture", D3DERR_INVALIDCALL, 0, 1);
+    texture = GeRasterCreate(64, 64, 0, geRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(texture, (GeRaster *)NULL);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "geD3D9CreateCameraTextureRaster",
+                            "Device doesn't support camera textures, using normal textures. Backbuffer will be used "
+                            "for rendering"));
+    const GeD3D9RasterExt *ext = GED3D9RASTEREXT(texture);
+    EXPECT_EQ(ext->d3dFormat, _geD3D9Driver.present.BackBufferFormat);
+    EXPECT_EQ(GeRasterGetFormat(texture) & geRASTERFORMATPIXELFORMATMASK,
+              (GeInt32)geD3D9FindGeFormat(_geD3D9Driver.present.BackBufferFormat));
+
+    GeCameraSetRaster(camera, texture);
+    LogClear();
+    DrawIntoTexture();
+    EXPECT_EQ(GeD3D9GetCurrentD3DRenderTarget(0), _geD3D9Driver.backBuffer);
+    EXPECT_EQ(LogCount("StretchRect"), 2) << "the cleared rectangle, then the drawn picture";
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEERROR).empty());
+    EXPECT_FALSE(_geD3D9Driver.copyPending);
+}
+
+TEST_F(CameraTextureTest, OutOfVideoMemoryIsAnError)
+{
+    D3D9TestFailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
+    EXPECT_EQ(GeRasterCreate(64, 64, 0, geRASTERTYPECAMERATEXTURE), (GeRaster *)NULL);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, "geD3D9CreateCameraTextureRaster",
+                            "E_GE_DEVICEERROR : Device specific error: Out of video memory. Failed to create raster."));
+    EXPECT_EQ(NumVideoMemoryRasters, 0);
+}
+} // namespace
