@@ -14,6 +14,7 @@
 #include "primitive_assembly.h"
 #include "vertex_fetch.h"
 #include "vertex_processing.h"
+#include "vertex_shader_hook.h"
 #include "worker_pool.h"
 
 namespace sw {
@@ -65,9 +66,12 @@ DrawScratch& drawScratch()
     return scratch;
 }
 
+VertexShaderRunner gShaderRunner = nullptr;
+
 // Vertices processed and mapped to the screen per worker when a draw has
 // enough of them.
 struct VertexJob {
+    const Device* device;       // with a vertex shader bound, else NULL
     const VertexSetup* setup;
     const VertexInput* input;
     uint32_t first, count;
@@ -86,8 +90,11 @@ void processSlice(const void* context, int worker, int workers, PixelScratch&)
     if (begin >= job.count) return;
     uint32_t n = std::min(per, job.count - begin);
     size_t stride = size_t(vertexStride(job.setup->layout));
-    processVertices(*job.setup, *job.input, job.first + begin, n, job.out + begin * stride,
-                    job.pointSizes ? job.pointSizes + begin : nullptr);
+    if (job.device)
+        gShaderRunner(*job.device, *job.setup, *job.input, job.first + begin, n, job.out + begin * stride);
+    else
+        processVertices(*job.setup, *job.input, job.first + begin, n, job.out + begin * stride,
+                        job.pointSizes ? job.pointSizes + begin : nullptr);
     job.assembler->mapVertices(begin, n);
 }
 
@@ -128,7 +135,7 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     uint32_t count = verticesFor(type, primitives);
     if (count == 0) return type >= D3DPT_POINTLIST && type <= D3DPT_TRIANGLEFAN ? D3D_OK : D3DERR_INVALIDCALL;
     const DeviceState& s = device.state;
-    if (s.vertexShader) return D3D_OK;  // programmable vertex processing is not drawn here
+    if (s.vertexShader && !gShaderRunner) return D3D_OK;
 
     VertexInput input;
     if (!buildInput(s, src, &input)) return D3DERR_INVALIDCALL;
@@ -163,6 +170,11 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
 
     DrawSetup setup;
     if (!prepareDraw(device, input, type, &setup)) return D3D_OK;
+    if (s.vertexShader) {  // a shader's positions are in clip space, its point sizes unused
+        setup.vertex.pointSizes = false;
+        setup.vertex.pretransformed = false;
+        setup.assembly.pretransformed = false;
+    }
 
     uint32_t used = uint32_t(hi - lo + 1);
     int stride = vertexStride(setup.pixels.layout);
@@ -173,7 +185,7 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     a.pointSizes = setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr;
     a.vertexCount = int(used);
     scratch.assembler.begin(a);
-    VertexJob job = {&setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
+    VertexJob job = {s.vertexShader ? &device : nullptr, &setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
                      setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr, &scratch.assembler};
     if (used >= kParallelVertices)
         runJob(processSlice, &job);
@@ -199,6 +211,16 @@ StreamView boundStream(const DeviceState& s, UINT i)
 }
 
 }  // namespace
+
+void setVertexShaderRunner(VertexShaderRunner runner)
+{
+    gShaderRunner = runner;
+}
+
+VertexShaderRunner vertexShaderRunner()
+{
+    return gShaderRunner;
+}
 
 HRESULT swDrawPrimitive(Device& device, D3DPRIMITIVETYPE type, UINT startVertex, UINT primitiveCount)
 {

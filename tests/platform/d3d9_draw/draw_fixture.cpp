@@ -138,6 +138,7 @@ void expectMatchesReference(const Frame& frame, const std::string& name, double 
 void DrawTest::SetUp()
 {
     D3D9TestReset();
+    adjustAdapter();
     WNDCLASSEXA wc;
     std::memset(&wc, 0, sizeof wc);
     wc.cbSize = sizeof wc;

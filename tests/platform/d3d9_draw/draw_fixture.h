@@ -62,6 +62,8 @@ class DrawTest : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Called before the device is made, to change the adapter's answers.
+    virtual void adjustAdapter() {}
 
     // Clears colour to `color`, depth to 1 and stencil to 0, and begins a scene.
     void begin(D3DCOLOR color = 0xFF000000);
