@@ -96,6 +96,17 @@ BOOL D3D9DeviceSystemStandards(void *out, void *inOut, GeInt32 in);
 BOOL D3D9NullStandard(void *out, void *inOut, GeInt32 in);
 BOOL D3D9DeviceSystemStart(void *out, void *inOut, GeInt32 in);
 
+// Requests 0, 1, 3 and 17: open Direct3D on the window of the open parameters,
+// close it, release the device, install the processor's routines.
+BOOL D3D9DeviceSystemOpen(void *inOut);
+BOOL D3D9DeviceSystemClose(void);
+BOOL D3D9DeviceSystemStop(void);
+BOOL D3D9DeviceSystemFinalizeStart(void);
+// The adapter's mode count over the probed formats, and its display mode as
+// the current mode's size, refresh rate and format.
+GeUInt32 D3D9CountModes(GeUInt32 adapter);
+void D3D9SetDisplayModeFromAdapter(void);
+
 // Present parameters from a video mode, its flags and the display format used
 // for windowed mode.
 void D3D9SetPresentParameters(const D3DDISPLAYMODE *mode, GeUInt32 flags, D3DFORMAT adapterFormat);

@@ -258,6 +258,29 @@ TEST_F(FrameCycleTest, TheDeviceFollowsANewWindowSize)
     EXPECT_EQ(pixels[0] & 0x00FFFFFF, 0x070809u) << "the camera's corner was cleared";
 }
 
+TEST_F(FrameCycleTest, AResizeTheDeviceCannotFollowSnapsTheWindowBack)
+{
+    ASSERT_TRUE(DrawFrame({0, 0, 0, 255}));
+    RECT before = {};
+    GetClientRect(window, &before);
+    SetWindowPos(window, NULL, 0, 0, 200, 100, SWP_NOMOVE | SWP_NOZORDER);
+    D3D9TestFailCall("Reset", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
+    reports.Clear();
+    GeRGBA colour = {9, 9, 9, 255};
+    EXPECT_NE(GeCameraClear(camera, &colour, geCAMERACLEARIMAGE), (GeCamera *)NULL);
+    char expected[128];
+    snprintf(expected, sizeof(expected), "Not enough memory to resize the window to 200x100.Switching back to %dx%d",
+             (int)before.right, (int)before.bottom);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "_geD3D9CameraClear", expected));
+    RECT after = {};
+    GetClientRect(window, &after);
+    EXPECT_EQ(after.right, before.right);
+    EXPECT_EQ(after.bottom, before.bottom);
+    EXPECT_EQ(_geD3D9Driver.currentMode.width, (GeUInt32)before.right);
+    ASSERT_TRUE(DrawFrame({9, 9, 9, 255}));
+    ExpectPresented(0xFF090909);
+}
+
 TEST_F(FrameCycleTest, ShapesFullyInsideTheFrustum)
 {
     ASSERT_NE(GeCameraBeginUpdate(camera), (GeCamera *)NULL); // synchronises the frustum
