@@ -7,10 +7,19 @@
 BOOL GeRenderStateSet(GeRenderState state, void *value)
 {
     GEASSERT(GESRCGLOBAL(curCamera));
+    // A driver without render states declines them.
+    if (GESRCGLOBAL(dOpenDevice).fpRenderStateSet == NULL)
+    {
+        return FALSE;
+    }
     return GESRCGLOBAL(dOpenDevice).fpRenderStateSet(state, value);
 }
 
 BOOL GeRenderStateGet(GeRenderState state, void *value)
 {
+    if (GESRCGLOBAL(dOpenDevice).fpRenderStateGet == NULL)
+    {
+        return FALSE;
+    }
     return GESRCGLOBAL(dOpenDevice).fpRenderStateGet(state, value);
 }
