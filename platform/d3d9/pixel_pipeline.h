@@ -2,9 +2,10 @@
 // the choice of one per draw. A span routine shades a run of covered pixels
 // on one row in chunks: interpolation, early depth test, texture stages, fog,
 // alpha test, depth and stencil, blending and the colour write, each stage
-// present only when the draw's state needs it. The common state (Gouraud
-// colour modulated by one 2D texture, depth test and write, no blending, a
-// 32-bit target) gets a fused routine of its own.
+// present only when the draw's state needs it. The common states (Gouraud
+// colour modulated by one 2D texture, with or without depth test and write,
+// alpha test, alpha-over or additive blending, into a 32-bit target) get
+// fused routines of their own, one per alpha source and blend.
 #ifndef PLATFORM_D3D9_PIXEL_PIPELINE_H
 #define PLATFORM_D3D9_PIXEL_PIPELINE_H
 
