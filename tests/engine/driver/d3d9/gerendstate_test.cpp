@@ -2,6 +2,7 @@
 // and sends only the Direct3D states that change; stage 0's raster decides
 // texture alpha; textures bring their own addressing and filtering.
 #include "d3d9fixture.h"
+#include "support/enginefixture.h"
 
 #include "driver/common/gerenderstate.h"
 #include "driver/d3d9/d3d9gerendstate.h"
@@ -232,5 +233,19 @@ TEST_F(EngineRenderStateTest, TheCoreForwardsToTheDriverBlock)
         << "no camera is current outside an update";
     ASSERT_TRUE(GeRenderStateGet(geRENDERSTATECULLMODE, &value));
     EXPECT_EQ(value, 3u);
+}
+} // namespace
+
+namespace
+{
+class NullDriverRenderStateTest : public EngineTest
+{
+};
+
+TEST_F(NullDriverRenderStateTest, ADriverWithoutRenderStatesDeclinesThem)
+{
+    GeUInt32 value = 0;
+    EXPECT_FALSE(GeRenderStateSet(geRENDERSTATECULLMODE, (void *)(GeUIntPtr)1));
+    EXPECT_FALSE(GeRenderStateGet(geRENDERSTATECULLMODE, &value));
 }
 } // namespace
