@@ -6,6 +6,7 @@
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9raster.h"
 
+#include <cstdlib>
 #include <cstring>
 
 namespace
@@ -108,6 +109,44 @@ TEST_F(DeviceTest, TheDeviceReportListsTheCapabilities)
     EXPECT_TRUE(has("   MaxNpatchTessellationLevel: "));
     EXPECT_TRUE(has("   VS20Caps: "));
     EXPECT_FALSE(has("   Reserved5"));
+}
+
+TEST_F(DeviceTest, TheMachineReportAtOpen)
+{
+    std::vector<std::string> texts;
+    for (const CapturedReport &report : startReports)
+    {
+        if (report.type == geDEBUGMESSAGETYPEMESSAGE && report.function.empty())
+        {
+            texts.push_back(report.message);
+        }
+    }
+    auto find = [&](const std::string &prefix) -> int {
+        for (size_t n = 0; n < texts.size(); n++)
+        {
+            if (texts[n].compare(0, prefix.size(), prefix) == 0)
+            {
+                return (int)n;
+            }
+        }
+        return -1;
+    };
+    const int os = find("\nOS Info: ");
+    const int ram = find("   RAM:    ");
+    const int cpu = find("\nCPU Info: ");
+    const int mmx = find("   MMX:    ");
+    const int threeDNow = find("   3DNow!: ");
+    ASSERT_GE(os, 0);
+    EXPECT_EQ(texts[os + 1], std::string(78, '-'));
+    ASSERT_EQ(ram, os + 2);
+    const int megabytes = atoi(texts[ram].c_str() + 11);
+    EXPECT_GT(megabytes, 0);
+    EXPECT_EQ(megabytes % 2, 0) << "the megabyte count is made even";
+    EXPECT_EQ(cpu, ram + 1);
+    EXPECT_EQ(mmx, cpu + 2);
+    EXPECT_EQ(threeDNow, mmx + 3);
+    EXPECT_EQ(texts[threeDNow].back(), '\n');
+    EXPECT_TRUE(texts[mmx] == "   MMX:    Available" || texts[mmx] == "   MMX:    Not available");
 }
 
 // Start on a desktop of each profile.
