@@ -177,6 +177,28 @@ TEST_F(WindowTest, PeekWithoutRemovingLeavesTheMessageForGet)
     EXPECT_TRUE(PeekMessageA(&msg, w, WM_USER + 5, WM_USER + 5, PM_REMOVE));
 }
 
+DWORD WINAPI PostLater(LPVOID window)
+{
+    Sleep(10);
+    PostMessageA((HWND)window, WM_USER + 9, 99, 0);
+    return 0;
+}
+
+TEST_F(WindowTest, GetMessageWaitsForAPostFromAnotherThread)
+{
+    HWND w = Make(WS_CAPTION | WS_SYSMENU);
+    HANDLE thread = CreateThread(NULL, 0, PostLater, w, 0, NULL);
+    MSG msg;
+    EXPECT_EQ(GetMessageA(&msg, NULL, 0, 0), TRUE);
+    EXPECT_EQ(msg.message, (UINT)(WM_USER + 9));
+    EXPECT_EQ(msg.wParam, (WPARAM)99);
+    EXPECT_EQ(WaitForSingleObject(thread, INFINITE), (DWORD)WAIT_OBJECT_0);
+    CloseHandle(thread);
+    PostQuitMessage(0);
+    EXPECT_EQ(GetMessageA(&msg, NULL, 0, 0), FALSE);
+    EXPECT_EQ(msg.message, (UINT)WM_QUIT);
+}
+
 TEST_F(WindowTest, ClosingTheWindowGivesCloseThenDestroyThenQuit)
 {
     HWND w = Make(WS_OVERLAPPEDWINDOW | WS_VISIBLE);
