@@ -60,7 +60,6 @@ struct Window {
 // --- windows (windows.cpp) ---
 // The live window of a handle, or NULL with ERROR_INVALID_WINDOW_HANDLE.
 Window *FindWindow(HWND handle);
-Window *FindWindowBySdlId(uint32_t sdlWindowId);
 LRESULT SendToWindow(Window *window, UINT message, WPARAM wParam, LPARAM lParam);
 // Shows a hidden window (WM_SHOWWINDOW), making it active unless asked not
 // to; hides a shown one.
@@ -73,6 +72,8 @@ void GetClientSize(const Window *window, LONG *width, LONG *height);
 // WM_SIZE's and WM_MOVE's lParam.
 LPARAM ClientSizeParam(const Window *window);
 LPARAM ClientOriginParam(const Window *window);
+
+// --- activation and display-made changes (windows.cpp) ---
 // Makes the window the active one (or none), sending the focus messages.
 void Activate(Window *window);
 Window *ActiveWindow();
@@ -96,9 +97,11 @@ void DisplayCreate(Window *window);
 void DisplayDestroy(Window *window);
 void DisplaySync(Window *window); // applies size, visibility, title, full screen
 bool DisplayOwnsThread(); // the calling thread may pump the display's events
+// The window shown as this SDL window, or NULL.
+Window *FindWindowBySdlId(uint32_t sdlWindowId);
 bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
 void DisplayMessage(const char *caption, const char *text);
-// The desktop's size; FALSE without a display.
+// The desktop's size; false without a display.
 bool DisplayDesktopSize(int *width, int *height);
 
 // --- keys (keymap.cpp) ---
