@@ -42,6 +42,7 @@ protected:
         if (registered) UnregisterClassA("D3D9PresentWindowTest", GetModuleHandleA(NULL));
         if (hadHeadless) setenv("PILOTUMBO_HEADLESS", oldHeadless.c_str(), 1);
         D3D9TestReset();
+        Win32TestReset();   // also lets the window system go
     }
 
     bool hadHeadless = false;
