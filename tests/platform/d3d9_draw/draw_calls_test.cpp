@@ -283,6 +283,66 @@ TEST_F(DrawCalls, WildCoordinatesDrawWithoutHarm)
     tex->Release();
 }
 
+TEST_F(DrawCalls, LinesCoverOnePixelPerStepAndLeaveTheLastOut)
+{
+    ScreenVertex lines[6] = {{2, 5, 0.5f, 1, 0xFFFFFFFF, 0, 0},  {10, 5, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {20, 2, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {20, 12, 0.5f, 1, 0xFFFFFFFF, 0, 0},
+                             {30, 30, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {40, 40, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+    begin();
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 3, lines, sizeof(ScreenVertex)), D3D_OK);
+    Frame f = end();
+    int lit = 0;
+    for (UINT y = 0; y < kSize; ++y)
+        for (UINT x = 0; x < kSize; ++x) {
+            bool expected = (y == 5 && x >= 2 && x < 10) || (x == 20 && y >= 2 && y < 12) ||
+                            (x == y && x >= 30 && x < 40);
+            EXPECT_EQ(f.at(x, y) == 0xFFFFFFFFu, expected) << x << "," << y;
+            lit += f.at(x, y) == 0xFFFFFFFFu;
+        }
+    EXPECT_EQ(lit, 28);
+
+    // A strip draws its shared points once: counted with additive blending.
+    ScreenVertex strip[3] = {{2, 20, 0.5f, 1, 0xFF000001, 0, 0},
+                             {12, 20, 0.5f, 1, 0xFF000001, 0, 0},
+                             {12, 30, 0.5f, 1, 0xFF000001, 0, 0}};
+    begin();
+    dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+    dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_ONE);
+    dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_ONE);
+    ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINESTRIP, 2, strip, sizeof(ScreenVertex)), D3D_OK);
+    f = end();
+    int total = 0;
+    for (uint32_t p : f.pixels) {
+        ASSERT_LE(p & 255, 1u);
+        total += int(p & 255);
+    }
+    EXPECT_EQ(total, 20);
+}
+
+TEST_F(DrawCalls, SixteenBitDepthResolvesToItsOwnPrecision)
+{
+    // Two quads 4e-6 apart in depth: 24 bits tell them apart, 16 bits do not,
+    // so with LESSEQUAL the farther, later quad wins only on the 16-bit surface.
+    IDirect3DSurface9* d16 = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(kSize, kSize, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &d16, NULL),
+              D3D_OK);
+    IDirect3DSurface9* autoDepth = nullptr;
+    dev->GetDepthStencilSurface(&autoDepth);
+    for (int pass = 0; pass < 2; ++pass) {
+        dev->SetDepthStencilSurface(pass ? d16 : autoDepth);
+        ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f, 0), D3D_OK);
+        ASSERT_EQ(dev->BeginScene(), D3D_OK);
+        dev->SetRenderState(D3DRS_ZENABLE, D3DZB_TRUE);
+        drawScreenQuad(0, 0, 16, 16, 0xFFFF0000, 0, 0, 1, 1, 0.5f);
+        drawScreenQuad(0, 0, 16, 16, 0xFF00FF00, 0, 0, 1, 1, 0.500004f);
+        Frame f = end();
+        EXPECT_EQ(f.at(8, 8), pass ? 0xFF00FF00u : 0xFFFF0000u) << (pass ? "D16" : "D24S8");
+    }
+    dev->SetDepthStencilSurface(autoDepth);
+    autoDepth->Release();
+    d16->Release();
+}
+
 TEST_F(DrawCalls, FlatShadingTakesTheFirstVertexColour)
 {
     ScreenVertex tri[3] = {{4, 4, 0.5f, 1, 0xFF123456, 0, 0},
