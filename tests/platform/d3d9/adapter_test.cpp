@@ -6,7 +6,7 @@
 namespace d3d9test {
 namespace {
 
-class AdapterTest : public ::testing::Test {
+class D3D9AdapterTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -28,7 +28,7 @@ protected:
     IDirect3D9 *d3d = nullptr;
 };
 
-TEST_F(AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTransform)
+TEST_F(D3D9AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTransform)
 {
     D3DCAPS9 caps;
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
@@ -51,7 +51,7 @@ TEST_F(AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTransf
     EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
 }
 
-TEST_F(AdapterTest, ProfilesChangeWhatTheyName)
+TEST_F(D3D9AdapterTest, ProfilesChangeWhatTheyName)
 {
     D3DCAPS9 caps;
     D3DDISPLAYMODE mode;
@@ -76,7 +76,7 @@ TEST_F(AdapterTest, ProfilesChangeWhatTheyName)
     EXPECT_EQ(check(0, D3DRTYPE_TEXTURE, D3DFMT_DXT5), D3D_OK);
 }
 
-TEST_F(AdapterTest, CheckDeviceFormatAnswersPerUsageAndResourceType)
+TEST_F(D3D9AdapterTest, CheckDeviceFormatAnswersPerUsageAndResourceType)
 {
     struct Case {
         DWORD usage;
@@ -112,7 +112,7 @@ TEST_F(AdapterTest, CheckDeviceFormatAnswersPerUsageAndResourceType)
     EXPECT_EQ((uint32_t)D3DOK_NOAUTOGEN, 0x0876086Fu);
 }
 
-TEST_F(AdapterTest, TheFormatTableDecidesEveryAnswer)
+TEST_F(D3D9AdapterTest, TheFormatTableDecidesEveryAnswer)
 {
     D3D9TestSetFormatSupport(D3DFMT_A8R8G8B8, D3D9_TEST_FORMAT_TEXTURE);
     EXPECT_EQ(check(0, D3DRTYPE_TEXTURE, D3DFMT_A8R8G8B8), D3D_OK);
@@ -126,7 +126,7 @@ TEST_F(AdapterTest, TheFormatTableDecidesEveryAnswer)
     EXPECT_EQ(check(D3DUSAGE_AUTOGENMIPMAP, D3DRTYPE_TEXTURE, D3DFMT_R5G6B5), D3DOK_NOAUTOGEN);
 }
 
-TEST_F(AdapterTest, DisplayModesListSizesAndRatesPerFormat)
+TEST_F(D3D9AdapterTest, DisplayModesListSizesAndRatesPerFormat)
 {
     for (D3DFORMAT f : {D3DFMT_R5G6B5, D3DFMT_X8R8G8B8}) {
         UINT count = d3d->GetAdapterModeCount(0, f);
@@ -145,7 +145,7 @@ TEST_F(AdapterTest, DisplayModesListSizesAndRatesPerFormat)
     EXPECT_EQ(d3d->GetAdapterModeCount(0, D3DFMT_A2R10G10B10), 0u);
 }
 
-TEST_F(AdapterTest, DepthStencilMatchAndMultisamplingFollowTheirSettings)
+TEST_F(D3D9AdapterTest, DepthStencilMatchAndMultisamplingFollowTheirSettings)
 {
     EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_D24S8), D3D_OK);
     EXPECT_EQ(d3d->CheckDepthStencilMatch(0, D3DDEVTYPE_HAL, D3DFMT_X8R8G8B8, D3DFMT_A8R8G8B8, D3DFMT_A8R8G8B8),
@@ -168,7 +168,7 @@ TEST_F(AdapterTest, DepthStencilMatchAndMultisamplingFollowTheirSettings)
     EXPECT_EQ(quality, 3u);
 }
 
-TEST_F(AdapterTest, TheIdentifierCanBeChangedForTheDriversSpecialCases)
+TEST_F(D3D9AdapterTest, TheIdentifierCanBeChangedForTheDriversSpecialCases)
 {
     D3DADAPTER_IDENTIFIER9 id;
     ASSERT_EQ(d3d->GetAdapterIdentifier(0, 0, &id), D3D_OK);

@@ -33,7 +33,7 @@ inline D3DPRESENT_PARAMETERS windowedParameters(HWND window)
     return pp;
 }
 
-class WindowTest : public ::testing::Test {
+class D3D9WindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -66,11 +66,11 @@ protected:
     IDirect3D9 *d3d = nullptr;
 };
 
-class DeviceTest : public WindowTest {
+class D3D9DeviceTest : public D3D9WindowTest {
 protected:
     void SetUp() override
     {
-        WindowTest::SetUp();
+        D3D9WindowTest::SetUp();
         if (HasFatalFailure()) return;
         pp = windowedParameters(window);
         ASSERT_EQ(d3d->CreateDevice(D3DADAPTER_DEFAULT, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING,
@@ -84,7 +84,7 @@ protected:
         if (dev) {
             EXPECT_EQ(dev->Release(), 0u);
         }
-        WindowTest::TearDown();
+        D3D9WindowTest::TearDown();
     }
 
     // The back buffer's pixel at (x, y), read through a system-memory copy.

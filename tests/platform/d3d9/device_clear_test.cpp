@@ -9,9 +9,9 @@
 namespace d3d9test {
 namespace {
 
-using ClearTest = DeviceTest;
+using D3D9ClearTest = D3D9DeviceTest;
 
-TEST_F(ClearTest, ATargetClearFillsTheViewportOnly)
+TEST_F(D3D9ClearTest, ATargetClearFillsTheViewportOnly)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF102030u, 1.0f, 0), D3D_OK);
     D3DVIEWPORT9 vp = {10, 20, 30, 40, 0.0f, 1.0f};
@@ -24,7 +24,7 @@ TEST_F(ClearTest, ATargetClearFillsTheViewportOnly)
     EXPECT_EQ(backBufferPixel(9, 20), 0xFF102030u);
 }
 
-TEST_F(ClearTest, RectanglesAreClippedToTheViewport)
+TEST_F(D3D9ClearTest, RectanglesAreClippedToTheViewport)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
     D3DVIEWPORT9 vp = {0, 0, 100, 100, 0.0f, 1.0f};
@@ -38,7 +38,7 @@ TEST_F(ClearTest, RectanglesAreClippedToTheViewport)
     EXPECT_EQ(backBufferPixel(20, 25), 0xFF000000u);   // an empty rectangle clears nothing
 }
 
-TEST_F(ClearTest, DepthAndStencilClearIntoTheDepthSurface)
+TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
 {
     sw::Device *device = static_cast<sw::Device *>(dev);
     const sw::Surface &ds = *device->state.depthStencil;
@@ -54,7 +54,7 @@ TEST_F(ClearTest, DepthAndStencilClearIntoTheDepthSurface)
     EXPECT_EQ(ds.depth[0], 1.0f);
 }
 
-TEST_F(ClearTest, ClearsThatCannotBeDoneClearNothing)
+TEST_F(D3D9ClearTest, ClearsThatCannotBeDoneClearNothing)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     EXPECT_EQ(dev->Clear(0, NULL, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
@@ -72,7 +72,7 @@ TEST_F(ClearTest, ClearsThatCannotBeDoneClearNothing)
     d24x8->Release();
 }
 
-TEST_F(ClearTest, PresentKeepsExactlyTheClearedFrame)
+TEST_F(D3D9ClearTest, PresentKeepsExactlyTheClearedFrame)
 {
     const D3DCOLOR colour = D3DCOLOR_ARGB(0xFF, 0x12, 0x34, 0x56);
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, colour, 1.0f, 0), D3D_OK);
@@ -102,7 +102,7 @@ TEST_F(ClearTest, PresentKeepsExactlyTheClearedFrame)
     copy->Release();
 }
 
-TEST_F(ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
+TEST_F(D3D9ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
 {
     EXPECT_EQ(dev->EndScene(), D3DERR_INVALIDCALL);
     ASSERT_EQ(dev->BeginScene(), D3D_OK);
@@ -112,7 +112,7 @@ TEST_F(ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
 }
 
-TEST_F(ClearTest, SurfaceCopiesFollowThePoolRules)
+TEST_F(D3D9ClearTest, SurfaceCopiesFollowThePoolRules)
 {
     IDirect3DSurface9 *sys = nullptr, *plain = nullptr, *target = nullptr;
     ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, NULL), D3D_OK);

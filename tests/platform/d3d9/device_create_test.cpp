@@ -17,7 +17,7 @@ TEST(Direct3DCreate9Test, KnowsOnlyTheSdkVersionsItServes)
     EXPECT_EQ(Direct3DCreate9(12), nullptr);
 }
 
-TEST_F(DeviceTest, AZeroBackBufferSizeTakesTheClientSizeAndIsWrittenBack)
+TEST_F(D3D9DeviceTest, AZeroBackBufferSizeTakesTheClientSizeAndIsWrittenBack)
 {
     EXPECT_EQ(pp.BackBufferWidth, (UINT)kClientWidth);
     EXPECT_EQ(pp.BackBufferHeight, (UINT)kClientHeight);
@@ -38,7 +38,7 @@ TEST_F(DeviceTest, AZeroBackBufferSizeTakesTheClientSizeAndIsWrittenBack)
     EXPECT_EQ(vp.Height, (DWORD)kClientHeight);
 }
 
-TEST_F(DeviceTest, RenderTargetZeroIsTheBackBufferAndEveryGetAddsAReference)
+TEST_F(D3D9DeviceTest, RenderTargetZeroIsTheBackBufferAndEveryGetAddsAReference)
 {
     IDirect3DSurface9 *rt = nullptr, *back = nullptr, *depth = nullptr;
     ASSERT_EQ(dev->GetRenderTarget(0, &rt), D3D_OK);
@@ -61,7 +61,7 @@ TEST_F(DeviceTest, RenderTargetZeroIsTheBackBufferAndEveryGetAddsAReference)
     EXPECT_EQ(none, nullptr);
 }
 
-TEST_F(WindowTest, RefusesWhatThePlatformRefuses)
+TEST_F(D3D9WindowTest, RefusesWhatThePlatformRefuses)
 {
     struct Case {
         const char *what;
@@ -106,7 +106,7 @@ TEST_F(WindowTest, RefusesWhatThePlatformRefuses)
     }
 }
 
-TEST_F(WindowTest, AcceptsTheDriversCombinations)
+TEST_F(D3D9WindowTest, AcceptsTheDriversCombinations)
 {
     struct Case {
         const char *what;
@@ -146,7 +146,7 @@ TEST_F(WindowTest, AcceptsTheDriversCombinations)
     }
 }
 
-TEST_F(WindowTest, WithoutHardwareTransformOnlySoftwareVertexProcessingIsAccepted)
+TEST_F(D3D9WindowTest, WithoutHardwareTransformOnlySoftwareVertexProcessingIsAccepted)
 {
     D3D9TestSetProfile(D3D9_TEST_PROFILE_NO_HWTL);
     D3DPRESENT_PARAMETERS p = windowedParameters(window);
@@ -160,7 +160,7 @@ TEST_F(WindowTest, WithoutHardwareTransformOnlySoftwareVertexProcessingIsAccepte
     EXPECT_EQ(dev->Release(), 0u);
 }
 
-TEST_F(DeviceTest, AnExtraSwapChainTakesItsWindowsSizeAndKeepsItsBackBufferAlive)
+TEST_F(D3D9DeviceTest, AnExtraSwapChainTakesItsWindowsSizeAndKeepsItsBackBufferAlive)
 {
     HWND other = CreateWindowExA(0, "D3D9DeviceTest", "other", WS_OVERLAPPEDWINDOW, 0, 0, 64, 48, NULL, NULL,
                                  GetModuleHandleA(NULL), NULL);

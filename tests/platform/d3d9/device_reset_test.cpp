@@ -7,9 +7,9 @@
 namespace d3d9test {
 namespace {
 
-using ResetTest = DeviceTest;
+using D3D9ResetTest = D3D9DeviceTest;
 
-TEST_F(ResetTest, ALiveDefaultPoolResourceMakesResetFail)
+TEST_F(D3D9ResetTest, ALiveDefaultPoolResourceMakesResetFail)
 {
     struct Case {
         const char *what;
@@ -47,7 +47,7 @@ TEST_F(ResetTest, ALiveDefaultPoolResourceMakesResetFail)
     }
 }
 
-TEST_F(ResetTest, TheRuleCanBeSwitchedOffToLetLeaksThrough)
+TEST_F(D3D9ResetTest, TheRuleCanBeSwitchedOffToLetLeaksThrough)
 {
     IDirect3DTexture9 *t = nullptr;
     ASSERT_EQ(dev->CreateTexture(8, 8, 1, D3DUSAGE_RENDERTARGET, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &t, NULL), D3D_OK);
@@ -57,7 +57,7 @@ TEST_F(ResetTest, TheRuleCanBeSwitchedOffToLetLeaksThrough)
     t->Release();
 }
 
-TEST_F(ResetTest, ManagedResourcesSurviveWithTheirContents)
+TEST_F(D3D9ResetTest, ManagedResourcesSurviveWithTheirContents)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
@@ -76,7 +76,7 @@ TEST_F(ResetTest, ManagedResourcesSurviveWithTheirContents)
     tex->Release();
 }
 
-TEST_F(ResetTest, ImplicitSurfacesKeepTheirIdentityAndTakeTheNewSize)
+TEST_F(D3D9ResetTest, ImplicitSurfacesKeepTheirIdentityAndTakeTheNewSize)
 {
     IDirect3DSurface9 *backBefore = nullptr, *depthBefore = nullptr;
     dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBefore);
@@ -111,7 +111,7 @@ TEST_F(ResetTest, ImplicitSurfacesKeepTheirIdentityAndTakeTheNewSize)
     EXPECT_EQ(p.BackBufferHeight, (UINT)kClientHeight);
 }
 
-TEST_F(ResetTest, EveryStateReturnsToItsDefault)
+TEST_F(D3D9ResetTest, EveryStateReturnsToItsDefault)
 {
     IDirect3DSurface9 *target = nullptr;
     ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
@@ -184,7 +184,7 @@ TEST_F(ResetTest, EveryStateReturnsToItsDefault)
     vb->Release();
 }
 
-TEST_F(ResetTest, ALostDeviceRecoversThroughReset)
+TEST_F(D3D9ResetTest, ALostDeviceRecoversThroughReset)
 {
     D3D9TestLoseDevice(dev);
     EXPECT_EQ(dev->TestCooperativeLevel(), D3DERR_DEVICELOST);
@@ -200,7 +200,7 @@ TEST_F(ResetTest, ALostDeviceRecoversThroughReset)
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
 }
 
-TEST_F(ResetTest, AWindowedResetFailsWhenTheDesktopFormatChanged)
+TEST_F(D3D9ResetTest, AWindowedResetFailsWhenTheDesktopFormatChanged)
 {
     D3D9TestSetDisplayMode(1024, 768, 60, D3DFMT_R5G6B5);
     D3DPRESENT_PARAMETERS p = pp;

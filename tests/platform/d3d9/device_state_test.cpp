@@ -6,9 +6,9 @@
 namespace d3d9test {
 namespace {
 
-using StateTest = DeviceTest;
+using D3D9StateTest = D3D9DeviceTest;
 
-TEST_F(StateTest, SetRenderTargetResetsTheViewportAndIndexZeroNeedsASurface)
+TEST_F(D3D9StateTest, SetRenderTargetResetsTheViewportAndIndexZeroNeedsASurface)
 {
     IDirect3DSurface9 *target = nullptr;
     ASSERT_EQ(dev->CreateRenderTarget(64, 32, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
@@ -40,7 +40,7 @@ TEST_F(StateTest, SetRenderTargetResetsTheViewportAndIndexZeroNeedsASurface)
     EXPECT_EQ(target->Release(), 0u);
 }
 
-TEST_F(StateTest, StreamOffsetsNeedTheCapability)
+TEST_F(D3D9StateTest, StreamOffsetsNeedTheCapability)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, NULL), D3D_OK);
@@ -61,7 +61,7 @@ TEST_F(StateTest, StreamOffsetsNeedTheCapability)
     vb->Release();
 }
 
-TEST_F(StateTest, FvfAndDeclarationReplaceEachOther)
+TEST_F(D3D9StateTest, FvfAndDeclarationReplaceEachOther)
 {
     const D3DVERTEXELEMENT9 elements[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
     IDirect3DVertexDeclaration9 *decl = nullptr;
@@ -78,7 +78,7 @@ TEST_F(StateTest, FvfAndDeclarationReplaceEachOther)
     EXPECT_EQ(decl->Release(), 0u);
 }
 
-TEST_F(StateTest, LightsFollowThePlatformsRules)
+TEST_F(D3D9StateTest, LightsFollowThePlatformsRules)
 {
     D3DLIGHT9 light = {};
     light.Type = (D3DLIGHTTYPE)7;
@@ -109,7 +109,7 @@ TEST_F(StateTest, LightsFollowThePlatformsRules)
     EXPECT_LE(made.Theta, made.Phi);
 }
 
-TEST_F(StateTest, ShaderConstantsOutOfRangeAreRefusedAsAWhole)
+TEST_F(D3D9StateTest, ShaderConstantsOutOfRangeAreRefusedAsAWhole)
 {
     float four[8] = {1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(dev->SetVertexShaderConstantF(254, four, 2), D3D_OK);
@@ -122,7 +122,7 @@ TEST_F(StateTest, ShaderConstantsOutOfRangeAreRefusedAsAWhole)
     EXPECT_EQ(dev->SetPixelShaderConstantF(0, four, 1), D3D_OK);
 }
 
-TEST_F(StateTest, PalettesAreKeptByNumber)
+TEST_F(D3D9StateTest, PalettesAreKeptByNumber)
 {
     PALETTEENTRY entries[256];
     for (int i = 0; i < 256; ++i) entries[i] = {(BYTE)i, 0, 0, 0xFF};
@@ -137,7 +137,7 @@ TEST_F(StateTest, PalettesAreKeptByNumber)
     EXPECT_EQ(current, 3u);
 }
 
-TEST_F(StateTest, ValidateDeviceJudgesTheStagesOrAsTheTestSays)
+TEST_F(D3D9StateTest, ValidateDeviceJudgesTheStagesOrAsTheTestSays)
 {
     DWORD passes = 0;
     ASSERT_EQ(dev->ValidateDevice(&passes), D3D_OK);
@@ -152,7 +152,7 @@ TEST_F(StateTest, ValidateDeviceJudgesTheStagesOrAsTheTestSays)
     EXPECT_NE(dev->ValidateDevice(&passes), D3D_OK);
 }
 
-TEST_F(StateTest, UserMemoryDrawsLeaveStreamZeroAndTheIndicesUnbound)
+TEST_F(D3D9StateTest, UserMemoryDrawsLeaveStreamZeroAndTheIndicesUnbound)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
     IDirect3DIndexBuffer9 *ib = nullptr;
@@ -189,7 +189,7 @@ TEST_F(StateTest, UserMemoryDrawsLeaveStreamZeroAndTheIndicesUnbound)
     ib->Release();
 }
 
-TEST_F(StateTest, TheCallLogShowsWhichCallsReachedTheDevice)
+TEST_F(D3D9StateTest, TheCallLogShowsWhichCallsReachedTheDevice)
 {
     D3D9TestLogEnable(TRUE);
     dev->SetRenderState(D3DRS_LIGHTING, FALSE);
@@ -208,7 +208,7 @@ TEST_F(StateTest, TheCallLogShowsWhichCallsReachedTheDevice)
     EXPECT_EQ(D3D9TestLogCount(), 0u);
 }
 
-TEST_F(StateTest, ArmedFailuresHitTheNamedCallAfterTheSkippedOnes)
+TEST_F(D3D9StateTest, ArmedFailuresHitTheNamedCallAfterTheSkippedOnes)
 {
     D3D9TestFailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 1, 2);
     IDirect3DTexture9 *tex = nullptr;

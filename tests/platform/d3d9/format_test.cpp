@@ -10,7 +10,7 @@
 
 namespace {
 
-TEST(FormatTest, EveryWritableFormatRoundTripsTheValuesItCanHold)
+TEST(D3D9FormatTest, EveryWritableFormatRoundTripsTheValuesItCanHold)
 {
     struct Case {
         D3DFORMAT format;
@@ -50,7 +50,7 @@ TEST(FormatTest, EveryWritableFormatRoundTripsTheValuesItCanHold)
     }
 }
 
-TEST(FormatTest, StoredBitsAreThePlatformsLayout)
+TEST(D3D9FormatTest, StoredBitsAreThePlatformsLayout)
 {
     struct Case {
         D3DFORMAT format;
@@ -73,7 +73,7 @@ TEST(FormatTest, StoredBitsAreThePlatformsLayout)
     }
 }
 
-TEST(FormatTest, PaletteFormatsReadThroughThePalette)
+TEST(D3D9FormatTest, PaletteFormatsReadThroughThePalette)
 {
     PALETTEENTRY palette[256] = {};
     palette[7] = {0x10, 0x20, 0x30, 0x40};
@@ -88,7 +88,7 @@ TEST(FormatTest, PaletteFormatsReadThroughThePalette)
     EXPECT_TRUE(sw::canReadArgb(D3DFMT_DXT5));
 }
 
-TEST(DxtTest, Dxt1FourAndThreeColourBlocks)
+TEST(D3D9DxtTest, Dxt1FourAndThreeColourBlocks)
 {
     // c0 = pure red (0xF800) > c1 = pure blue (0x001F): four colours.
     // Indices row by row: 0 1 2 3, then all 0.
@@ -109,7 +109,7 @@ TEST(DxtTest, Dxt1FourAndThreeColourBlocks)
     EXPECT_EQ(px[3], 0x00000000u);
 }
 
-TEST(DxtTest, Dxt3AndDxt5Alpha)
+TEST(D3D9DxtTest, Dxt3AndDxt5Alpha)
 {
     // DXT3: explicit 4-bit alphas 0, 1, ..., 15; colour block all white.
     BYTE dxt3[16] = {0x10, 0x32, 0x54, 0x76, 0x98, 0xBA, 0xDC, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0};
@@ -136,7 +136,7 @@ TEST(DxtTest, Dxt3AndDxt5Alpha)
     EXPECT_EQ(px[7] >> 24, 255u);
 }
 
-TEST(DxtTest, PartialBlocksAtTheEdgesAreCut)
+TEST(D3D9DxtTest, PartialBlocksAtTheEdgesAreCut)
 {
     // A 6 x 2 level: two blocks wide, one block high.
     const BYTE blocks[16] = {0x00, 0xF8, 0x00, 0xF8, 0, 0, 0, 0,    // red

@@ -10,7 +10,7 @@
 namespace d3d9test {
 namespace {
 
-class PresentWindowTest : public ::testing::Test {
+class D3D9PresentWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -53,7 +53,7 @@ protected:
     IDirect3DDevice9 *dev = nullptr;
 };
 
-TEST_F(PresentWindowTest, AClearedFrameIsPresentedToTheWindow)
+TEST_F(D3D9PresentWindowTest, AClearedFrameIsPresentedToTheWindow)
 {
     window = CreateWindowExA(0, "D3D9PresentWindowTest", "present", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 120,
                              NULL, NULL, GetModuleHandleA(NULL), NULL);

@@ -8,9 +8,9 @@
 namespace d3d9test {
 namespace {
 
-using BufferTest = DeviceTest;
+using D3D9BufferTest = D3D9DeviceTest;
 
-TEST_F(BufferTest, LockRangesMustLieInsideTheBuffer)
+TEST_F(D3D9BufferTest, LockRangesMustLieInsideTheBuffer)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(100, D3DUSAGE_WRITEONLY, 0, D3DPOOL_MANAGED, &vb, NULL), D3D_OK);
@@ -41,7 +41,7 @@ TEST_F(BufferTest, LockRangesMustLieInsideTheBuffer)
     EXPECT_EQ(vb->Release(), 0u);
 }
 
-TEST_F(BufferTest, WriteOnlyBuffersReadBackWhatWasWrittenInEveryPool)
+TEST_F(D3D9BufferTest, WriteOnlyBuffersReadBackWhatWasWrittenInEveryPool)
 {
     for (D3DPOOL pool : {D3DPOOL_MANAGED, D3DPOOL_DEFAULT, D3DPOOL_SYSTEMMEM}) {
         IDirect3DIndexBuffer9 *ib = nullptr;
@@ -65,7 +65,7 @@ TEST_F(BufferTest, WriteOnlyBuffersReadBackWhatWasWrittenInEveryPool)
     }
 }
 
-TEST_F(BufferTest, NoOverwriteKeepsTheContentsAndDiscardMayNot)
+TEST_F(D3D9BufferTest, NoOverwriteKeepsTheContentsAndDiscardMayNot)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
     ASSERT_EQ(dev->CreateVertexBuffer(16, D3DUSAGE_WRITEONLY | D3DUSAGE_DYNAMIC, 0, D3DPOOL_DEFAULT, &vb, NULL),
@@ -87,7 +87,7 @@ TEST_F(BufferTest, NoOverwriteKeepsTheContentsAndDiscardMayNot)
     vb->Release();
 }
 
-TEST_F(BufferTest, BufferCreationRefusals)
+TEST_F(D3D9BufferTest, BufferCreationRefusals)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
     EXPECT_EQ(dev->CreateVertexBuffer(0, 0, 0, D3DPOOL_MANAGED, &vb, NULL), D3DERR_INVALIDCALL);
@@ -100,7 +100,7 @@ TEST_F(BufferTest, BufferCreationRefusals)
     ib->Release();
 }
 
-TEST_F(BufferTest, GetDeclarationGivesBackExactlyTheElements)
+TEST_F(D3D9BufferTest, GetDeclarationGivesBackExactlyTheElements)
 {
     const D3DVERTEXELEMENT9 elements[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
@@ -128,7 +128,7 @@ TEST_F(BufferTest, GetDeclarationGivesBackExactlyTheElements)
     EXPECT_EQ(decl->Release(), 0u);
 }
 
-TEST_F(BufferTest, MalformedDeclarationsAreRefused)
+TEST_F(D3D9BufferTest, MalformedDeclarationsAreRefused)
 {
     struct Case {
         const char *what;
@@ -159,7 +159,7 @@ TEST_F(BufferTest, MalformedDeclarationsAreRefused)
     EXPECT_EQ(dev->CreateVertexDeclaration(twice, &decl), D3DERR_INVALIDCALL);
 }
 
-TEST_F(BufferTest, ShaderObjectsKeepTheirTokenStream)
+TEST_F(D3D9BufferTest, ShaderObjectsKeepTheirTokenStream)
 {
     // vs_1_1: dcl_position v0; mov oPos, v0; end, with a comment whose
     // payload looks like an end token.

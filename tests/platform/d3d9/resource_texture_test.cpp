@@ -9,9 +9,9 @@
 namespace d3d9test {
 namespace {
 
-using TextureTest = DeviceTest;
+using D3D9TextureTest = D3D9DeviceTest;
 
-TEST_F(TextureTest, LevelsZeroMeansTheFullChainAndMoreIsRefused)
+TEST_F(D3D9TextureTest, LevelsZeroMeansTheFullChainAndMoreIsRefused)
 {
     struct Case {
         UINT width, height, levels;
@@ -39,7 +39,7 @@ TEST_F(TextureTest, LevelsZeroMeansTheFullChainAndMoreIsRefused)
     }
 }
 
-TEST_F(TextureTest, LocksHandOutTightPitches)
+TEST_F(D3D9TextureTest, LocksHandOutTightPitches)
 {
     struct Case {
         D3DFORMAT format;
@@ -67,7 +67,7 @@ TEST_F(TextureTest, LocksHandOutTightPitches)
     }
 }
 
-TEST_F(TextureTest, LocksThatThePlatformRefuses)
+TEST_F(D3D9TextureTest, LocksThatThePlatformRefuses)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 2, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
@@ -100,7 +100,7 @@ TEST_F(TextureTest, LocksThatThePlatformRefuses)
     back->Release();
 }
 
-TEST_F(TextureTest, ARectangleLockPointsAtItsTopLeft)
+TEST_F(D3D9TextureTest, ARectangleLockPointsAtItsTopLeft)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(16, 16, 1, 0, D3DFMT_DXT1, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
@@ -116,7 +116,7 @@ TEST_F(TextureTest, ARectangleLockPointsAtItsTopLeft)
     tex->Release();
 }
 
-TEST_F(TextureTest, CreationRulesOfSizeUsageAndPool)
+TEST_F(D3D9TextureTest, CreationRulesOfSizeUsageAndPool)
 {
     struct Case {
         const char *what;
@@ -155,7 +155,7 @@ TEST_F(TextureTest, CreationRulesOfSizeUsageAndPool)
     EXPECT_EQ(pow2->Release(), 0u);
 }
 
-TEST_F(TextureTest, LevelSurfacesBelongToTheirTexture)
+TEST_F(D3D9TextureTest, LevelSurfacesBelongToTheirTexture)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
@@ -177,7 +177,7 @@ TEST_F(TextureTest, LevelSurfacesBelongToTheirTexture)
     tex->Release();
 }
 
-TEST_F(TextureTest, AnAutoMipmapTextureShowsOneLevelAndBuildsTheRest)
+TEST_F(D3D9TextureTest, AnAutoMipmapTextureShowsOneLevelAndBuildsTheRest)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(4, 4, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL),
@@ -207,7 +207,7 @@ TEST_F(TextureTest, AnAutoMipmapTextureShowsOneLevelAndBuildsTheRest)
     tex->Release();
 }
 
-TEST_F(TextureTest, CubeTexturesHaveSixFacesOfTheirOwn)
+TEST_F(D3D9TextureTest, CubeTexturesHaveSixFacesOfTheirOwn)
 {
     IDirect3DCubeTexture9 *cube = nullptr;
     ASSERT_EQ(dev->CreateCubeTexture(8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &cube, NULL), D3D_OK);
@@ -236,7 +236,7 @@ TEST_F(TextureTest, CubeTexturesHaveSixFacesOfTheirOwn)
     EXPECT_EQ(cube->Release(), 0u);
 }
 
-TEST_F(TextureTest, DefaultPoolCreationsRunOutOfVideoMemory)
+TEST_F(D3D9TextureTest, DefaultPoolCreationsRunOutOfVideoMemory)
 {
     D3D9TestSetVideoMemory(64 * 64 * 4 + 100);
     UINT before = dev->GetAvailableTextureMem();
@@ -254,7 +254,7 @@ TEST_F(TextureTest, DefaultPoolCreationsRunOutOfVideoMemory)
     EXPECT_EQ(dev->GetAvailableTextureMem(), before);
 }
 
-TEST_F(TextureTest, SetTextureTakesOnlyTexturesAndKeepsAReleasedOneAlive)
+TEST_F(D3D9TextureTest, SetTextureTakesOnlyTexturesAndKeepsAReleasedOneAlive)
 {
     IDirect3DTexture9 *tex = nullptr;
     ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
