@@ -251,8 +251,9 @@ struct BenchDevice {
     }
 };
 
-// Many small draws, as the engine's 2D layer makes them: a 16 x 16
-// pre-transformed, textured, blended quad from caller memory per draw.
+// Many small draws, as the engine's 2D layer makes them: a pre-transformed,
+// textured, blended quad of range(0) x range(0) pixels from caller memory per
+// draw (size 1 shows the cost of a draw itself).
 void BM_SmallQuadDraws(benchmark::State& state)
 {
     Scene& s = scene();
@@ -280,19 +281,20 @@ void BM_SmallQuadDraws(benchmark::State& state)
         float u, v;
     };
     int i = 0;
+    const float size = float(state.range(0));
     for (auto _ : state) {
         float x = float((i * 37) % 780), y = float((i * 53) % 580);
         Vertex q[4] = {{x, y, 0.5f, 1, 0xFFFFFFFF, 0, 0},
-                       {x + 16, y, 0.5f, 1, 0xFFFFFFFF, 1, 0},
-                       {x, y + 16, 0.5f, 1, 0xFFFFFFFF, 0, 1},
-                       {x + 16, y + 16, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
+                       {x + size, y, 0.5f, 1, 0xFFFFFFFF, 1, 0},
+                       {x, y + size, 0.5f, 1, 0xFFFFFFFF, 0, 1},
+                       {x + size, y + size, 0.5f, 1, 0xFFFFFFFF, 1, 1}};
         d.dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(Vertex));
         ++i;
     }
     d.dev->SetTexture(0, NULL);
     tex->Release();
 }
-BENCHMARK(BM_SmallQuadDraws);
+BENCHMARK(BM_SmallQuadDraws)->Arg(1)->Arg(16);
 
 // One frame through the device: Clear, then the indexed draw of the sphere
 // from managed buffers with a mipmapped texture, in the common state.
