@@ -59,7 +59,7 @@ GeRaster *GeRasterCreate(GeInt32 width, GeInt32 height, GeInt32 depth, GeInt32 f
 BOOL GeRasterDestroy(GeRaster *raster)
 {
     GEASSERT(rasterModule.numInstances);
-    GEASSERT(raster);
+    GECHECK(raster, FALSE);
     _gePluginRegistryDeInitObject(&rasterTKList, raster);
     RASTERSTANDARD(geSTANDARDRASTERDESTROY)(NULL, raster, 0);
     GeFreeListFree(GERASTERGLOBAL(rasterFreeList), raster);

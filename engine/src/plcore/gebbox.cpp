@@ -1,7 +1,7 @@
 // gebbox.cpp - axis-aligned bounding boxes.
 #include "plcore/gebbox.h"
 
-#include "plcore/gemathcheck.h"
+#include "plcore/gedebug.h"
 
 static void BoxAddPoint(GeBBox *boundBox, const GeV3d *vertex);
 

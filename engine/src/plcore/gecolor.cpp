@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "plcore/gemathcheck.h"
+#include "plcore/gedebug.h"
 
 GeModuleInfo colorModule;
 

@@ -58,6 +58,18 @@ GeChar *_geOsGetTimeString(GeChar *buffer, GeInt32 bufferSize);
                            __func__, #condition);                            \
     } while (0)
 
+// An assertion whose failure also returns failValue from the calling function,
+// for checks where going on would touch invalid memory.
+#define GECHECK(condition, failValue)                                        \
+    do {                                                                     \
+        if (!(condition))                                                    \
+        {                                                                    \
+            _geDebugReport(geDEBUGMESSAGETYPEASSERT, __FILE__, __LINE__,     \
+                           __func__, #condition);                            \
+            return failValue;                                                \
+        }                                                                    \
+    } while (0)
+
 #define GEMESSAGE(...)                                                       \
     _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, __func__,  \
                    _geDebugPrintf(__VA_ARGS__))

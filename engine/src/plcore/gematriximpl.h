@@ -5,7 +5,7 @@
 #define GEMATRIXIMPL_H
 
 #include "plcore/gematrix.h"
-#include "plcore/gemathcheck.h"
+#include "plcore/gedebug.h"
 
 // The module's tolerances, named as the assertions print them.
 #define _NORMAL_TOL (GEMATRIXGLOBAL(tolerance).Normal)

@@ -5,7 +5,7 @@
 #include "plcore/gevector.h"
 
 #include "plcore/gematrix.h"
-#include "plcore/gemathcheck.h"
+#include "plcore/gedebug.h"
 #include "plcore/gesqrt.h"
 
 GeModuleInfo vectorModule;

@@ -31,6 +31,14 @@ protected:
     }
 };
 
+TEST_F(RasterTest, DestroyingNoRasterIsReportedAndRefused)
+{
+    NullRasterCalls().clear();
+    EXPECT_FALSE(GeRasterDestroy(nullptr));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "GeRasterDestroy", "raster"));
+    EXPECT_TRUE(NullRasterCalls().empty());
+}
+
 TEST_F(RasterTest, EveryTypeIsCreatedAndDestroyedThroughTheDriver)
 {
     struct Case
