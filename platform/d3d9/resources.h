@@ -52,8 +52,9 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     bool countsAsLive = false; // a caller-held default-pool surface (Reset refuses while any lives)
     UINT level = 0, face = 0; // place in its texture
 
-    // Bumped whenever the pixels change (unlock, clear, copy, draw), so that
-    // a cache of decoded texels knows when to decode again.
+    // Renewed whenever the pixels change (unlock, clear, copy, draw), from a
+    // counter shared by every surface, so that a cache of decoded texels
+    // knows when to decode again, even for a new surface at an old address.
     uint32_t contentVersion = 0;
 
     ~Surface() override;
@@ -73,6 +74,8 @@ struct Surface final : ComObject<IDirect3DSurface9> {
 
     // Marks the pixels as changed (and tells an auto-mipmap texture).
     void written();
+    // Renews contentVersion only.
+    void renewContentVersion();
     bool isDepthStencil() const { return depth != nullptr; }
     // A render target (texture level, surface or back buffer).
     bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }

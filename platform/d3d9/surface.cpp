@@ -1,5 +1,6 @@
 // surface.cpp - surfaces: storage, description, locks, and references
 // counted on their owner (texture, swap chain or device) when they have one.
+#include <atomic>
 #include <new>
 
 #include "call_hooks.h"
@@ -60,7 +61,7 @@ bool Surface::resize(UINT newWidth, UINT newHeight)
         bits = new (std::nothrow) BYTE[(size_t)pitch * rows]();
         if (!bits) return false;
     }
-    ++contentVersion;
+    renewContentVersion();
     return true;
 }
 
@@ -106,9 +107,15 @@ void Surface::unbind()
     else ComObject::unbind();
 }
 
+void Surface::renewContentVersion()
+{
+    static std::atomic<uint32_t> next{0};
+    contentVersion = ++next;
+}
+
 void Surface::written()
 {
-    ++contentVersion;
+    renewContentVersion();
     if (owner) owner->surfaceWritten(this);
 }
 

@@ -57,7 +57,7 @@ void downsample(const Surface &src, Surface &dst)
         }
     }
     imageFromArgb(dst.format, b.data(), dst.width, dst.height, dst.bits, dst.pitch);
-    ++dst.contentVersion;
+    dst.renewContentVersion();
 }
 
 }  // namespace
