@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "vertex_shader_hook.h"
+
 namespace sw {
 
 namespace {
@@ -134,9 +136,14 @@ void fillDefaultCaps(D3DCAPS9 &c)
     c.MaxVertexIndex = 0xFFFFFF;
     c.MaxStreams = 4;
     c.MaxStreamStride = 508;
-    // No shader interpreter yet: the engine takes its fixed-function paths.
-    c.VertexShaderVersion = 0;
-    c.MaxVertexShaderConst = 0;
+    // Vertex shaders 2.0 when an interpreter runs them; without one the
+    // engine takes its fixed-function paths. No pixel shaders.
+    if (vertexShaderRunner()) {
+        c.VertexShaderVersion = D3DVS_VERSION(2, 0);
+        c.MaxVertexShaderConst = 256;
+        c.VS20Caps.NumTemps = D3DVS20_MIN_NUMTEMPS;
+        c.VS20Caps.StaticFlowControlDepth = D3DVS20_MIN_STATICFLOWCONTROLDEPTH;
+    }
     c.PixelShaderVersion = 0;
     c.PixelShader1xMaxValue = 0.0f;
     c.DevCaps2 = D3DDEVCAPS2_STREAMOFFSET | D3DDEVCAPS2_VERTEXELEMENTSCANSHARESTREAMOFFSET |

@@ -13,8 +13,10 @@ void D3D9TestReset(void);
 
 // --- capability profiles -------------------------------------------------------
 typedef enum D3D9TestProfile {
-    // Hardware transform and lighting with stream offsets, no shaders, the
-    // common texture formats including DXT1 to DXT5, no P8, a 32-bit desktop.
+    // Hardware transform and lighting with stream offsets, vertex shaders 2.0
+    // when the device has a shader interpreter (none otherwise), no pixel
+    // shaders, the common texture formats including DXT1 to DXT5, no P8, a
+    // 32-bit desktop.
     D3D9_TEST_PROFILE_DEFAULT,
     // As the default, without hardware transform and lighting (and so
     // without a pure device): only software vertex processing is accepted.

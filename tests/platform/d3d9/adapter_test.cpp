@@ -1,6 +1,7 @@
 // adapter_test.cpp - what the adapter answers under each capability
 // profile: capabilities, desktop and display modes, format support with the
 // auto-mipmap answers, depth-stencil matches and multisampling.
+#include "../../../platform/d3d9/vertex_shader_hook.h"
 #include "d3d9_fixture.h"
 
 namespace d3d9test {
@@ -43,12 +44,30 @@ TEST_F(D3D9AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTr
     EXPECT_EQ(caps.MaxTextureWidth, 2048u);
     EXPECT_EQ(caps.MaxActiveLights, 8u);
     EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
-    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0u);
     EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0u);
     EXPECT_EQ(caps.RasterCaps & (D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE), (DWORD)D3DPRASTERCAPS_FOGVERTEX);
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);
     EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
+}
+
+void doNothing(const sw::Device &, const sw::VertexSetup &, const sw::VertexInput &, uint32_t, uint32_t, float *) {}
+
+TEST_F(D3D9AdapterTest, VertexShadersAreReportedOnlyWithAnInterpreter)
+{
+    sw::VertexShaderRunner previous = sw::vertexShaderRunner();
+    D3DCAPS9 caps;
+    sw::setVertexShaderRunner(nullptr);
+    D3D9TestSetProfile(D3D9_TEST_PROFILE_DEFAULT);
+    d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+    EXPECT_EQ(caps.VertexShaderVersion & 0xFFFF, 0u);
+
+    sw::setVertexShaderRunner(doNothing);
+    D3D9TestSetProfile(D3D9_TEST_PROFILE_DEFAULT);
+    d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps);
+    EXPECT_EQ(caps.VertexShaderVersion, (DWORD)D3DVS_VERSION(2, 0));
+    EXPECT_EQ(caps.MaxVertexShaderConst, 256u);
+    sw::setVertexShaderRunner(previous);
 }
 
 TEST_F(D3D9AdapterTest, ProfilesChangeWhatTheyName)
