@@ -40,6 +40,17 @@ TEST_F(D3D9StateTest, SetRenderTargetResetsTheViewportAndIndexZeroNeedsASurface)
     EXPECT_EQ(target->Release(), 0u);
 }
 
+TEST_F(D3D9StateTest, ASurfacePassedAsATextureIsRefusedNotCrashedOn)
+{
+    IDirect3DSurface9 *surface = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &surface, NULL), D3D_OK);
+    EXPECT_EQ(dev->SetTexture(0, reinterpret_cast<IDirect3DBaseTexture9 *>(surface)), D3DERR_INVALIDCALL);
+    IDirect3DBaseTexture9 *bound = nullptr;
+    dev->GetTexture(0, &bound);
+    EXPECT_EQ(bound, nullptr);
+    EXPECT_EQ(surface->Release(), 0u);
+}
+
 TEST_F(D3D9StateTest, StreamOffsetsNeedTheCapability)
 {
     IDirect3DVertexBuffer9 *vb = nullptr;
