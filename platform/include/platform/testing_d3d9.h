@@ -93,11 +93,14 @@ void D3D9TestLoseDevice(IDirect3DDevice9 *device);
 void D3D9TestRestoreDevice(IDirect3DDevice9 *device);
 
 // --- call log --------------------------------------------------------------------
-// While on, every call into IDirect3D9 and IDirect3DDevice9 adds a line:
-// the method's name and its arguments, e.g. "SetRenderState(137, 0)",
+// While on, every call into IDirect3D9, every IDirect3DDevice9 call except
+// the plain state getters (GetRenderState, GetTransform, ...), and the locks
+// of resources ("Texture::LockRect", "Surface::UnlockRect",
+// "VertexBuffer::Lock", "SwapChain::Present", ...) adds a line: the
+// method's name and its arguments, e.g. "SetRenderState(137, 0)",
 // "SetTexture(0, NULL)", "Clear(0, NULL, 7, 0xff000000, 1, 0)". Integers are
-// decimal, colours and flags words 0x-hexadecimal, interfaces "NULL" or
-// "obj", floats as %g.
+// decimal, colours and flags words 0x-hexadecimal, interfaces and pointers
+// "NULL" or "obj", floats as %g. Failures can be armed on the same calls.
 void D3D9TestLogEnable(BOOL on);
 void D3D9TestLogClear(void);
 UINT D3D9TestLogCount(void);
