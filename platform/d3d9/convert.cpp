@@ -219,8 +219,11 @@ bool rowToArgb(D3DFORMAT format, const BYTE *src, UINT width, uint32_t *dst, con
 {
     const FormatInfo *info = formatInfo(format);
     if (!info || info->kind != FormatKind::Color) return false;
-    if (format == D3DFMT_A8R8G8B8) {
+    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
+        // The common back-buffer formats: a copy (and opaque alpha).
         std::memcpy(dst, src, (size_t)width * 4);
+        if (format == D3DFMT_X8R8G8B8)
+            for (UINT x = 0; x < width; ++x) dst[x] |= 0xFF000000u;
         return true;
     }
     for (UINT x = 0; x < width; ++x) dst[x] = readPixel(format, src + (size_t)x * info->bytesPerPixel, palette, paletteAlpha);
