@@ -2,6 +2,9 @@
 // band_scheduler.h).
 #include "band_scheduler.h"
 
+#include <atomic>
+#include <thread>
+
 #include "pixel_state.h"
 #include "worker_pool.h"
 
@@ -10,14 +13,13 @@ namespace sw {
 namespace {
 
 constexpr int kBandRows = 8;
-constexpr int kMaxWorkers = kMaxWorkerThreads;
 // Below these sizes a batch is cheaper to handle on the caller than to share out.
 constexpr int kParallelSetup = 256;
 constexpr int64_t kParallelPixels = 8192;
 
 struct BatchJob {
     const RasterBatch* batch;
-    int64_t pixels[kMaxWorkers];
+    std::atomic<int> setUp{0};          // workers done with their setup slice
 };
 
 PrimitiveSetup* slot(const RasterBatch& b, int i)
@@ -58,8 +60,12 @@ void setupSlice(const void* context, int worker, int workers, PixelScratch&)
     int count = job.batch->count;
     int per = (count + workers - 1) / workers;
     int begin = per * worker, end = begin + per < count ? begin + per : count;
-    job.pixels[worker] = begin < end ? setupRange(*job.batch, begin, end) : 0;
+    if (begin < end) setupRange(*job.batch, begin, end);
 }
+
+// Setup slice, then (once every worker has set up its slice) the worker's
+// bands: one job, so the workers are woken once per batch.
+void setupAndDraw(const void* context, int worker, int workers, PixelScratch& scratch);
 
 void drawRows(const void* context, int worker, int workers, PixelScratch& scratch)
 {
@@ -79,6 +85,18 @@ void drawRows(const void* context, int worker, int workers, PixelScratch& scratc
     }
 }
 
+void setupAndDraw(const void* context, int worker, int workers, PixelScratch& scratch)
+{
+    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
+    setupSlice(context, worker, workers, scratch);
+    job.setUp.fetch_add(1, std::memory_order_acq_rel);
+    // Every worker of this job is awake, so the wait is short; yield now and
+    // then in case the machine has fewer cores free than workers.
+    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < workers; ++spins)
+        if ((spins & 63) == 63) std::this_thread::yield();
+    drawRows(context, worker, workers, scratch);
+}
+
 }  // namespace
 
 void drawBatch(const RasterBatch& batch)
@@ -87,18 +105,15 @@ void drawBatch(const RasterBatch& batch)
     BatchJob job;
     job.batch = &batch;
     int workers = workerCount();
-    if (workers > kMaxWorkers) workers = kMaxWorkers;
-    int64_t pixels = 0;
     if (workers == 1 || batch.count < kParallelSetup) {
-        pixels = setupRange(batch, 0, batch.count);
-    } else {
-        runJob(setupSlice, &job);
-        for (int w = 0; w < workers; ++w) pixels += job.pixels[w];
+        int64_t pixels = setupRange(batch, 0, batch.count);
+        if (workers == 1 || pixels < kParallelPixels)
+            drawRows(&job, 0, 1, callerScratch());
+        else
+            runJob(drawRows, &job);
+        return;
     }
-    if (workers == 1 || pixels < kParallelPixels)
-        drawRows(&job, 0, 1, callerScratch());
-    else
-        runJob(drawRows, &job);
+    runJob(setupAndDraw, &job);
 }
 
 }  // namespace sw

@@ -13,7 +13,8 @@ namespace sw {
 
 namespace {
 
-constexpr size_t kBatchPrimitives = 16384;
+// Large enough that a big mesh is set up and drawn as one batch.
+constexpr size_t kBatchPrimitives = 65536;
 
 }  // namespace
 
@@ -24,9 +25,6 @@ void PrimitiveAssembler::begin(const AssemblySetup& setup)
     float extent = std::max(setup.viewportWidth, setup.viewportHeight);
     guard_ = std::max(1.0f, 8192.0f / std::max(extent, 1.0f));
     recordSize_ = primitiveSetupSize(2 + (setup.stride - 4));
-    size_t words = size_t(recordSize_ / 8) * kBatchPrimitives;
-    if (records_.size() < words) records_.resize(words);
-    rows_.resize(kBatchPrimitives);
     pending_.clear();
 
     size_t n = size_t(setup.vertexCount), stride = size_t(setup.stride);
@@ -196,6 +194,10 @@ void PrimitiveAssembler::point(uint32_t a)
 
 void PrimitiveAssembler::flush()
 {
+    // Room for this batch's records (kept from draw to draw).
+    size_t words = size_t(recordSize_ / 8) * pending_.size();
+    if (records_.size() < words) records_.resize(words);
+    if (rows_.size() < pending_.size()) rows_.resize(pending_.size());
     RasterBatch batch;
     batch.vertices = pool_.data();
     batch.stride = s_.stride;
