@@ -364,11 +364,13 @@ HRESULT Device::Reset(D3DPRESENT_PARAMETERS *pPresentationParameters)
         return hr;
     }
     unbindEverything();
-    if (!swapChain->reset(used) || makeAutoDepthStencil(used) != D3D_OK) {
+    bool made = swapChain->reset(used) && makeAutoDepthStencil(used) == D3D_OK;
+    // The implicit targets are bound again either way.
+    resetState();
+    if (!made) {
         loss = DeviceLoss::NotReset;
         return D3DERR_OUTOFVIDEOMEMORY;
     }
-    resetState();
     dialogBoxMode = false;
     loss = DeviceLoss::None;
     writeBack(pPresentationParameters, used);

@@ -33,34 +33,40 @@ Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UI
 
 bool Surface::resize(UINT newWidth, UINT newHeight)
 {
+    // The new storage is made first: on failure the surface stays as it was.
     const FormatInfo *info = formatInfo(format);
+    size_t pixels = (size_t)newWidth * newHeight;
+    BYTE *newBits = nullptr, *newStencil = nullptr;
+    float *newDepth = nullptr;
+    UINT newPitch, newRows;
+    if (info->kind == FormatKind::DepthStencil) {
+        newPitch = newWidth * 4;
+        newRows = newHeight;
+        newDepth = new (std::nothrow) float[pixels];
+        if (info->stencilBits) newStencil = new (std::nothrow) BYTE[pixels]();
+        if (!newDepth || (info->stencilBits && !newStencil)) {
+            delete[] newDepth;
+            delete[] newStencil;
+            return false;
+        }
+        for (size_t i = 0; i < pixels; ++i) newDepth[i] = 1.0f;
+    } else {
+        newPitch = formatPitch(*info, newWidth);
+        newRows = formatRows(*info, newHeight);
+        newBits = new (std::nothrow) BYTE[(size_t)newPitch * newRows]();
+        if (!newBits) return false;
+    }
     delete[] bits;
     delete[] depth;
     delete[] stencil;
-    bits = nullptr;
-    depth = nullptr;
-    stencil = nullptr;
+    bits = newBits;
+    depth = newDepth;
+    stencil = newStencil;
     width = newWidth;
     height = newHeight;
-    size_t pixels = (size_t)width * height;
-    if (info->kind == FormatKind::DepthStencil) {
-        pitch = width * 4;
-        rows = height;
-        bytesPerPixel = 4;
-        depth = new (std::nothrow) float[pixels];
-        if (!depth) return false;
-        for (size_t i = 0; i < pixels; ++i) depth[i] = 1.0f;
-        if (info->stencilBits) {
-            stencil = new (std::nothrow) BYTE[pixels]();
-            if (!stencil) return false;
-        }
-    } else {
-        pitch = formatPitch(*info, width);
-        rows = formatRows(*info, height);
-        bytesPerPixel = info->kind == FormatKind::Block ? 0 : info->bytesPerPixel;
-        bits = new (std::nothrow) BYTE[(size_t)pitch * rows]();
-        if (!bits) return false;
-    }
+    pitch = newPitch;
+    rows = newRows;
+    bytesPerPixel = info->kind == FormatKind::Block ? 0 : (info->kind == FormatKind::DepthStencil ? 4 : info->bytesPerPixel);
     renewContentVersion();
     return true;
 }

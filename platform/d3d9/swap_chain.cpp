@@ -88,21 +88,24 @@ SwapChain *SwapChain::create(Device *device, const D3DPRESENT_PARAMETERS &params
 
 bool SwapChain::reset(const D3DPRESENT_PARAMETERS &newParams)
 {
-    params = newParams;
-    bool lockable = (params.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
-    if (backBuffer && backBuffer->format == params.BackBufferFormat) {
-        if (!backBuffer->resize(params.BackBufferWidth, params.BackBufferHeight)) return false;
+    const D3DPRESENT_PARAMETERS &p = newParams;
+    bool lockable = (p.Flags & D3DPRESENTFLAG_LOCKABLE_BACKBUFFER) != 0;
+    if (backBuffer && backBuffer->format == p.BackBufferFormat) {
+        if (!backBuffer->resize(p.BackBufferWidth, p.BackBufferHeight)) return false;
     } else {
-        // The format changed: a new surface (the device rebinds its targets).
+        // A new format: a new surface (the device rebinds its targets). The
+        // old one goes only once the new one exists.
+        Surface *made = createSurface(device, this, p.BackBufferFormat, p.BackBufferWidth, p.BackBufferHeight,
+                                      D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, lockable);
+        if (!made) return false;
         if (backBuffer) {
             backBuffer->owner = nullptr;
             backBuffer->device = nullptr;
             delete backBuffer;
         }
-        backBuffer = createSurface(device, this, params.BackBufferFormat, params.BackBufferWidth,
-                                   params.BackBufferHeight, D3DUSAGE_RENDERTARGET, D3DPOOL_DEFAULT, lockable);
-        if (!backBuffer) return false;
+        backBuffer = made;
     }
+    params = newParams;
     backBuffer->lockable = lockable;
     backBuffer->multiSample = params.MultiSampleType;
     backBuffer->multiSampleQuality = params.MultiSampleQuality;
