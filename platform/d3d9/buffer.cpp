@@ -47,8 +47,7 @@ void VertexBuffer::lastReferenceGone()
 HRESULT VertexBuffer::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 
@@ -97,8 +96,7 @@ void IndexBuffer::lastReferenceGone()
 HRESULT IndexBuffer::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 

@@ -60,6 +60,15 @@ inline void rebind(T *&slot, T *next)
     if (old) old->unbind();
 }
 
+// Hands an interface to the caller, who gets a reference of its own (every
+// Get... that returns an interface does this).
+template <class T>
+inline T *handOut(T *object)
+{
+    if (object) object->AddRef();
+    return object;
+}
+
 }  // namespace sw
 
 #endif

@@ -44,8 +44,7 @@ VertexDeclaration::~VertexDeclaration() { device->unbind(); }
 HRESULT VertexDeclaration::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 

@@ -287,8 +287,7 @@ HRESULT Device::EvictManagedResources()
 HRESULT Device::GetDirect3D(IDirect3D9 **ppD3D9)
 {
     if (!ppD3D9) return D3DERR_INVALIDCALL;
-    d3d->AddRef();
-    *ppD3D9 = d3d;
+    *ppD3D9 = handOut(d3d);
     return D3D_OK;
 }
 
@@ -340,8 +339,7 @@ HRESULT Device::GetSwapChain(UINT iSwapChain, IDirect3DSwapChain9 **pSwapChain)
     if (!pSwapChain) return D3DERR_INVALIDCALL;
     *pSwapChain = nullptr;
     if (iSwapChain != 0) return D3DERR_INVALIDCALL;
-    swapChain->AddRef();
-    *pSwapChain = swapChain;
+    *pSwapChain = handOut(swapChain);
     return D3D_OK;
 }
 

@@ -1,6 +1,6 @@
 // device_states.cpp - the state setters and getters: render, texture-stage
 // and sampler states, transforms, viewport, material, lights, clip planes,
-// textures, vertex input, shaders and their constants, palettes, targets.
+// textures, palettes and targets (vertex input and shaders: device_input.cpp).
 // Setters check their arguments as the platform does and store; the drawing
 // stages read the stored record (device_state.h).
 #include <cmath>
@@ -32,13 +32,6 @@ LightSlot &lightSlot(DeviceState &state, DWORD index)
     return state.lights[index];
 }
 
-// An interface the device hands out adds a reference.
-template <class T>
-T *handOut(T *object)
-{
-    if (object) object->AddRef();
-    return object;
-}
 
 }  // namespace
 
@@ -308,163 +301,6 @@ HRESULT Device::GetCurrentTexturePalette(UINT *PaletteNumber)
 {
     if (!PaletteNumber) return D3DERR_INVALIDCALL;
     *PaletteNumber = state.currentPalette;
-    return D3D_OK;
-}
-
-HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *pDecl)
-{
-    if (HRESULT hr = SW_CALL("SetVertexDeclaration", "%s", logObject(pDecl))) return hr;
-    rebind(state.declaration, static_cast<VertexDeclaration *>(pDecl));
-    if (pDecl) state.fvf = 0;
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetVertexDeclaration(IDirect3DVertexDeclaration9 **ppDecl)
-{
-    if (!ppDecl) return D3DERR_INVALIDCALL;
-    *ppDecl = handOut(state.declaration);
-    return D3D_OK;
-}
-
-HRESULT Device::SetFVF(DWORD FVF)
-{
-    if (HRESULT hr = SW_CALL("SetFVF", "0x%x", FVF)) return hr;
-    state.fvf = FVF;
-    if (FVF) rebind(state.declaration, (VertexDeclaration *)nullptr);
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetFVF(DWORD *pFVF)
-{
-    if (!pFVF) return D3DERR_INVALIDCALL;
-    *pFVF = state.fvf;
-    return D3D_OK;
-}
-
-HRESULT Device::SetVertexShader(IDirect3DVertexShader9 *pShader)
-{
-    if (HRESULT hr = SW_CALL("SetVertexShader", "%s", logObject(pShader))) return hr;
-    rebind(state.vertexShader, static_cast<VertexShader *>(pShader));
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetVertexShader(IDirect3DVertexShader9 **ppShader)
-{
-    if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = handOut(state.vertexShader);
-    return D3D_OK;
-}
-
-HRESULT Device::SetPixelShader(IDirect3DPixelShader9 *pShader)
-{
-    if (HRESULT hr = SW_CALL("SetPixelShader", "%s", logObject(pShader))) return hr;
-    rebind(state.pixelShader, static_cast<PixelShader *>(pShader));
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetPixelShader(IDirect3DPixelShader9 **ppShader)
-{
-    if (!ppShader) return D3DERR_INVALIDCALL;
-    *ppShader = handOut(state.pixelShader);
-    return D3D_OK;
-}
-
-namespace {
-
-// Shader constants: a range past the register file is refused as a whole.
-HRESULT copyConstants(float (*registers)[4], UINT registerCount, UINT start, const float *data, UINT count)
-{
-    if ((uint64_t)start + count > registerCount || (count && !data)) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) registers[start + i][c] = data[i * 4 + c];
-    return D3D_OK;
-}
-
-HRESULT readConstants(const float (*registers)[4], UINT registerCount, UINT start, float *data, UINT count)
-{
-    if ((uint64_t)start + count > registerCount || (count && !data)) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) data[i * 4 + c] = registers[start + i][c];
-    return D3D_OK;
-}
-
-}  // namespace
-
-HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConstantData, UINT Vector4fCount)
-{
-    if (HRESULT hr = SW_CALL("SetVertexShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
-                             Vector4fCount))
-        return hr;
-    HRESULT hr = copyConstants(state.vertexConstants, kVertexShaderConstants, StartRegister, pConstantData,
-                               Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
-}
-
-HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
-{
-    return readConstants(state.vertexConstants, kVertexShaderConstants, StartRegister, pConstantData, Vector4fCount);
-}
-
-HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConstantData, UINT Vector4fCount)
-{
-    if (HRESULT hr = SW_CALL("SetPixelShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
-                             Vector4fCount))
-        return hr;
-    HRESULT hr = copyConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData,
-                               Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
-}
-
-HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
-{
-    return readConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData, Vector4fCount);
-}
-
-HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStreamData, UINT OffsetInBytes,
-                                UINT Stride)
-{
-    if (HRESULT hr = SW_CALL("SetStreamSource", "%u, %s, %u, %u", StreamNumber, logObject(pStreamData),
-                             OffsetInBytes, Stride))
-        return hr;
-    if (StreamNumber >= kStreams || Stride > caps.MaxStreamStride) return D3DERR_INVALIDCALL;
-    if (OffsetInBytes != 0 && !(caps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET)) return D3DERR_INVALIDCALL;
-    StreamSource &s = state.streams[StreamNumber];
-    rebind(s.buffer, static_cast<VertexBuffer *>(pStreamData));
-    s.offset = OffsetInBytes;
-    s.stride = Stride;
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 **ppStreamData, UINT *pOffsetInBytes,
-                                UINT *pStride)
-{
-    if (!ppStreamData || !pOffsetInBytes || !pStride || StreamNumber >= kStreams) return D3DERR_INVALIDCALL;
-    const StreamSource &s = state.streams[StreamNumber];
-    *ppStreamData = handOut(s.buffer);
-    *pOffsetInBytes = s.offset;
-    *pStride = s.stride;
-    return D3D_OK;
-}
-
-HRESULT Device::SetIndices(IDirect3DIndexBuffer9 *pIndexData)
-{
-    if (HRESULT hr = SW_CALL("SetIndices", "%s", logObject(pIndexData))) return hr;
-    rebind(state.indices, static_cast<IndexBuffer *>(pIndexData));
-    ++state.changeCount;
-    return D3D_OK;
-}
-
-HRESULT Device::GetIndices(IDirect3DIndexBuffer9 **ppIndexData)
-{
-    if (!ppIndexData) return D3DERR_INVALIDCALL;
-    *ppIndexData = handOut(state.indices);
     return D3D_OK;
 }
 

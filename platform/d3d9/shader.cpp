@@ -83,8 +83,7 @@ template <class Interface>
 HRESULT ShaderProgram<Interface>::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 

@@ -203,8 +203,7 @@ HRESULT SwapChain::GetDisplayMode(D3DDISPLAYMODE *pMode)
 HRESULT SwapChain::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 

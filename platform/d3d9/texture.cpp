@@ -148,8 +148,7 @@ template <class Interface>
 HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
-    device->AddRef();
-    *ppDevice = device;
+    *ppDevice = handOut(device);
     return D3D_OK;
 }
 
