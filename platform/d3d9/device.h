@@ -5,7 +5,8 @@
 //
 // The methods live in several files, one job each: device.cpp (life cycle,
 // Reset, presentation), device_resources.cpp (creation), device_states.cpp
-// (state setters and getters), device_copy.cpp (surface copies and fills),
+// (state setters and getters), device_input.cpp (vertex input and shader
+// bindings), device_copy.cpp (surface copies and fills),
 // clear.cpp (Clear) and device_draw.cpp (draw argument checks, which hand
 // over to the drawing stages of draw.h).
 #ifndef PLATFORM_D3D9_DEVICE_H
