@@ -145,6 +145,11 @@ TEST_F(D3D9ClearTest, SurfaceCopiesFollowThePoolRules)
     // StretchRect between default-pool surfaces, scaled with a point filter.
     RECT half = {8, 8, 16, 16};
     ASSERT_EQ(dev->StretchRect(target, &half, plain, NULL, D3DTEXF_POINT), D3D_OK);
+    ASSERT_EQ(plain->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(((uint32_t *)lr.pBits)[0], 0xFF000000u);              // from (8, 8)
+    EXPECT_EQ(((uint32_t *)lr.pBits)[8 * 16 + 8], 0xFFC08040u);     // from (12, 12)
+    EXPECT_EQ(((uint32_t *)lr.pBits)[7 * 16 + 7], 0xFF000000u);     // from (11, 11)
+    plain->UnlockRect();
     EXPECT_EQ(dev->StretchRect(sys, NULL, plain, NULL, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->ColorFill(sys, NULL, 0), D3DERR_INVALIDCALL);
 
