@@ -187,3 +187,37 @@ TEST_F(D3D9DeviceTest, AnExtraSwapChainTakesItsWindowsSizeAndKeepsItsBackBufferA
 
 }  // namespace
 }  // namespace d3d9test
+
+namespace d3d9test {
+namespace {
+
+TEST_F(D3D9WindowTest, ResourcesKeepTheirDeviceAliveAndBindingsGoWithIt)
+{
+    D3DPRESENT_PARAMETERS p = windowedParameters(window);
+    IDirect3DDevice9 *dev = nullptr;
+    ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);
+    IDirect3DTexture9 *tex = nullptr;
+    IDirect3DVertexBuffer9 *vb = nullptr;
+    ASSERT_EQ(dev->CreateTexture(8, 8, 0, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateVertexBuffer(64, 0, 0, D3DPOOL_MANAGED, &vb, NULL), D3D_OK);
+    dev->SetTexture(0, tex);
+    dev->SetStreamSource(0, vb, 0, 16);
+    vb->Release();   // only the binding holds the buffer now
+
+    // The caller lets the device go first; the texture still works and
+    // hands out the same device.
+    EXPECT_EQ(dev->Release(), 0u);
+    IDirect3DDevice9 *owner = nullptr;
+    ASSERT_EQ(tex->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, dev);
+    EXPECT_EQ(owner->Release(), 0u);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(tex->LockRect(1, &lr, NULL, 0), D3D_OK);
+    tex->UnlockRect(1);
+    // The last reference frees the texture and then the device (the leak
+    // checker of the sanitizer build sees to the rest).
+    EXPECT_EQ(tex->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace d3d9test
