@@ -19,11 +19,7 @@ inline void interpolate(const PixelState& ps, const PrimitiveSetup& prim, int x,
     float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
     const float* qp = prim.plane(1);
     float q0 = qp[0] + qp[1] * dx + qp[2] * dy;
-    for (int i = 0; i < n; ++i) {
-        float q = q0 + qp[1] * float(i);
-        s.q[i] = q;
-        s.w[i] = 1.0f / q;
-    }
+    for (int i = 0; i < n; ++i) s.w[i] = 1.0f / (q0 + qp[1] * float(i));
     for (int k = 0; k < ps.varyings; ++k) {
         const float* p = prim.plane(2 + k);
         float v0 = p[0] + p[1] * dx + p[2] * dy, dv = p[1];

@@ -88,7 +88,7 @@ struct PixelState {
 
 // Per-thread working storage of the span routines.
 struct PixelScratch {
-    float z[kChunk], q[kChunk], w[kChunk];
+    float z[kChunk], w[kChunk];     // depth, and 1/q (eye depth)
     float var[kMaxVaryings][kChunk];
     float current[4][kChunk], temp[4][kChunk], texel[4][kChunk];
     float argument[3][4][kChunk];

@@ -79,7 +79,6 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
     if (minX > maxX || minY > maxY) return false;
 
     out->kind = kPrimTriangle;
-    out->frontFacing = clockwise;
     out->minX = int(minX);
     out->maxX = int(maxX);
     out->minY = int(minY);
@@ -135,7 +134,6 @@ bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& c
     int minX = xMajor ? first : minorLo, maxX = xMajor ? last : minorHi;
     int minY = xMajor ? minorLo : first, maxY = xMajor ? minorHi : last;
     out->kind = xMajor ? kPrimLineX : kPrimLineY;
-    out->frontFacing = true;
     out->minX = std::max(minX, clip.x0);
     out->maxX = std::min(maxX, clip.x1 - 1);
     out->minY = std::max(minY, clip.y0);

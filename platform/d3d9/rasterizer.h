@@ -30,7 +30,6 @@ enum PrimitiveKind : uint8_t { kPrimTriangle, kPrimLineX, kPrimLineY };
 // d/dy) follow it in memory: depth, q, then the varyings.
 struct PrimitiveSetup {
     PrimitiveKind kind;
-    bool frontFacing;       // clockwise on screen
     int minX, maxX, minY, maxY;                 // inclusive pixel bounds
     int64_t edgeA[3], edgeB[3], edgeC[3];       // triangle: a*x + b*y + c >= 0 inside
     float originX, originY;                     // where the planes are anchored
