@@ -34,6 +34,7 @@ public:
 
     void setCount(int n)
     {
+        std::lock_guard<std::mutex> turn(runMutex_);
         stop();
         std::lock_guard<std::mutex> lock(configMutex_);
         wanted_ = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : n);
@@ -46,6 +47,8 @@ public:
             fn(context, 0, 1, callerScratch());
             return;
         }
+        // Devices on different threads take turns with the pool.
+        std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
         fn_ = fn;
         context_ = context;
@@ -104,6 +107,7 @@ private:
 
     std::mutex configMutex_;
     int wanted_ = 0;
+    std::mutex runMutex_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;

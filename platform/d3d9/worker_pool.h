@@ -1,7 +1,7 @@
 // worker_pool.h - the small persistent pool of worker threads the software
 // Direct3D 9 device draws with. A job is a function every worker runs once
 // with its own index, the calling thread being worker 0; one job runs at a
-// time.
+// time (callers on other threads wait their turn).
 #ifndef PLATFORM_D3D9_WORKER_POOL_H
 #define PLATFORM_D3D9_WORKER_POOL_H
 
