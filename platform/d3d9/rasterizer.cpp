@@ -90,6 +90,15 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
         out->edgeA[e] = -kSubpixel * dY;
         out->edgeB[e] = kSubpixel * dX;
         out->edgeC[e] = dY * X[i] - dX * Y[i] - (topLeft ? 0 : 1);
+        // How the bound moves per row (see rasterizeRows), divided once here.
+        int64_t a = out->edgeA[e], b = out->edgeB[e];
+        if (a != 0) {
+            int64_t d = a > 0 ? a : -a, step = a > 0 ? -b : b;
+            out->edgeStepQ[e] = floorDiv(step, d);
+            out->edgeStepR[e] = step - out->edgeStepQ[e] * d;
+        } else {
+            out->edgeStepQ[e] = out->edgeStepR[e] = 0;
+        }
     }
 
     double x0 = double(X[0]) / kSubpixel, y0 = double(Y[0]) / kSubpixel;
@@ -169,7 +178,6 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
             int kind;               // 1: lower bound, -1: upper bound, 0: constant
             int64_t q, r, d, dq, dr;
         } steps[3];
-        bool empty = false;
         for (int e = 0; e < 3; ++e) {
             EdgeStep& st = steps[e];
             int64_t a = prim.edgeA[e], b = prim.edgeB[e];
@@ -182,15 +190,15 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
                 st.dq = b;
                 continue;
             }
-            int64_t num = a > 0 ? -c : c, step = a > 0 ? -b : b;
+            int64_t num = a > 0 ? -c : c;
             st.kind = a > 0 ? 1 : -1;
             st.d = a > 0 ? a : -a;
             st.q = floorDiv(num, st.d);
             st.r = num - st.q * st.d;
-            st.dq = floorDiv(step, st.d);
-            st.dr = step - st.dq * st.d;
+            st.dq = prim.edgeStepQ[e];
+            st.dr = prim.edgeStepR[e];
         }
-        for (int y = y0; y <= y1 && !empty; ++y) {
+        for (int y = y0; y <= y1; ++y) {
             int64_t lo = prim.minX, hi = prim.maxX;
             bool rowEmpty = false;
             for (int e = 0; e < 3; ++e) {

@@ -32,6 +32,7 @@ struct PrimitiveSetup {
     PrimitiveKind kind;
     int minX, maxX, minY, maxY;                 // inclusive pixel bounds
     int64_t edgeA[3], edgeB[3], edgeC[3];       // triangle: a*x + b*y + c >= 0 inside
+    int64_t edgeStepQ[3], edgeStepR[3];         // row step of each edge's x bound, as q + r / |a|
     float originX, originY;                     // where the planes are anchored
     float lineX0, lineY0, lineSlope;            // line: minor = y0 + slope*(major - x0)
     float planes[1];
