@@ -171,9 +171,17 @@ BOOL _geD3D9CameraBeginUpdate(void * /*out*/, void *cameraIn, GeInt32 /*in*/)
     _geX87ForceSinglePrecision();
     drv->currentCamera = camera;
 
+    // The view comes from the camera's frame: without one there is nothing to
+    // look from (the core has already reported the missing frame).
+    GeFrame *frame = GeCameraGetFrame(camera);
+    if (frame == NULL)
+    {
+        return FALSE;
+    }
+
     // View: the inverse of the camera frame's world matrix, x mirrored.
     GeMatrix inverse;
-    GeMatrixInvert(&inverse, GeFrameGetLTM(GeCameraGetFrame(camera)));
+    GeMatrixInvert(&inverse, GeFrameGetLTM(frame));
     const GeV3d *rows[4] = {&inverse.right, &inverse.up, &inverse.at, &inverse.pos};
     for (int r = 0; r < 4; r++)
     {

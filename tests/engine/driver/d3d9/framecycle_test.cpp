@@ -230,6 +230,19 @@ TEST_F(FrameCycleTest, AMinimisedWindowIsNotDrawnInto)
     ShowWindow(window, SW_RESTORE);
 }
 
+TEST_F(FrameCycleTest, ACameraWithoutAFrameBeginsNoUpdate)
+{
+    GeCameraSetFrame(camera, NULL);
+    reports.Clear();
+    LogClear();
+    EXPECT_EQ(GeCameraBeginUpdate(camera), (GeCamera *)NULL);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "CameraBeginUpdate", "TRUE == CameraFrameIsOrthonormal"));
+    EXPECT_EQ(LogCount("SetTransform"), 0);
+    EXPECT_EQ(LogCount("BeginScene"), 0);
+    EXPECT_FALSE(_geD3D9Driver.insideScene);
+    GeCameraSetFrame(camera, frame);
+}
+
 TEST_F(FrameCycleTest, TheDeviceFollowsANewWindowSize)
 {
     ASSERT_TRUE(DrawFrame({0, 0, 0, 255}));
