@@ -303,7 +303,13 @@ BOOL _geD3D9RenderStateTextureFilter(GeInt32 filterMode)
     if (!(filterMode < NUMFILTERMODES) || !(filterMode >= 0))
     {
         GED3D9ASSERTTEXT(filterMode >= 0 ? "filterMode < NUMFILTERMODES" : "filterMode >= 0");
-        return FALSE;
+        // The anisotropic forms (mode + 7) that a texture bind records, and a
+        // get reports, are rows of the filter table: a caller restoring a
+        // saved value gets them back.
+        if (!(filterMode >= 0 && filterMode < NUMFILTERTABLEENTRIES))
+        {
+            return FALSE;
+        }
     }
     GeD3D9StageRenderState *st = &Engine()->stages[0];
     if (st->maxAnisotropy > 1)

@@ -78,7 +78,7 @@ TEST_F(EngineRenderStateTest, ArgumentsOutsideTheTablesAreRefused)
     } cases[] = {
         {geRENDERSTATETEXTUREADDRESS, 5, "addressMode < NUMADDRESSMODES"},
         {geRENDERSTATETEXTUREADDRESSU, -1, "addressMode >= 0"},
-        {geRENDERSTATETEXTUREFILTER, 7, "filterMode < NUMFILTERMODES"},
+        {geRENDERSTATETEXTUREFILTER, 14, "filterMode < NUMFILTERMODES"},
         {geRENDERSTATESRCBLEND, 12, "srcBlend < NUMBLENDMODES"},
         {geRENDERSTATEFOGTYPE, 4, "fogType < NUMFOGMODES"},
         {geRENDERSTATECULLMODE, 4, "cullMode < NUMCULLMODES"},
@@ -162,6 +162,19 @@ TEST_F(EngineRenderStateTest, TheTextureFilterDropsStageZerosAnisotropyFirst)
     ASSERT_TRUE(Set(geRENDERSTATETEXTUREFILTER, 6));
     EXPECT_EQ(LogCount("SetSamplerState(0, 7, 2)"), 1);
     EXPECT_EQ(Get(geRENDERSTATETEXTUREFILTER), 6u);
+}
+
+TEST_F(EngineRenderStateTest, ASavedAnisotropicFilterIsRestoredAfterTheReport)
+{
+    // A texture with anisotropy records its filter mode + 7; a caller that
+    // saved state 9 and restores it hands that value back.
+    reports.Clear();
+    LogClear();
+    EXPECT_TRUE(Set(geRENDERSTATETEXTUREFILTER, 6 + 7));
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT), std::vector<std::string>{"filterMode < NUMFILTERMODES"});
+    EXPECT_EQ(Get(geRENDERSTATETEXTUREFILTER), 13u);
+    EXPECT_EQ(LogCount("SetSamplerState(0, 6, 3)"), 1) << "minification anisotropic";
+    EXPECT_EQ(LogCount("SetSamplerState(0, 7, 2)"), 1) << "linear between mip levels";
 }
 
 class NoFogDeviceTest : public EngineRenderStateTest
