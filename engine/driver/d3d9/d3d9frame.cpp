@@ -15,8 +15,6 @@
 
 #include "platform/win32.h"
 
-#include <cstring>
-
 // Module state.
 D3DMATRIX _geD3D9ViewMatrix;
 D3DMATRIX _geD3D9ProjectionMatrix = {{{1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f,
@@ -265,12 +263,8 @@ BOOL _geD3D9CameraBeginUpdate(void * /*out*/, void *cameraIn, GeInt32 /*in*/)
     }
     SetRasterViewport(target.raster);
 
-    GeUInt32 fogStart;
-    GeUInt32 fogEnd;
-    std::memcpy(&fogStart, &camera->fogPlane, sizeof(fogStart));
-    std::memcpy(&fogEnd, &camera->farPlane, sizeof(fogEnd));
-    GeD3D9SetRenderState(D3DRS_FOGSTART, fogStart);
-    GeD3D9SetRenderState(D3DRS_FOGEND, fogEnd);
+    GeD3D9SetRenderState(D3DRS_FOGSTART, D3D9RealBits(camera->fogPlane));
+    GeD3D9SetRenderState(D3DRS_FOGEND, D3D9RealBits(camera->farPlane));
 
     return _geD3D9BeginScene();
 }

@@ -177,7 +177,7 @@ BOOL _geD3D9GEGetRenderState(GeRenderState state, void *value)
         result = (GeUInt32)es->fogType;
         break;
     case geRENDERSTATEFOGDENSITY:
-        std::memcpy(&result, &es->fogDensity, sizeof(result));
+        result = D3D9RealBits(es->fogDensity);
         break;
     case geRENDERSTATECULLMODE:
         result = (GeUInt32)es->cullMode;
@@ -454,9 +454,7 @@ BOOL geD3D9RenderStateFogDensity(GeReal density)
     GeD3D9EngineRenderState *es = Engine();
     if (es->fogDensity != density)
     {
-        GeUInt32 bits;
-        std::memcpy(&bits, &density, sizeof(bits));
-        GeD3D9SetRenderState(D3DRS_FOGDENSITY, bits);
+        GeD3D9SetRenderState(D3DRS_FOGDENSITY, D3D9RealBits(density));
         es->fogDensity = density;
     }
     return TRUE;

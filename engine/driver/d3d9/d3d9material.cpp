@@ -26,7 +26,6 @@ struct SurfacePropertyShadow
 D3DMATERIAL9 LastMaterial;
 SurfacePropertyShadow LastSurfaceProps;
 
-GeUInt32 RealBits(GeReal value);
 GeUInt32 PackD3DColor(const GeRGBA *color);
 } // namespace
 
@@ -64,8 +63,8 @@ BOOL GeD3D9SetSurfaceProperties(const GeSurfaceProperties *surfaceProps, const G
     }
 
     GeUInt32 key = flags & (gxGEOMETRY_PRELIT | gxGEOMETRY_MODULATEMATERIALCOLOR);
-    GeUInt32 diffuseBits = RealBits(surfaceProps->diffuse);
-    GeUInt32 ambientBits = RealBits(surfaceProps->ambient);
+    GeUInt32 diffuseBits = D3D9RealBits(surfaceProps->diffuse);
+    GeUInt32 ambientBits = D3D9RealBits(surfaceProps->ambient);
     GeUInt32 packedColor;
     std::memcpy(&packedColor, color, sizeof(packedColor));
     const GeRGBAReal *light = &_geD3D9AmbientLight;
@@ -177,13 +176,6 @@ void D3D9MaterialCacheClear(void)
 
 namespace
 {
-GeUInt32 RealBits(GeReal value)
-{
-    GeUInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
-}
-
 GeUInt32 PackD3DColor(const GeRGBA *color)
 {
     return ((GeUInt32)color->alpha << 24) | ((GeUInt32)color->red << 16) | ((GeUInt32)color->green << 8) |

@@ -411,22 +411,6 @@ BOOL _geD3D9RasterIsCubeRaster(const GeRaster *raster)
     return GED3D9RASTEREXT(raster)->cube;
 }
 
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
-
 namespace
 {
 void *geD3D9RasterCtor(void *object, GeInt32 /*offset*/, GeInt32 /*size*/)
@@ -453,7 +437,6 @@ void *geD3D9RasterDtor(void *object, GeInt32 /*offset*/, GeInt32 /*size*/)
     }
     return object;
 }
-
 
 BOOL geD3D9CreateTextureRaster(GeRaster *raster, GeD3D9RasterExt *rasExt)
 {
@@ -679,8 +662,6 @@ BOOL geD3D9CreateCameraRaster(GeRaster *raster, GeD3D9RasterExt *rasExt)
     return TRUE;
 }
 
-
-
 void CountRaster(GeUInt8 type, GeInt32 change)
 {
     GeD3D9RasterCounts *c = &_geD3D9RasterCounts;
@@ -705,7 +686,5 @@ void CountRaster(GeUInt8 type, GeInt32 change)
         break;
     }
 }
-
-
 
 } // namespace

@@ -9,7 +9,6 @@
 #include "driver/d3d9/d3d9device.h"
 #include "driver/d3d9/d3d9error.h"
 
-#include <cstring>
 
 // Module state.
 namespace
@@ -44,7 +43,6 @@ GeUInt32 SamplerStateSent[GED3D9_MAX_TEXTURE_STAGES][MAX_SAMPLERSTAGESTATE_CACHE
 void ClearCaches(void);
 void SetStageDefaults(BOOL restore);
 void SetCommonFinalStates(void);
-GeUInt32 RealBits(GeReal value);
 } // namespace
 
 GeD3D9EngineRenderState _geD3D9EngineRenderState;
@@ -314,7 +312,7 @@ void _geD3D9RenderStateReset(void)
     ClearCaches();
 
     const GeInt32 fogType = (es->fogType >= 0 && es->fogType < NUMFOGMODES) ? es->fogType : 0;
-    GeD3D9SetRenderState(D3DRS_FOGDENSITY, RealBits(es->fogDensity));
+    GeD3D9SetRenderState(D3DRS_FOGDENSITY, D3D9RealBits(es->fogDensity));
     GeD3D9SetRenderState(D3DRS_FOGENABLE, es->fogEnable ? 1 : 0);
     if ((_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) &&
         (_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG))
@@ -473,12 +471,5 @@ void SetCommonFinalStates(void)
     GeD3D9SetRenderState(D3DRS_AMBIENT, 0xFFFFFFFFu);
     GeD3D9SetRenderState(D3DRS_NORMALIZENORMALS, 0);
     _geD3D9RenderStateFlushCache();
-}
-
-GeUInt32 RealBits(GeReal value)
-{
-    GeUInt32 bits;
-    std::memcpy(&bits, &value, sizeof(bits));
-    return bits;
 }
 } // namespace

@@ -8,6 +8,8 @@
 
 #include "driver/d3d9/d3d9types.h"
 
+#include <cstring>
+
 #define MAX_RENDERSTATE_CACHE 210
 #define GED3D9_MAX_TEXTURE_STAGES 8
 #define MAX_TEXTURESTAGESTATE_CACHE 33
@@ -97,6 +99,14 @@ extern const GeUInt32 _geD3D9CmpFunctionTable[NUMCMPFUNCTIONS];
 // lighting writes (alpha 1.0).
 extern GeD3D9EngineRenderState _geD3D9EngineRenderState;
 extern GeRGBAReal _geD3D9AmbientLight;
+
+// The bits of a real, as render states carry reals (fog start, end, density).
+inline GeUInt32 D3D9RealBits(GeReal value)
+{
+    GeUInt32 bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits;
+}
 
 void GeD3D9SetRenderState(GeUInt32 state, GeUInt32 value);
 void GeD3D9GetRenderState(GeUInt32 state, void *value);
