@@ -1,8 +1,8 @@
-// buffer.cpp - vertex and index buffers.
-#include "buffer.h"
-
+// buffer.cpp - vertex and index buffers. Each keeps one block of system
+// memory: every lock, write-only or not, sees the bytes last written, and
+// since draws complete at the call, DISCARD and NOOVERWRITE need no renaming
+// (a test mode scrambles DISCARD locks).
 #include <cstring>
-#include <new>
 
 #include "adapter_config.h"
 #include "call_hooks.h"
@@ -10,8 +10,24 @@
 
 namespace sw {
 
-BYTE *allocateBufferBytes(UINT size) { return new (std::nothrow) BYTE[size](); }
+namespace {
 
+// The names the call log and failure injection know each kind's calls by.
+template <class Interface>
+struct BufferCalls;
+template <>
+struct BufferCalls<IDirect3DVertexBuffer9> {
+    static constexpr const char *lock = "VertexBuffer::Lock";
+    static constexpr const char *unlock = "VertexBuffer::Unlock";
+};
+template <>
+struct BufferCalls<IDirect3DIndexBuffer9> {
+    static constexpr const char *lock = "IndexBuffer::Lock";
+    static constexpr const char *unlock = "IndexBuffer::Unlock";
+};
+
+// The range a Lock(offset, size) covers: size 0 means to the end. FALSE
+// (and *start NULL) for a range past the end of a buffer of `total` bytes.
 bool lockRange(BYTE *data, UINT total, UINT offset, UINT size, DWORD flags, void **start)
 {
     *start = nullptr;
@@ -21,40 +37,41 @@ bool lockRange(BYTE *data, UINT total, UINT offset, UINT size, DWORD flags, void
     return true;
 }
 
-namespace {
-
-template <class Buffer>
-void releaseBuffer(Buffer &b)
-{
-    delete[] b.data;
-    if (b.countsAsVideoMemory) b.device->giveVideoMemory(b.size);
-    b.device->unbind();
-}
-
 }  // namespace
 
-VertexBuffer::~VertexBuffer() { releaseBuffer(*this); }
+template <class Interface>
+BufferObject<Interface>::~BufferObject()
+{
+    delete[] data;
+    // A buffer whose memory could not be had is deleted before it has a device.
+    if (!device) return;
+    if (countsAsVideoMemory) device->giveVideoMemory(size);
+    device->unbind();
+}
 
-void VertexBuffer::lastReferenceGone()
+template <class Interface>
+void BufferObject<Interface>::lastReferenceGone()
 {
     if (countsAsLive) {
         countsAsLive = false;
         --device->liveDefaultPoolObjects;
     }
-    ComObject::lastReferenceGone();
+    ComObject<Interface>::lastReferenceGone();
 }
 
-HRESULT VertexBuffer::GetDevice(IDirect3DDevice9 **ppDevice)
+template <class Interface>
+HRESULT BufferObject<Interface>::GetDevice(IDirect3DDevice9 **ppDevice)
 {
     if (!ppDevice) return D3DERR_INVALIDCALL;
     *ppDevice = handOut(device);
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags)
+template <class Interface>
+HRESULT BufferObject<Interface>::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags)
 {
-    if (HRESULT hr = SW_CALL("VertexBuffer::Lock", "%u, %u, %s, 0x%x", OffsetToLock, SizeToLock, logObject(ppbData),
-                             Flags))
+    if (HRESULT hr = SW_CALL(BufferCalls<Interface>::lock, "%u, %u, %s, 0x%x", OffsetToLock, SizeToLock,
+                             logObject(ppbData), Flags))
         return hr;
     if (!ppbData) return D3DERR_INVALIDCALL;
     if (!lockRange(data, size, OffsetToLock, SizeToLock, Flags, ppbData)) return D3DERR_INVALIDCALL;
@@ -62,13 +79,17 @@ HRESULT VertexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, D
     return D3D_OK;
 }
 
-HRESULT VertexBuffer::Unlock()
+template <class Interface>
+HRESULT BufferObject<Interface>::Unlock()
 {
-    if (HRESULT hr = SW_CALL0("VertexBuffer::Unlock")) return hr;
+    if (HRESULT hr = SW_CALL0(BufferCalls<Interface>::unlock)) return hr;
     if (lockCount == 0) return D3DERR_INVALIDCALL;
     --lockCount;
     return D3D_OK;
 }
+
+template struct BufferObject<IDirect3DVertexBuffer9>;
+template struct BufferObject<IDirect3DIndexBuffer9>;
 
 HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC *pDesc)
 {
@@ -79,43 +100,6 @@ HRESULT VertexBuffer::GetDesc(D3DVERTEXBUFFER_DESC *pDesc)
     pDesc->Pool = pool;
     pDesc->Size = size;
     pDesc->FVF = fvf;
-    return D3D_OK;
-}
-
-IndexBuffer::~IndexBuffer() { releaseBuffer(*this); }
-
-void IndexBuffer::lastReferenceGone()
-{
-    if (countsAsLive) {
-        countsAsLive = false;
-        --device->liveDefaultPoolObjects;
-    }
-    ComObject::lastReferenceGone();
-}
-
-HRESULT IndexBuffer::GetDevice(IDirect3DDevice9 **ppDevice)
-{
-    if (!ppDevice) return D3DERR_INVALIDCALL;
-    *ppDevice = handOut(device);
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags)
-{
-    if (HRESULT hr = SW_CALL("IndexBuffer::Lock", "%u, %u, %s, 0x%x", OffsetToLock, SizeToLock, logObject(ppbData),
-                             Flags))
-        return hr;
-    if (!ppbData) return D3DERR_INVALIDCALL;
-    if (!lockRange(data, size, OffsetToLock, SizeToLock, Flags, ppbData)) return D3DERR_INVALIDCALL;
-    ++lockCount;
-    return D3D_OK;
-}
-
-HRESULT IndexBuffer::Unlock()
-{
-    if (HRESULT hr = SW_CALL0("IndexBuffer::Unlock")) return hr;
-    if (lockCount == 0) return D3DERR_INVALIDCALL;
-    --lockCount;
     return D3D_OK;
 }
 

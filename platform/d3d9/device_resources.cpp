@@ -5,7 +5,6 @@
 #include <new>
 
 #include "adapter_config.h"
-#include "buffer.h"
 #include "call_hooks.h"
 #include "device.h"
 #include "formats.h"
@@ -121,7 +120,7 @@ HRESULT makeBuffer(Device *device, UINT length, DWORD usage, D3DPOOL pool, Buffe
         if (HRESULT hr = device->takeVideoMemory(length)) return hr;
     }
     Buffer *buffer = new (std::nothrow) Buffer();
-    BYTE *data = allocateBufferBytes(length);
+    BYTE *data = new (std::nothrow) BYTE[length]();
     if (!buffer || !data) {
         delete buffer;
         delete[] data;

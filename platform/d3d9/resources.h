@@ -123,56 +123,45 @@ struct TextureStorage {
 // object that is not one of this device's textures.
 TextureStorage *textureStorage(IDirect3DBaseTexture9 *texture);
 
-struct VertexBuffer final : ComObject<IDirect3DVertexBuffer9> {
+// What vertex and index buffers share: one block of system memory that
+// every lock hands out, and the pool's bookkeeping.
+template <class Interface>
+struct BufferObject : ComObject<Interface> {
     Device *device = nullptr;
     BYTE *data = nullptr;
     UINT size = 0;
     DWORD usage = 0;
-    DWORD fvf = 0;
     D3DPOOL pool = D3DPOOL_DEFAULT;
     int lockCount = 0;
     bool countsAsVideoMemory = false;
     bool countsAsLive = false;  // a caller-held default-pool buffer
 
-    ~VertexBuffer() override;
+    ~BufferObject() override;
     HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
     void PreLoad() override {}
-    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
     HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) override;
     HRESULT Unlock() override;
-    HRESULT GetDesc(D3DVERTEXBUFFER_DESC *pDesc) override;
 
 protected:
     void lastReferenceGone() override;
 };
 
-struct IndexBuffer final : ComObject<IDirect3DIndexBuffer9> {
-    Device *device = nullptr;
-    BYTE *data = nullptr;
-    UINT size = 0;
-    DWORD usage = 0;
+struct VertexBuffer final : BufferObject<IDirect3DVertexBuffer9> {
+    DWORD fvf = 0;
+
+    D3DRESOURCETYPE GetType() override { return D3DRTYPE_VERTEXBUFFER; }
+    HRESULT GetDesc(D3DVERTEXBUFFER_DESC *pDesc) override;
+};
+
+struct IndexBuffer final : BufferObject<IDirect3DIndexBuffer9> {
     D3DFORMAT format = D3DFMT_INDEX16;
-    D3DPOOL pool = D3DPOOL_DEFAULT;
-    int lockCount = 0;
-    bool countsAsVideoMemory = false;
-    bool countsAsLive = false;  // a caller-held default-pool buffer
 
     UINT indexSize() const { return format == D3DFMT_INDEX32 ? 4 : 2; }
 
-    ~IndexBuffer() override;
-    HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;
-    DWORD SetPriority(DWORD) override { return 0; }
-    DWORD GetPriority() override { return 0; }
-    void PreLoad() override {}
     D3DRESOURCETYPE GetType() override { return D3DRTYPE_INDEXBUFFER; }
-    HRESULT Lock(UINT OffsetToLock, UINT SizeToLock, void **ppbData, DWORD Flags) override;
-    HRESULT Unlock() override;
     HRESULT GetDesc(D3DINDEXBUFFER_DESC *pDesc) override;
-
-protected:
-    void lastReferenceGone() override;
 };
 
 // A copy of the elements given at creation, end marker included.
