@@ -29,6 +29,17 @@ GeRaster *GeRasterCreate(GeInt32 width, GeInt32 height, GeInt32 depth, GeInt32 f
     GEASSERT(width >= 0);
     GEASSERT(height >= 0);
     GEASSERT(depth >= 0);
+    // A negative size would reach the device as a huge unsigned one.
+    if (width < 0 || height < 0)
+    {
+        GEERROR(E_GE_INVRASTERSIZE);
+        return NULL;
+    }
+    if (depth < 0)
+    {
+        GEERROR(E_GE_INVRASTERDEPTH);
+        return NULL;
+    }
 
     GeRaster *raster = (GeRaster *)GeFreeListAlloc(GERASTERGLOBAL(rasterFreeList),
                                                    geMEMHINTOBJECT | geID_RASTERMODULE);

@@ -91,6 +91,30 @@ TEST_F(RasterTest, RefusedCreationReturnsNothing)
     EXPECT_EQ(CountSlot(geSTANDARDRASTERDESTROY), 0);
 }
 
+TEST_F(RasterTest, NegativeSizesAndDepthsAreRefusedBeforeTheDriver)
+{
+    struct Case
+    {
+        GeInt32 width, height, depth;
+        const char *assertion;
+        GeInt32 error;
+    } cases[] = {
+        {-1, 4, 0, "width >= 0", E_GE_INVRASTERSIZE},
+        {4, -8, 0, "height >= 0", E_GE_INVRASTERSIZE},
+        {4, 4, -32, "depth >= 0", E_GE_INVRASTERDEPTH},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.assertion);
+        NullRasterCalls().clear();
+        reports.Clear();
+        EXPECT_EQ(GeRasterCreate(c.width, c.height, c.depth, geRASTERTYPETEXTURE), nullptr);
+        EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "GeRasterCreate", c.assertion));
+        EXPECT_EQ(TakeError().errorCode, c.error);
+        EXPECT_TRUE(NullRasterCalls().empty());
+    }
+}
+
 TEST_F(RasterTest, LockChecksLevelsBeforeTheDriver)
 {
     const GeInt32 mip = geRASTERTYPETEXTURE | geRASTERFORMAT8888 | geRASTERFORMATMIPMAP;
