@@ -37,7 +37,7 @@ BOOL FollowMainWindow(const GeChar *function);
 void ReadTarget(GeCamera *camera, CameraTarget *target);
 IDirect3DSurface9 *TextureLevel0Surface(const GeD3D9RasterExt *ext);
 IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster);
-BOOL ZRasterHasStencil(GeRaster *zRaster);
+DWORD DepthClearFlags(DWORD clearFlags, IDirect3DSurface9 *depth);
 void SetRasterViewport(const GeRaster *raster);
 D3DTEXTUREFILTERTYPE StretchFilter(void);
 void CopyBackBufferRect(const GeRaster *raster, IDirect3DSurface9 *destination);
@@ -73,17 +73,8 @@ BOOL _geD3D9CameraClear(void *cameraIn, void *colorIn, GeInt32 flags)
         _geD3D9SetDepthStencilSurface(depth);
         D3DVIEWPORT9 viewport = {0, 0, (DWORD)target.raster->width, (DWORD)target.raster->height, 0.0f, 1.0f};
         GED3D9CHECK(_GeD3DDevice->SetViewport(&viewport), "IDirect3DDevice9_SetViewport(_GeD3DDevice, &viewport)");
-        // Without a depth surface, or without stencil bits in it, the device
-        // would refuse the whole clear, colour included.
-        DWORD clearFlags = (DWORD)flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-        if (depth == NULL)
-        {
-            clearFlags &= ~(DWORD)(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
-        }
-        else if (!ZRasterHasStencil(zRaster))
-        {
-            clearFlags &= ~(DWORD)D3DCLEAR_STENCIL;
-        }
+        const DWORD clearFlags =
+            DepthClearFlags((DWORD)flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL), depth);
         if (clearFlags != 0)
         {
             GED3D9CHECK(_GeD3DDevice->Clear(0, NULL, clearFlags, packedColor, 1.0f, drv->stencilClearValue),
@@ -103,22 +94,16 @@ BOOL _geD3D9CameraClear(void *cameraIn, void *colorIn, GeInt32 flags)
         D3DSURFACE_DESC desc = {};
         surface->GetDesc(&desc);
         const BOOL renderTarget = (desc.Usage & D3DUSAGE_RENDERTARGET) != 0;
-        if (renderTarget)
-        {
-            _geD3D9SetRenderTarget(0, surface);
-            _geD3D9SetDepthStencilSurface(ZRasterSurface(zRaster));
-        }
-        else
-        {
-            _geD3D9SetRenderTarget(0, drv->backBuffer);
-            _geD3D9SetDepthStencilSurface(drv->depthStencil);
-        }
+        IDirect3DSurface9 *depth = renderTarget ? ZRasterSurface(zRaster) : drv->depthStencil;
+        _geD3D9SetRenderTarget(0, renderTarget ? surface : drv->backBuffer);
+        _geD3D9SetDepthStencilSurface(depth);
         SetRasterViewport(target.raster);
         DWORD clearFlags = (DWORD)flags & (D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
         if (zRaster == NULL)
         {
             clearFlags &= ~(DWORD)(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
         }
+        clearFlags = DepthClearFlags(clearFlags, depth);
         if (clearFlags != 0)
         {
             GED3D9CHECK(_GeD3DDevice->Clear(0, NULL, clearFlags, packedColor, 1.0f, drv->stencilClearValue),
@@ -515,10 +500,23 @@ IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster)
     return surface;
 }
 
-BOOL ZRasterHasStencil(GeRaster *zRaster)
+// The clear flags a depth-stencil surface can take: Z and stencil only with a
+// surface, stencil only when it has stencil bits; the device would refuse the
+// whole clear otherwise, colour included.
+DWORD DepthClearFlags(DWORD clearFlags, IDirect3DSurface9 *depth)
 {
-    const D3DFORMAT format = GED3D9RASTEREXT(GeRasterGetParent(zRaster))->d3dFormat;
-    return format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 || format == D3DFMT_D24FS8;
+    if (depth == NULL)
+    {
+        return clearFlags & ~(DWORD)(D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL);
+    }
+    D3DSURFACE_DESC desc = {};
+    depth->GetDesc(&desc);
+    const D3DFORMAT format = desc.Format;
+    if (!(format == D3DFMT_D24S8 || format == D3DFMT_D24X4S4 || format == D3DFMT_D15S1 || format == D3DFMT_D24FS8))
+    {
+        clearFlags &= ~(DWORD)D3DCLEAR_STENCIL;
+    }
+    return clearFlags;
 }
 
 void SetRasterViewport(const GeRaster *raster)

@@ -96,6 +96,28 @@ TEST_F(CameraTextureTest, WithoutARenderTargetTheBackBufferIsDrawnAndCopied)
     EXPECT_FALSE(_geD3D9Driver.copyPending);
 }
 
+TEST_F(CameraTextureTest, AStencilClearOnADepthWithoutStencilStillClearsTheRest)
+{
+    // Only a depth format without stencil bits is left for new Z rasters.
+    D3D9TestSetFormatSupport(D3DFMT_D24S8, 0);
+    D3D9TestSetFormatSupport(D3DFMT_D24X4S4, 0);
+    texture = GeRasterCreate(64, 64, 0, geRASTERTYPECAMERATEXTURE);
+    GeRaster *zRaster = GeRasterCreate(64, 64, 0, geRASTERTYPEZBUFFER);
+    ASSERT_NE(texture, (GeRaster *)NULL);
+    ASSERT_NE(zRaster, (GeRaster *)NULL);
+    ASSERT_EQ(GED3D9RASTEREXT(zRaster)->d3dFormat, D3DFMT_D32);
+    GeCameraSetRaster(camera, texture);
+    GeCameraSetZRaster(camera, zRaster);
+    GeRGBA colour = {20, 40, 60, 255};
+    LogClear();
+    EXPECT_NE(GeCameraClear(camera, &colour, geCAMERACLEARIMAGE | geCAMERACLEARZ | geCAMERACLEARSTENCIL),
+              (GeCamera *)NULL);
+    EXPECT_EQ(LogCount("Clear(0, NULL, 3, 0xff14283c"), 1) << "colour and Z without the stencil";
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEERROR).empty());
+    GeCameraSetZRaster(camera, NULL);
+    GeRasterDestroy(zRaster);
+}
+
 TEST_F(CameraTextureTest, OutOfVideoMemoryIsAnError)
 {
     D3D9TestFailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
