@@ -102,7 +102,9 @@ BOOL _geOsPathIsAbsolute(const GeChar *path)
 {
     if (!path)
         return FALSE;
-    if (path[0] == '\\')
+    // Both separators start a path at the root: a backslash, as the engine's
+    // own paths are written, and a slash, as this system's are.
+    if (path[0] == '\\' || path[0] == '/')
         return TRUE;
     GeChar c = path[0];
     return (((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z')) && path[1] == ':') ? TRUE

@@ -104,7 +104,7 @@ TEST_F(DebugTest, TraceStateIsStoredAndResetByTheDebugModule)
     EXPECT_EQ(GESRCGLOBAL(traceState), 0);
 }
 
-TEST(OsPathTest, AbsolutePathsStartWithADriveLetterOrABackslash)
+TEST(OsPathTest, AbsolutePathsStartWithADriveLetterOrASeparator)
 {
     struct Case
     {
@@ -113,7 +113,7 @@ TEST(OsPathTest, AbsolutePathsStartWithADriveLetterOrABackslash)
     };
     const Case cases[] = {{"C:\\Image\\a.png", TRUE}, {"z:file", TRUE},
                           {"\\Image", TRUE},          {"1:file", FALSE},
-                          {"/usr/share", FALSE},      {"./Image/Textures/", FALSE},
+                          {"/usr/share", TRUE},       {"./Image/Textures/", FALSE},
                           {"Image", FALSE},           {"", FALSE},
                           {"@:x", FALSE},             {"[:x", FALSE}};
     for (const Case &c : cases)
