@@ -165,8 +165,9 @@ GeInt32 GeFreeListSetFlags(GeFreeList *freelist, GeInt32 flags)
     GEASSERT(freelist);
     if (!freelist)
         return 0;
-    // Whether the descriptor is the creator's is fixed at creation.
-    freelist->flags = (freelist->flags & geFREELISTSTATIC) | (flags & ~geFREELISTSTATIC);
+    // Flags are only ever added; whether the descriptor is the creator's is
+    // fixed at creation.
+    freelist->flags |= flags & ~geFREELISTSTATIC;
     return freelist->flags;
 }
 

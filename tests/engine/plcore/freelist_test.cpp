@@ -131,15 +131,29 @@ TEST_F(FreeListTest, AFullBlockOpensANewOneInFrontThatIsReleasedWhenEmpty)
     GeFreeListDestroy(list);
 }
 
-TEST_F(FreeListTest, EmptyBlocksStayWhenTheFlagIsCleared)
+TEST_F(FreeListTest, SetFlagsOnlyAddsBitsAndNeverTheStaticOne)
 {
     GeFreeList *list = GeFreeListCreateAndPreallocateSpace(8, 4, 8, 0, nullptr, 0);
     ASSERT_NE(list, nullptr);
-    EXPECT_EQ(GeFreeListSetFlags(list, geFREELISTSTATIC), 0) << "the static bit is fixed";
+    EXPECT_EQ(GeFreeListSetFlags(list, geFREELISTSTATIC), geFREELISTFREEEMPTYBLOCKS)
+        << "the static bit is fixed";
+    EXPECT_EQ(GeFreeListSetFlags(list, 0), geFREELISTFREEEMPTYBLOCKS) << "nothing is cleared";
+    EXPECT_EQ(GeFreeListSetFlags(list, 0x10), geFREELISTFREEEMPTYBLOCKS | 0x10);
+    EXPECT_EQ(GeFreeListGetFlags(list), geFREELISTFREEEMPTYBLOCKS | 0x10);
+
+    // Empty blocks are still released.
     void *entry = GeFreeListAlloc(list, 0);
-    GeFreeListFree(list, entry);
     EXPECT_EQ(BlockCount(list), 1);
+    GeFreeListFree(list, entry);
+    EXPECT_EQ(BlockCount(list), 0);
     GeFreeListDestroy(list);
+
+    GeFreeList space;
+    GeFreeList *fixed = GeFreeListCreateAndPreallocateSpace(8, 4, 8, 0, &space, 0);
+    ASSERT_EQ(fixed, &space);
+    EXPECT_EQ(GeFreeListSetFlags(fixed, 0), geFREELISTSTATIC | geFREELISTFREEEMPTYBLOCKS)
+        << "the static bit is not cleared either";
+    GeFreeListDestroy(fixed);
 }
 
 TEST_F(FreeListTest, DoubleFreeIsReportedAndTheListStaysUsable)
