@@ -8,9 +8,6 @@
 #include "plcore/gememory.h"
 #include "tool/fsyst/gtfsmgr.h"
 
-// Memory hint of the file-system toolkit's allocations.
-#define GTFSHINT (geMEMHINTENGINE | 0x1BE)
-
 GeInt32 _gtFSInit(GtFileSystem *fs, GeInt32 maxNbOpenFiles, const GeChar *name,
                   const GeChar *deviceName)
 {

@@ -9,6 +9,10 @@
 
 #include "plcore/getypes.h"
 
+// Memory hint of the toolkit's allocations (file systems, their file objects
+// and device names; geMEMHINTENGINE of plcore/gememory.h).
+#define GTFSHINT (geMEMHINTENGINE | 0x1BE)
+
 // The longest file-system name is 4 characters and a terminating zero.
 #define GTFS_MAX_NAME_LENGTH 5
 

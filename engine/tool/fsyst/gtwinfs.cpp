@@ -7,7 +7,6 @@
 #include "plcore/gememory.h"
 #include "tool/fsyst/gtfsmgr.h"
 
-#define GTFSHINT (geMEMHINTENGINE | 0x1BE)
 // Built file names hold at most 255 characters.
 #define WINFSNAMEBUFFERSIZE 256
 
