@@ -18,6 +18,7 @@ struct MessageQueue {
     std::deque<MSG> messages;
     bool quit = false;
     int quitCode = 0;
+    uint64_t posts = 0; // grows with every post, so a waiter sees posts made since it last looked
 };
 
 } // namespace win32
@@ -40,9 +41,13 @@ bool ForWindow(const MSG &msg, HWND filter)
     return msg.hwnd == filter;
 }
 
-bool TakeMessage(win32::MessageQueue &queue, LPMSG out, HWND hwnd, UINT low, UINT high, bool remove)
+// `seen`, when given, receives the post count the search looked at.
+bool TakeMessage(win32::MessageQueue &queue, LPMSG out, HWND hwnd, UINT low, UINT high, bool remove,
+                 uint64_t *seen = nullptr)
 {
     std::lock_guard<std::mutex> lock(queue.lock);
+    if (seen)
+        *seen = queue.posts;
     for (auto it = queue.messages.begin(); it != queue.messages.end(); ++it) {
         if (!ForWindow(*it, hwnd) || !InRange(it->message, low, high))
             continue;
@@ -86,11 +91,13 @@ BOOL WINAPI GetMessageA(LPMSG lpMsg, HWND hWnd, UINT wMsgFilterMin, UINT wMsgFil
     std::shared_ptr<win32::MessageQueue> queue = win32::CurrentQueue();
     for (;;) {
         Win32PumpEvents();
-        if (TakeMessage(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true))
+        uint64_t seen;
+        if (TakeMessage(*queue, lpMsg, hWnd, wMsgFilterMin, wMsgFilterMax, true, &seen))
             return lpMsg->message != WM_QUIT;
-        // Wake for posts at once, and now and then for the display's events.
+        // Wake for posts at once (also for one made since the search), and
+        // now and then for the display's events.
         std::unique_lock<std::mutex> lock(queue->lock);
-        queue->posted.wait_for(lock, std::chrono::milliseconds(10));
+        queue->posted.wait_for(lock, std::chrono::milliseconds(10), [&] { return queue->posts != seen; });
     }
 }
 
@@ -125,14 +132,6 @@ BOOL WINAPI PostMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
     return TRUE;
 }
 
-LRESULT WINAPI SendMessageA(HWND hWnd, UINT Msg, WPARAM wParam, LPARAM lParam)
-{
-    // Windows are used by the thread that made them, so the procedure runs
-    // on the caller's thread.
-    win32::Window *window = win32::FindWindow(hWnd);
-    return window ? win32::SendToWindow(window, Msg, wParam, lParam) : 0;
-}
-
 void WINAPI PostQuitMessage(int nExitCode)
 {
     std::shared_ptr<win32::MessageQueue> queue = win32::CurrentQueue();
@@ -140,6 +139,7 @@ void WINAPI PostQuitMessage(int nExitCode)
         std::lock_guard<std::mutex> lock(queue->lock);
         queue->quit = true;
         queue->quitCode = nExitCode;
+        ++queue->posts;
     }
     queue->posted.notify_all();
 }
@@ -176,6 +176,7 @@ void PostToQueue(MessageQueue &queue, HWND hwnd, UINT message, WPARAM wParam, LP
     {
         std::lock_guard<std::mutex> lock(queue.lock);
         queue.messages.push_back(msg);
+        ++queue.posts;
     }
     queue.posted.notify_all();
 }
