@@ -258,8 +258,6 @@ void D3D9TestSetFormatSupport(D3DFORMAT format, DWORD flags)
     if (sw::FormatSupport *f = sw::findFormat(format)) f->flags = flags;
 }
 
-DWORD D3D9TestGetFormatSupport(D3DFORMAT format) { return sw::formatSupport(format); }
-
 void D3D9TestSetDepthStencilMatch(BOOL match) { sw::adapterConfig().depthStencilMatch = match != FALSE; }
 
 void D3D9TestSetMultiSample(D3DMULTISAMPLE_TYPE type, DWORD qualityLevels)

@@ -44,7 +44,6 @@ D3DADAPTER_IDENTIFIER9 *D3D9TestAdapterIdentifier(void);
 #define D3D9_TEST_FORMAT_DEPTHSTENCIL 0x08  // depth-stencil surfaces
 #define D3D9_TEST_FORMAT_AUTOGEN 0x10       // automatic mipmaps
 void D3D9TestSetFormatSupport(D3DFORMAT format, DWORD flags);
-DWORD D3D9TestGetFormatSupport(D3DFORMAT format);
 
 // CheckDepthStencilMatch answers D3DERR_NOTAVAILABLE for every pair when
 // FALSE (default TRUE: any render-target format with any depth format).

@@ -96,11 +96,6 @@ typedef struct tagPOINT {
     LONG y;
 } POINT, *LPPOINT;
 
-typedef struct tagSIZE {
-    LONG cx;
-    LONG cy;
-} SIZE;
-
 typedef union _LARGE_INTEGER {
     struct {
         DWORD LowPart;
@@ -108,11 +103,6 @@ typedef union _LARGE_INTEGER {
     } u;
     LONGLONG QuadPart;
 } LARGE_INTEGER;
-
-typedef struct _LUID {
-    DWORD LowPart;
-    LONG HighPart;
-} LUID;
 
 typedef struct _GUID {
     DWORD Data1;
