@@ -54,6 +54,12 @@ inline bool SSEIsAligned(const void *address)
     return (reinterpret_cast<GeUIntPtr>(address) & 15) == 0;
 }
 
+// The aligned routines' precondition: a matrix off a 16-byte boundary is
+// reported, then served with unaligned loads and stores instead of faulting.
+#define SSEALIGNEDCHECK(address, text)                                                             \
+    (SSEIsAligned(address) ||                                                                      \
+     (_geDebugReport(geDEBUGMESSAGETYPEASSERT, __FILE__, __LINE__, __func__, text), false))
+
 inline __m128 SSEDirection(const SSERows &rows, const GeV3d *in)
 {
     __m128 r = _mm_mul_ps(_mm_set1_ps(in->x), rows.right);
@@ -174,31 +180,31 @@ void _geIntelSSEP4V3dTransformVectors(GeV3d *vectorsOut, const GeV3d *vectorsIn,
 void _geIntelSSEV3dTransformPointAlignedMatrix(GeV3d *pointOut, const GeV3d *pointIn,
                                                const GeMatrix *matrix)
 {
-    GEASSERT(SSEIsAligned(matrix));
-    SSEStorePair(pointOut, SSEPoint(SSELoadRows(matrix, true), pointIn));
+    const bool aligned = SSEALIGNEDCHECK(matrix, "GEMATRIXALIGNMENT( matrix )");
+    SSEStorePair(pointOut, SSEPoint(SSELoadRows(matrix, aligned), pointIn));
 }
 
 void _geIntelSSEV3dTransformPointsAlignedMatrix(GeV3d *pointsOut, const GeV3d *pointsIn,
                                                 GeInt32 numPoints, const GeMatrix *matrix)
 {
-    GEASSERT(SSEIsAligned(matrix));
+    const bool aligned = SSEALIGNEDCHECK(matrix, "GEMATRIXALIGNMENT( matrix )");
     SSETransformArray<SSEPoint, SSEStorePair>(pointsOut, pointsIn, numPoints,
-                                              SSELoadRows(matrix, true));
+                                              SSELoadRows(matrix, aligned));
 }
 
 void _geIntelSSEV3dTransformVectorAlignedMatrix(GeV3d *vectorOut, const GeV3d *vectorIn,
                                                 const GeMatrix *matrix)
 {
-    GEASSERT(SSEIsAligned(matrix));
-    SSEStorePair(vectorOut, SSEDirection(SSELoadRows(matrix, true), vectorIn));
+    const bool aligned = SSEALIGNEDCHECK(matrix, "GEMATRIXALIGNMENT( matrix )");
+    SSEStorePair(vectorOut, SSEDirection(SSELoadRows(matrix, aligned), vectorIn));
 }
 
 void _geIntelSSEV3dTransformVectorsAlignedMatrix(GeV3d *vectorsOut, const GeV3d *vectorsIn,
                                                  GeInt32 numPoints, const GeMatrix *matrix)
 {
-    GEASSERT(SSEIsAligned(matrix));
+    const bool aligned = SSEALIGNEDCHECK(matrix, "GEMATRIXALIGNMENT( matrix )");
     SSETransformArray<SSEDirection, SSEStorePair>(vectorsOut, vectorsIn, numPoints,
-                                                  SSELoadRows(matrix, true));
+                                                  SSELoadRows(matrix, aligned));
 }
 
 void _geIntelSSEMatrixMultiply(GeMatrix *dstMat, const GeMatrix *matA, const GeMatrix *matB)
@@ -211,10 +217,10 @@ void _geIntelSSEMatrixMultiply(GeMatrix *dstMat, const GeMatrix *matA, const GeM
 void _geIntelSSEAlignedMatrixMultiply(GeMatrix *dstMat, const GeMatrix *matA,
                                       const GeMatrix *matB)
 {
-    GEASSERT(SSEIsAligned(dstMat));
-    GEASSERT(SSEIsAligned(matA));
-    GEASSERT(SSEIsAligned(matB));
-    SSEMultiply(dstMat, matA, matB, true);
+    const bool dstAligned = SSEALIGNEDCHECK(dstMat, "GEMATRIXALIGNMENT( dstMat )");
+    const bool aAligned = SSEALIGNEDCHECK(matA, "GEMATRIXALIGNMENT( matA )");
+    const bool bAligned = SSEALIGNEDCHECK(matB, "GEMATRIXALIGNMENT( matB )");
+    SSEMultiply(dstMat, matA, matB, dstAligned && aAligned && bAligned);
 }
 
 #else // no SSE: the routines compute the same products in plain code

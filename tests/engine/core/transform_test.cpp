@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "plcore/gematrix.h"
@@ -220,6 +221,42 @@ TEST_F(TransformTest, MultipliesMatchThePortableProduct)
                 EXPECT_EQ(pd.m->flags, 0xABCDu) << c.name;
         }
     }
+}
+
+TEST_F(TransformTest, AlignedRoutinesReportAnUnalignedMatrixAndStillTransform)
+{
+    GeMatrix m = {};
+    m.right = {0, 1, 0};
+    m.up = {-1, 0, 0};
+    m.at = {0, 0, 1};
+    m.pos = {10, 0, 0};
+    const GeV3d in[2] = {{1, 2, 3}, {1, 2, 3}};
+    const RoutineSet &set = sets[2];
+    ASSERT_TRUE(set.needsAlignedMatrix);
+    PlacedMatrix placed(m, 4);
+    reports.Clear();
+    GeV3d out[4] = {};
+    set.point(&out[0], &in[0], placed.m);
+    set.vector(&out[1], &in[0], placed.m);
+    set.points(&out[2], in, 1, placed.m);
+    set.vectors(&out[3], in, 1, placed.m);
+    ExpectClose(out[0], GeV3d{8, 1, 3});
+    ExpectClose(out[1], GeV3d{-2, 1, 3});
+    ExpectClose(out[2], GeV3d{8, 1, 3});
+    ExpectClose(out[3], GeV3d{-2, 1, 3});
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+              std::vector<std::string>(4, "GEMATRIXALIGNMENT( matrix )"));
+
+    GeMatrix b = m;
+    GeMatrix expect;
+    GeMatrixMultiply(&expect, &m, &b);
+    PlacedMatrix pa(m, 0), pb(b, 8), pd(GeMatrix{}, 4);
+    reports.Clear();
+    _geIntelSSEAlignedMatrixMultiply(pd.m, pa.m, pb.m);
+    ExpectClose(pd.m->right, expect.right);
+    ExpectClose(pd.m->pos, expect.pos);
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+              (std::vector<std::string>{"GEMATRIXALIGNMENT( dstMat )", "GEMATRIXALIGNMENT( matB )"}));
 }
 
 TEST_F(TransformTest, ControlWordIsSetForcedAndRestored)
