@@ -17,7 +17,8 @@ struct ErrorText
 static GeModuleInfo errorModule;
 
 // Errors raised while the error module is closed (before start, after stop:
-// opening, registering) are kept here, so that they can still be read.
+// opening, registering), and one still pending when it closes, are kept here,
+// so that they can still be read.
 static GeError closedModuleError = {0, E_GE_NOERROR};
 
 static GeChar moduleMessageBuffer[geDEBUGTEXTBUFFERSIZE];
@@ -230,7 +231,14 @@ void *_geErrorClose(void *instance, GeInt32 offset, GeInt32 size)
 {
     (void)offset;
     (void)size;
+    // The error module opens first and closes last, so an error recorded by
+    // a module that failed to open, or by the closes at stop, is still
+    // pending here; it moves to the closed module's slot to be read later.
+    const GeError pending = *PendingError();
     errorModule.numInstances--;
+    if (errorModule.numInstances == 0 &&
+        (pending.pluginID != 0 || pending.errorCode != E_GE_NOERROR))
+        GeErrorSet(&pending);
     return instance;
 }
 

@@ -154,4 +154,46 @@ TEST(ErrorModuleTest, EachStartBeginsWithAnEmptySlot)
     ASSERT_TRUE(GeEngineTerm());
 }
 
+bool failModuleOpen = false;
+
+void *OpenThatMayFail(void *instance, GeInt32, GeInt32)
+{
+    if (!failModuleOpen)
+        return instance;
+    GEERROR(E_GE_NOMEM, 64);
+    return nullptr;
+}
+
+void *CloseWithError(void *instance, GeInt32, GeInt32)
+{
+    GEERROR(E_GE_RANGE);
+    return instance;
+}
+
+TEST(ErrorModuleTest, AnErrorPendingWhenTheModuleClosesCanStillBeRead)
+{
+    ScopedNullDriver driver;
+    ReportCapture reports;
+    TakeError();
+    ASSERT_TRUE(GeEngineInit(nullptr, 0, 0));
+    // Registered after the core modules: opens after the error module and
+    // closes before it.
+    ASSERT_GE(GeEngineRegisterPlugin(0, 0xFF10, OpenThatMayFail, CloseWithError), 0);
+    GeEngineOpenParams params = {nullptr};
+    ASSERT_TRUE(GeEngineOpen(&params));
+
+    failModuleOpen = true;
+    EXPECT_FALSE(GeEngineStart());
+    EXPECT_EQ(TakeError().errorCode, E_GE_NOMEM) << "the failed open's error";
+
+    failModuleOpen = false;
+    ASSERT_TRUE(GeEngineStart());
+    ASSERT_TRUE(GeEngineStop());
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << "the error of a close at stop";
+    EXPECT_EQ(TakeError().errorCode, E_GE_NOERROR);
+
+    ASSERT_TRUE(GeEngineClose());
+    ASSERT_TRUE(GeEngineTerm());
+}
+
 } // namespace
