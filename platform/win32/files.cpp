@@ -272,6 +272,12 @@ DWORD WINAPI SetFilePointer(HANDLE hFile, LONG lDistanceToMove, LPLONG lpDistanc
         SetLastError(ERROR_NEGATIVE_SEEK);
         return INVALID_SET_FILE_POINTER;
     }
+    // Without a high word to receive it, a position past 32 bits would come
+    // back cut: the move fails and the pointer stays.
+    if (!lpDistanceToMoveHigh && position > (int64_t)0xFFFFFFFF) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return INVALID_SET_FILE_POINTER;
+    }
     if (lseek(file->fd, position, SEEK_SET) < 0) {
         SetLastError(win32::ErrorFromErrno(errno));
         return INVALID_SET_FILE_POINTER;

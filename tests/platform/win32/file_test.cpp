@@ -194,6 +194,12 @@ TEST_F(FileTest, FilePointerMovesAsTheEngineAsks)
         {2, FILE_CURRENT, 5, ERROR_SUCCESS},
         {-1, FILE_END, 9, ERROR_SUCCESS},
         {-20, FILE_CURRENT, INVALID_SET_FILE_POINTER, ERROR_NEGATIVE_SEEK},
+        // Without a high word the position must fit in 32 bits; a failed
+        // move leaves the pointer where it was.
+        {0x7FFFFFFF, FILE_BEGIN, 0x7FFFFFFF, ERROR_SUCCESS},
+        {0x7FFFFFFF, FILE_CURRENT, 0xFFFFFFFE, ERROR_SUCCESS},
+        {2, FILE_CURRENT, INVALID_SET_FILE_POINTER, ERROR_INVALID_PARAMETER},
+        {0, FILE_CURRENT, 0xFFFFFFFE, ERROR_SUCCESS},
         {100, FILE_BEGIN, 100, ERROR_SUCCESS}, // past the end is allowed
     };
     for (const Case &c : cases) {
