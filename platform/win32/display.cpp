@@ -51,34 +51,58 @@ BOOL Win32IsHeadless(void)
     return openFailed;
 }
 
+// Where the client area lands in the on-screen window: all of it when the
+// sizes agree, else the largest centred rectangle of the client's shape (a
+// full-screen window on a larger desktop).
+static SDL_Rect ClientAreaOnScreen(const win32::Window *record, int screenWidth, int screenHeight)
+{
+    LONG clientWidth, clientHeight;
+    win32::GetClientSize(record, &clientWidth, &clientHeight);
+    SDL_Rect area = {0, 0, screenWidth, screenHeight};
+    if (clientWidth <= 0 || clientHeight <= 0 || (clientWidth == screenWidth && clientHeight == screenHeight))
+        return area;
+    if ((int64_t)screenWidth * clientHeight > (int64_t)screenHeight * clientWidth)
+        area.w = (int)((int64_t)screenHeight * clientWidth / clientHeight);
+    else
+        area.h = (int)((int64_t)screenWidth * clientHeight / clientWidth);
+    area.x = (screenWidth - area.w) / 2;
+    area.y = (screenHeight - area.h) / 2;
+    return area;
+}
+
+// Frames go straight into the window's own surface (shared memory with the X
+// server where it has it): a row copy when the frame fills the window, a scaled
+// blit otherwise. A GPU renderer would cost more than the copy it saves.
 void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int height, int pitchBytes)
 {
     win32::Window *record = win32::FindWindow(window);
-    if (!record || !record->renderer || !pixels || width <= 0 || height <= 0 || !record->Visible() ||
+    if (!record || !record->sdlWindow || !pixels || width <= 0 || height <= 0 || !record->Visible() ||
         record->Minimized() || !win32::DisplayOwnsThread())
         return;
-    if (!record->texture || record->textureWidth != width || record->textureHeight != height) {
-        if (record->texture)
-            SDL_DestroyTexture(record->texture);
-        record->texture = SDL_CreateTexture(record->renderer, SDL_PIXELFORMAT_ARGB8888,
-                                            SDL_TEXTUREACCESS_STREAMING, width, height);
-        record->textureWidth = record->texture ? width : 0;
-        record->textureHeight = record->texture ? height : 0;
-        if (!record->texture)
-            return;
-    }
-    LONG clientWidth, clientHeight;
-    win32::GetClientSize(record, &clientWidth, &clientHeight);
-    if (clientWidth <= 0 || clientHeight <= 0)
+    SDL_Surface *screen = SDL_GetWindowSurface(record->sdlWindow);
+    if (!screen)
         return;
-    SDL_UpdateTexture(record->texture, NULL, pixels, pitchBytes);
-    // The frame fills the client area; the client area is scaled to the
-    // window when it fills the screen.
-    SDL_RenderSetLogicalSize(record->renderer, clientWidth, clientHeight);
-    SDL_SetRenderDrawColor(record->renderer, 0, 0, 0, 255);
-    SDL_RenderClear(record->renderer);
-    SDL_RenderCopy(record->renderer, record->texture, NULL, NULL);
-    SDL_RenderPresent(record->renderer);
+    SDL_Rect area = ClientAreaOnScreen(record, screen->w, screen->h);
+    bool sameLayout = screen->format->format == SDL_PIXELFORMAT_RGB888 ||
+                      screen->format->format == SDL_PIXELFORMAT_ARGB8888;
+    if (sameLayout && area.w == width && area.h == height && area.x == 0 && area.y == 0) {
+        if (SDL_LockSurface(screen) != 0)
+            return;
+        for (int y = 0; y < height; ++y)
+            memcpy((uint8_t *)screen->pixels + (size_t)y * screen->pitch,
+                   (const uint8_t *)pixels + (size_t)y * pitchBytes, (size_t)width * 4);
+        SDL_UnlockSurface(screen);
+    } else {
+        SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormatFrom((void *)pixels, width, height, 32, pitchBytes,
+                                                                SDL_PIXELFORMAT_ARGB8888);
+        if (!frame)
+            return;
+        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 0, 0, 0));
+        SDL_BlitScaled(frame, NULL, screen, &area);
+        SDL_FreeSurface(frame);
+    }
+    SDL_UpdateWindowSurface(record->sdlWindow);
 }
 
 BOOL Win32TestGetScreenWindow(HWND window, int *width, int *height, BOOL *shown)
@@ -132,6 +156,9 @@ bool DisplayOpen()
     std::lock_guard<std::mutex> lock(displayLock);
     if (!openTried) {
         openTried = true;
+        // Window surfaces stay plain memory: SDL would otherwise back them with
+        // a GL texture, which on a software GL costs several times the copy.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             fprintf(stderr, "win32: no display (%s): windows stay off screen\n", SDL_GetError());
             openFailed = true;
@@ -141,6 +168,21 @@ bool DisplayOpen()
         }
     }
     return displayUp && std::this_thread::get_id() == displayThread;
+}
+
+void DisplayToClient(const Window *window, int *x, int *y)
+{
+    if (!window->sdlWindow)
+        return;
+    int screenWidth, screenHeight;
+    SDL_GetWindowSize(window->sdlWindow, &screenWidth, &screenHeight);
+    SDL_Rect area = ClientAreaOnScreen(window, screenWidth, screenHeight);
+    LONG clientWidth, clientHeight;
+    GetClientSize(window, &clientWidth, &clientHeight);
+    if (area.w <= 0 || area.h <= 0 || (area.w == clientWidth && area.h == clientHeight && !area.x && !area.y))
+        return;
+    *x = (int)((int64_t)(*x - area.x) * clientWidth / area.w);
+    *y = (int)((int64_t)(*y - area.y) * clientHeight / area.h);
 }
 
 bool DisplayOwnsThread() { return displayUp && std::this_thread::get_id() == displayThread; }
@@ -162,7 +204,6 @@ void DisplayCreate(Window *window)
                 SDL_GetError());
         return;
     }
-    window->renderer = SDL_CreateRenderer(window->sdlWindow, -1, 0);
     std::lock_guard<std::mutex> lock(displayLock);
     sdlWindows[SDL_GetWindowID(window->sdlWindow)] = window->handle;
 }
@@ -175,13 +216,7 @@ void DisplayDestroy(Window *window)
         std::lock_guard<std::mutex> lock(displayLock);
         sdlWindows.erase(SDL_GetWindowID(window->sdlWindow));
     }
-    if (window->texture)
-        SDL_DestroyTexture(window->texture);
-    if (window->renderer)
-        SDL_DestroyRenderer(window->renderer);
     SDL_DestroyWindow(window->sdlWindow);
-    window->texture = nullptr;
-    window->renderer = nullptr;
     window->sdlWindow = nullptr;
 }
 

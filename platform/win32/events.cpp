@@ -133,15 +133,20 @@ void HandleSdlEvent(const SDL_Event &event)
         window = win32::FindWindowBySdlId(event.key.windowID);
         break;
     case SDL_MOUSEMOTION:
-        // With a renderer's logical size set, SDL reports client coordinates.
         input.kind = WIN32_INPUT_MOUSE_MOTION;
         input.x = event.motion.x;
         input.y = event.motion.y;
         input.dx = event.motion.xrel;
         input.dy = event.motion.yrel;
         window = win32::FindWindowBySdlId(event.motion.windowID);
-        if (window)
+        if (window) {
+            // A full-screen window shows the client area scaled.
+            int x = input.x, y = input.y;
+            win32::DisplayToClient(window, &x, &y);
+            input.x = x;
+            input.y = y;
             win32::SetCursorClient(window, input.x, input.y);
+        }
         break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:

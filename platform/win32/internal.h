@@ -47,9 +47,6 @@ struct Window {
     INT_PTR dialogResult;
     // The on-screen window, NULL when headless.
     SDL_Window *sdlWindow;
-    SDL_Renderer *renderer;
-    SDL_Texture *texture;
-    int textureWidth, textureHeight;
     LONG shownX, shownY; // the position last given to the display
     bool fullScreen;
 
@@ -97,6 +94,7 @@ void DisplayCreate(Window *window);
 void DisplayDestroy(Window *window);
 void DisplaySync(Window *window); // applies size, visibility, title, full screen
 bool DisplayOwnsThread(); // the calling thread may pump the display's events
+void DisplayToClient(const Window *window, int *x, int *y); // on-screen pixel -> client pixel
 // The window shown as this SDL window, or NULL.
 Window *FindWindowBySdlId(uint32_t sdlWindowId);
 bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
