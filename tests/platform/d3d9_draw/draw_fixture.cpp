@@ -19,13 +19,9 @@ namespace {
 
 const char kClass[] = "D3D9DrawTest";
 
-// tests/data, from PILOTUMBO_TEST_DATA or else found from this source file's place.
 std::string dataPath(const std::string& file)
 {
-    const char* root = std::getenv("PILOTUMBO_TEST_DATA");
-    if (root && *root) return std::string(root) + "/" + file;
-    std::string here = __FILE__;
-    return here.substr(0, here.rfind('/')) + "/../../data/" + file;
+    return std::string(PILOTUMBO_TEST_DATA_DIR) + "/" + file;
 }
 
 void identity(D3DMATRIX* m)
