@@ -94,12 +94,6 @@ inline float stateFloat(DWORD bits)
     std::memcpy(&f, &bits, sizeof f);
     return f;
 }
-inline DWORD floatBits(float f)
-{
-    DWORD bits;
-    std::memcpy(&bits, &f, sizeof bits);
-    return bits;
-}
 
 // The palette P8 textures sample through: kPaletteEntries entries.
 const PALETTEENTRY *currentPaletteEntries(const DeviceState &state);

@@ -176,34 +176,30 @@ Surface *TextureObject<Interface>::level(UINT face, UINT index) const
     return storage.surfaces[face][index];
 }
 
-template struct TextureObject<IDirect3DTexture9>;
-template struct TextureObject<IDirect3DCubeTexture9>;
-
-HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC *pDesc)
+template <class Interface>
+HRESULT TextureObject<Interface>::levelDesc(UINT face, UINT index, D3DSURFACE_DESC *pDesc)
 {
-    Surface *s = level(0, Level);
+    Surface *s = level(face, index);
     if (!s) return D3DERR_INVALIDCALL;
     HRESULT hr = s->GetDesc(pDesc);
     if (hr == D3D_OK) pDesc->Usage = storage.usage;
     return hr;
 }
 
-HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9 **ppSurfaceLevel)
+template <class Interface>
+HRESULT TextureObject<Interface>::levelSurface(UINT face, UINT index, IDirect3DSurface9 **ppSurface)
 {
-    if (!ppSurfaceLevel) return D3DERR_INVALIDCALL;
-    Surface *s = level(0, Level);
-    *ppSurfaceLevel = s;
-    if (!s) return D3DERR_INVALIDCALL;
-    s->AddRef();
-    return D3D_OK;
+    if (!ppSurface) return D3DERR_INVALIDCALL;
+    Surface *s = level(face, index);
+    *ppSurface = handOut(s);
+    return s ? D3D_OK : D3DERR_INVALIDCALL;
 }
 
-HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags)
+template <class Interface>
+HRESULT TextureObject<Interface>::lockLevel(UINT face, UINT index, D3DLOCKED_RECT *pLockedRect, const RECT *pRect,
+                                            DWORD Flags)
 {
-    if (HRESULT hr = SW_CALL("Texture::LockRect", "%u, %s, %s, 0x%x", Level, logObject(pLockedRect),
-                             logObject(pRect), Flags))
-        return hr;
-    Surface *s = level(0, Level);
+    Surface *s = level(face, index);
     if (!s) {
         if (pLockedRect) *pLockedRect = D3DLOCKED_RECT{0, nullptr};
         return D3DERR_INVALIDCALL;
@@ -211,33 +207,45 @@ HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT *pLockedRect, const RECT *p
     return s->LockRect(pLockedRect, pRect, Flags);
 }
 
-HRESULT Texture::UnlockRect(UINT Level)
+template <class Interface>
+HRESULT TextureObject<Interface>::unlockLevel(UINT face, UINT index)
 {
-    if (HRESULT hr = SW_CALL("Texture::UnlockRect", "%u", Level)) return hr;
-    Surface *s = level(0, Level);
+    Surface *s = level(face, index);
     if (!s) return D3DERR_INVALIDCALL;
     HRESULT hr = s->UnlockRect();
     if (hr == D3D_OK) storage.updateMips();
     return hr;
 }
 
-HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC *pDesc)
+template struct TextureObject<IDirect3DTexture9>;
+template struct TextureObject<IDirect3DCubeTexture9>;
+
+HRESULT Texture::GetLevelDesc(UINT Level, D3DSURFACE_DESC *pDesc) { return levelDesc(0, Level, pDesc); }
+
+HRESULT Texture::GetSurfaceLevel(UINT Level, IDirect3DSurface9 **ppSurfaceLevel)
 {
-    Surface *s = level(0, Level);
-    if (!s) return D3DERR_INVALIDCALL;
-    HRESULT hr = s->GetDesc(pDesc);
-    if (hr == D3D_OK) pDesc->Usage = storage.usage;
-    return hr;
+    return levelSurface(0, Level, ppSurfaceLevel);
 }
+
+HRESULT Texture::LockRect(UINT Level, D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags)
+{
+    if (HRESULT hr = SW_CALL("Texture::LockRect", "%u, %s, %s, 0x%x", Level, logObject(pLockedRect),
+                             logObject(pRect), Flags))
+        return hr;
+    return lockLevel(0, Level, pLockedRect, pRect, Flags);
+}
+
+HRESULT Texture::UnlockRect(UINT Level)
+{
+    if (HRESULT hr = SW_CALL("Texture::UnlockRect", "%u", Level)) return hr;
+    return unlockLevel(0, Level);
+}
+
+HRESULT CubeTexture::GetLevelDesc(UINT Level, D3DSURFACE_DESC *pDesc) { return levelDesc(0, Level, pDesc); }
 
 HRESULT CubeTexture::GetCubeMapSurface(D3DCUBEMAP_FACES FaceType, UINT Level, IDirect3DSurface9 **ppCubeMapSurface)
 {
-    if (!ppCubeMapSurface) return D3DERR_INVALIDCALL;
-    Surface *s = level((UINT)FaceType, Level);
-    *ppCubeMapSurface = s;
-    if (!s) return D3DERR_INVALIDCALL;
-    s->AddRef();
-    return D3D_OK;
+    return levelSurface((UINT)FaceType, Level, ppCubeMapSurface);
 }
 
 HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_RECT *pLockedRect, const RECT *pRect,
@@ -246,22 +254,13 @@ HRESULT CubeTexture::LockRect(D3DCUBEMAP_FACES FaceType, UINT Level, D3DLOCKED_R
     if (HRESULT hr = SW_CALL("CubeTexture::LockRect", "%u, %u, %s, %s, 0x%x", (unsigned)FaceType, Level,
                              logObject(pLockedRect), logObject(pRect), Flags))
         return hr;
-    Surface *s = level((UINT)FaceType, Level);
-    if (!s) {
-        if (pLockedRect) *pLockedRect = D3DLOCKED_RECT{0, nullptr};
-        return D3DERR_INVALIDCALL;
-    }
-    return s->LockRect(pLockedRect, pRect, Flags);
+    return lockLevel((UINT)FaceType, Level, pLockedRect, pRect, Flags);
 }
 
 HRESULT CubeTexture::UnlockRect(D3DCUBEMAP_FACES FaceType, UINT Level)
 {
     if (HRESULT hr = SW_CALL("CubeTexture::UnlockRect", "%u, %u", (unsigned)FaceType, Level)) return hr;
-    Surface *s = level((UINT)FaceType, Level);
-    if (!s) return D3DERR_INVALIDCALL;
-    HRESULT hr = s->UnlockRect();
-    if (hr == D3D_OK) storage.updateMips();
-    return hr;
+    return unlockLevel((UINT)FaceType, Level);
 }
 
 }  // namespace sw

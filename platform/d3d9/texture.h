@@ -45,6 +45,12 @@ struct TextureObject : ComObject<Interface>, SurfaceOwner {
 protected:
     void lastReferenceGone() override;
     Surface *level(UINT face, UINT index) const;
+    // The level calls of both kinds, for a face (0 for 2D textures):
+    // INVALIDCALL for a level or face that does not exist.
+    HRESULT levelDesc(UINT face, UINT index, D3DSURFACE_DESC *pDesc);
+    HRESULT levelSurface(UINT face, UINT index, IDirect3DSurface9 **ppSurface);
+    HRESULT lockLevel(UINT face, UINT index, D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD Flags);
+    HRESULT unlockLevel(UINT face, UINT index);
 };
 
 struct Texture final : TextureObject<IDirect3DTexture9> {
