@@ -392,6 +392,8 @@ BOOL _geD3D9CubeRasterCreate(GeRaster *raster, GeUInt32 d3dFormat, GeInt32 level
     }
     rasExt->texture = cube;
     raster->cFlags &= (GeUInt8)~geRASTERDONTALLOCATE;
+    // Counted as storage made at creation is, since destroying it uncounts it.
+    CountRaster(raster->cType, 1);
     return TRUE;
 }
 

@@ -200,6 +200,30 @@ TEST_F(PaletteRasterTest, PaletteNumbersAreReusedLastGivenBackFirst)
     GeRasterDestroy(rasters[2]);
 }
 
+TEST_F(RasterTest, CubeStorageIsCountedAndListedUntilTheRasterGoes)
+{
+    const struct
+    {
+        GeInt32 type;
+        GeInt32 listed;
+    } cases[] = {{geRASTERTYPETEXTURE, 0}, {geRASTERTYPECAMERATEXTURE, 1}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.type);
+        const GeD3D9RasterCounts before = _geD3D9RasterCounts;
+        GeRaster *raster = GeRasterCreate(32, 32, 0, c.type | geRASTERDONTALLOCATE);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        ASSERT_TRUE(_geD3D9CubeRasterCreate(raster, D3DFMT_A8R8G8B8, 1));
+        EXPECT_TRUE(_geD3D9RasterIsCubeRaster(raster));
+        EXPECT_EQ(raster->cFlags & geRASTERDONTALLOCATE, 0);
+        EXPECT_EQ(NumVideoMemoryRasters, c.listed);
+        GeRasterDestroy(raster);
+        EXPECT_EQ(NumVideoMemoryRasters, 0);
+        EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, before.NumTextureRasters);
+        EXPECT_EQ(_geD3D9RasterCounts.NumCameraTextureRasters, before.NumCameraTextureRasters);
+    }
+}
+
 TEST_F(RasterTest, DestroyingABoundRasterUnbindsItFirst)
 {
     GeRaster *raster = GeRasterCreate(16, 16, 0, geRASTERTYPETEXTURE);
