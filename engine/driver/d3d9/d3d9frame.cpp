@@ -477,8 +477,9 @@ IDirect3DSurface9 *TextureLevel0Surface(const GeD3D9RasterExt *ext)
 }
 
 // The depth-stencil surface a Z raster renders into: its own surface for a
-// Z-buffer raster, level 0 of a depth texture otherwise; held without a
-// reference (the raster keeps the object alive).
+// Z-buffer raster, level 0 (or the selected cube face) of a depth texture
+// otherwise; held without a reference (the raster keeps the object alive).
+// A camera raster's storage is a back buffer, never a depth texture.
 IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster)
 {
     if (zRaster == NULL)
@@ -487,12 +488,15 @@ IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster)
     }
     GeRaster *top = GeRasterGetParent(zRaster);
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(top);
-    if (top->cType == geRASTERTYPEZBUFFER || ext->texture == NULL)
+    if (top->cType == geRASTERTYPEZBUFFER)
     {
         return (IDirect3DSurface9 *)ext->texture;
     }
-    IDirect3DSurface9 *surface = NULL;
-    ((IDirect3DTexture9 *)ext->texture)->GetSurfaceLevel(0, &surface);
+    if (top->cType == geRASTERTYPECAMERA)
+    {
+        return NULL;
+    }
+    IDirect3DSurface9 *surface = TextureLevel0Surface(ext);
     if (surface != NULL)
     {
         surface->Release();

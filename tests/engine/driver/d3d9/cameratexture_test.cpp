@@ -118,6 +118,28 @@ TEST_F(CameraTextureTest, AStencilClearOnADepthWithoutStencilStillClearsTheRest)
     GeRasterDestroy(zRaster);
 }
 
+TEST_F(CameraTextureTest, ACubeZRasterGivesItsSelectedFace)
+{
+    texture = GeRasterCreate(64, 64, 0, geRASTERTYPECAMERATEXTURE);
+    GeRaster *cube = GeRasterCreate(64, 64, 0, geRASTERTYPETEXTURE | geRASTERDONTALLOCATE);
+    ASSERT_NE(texture, (GeRaster *)NULL);
+    ASSERT_NE(cube, (GeRaster *)NULL);
+    ASSERT_TRUE(_geD3D9CubeRasterCreate(cube, D3DFMT_A8R8G8B8, 1));
+    _geD3D9CubeRasterSelectFace(cube, 3);
+    GeCameraSetRaster(camera, texture);
+    GeCameraSetZRaster(camera, cube);
+    GeRGBA colour = {0, 0, 0, 255};
+    GeCameraClear(camera, &colour, geCAMERACLEARIMAGE);
+    IDirect3DSurface9 *face = NULL;
+    ASSERT_EQ(((IDirect3DCubeTexture9 *)GED3D9RASTEREXT(cube)->texture)
+                  ->GetCubeMapSurface(D3DCUBEMAP_FACE_NEGATIVE_Y, 0, &face),
+              D3D_OK);
+    EXPECT_EQ(_geD3D9Driver.depthStencilCache, face);
+    face->Release();
+    GeCameraSetZRaster(camera, NULL);
+    GeRasterDestroy(cube);
+}
+
 TEST_F(CameraTextureTest, OutOfVideoMemoryIsAnError)
 {
     D3D9TestFailCall("CreateTexture", D3DERR_OUTOFVIDEOMEMORY, 0, 1);
