@@ -116,6 +116,24 @@ TEST_F(ResHeapTest, AllocationSizesAndSplits)
     }
 }
 
+TEST_F(ResHeapTest, CallocZeroesItsBlockAndRefusesAnOverflowingProduct)
+{
+    MakeHeap(4096);
+    void *used = _geResHeapAlloc(heap, 96);
+    ASSERT_NE(used, nullptr);
+    memset(used, 0x5A, 96);
+    _geResHeapFree(used);
+
+    GeUInt8 *zeroed = (GeUInt8 *)_geResHeapCalloc(heap, 3, 30);
+    ASSERT_EQ((void *)zeroed, used) << "first fit takes the block just freed";
+    EXPECT_TRUE(std::all_of(zeroed, zeroed + 90, [](GeUInt8 b) { return b == 0; }));
+    _geResHeapFree(zeroed);
+
+    // 0x8000001 x 32 is 2^32 + 32: no block, rather than one of 32 bytes.
+    EXPECT_EQ(_geResHeapCalloc(heap, 0x8000001, 32), nullptr);
+    EXPECT_EQ(GetStats(heap).totalAllocated, 0u);
+}
+
 TEST_F(ResHeapTest, FreeingNeighboursInAnyOrderMergesThem)
 {
     int order[3] = {0, 1, 2};
