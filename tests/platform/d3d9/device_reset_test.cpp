@@ -34,6 +34,17 @@ TEST_F(D3D9ResetTest, ALiveDefaultPoolResourceMakesResetFail)
              d->CreateDepthStencilSurface(8, 8, D3DFMT_D16, D3DMULTISAMPLE_NONE, 0, FALSE, &s, NULL);
              return s;
          }},
+        {"additional swap chain",
+         [](IDirect3DDevice9 *d) -> IUnknown * {
+             IDirect3DSwapChain9 *implicit = nullptr, *extra = nullptr;
+             d->GetSwapChain(0, &implicit);
+             D3DPRESENT_PARAMETERS p;
+             implicit->GetPresentParameters(&p);
+             implicit->Release();
+             p.EnableAutoDepthStencil = FALSE;
+             d->CreateAdditionalSwapChain(&p, &extra);
+             return extra;
+         }},
     };
     for (const Case &c : cases) {
         IUnknown *resource = c.make(dev);
