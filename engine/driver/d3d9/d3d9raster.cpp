@@ -413,6 +413,27 @@ BOOL _geD3D9RasterIsCubeRaster(const GeRaster *raster)
     return GED3D9RASTEREXT(raster)->cube;
 }
 
+HRESULT D3D9CreateBackBufferFormatTexture(const GeRaster *raster, const GeD3D9RasterExt *rasExt, UINT levels,
+                                          DWORD usage, void **storage)
+{
+    const D3DFORMAT backBuffer = _geD3D9Driver.present.BackBufferFormat;
+    *storage = NULL;
+    if (rasExt->cube)
+    {
+        return GED3D9CHECK(_GeD3DDevice->CreateCubeTexture((UINT)raster->width, levels, usage, backBuffer,
+                                                           D3DPOOL_DEFAULT, (IDirect3DCubeTexture9 **)storage, NULL),
+                           "IDirect3DDevice9_CreateCubeTexture(_GeD3DDevice, raster->width, (rasFormat & "
+                           "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
+                           "Present.BackBufferFormat, D3DPOOL_DEFAULT, (LPDIRECT3DCUBETEXTURE9 *)&(rasExt->texture), "
+                           "NULL)");
+    }
+    return GED3D9CHECK(_GeD3DDevice->CreateTexture((UINT)raster->width, (UINT)raster->height, levels, usage,
+                                                   backBuffer, D3DPOOL_DEFAULT, (IDirect3DTexture9 **)storage, NULL),
+                       "IDirect3DDevice9_CreateTexture(_GeD3DDevice, raster->width, raster->height, (rasFormat & "
+                       "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
+                       "Present.BackBufferFormat, D3DPOOL_DEFAULT, &(rasExt->texture), NULL)");
+}
+
 namespace
 {
 void *geD3D9RasterCtor(void *object, GeInt32 /*offset*/, GeInt32 /*size*/)
@@ -569,25 +590,7 @@ BOOL geD3D9CreateCameraTextureRaster(GeRaster *raster, GeD3D9RasterExt *rasExt)
         GEMESSAGE("Device doesn't support camera textures, using normal textures. Backbuffer will be used for "
                   "rendering");
         const D3DFORMAT backBuffer = _geD3D9Driver.present.BackBufferFormat;
-        storage = NULL;
-        if (rasExt->cube)
-        {
-            hr = GED3D9CHECK(_GeD3DDevice->CreateCubeTexture((UINT)raster->width, levels, usage, backBuffer,
-                                                             D3DPOOL_DEFAULT, (IDirect3DCubeTexture9 **)&storage, NULL),
-                             "IDirect3DDevice9_CreateCubeTexture(_GeD3DDevice, raster->width, (rasFormat & "
-                             "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
-                             "Present.BackBufferFormat, D3DPOOL_DEFAULT, (LPDIRECT3DCUBETEXTURE9 *)&(rasExt->texture), "
-                             "NULL)");
-        }
-        else
-        {
-            hr = GED3D9CHECK(_GeD3DDevice->CreateTexture((UINT)raster->width, (UINT)raster->height, levels, usage,
-                                                         backBuffer, D3DPOOL_DEFAULT, (IDirect3DTexture9 **)&storage,
-                                                         NULL),
-                             "IDirect3DDevice9_CreateTexture(_GeD3DDevice, raster->width, raster->height, (rasFormat & "
-                             "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
-                             "Present.BackBufferFormat, D3DPOOL_DEFAULT, &(rasExt->texture), NULL)");
-        }
+        hr = D3D9CreateBackBufferFormatTexture(raster, rasExt, levels, usage, &storage);
         if (FAILED(hr))
         {
             GEERROR(E_GE_DEVICEERROR, "Failed to create raster.");

@@ -101,6 +101,13 @@ BOOL _geD3D9CubeRasterCreate(GeRaster *raster, GeUInt32 d3dFormat, GeInt32 level
 void _geD3D9CubeRasterSelectFace(GeRaster *raster, GeUInt32 face);
 BOOL _geD3D9RasterIsCubeRaster(const GeRaster *raster);
 
+// The storage of a camera texture the device cannot render into: the same
+// texture (or cube texture) without the render-target usage, in the
+// presentation's back-buffer format, in the default pool. Made at creation
+// and again after a device reset.
+HRESULT D3D9CreateBackBufferFormatTexture(const GeRaster *raster, const GeD3D9RasterExt *rasExt, UINT levels,
+                                          DWORD usage, void **storage);
+
 // The video-memory raster list (made at device start, emptied at stop).
 void gxD3D9VideoMemoryRasterListAdd(GeRaster *raster);
 void gxD3D9VideoMemoryRasterListRemove(GeRaster *raster);

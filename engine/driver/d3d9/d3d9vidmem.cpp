@@ -235,7 +235,6 @@ namespace
 {
 BOOL RestoreCameraTexture(GeRaster *raster, GeD3D9RasterExt *ext)
 {
-    const GeD3D9DriverState *drv = &_geD3D9Driver;
     const UINT levels = (((GeUInt32)raster->cFormat << 8) & geRASTERFORMATMIPMAP) ? 0 : 1;
     const DWORD usage = ext->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0;
     void *storage = NULL;
@@ -264,26 +263,7 @@ BOOL RestoreCameraTexture(GeRaster *raster, GeD3D9RasterExt *ext)
     }
     if (FAILED(hr))
     {
-        storage = NULL;
-        const D3DFORMAT backBuffer = drv->present.BackBufferFormat;
-        if (ext->cube)
-        {
-            hr = GED3D9CHECK(_GeD3DDevice->CreateCubeTexture((UINT)raster->width, levels, usage, backBuffer,
-                                                             D3DPOOL_DEFAULT, (IDirect3DCubeTexture9 **)&storage, NULL),
-                             "IDirect3DDevice9_CreateCubeTexture(_GeD3DDevice, raster->width, (rasFormat & "
-                             "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
-                             "Present.BackBufferFormat, D3DPOOL_DEFAULT, (LPDIRECT3DCUBETEXTURE9 *)&(rasExt->texture), "
-                             "NULL)");
-        }
-        else
-        {
-            hr = GED3D9CHECK(_GeD3DDevice->CreateTexture((UINT)raster->width, (UINT)raster->height, levels, usage,
-                                                         backBuffer, D3DPOOL_DEFAULT, (IDirect3DTexture9 **)&storage,
-                                                         NULL),
-                             "IDirect3DDevice9_CreateTexture(_GeD3DDevice, raster->width, raster->height, (rasFormat & "
-                             "geRASTERFORMATMIPMAP) ? 0 : 1, (rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0), "
-                             "Present.BackBufferFormat, D3DPOOL_DEFAULT, &(rasExt->texture), NULL)");
-        }
+        hr = D3D9CreateBackBufferFormatTexture(raster, ext, levels, usage, &storage);
         TakeBackBufferFormat(raster, ext);
     }
     ext->texture = storage;
