@@ -434,17 +434,7 @@ BOOL geD3D9RenderStateFogType(GeInt32 fogType)
     {
         return TRUE;
     }
-    if ((_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) &&
-        (_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG))
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, _geD3D9FogModeTable[fogType]);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-    }
-    else
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, _geD3D9FogModeTable[fogType]);
-    }
+    D3D9SetFogMode(_geD3D9FogModeTable[fogType]);
     es->fogType = fogType;
     return TRUE;
 }

@@ -222,6 +222,21 @@ void _geD3D9RenderStateFlushCache(void)
     NumTextureStageStateChanges = 0;
 }
 
+void D3D9SetFogMode(GeUInt32 d3dFogMode)
+{
+    if ((_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) &&
+        (_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG))
+    {
+        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, d3dFogMode);
+        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
+    }
+    else
+    {
+        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
+        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, d3dFogMode);
+    }
+}
+
 BOOL GeD3D9SetClipPlane(GeUInt32 index, const GeReal *plane)
 {
     if (!(index < _GeD3D9DeviceCaps.MaxUserClipPlanes))
@@ -241,17 +256,7 @@ void _geD3D9RenderStateOpen(void)
     es->fogDensity = 1.0f;
     es->fogColor = 0;
     GeD3D9SetRenderState(D3DRS_FOGENABLE, 0);
-    if ((_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) &&
-        (_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG))
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_LINEAR);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-    }
-    else
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
-    }
+    D3D9SetFogMode(D3DFOG_LINEAR);
     GeD3D9SetRenderState(D3DRS_FOGCOLOR, 0);
 
     GeD3D9SetRenderState(D3DRS_SHADEMODE, D3DSHADE_GOURAUD);
@@ -314,17 +319,7 @@ void _geD3D9RenderStateReset(void)
     const GeInt32 fogType = (es->fogType >= 0 && es->fogType < NUMFOGMODES) ? es->fogType : 0;
     GeD3D9SetRenderState(D3DRS_FOGDENSITY, D3D9RealBits(es->fogDensity));
     GeD3D9SetRenderState(D3DRS_FOGENABLE, es->fogEnable ? 1 : 0);
-    if ((_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_FOGTABLE) &&
-        (_GeD3D9DeviceCaps.RasterCaps & D3DPRASTERCAPS_WFOG))
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, _geD3D9FogModeTable[fogType]);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_NONE);
-    }
-    else
-    {
-        GeD3D9SetRenderState(D3DRS_FOGTABLEMODE, D3DFOG_NONE);
-        GeD3D9SetRenderState(D3DRS_FOGVERTEXMODE, _geD3D9FogModeTable[fogType]);
-    }
+    D3D9SetFogMode(_geD3D9FogModeTable[fogType]);
     GeD3D9SetRenderState(D3DRS_FOGSTART, fogStart);
     GeD3D9SetRenderState(D3DRS_FOGEND, fogEnd);
     GeD3D9SetRenderState(D3DRS_FOGCOLOR, es->fogColor);

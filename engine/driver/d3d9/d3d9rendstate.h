@@ -122,6 +122,10 @@ HRESULT _geD3D9ForceSamplerState(GeUInt32 stage, GeUInt32 type, GeUInt32 value);
 
 void _geD3D9RenderStateFlushCache(void);
 
+// Fog in the given Direct3D fog mode: per pixel (table fog) on a device with
+// table and W fog, else per vertex; the other mode is switched off.
+void D3D9SetFogMode(GeUInt32 d3dFogMode);
+
 BOOL GeD3D9SetMaterial(const D3DMATERIAL9 *material);
 BOOL GeD3D9SetClipPlane(GeUInt32 index, const GeReal *plane);
 BOOL GeD3D9SetSurfaceProperties(const GeSurfaceProperties *surfaceProps, const GeRGBA *color,

@@ -177,6 +177,32 @@ TEST_F(EngineRenderStateTest, ASavedAnisotropicFilterIsRestoredAfterTheReport)
     EXPECT_EQ(LogCount("SetSamplerState(0, 7, 2)"), 1) << "linear between mip levels";
 }
 
+TEST_F(EngineRenderStateTest, FogTypeGoesPerPixelOnlyWithTableAndWFog)
+{
+    const DWORD saved = _GeD3D9DeviceCaps.RasterCaps;
+    const DWORD both = D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG;
+    const struct
+    {
+        DWORD rasterCaps;
+        GeInt32 fogType;
+        GeUInt32 tableMode, vertexMode;
+    } cases[] = {
+        {saved | both, 3, D3DFOG_EXP2, D3DFOG_NONE},
+        {saved & ~(DWORD)D3DPRASTERCAPS_WFOG, 2, D3DFOG_NONE, D3DFOG_EXP},
+        {saved | both, 0, D3DFOG_NONE, D3DFOG_NONE},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.fogType);
+        _GeD3D9DeviceCaps.RasterCaps = c.rasterCaps;
+        ASSERT_TRUE(Set(geRENDERSTATEFOGTYPE, (GeUIntPtr)c.fogType));
+        EXPECT_EQ(Get(geRENDERSTATEFOGTYPE), (GeUInt32)c.fogType);
+        EXPECT_EQ(Cached(D3DRS_FOGTABLEMODE), c.tableMode);
+        EXPECT_EQ(Cached(D3DRS_FOGVERTEXMODE), c.vertexMode);
+    }
+    _GeD3D9DeviceCaps.RasterCaps = saved;
+}
+
 class NoFogDeviceTest : public EngineRenderStateTest
 {
 protected:
