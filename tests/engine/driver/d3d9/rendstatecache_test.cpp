@@ -126,6 +126,35 @@ TEST_F(RenderStateCacheTest, ADeviceResetSendsEveryCachedStateAgain)
     EXPECT_EQ(seen, expected);
 }
 
+// A device without linear minification, but with table and W fog.
+class PointFilterTableFogDeviceTest : public RenderStateCacheTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        D3D9TestCaps()->TextureFilterCaps &= ~(DWORD)D3DPTFILTERCAPS_MINFLINEAR;
+        D3D9TestCaps()->RasterCaps |= D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG;
+    }
+};
+
+TEST_F(PointFilterTableFogDeviceTest, TheStartFollowsTheDevicesFilterAndFogCaps)
+{
+    GeUInt32 value = 0;
+    ASSERT_TRUE(_geD3D9GEGetRenderState(geRENDERSTATETEXTUREFILTER, &value));
+    EXPECT_EQ(value, 1u) << "point filtering";
+    for (GeUInt32 stage = 0; stage < GED3D9_MAX_TEXTURE_STAGES; stage++)
+    {
+        GeD3D9GetSamplerState(stage, D3DSAMP_MINFILTER, &value);
+        EXPECT_EQ(value, (GeUInt32)D3DTEXF_POINT) << stage;
+        GeD3D9GetSamplerState(stage, D3DSAMP_MAGFILTER, &value);
+        EXPECT_EQ(value, (GeUInt32)D3DTEXF_POINT) << stage;
+    }
+    GeD3D9GetRenderState(D3DRS_FOGTABLEMODE, &value);
+    EXPECT_EQ(value, (GeUInt32)D3DFOG_LINEAR) << "per-pixel fog";
+    GeD3D9GetRenderState(D3DRS_FOGVERTEXMODE, &value);
+    EXPECT_EQ(value, (GeUInt32)D3DFOG_NONE);
+}
+
 TEST_F(RenderStateCacheTest, SurfacePropertiesSendTheMaterialOnlyWhenSomethingChanged)
 {
     const GeSurfaceProperties props = {0.5f, 0.0f, 0.75f};
