@@ -80,7 +80,8 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     // A render target (texture level, surface or back buffer).
     bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
     // Gives the surface a new size and fresh storage in place (implicit
-    // surfaces at Reset). FALSE when memory runs out.
+    // surfaces at Reset). FALSE when memory runs out or the size is too
+    // large to address.
     bool resize(UINT newWidth, UINT newHeight);
 
 protected:
@@ -88,7 +89,8 @@ protected:
 };
 
 // Makes a surface with storage for its format (zeroed; depth cleared to
-// 1.0). NULL for a format the device cannot store or when memory runs out.
+// 1.0). NULL for a format the device cannot store, a size too large to
+// address, or when memory runs out.
 Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
                        DWORD usage, D3DPOOL pool, bool lockable);
 

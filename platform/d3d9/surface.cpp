@@ -9,6 +9,14 @@
 
 namespace sw {
 
+namespace {
+
+// At most 2^27 pixels (1 GB at the widest format's 8 bytes a pixel), so that
+// a pitch and a size always fit the platform's 32-bit fields.
+constexpr uint64_t kMaxSurfacePixels = 1ull << 27;
+
+}  // namespace
+
 Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
                        DWORD usage, D3DPOOL pool, bool lockable)
 {
@@ -23,6 +31,8 @@ Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UI
     s->pool = pool;
     s->lockable = lockable && info->kind != FormatKind::DepthStencil;
     if (!s->resize(width, height)) {
+        s->owner = nullptr;
+        s->device = nullptr;   // it holds no binding on the device yet
         delete s;
         return nullptr;
     }
@@ -36,6 +46,7 @@ bool Surface::resize(UINT newWidth, UINT newHeight)
     // The new storage is made first: on failure the surface stays as it was.
     const FormatInfo *info = formatInfo(format);
     size_t pixels = (size_t)newWidth * newHeight;
+    if (pixels > kMaxSurfacePixels) return false;
     BYTE *newBits = nullptr, *newStencil = nullptr;
     float *newDepth = nullptr;
     UINT newPitch, newRows;

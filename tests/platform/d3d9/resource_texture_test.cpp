@@ -254,6 +254,44 @@ TEST_F(D3D9TextureTest, DefaultPoolCreationsRunOutOfVideoMemory)
     EXPECT_EQ(dev->GetAvailableTextureMem(), before);
 }
 
+// Sizes whose rows or storage would not fit the platform's 32-bit pitch are
+// refused, and a refused creation leaves the device as it was: here a
+// texture's hold on it must still keep it alive after the caller lets go.
+TEST_F(D3D9TextureTest, SurfacesTooLargeToAddressAreRefused)
+{
+    IDirect3DTexture9 *tex = nullptr;
+    ASSERT_EQ(dev->CreateTexture(4, 4, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
+    const UINT huge = 0x40000001;   // x 4 bytes wraps a 32-bit pitch to 4
+    IDirect3DSurface9 *s = nullptr;
+    EXPECT_TRUE(FAILED(dev->CreateRenderTarget(huge, 1, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, TRUE, &s, NULL)));
+    EXPECT_EQ(s, nullptr);
+    EXPECT_TRUE(FAILED(dev->CreateOffscreenPlainSurface(huge, 1, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s, NULL)));
+    EXPECT_TRUE(FAILED(dev->CreateDepthStencilSurface(huge, 1, D3DFMT_D24S8, D3DMULTISAMPLE_NONE, 0, FALSE, &s, NULL)));
+    EXPECT_TRUE(FAILED(dev->CreateOffscreenPlainSurface(65536, 65536, D3DFMT_A8R8G8B8, D3DPOOL_SYSTEMMEM, &s, NULL)));
+
+    // A Reset to such a size fails and keeps the back buffer as it was.
+    D3DPRESENT_PARAMETERS p = pp;
+    p.BackBufferWidth = huge;
+    p.BackBufferHeight = 1;
+    EXPECT_TRUE(FAILED(dev->Reset(&p)));
+    D3DSURFACE_DESC desc;
+    IDirect3DSurface9 *back = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &back), D3D_OK);
+    back->GetDesc(&desc);
+    EXPECT_EQ(desc.Width, (UINT)kClientWidth);
+    back->Release();
+    p = pp;
+    ASSERT_EQ(dev->Reset(&p), D3D_OK);
+
+    EXPECT_EQ(dev->Release(), 0u);
+    IDirect3DDevice9 *owner = nullptr;
+    ASSERT_EQ(tex->GetDevice(&owner), D3D_OK);
+    EXPECT_EQ(owner, dev);
+    EXPECT_EQ(owner->Release(), 0u);
+    dev = nullptr;
+    EXPECT_EQ(tex->Release(), 0u);
+}
+
 TEST_F(D3D9TextureTest, SetTextureTakesOnlyTexturesAndKeepsAReleasedOneAlive)
 {
     IDirect3DTexture9 *tex = nullptr;
