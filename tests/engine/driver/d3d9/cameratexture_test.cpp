@@ -11,37 +11,20 @@
 
 namespace
 {
-class CameraTextureTest : public D3D9EngineTest
+class CameraTextureTest : public D3D9CameraTest
 {
 protected:
-    void SetUp() override
-    {
-        D3D9EngineTest::SetUp();
-        if (HasFatalFailure())
-        {
-            return;
-        }
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        ASSERT_NE(camera, (GeCamera *)NULL);
-        GeCameraSetFrame(camera, frame);
-    }
-
     void TearDown() override
     {
         if (camera != NULL)
         {
             GeCameraSetRaster(camera, NULL);
-            GeCameraSetZRaster(camera, NULL);
-            GeCameraSetFrame(camera, NULL);
-            GeCameraDestroy(camera);
-            GeFrameDestroy(frame);
         }
         if (texture != NULL)
         {
             GeRasterDestroy(texture);
         }
-        D3D9EngineTest::TearDown();
+        D3D9CameraTest::TearDown();
     }
 
     // Clear, begin and end one update of the camera on the texture.
@@ -53,8 +36,6 @@ protected:
         ASSERT_NE(GeCameraEndUpdate(camera), (GeCamera *)NULL);
     }
 
-    GeCamera *camera = NULL;
-    GeFrame *frame = NULL;
     GeRaster *texture = NULL;
 };
 

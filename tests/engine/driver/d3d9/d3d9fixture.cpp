@@ -51,6 +51,38 @@ void D3D9EngineTest::SetUp()
     LogClear();
 }
 
+void D3D9CameraTest::SetUp()
+{
+    D3D9EngineTest::SetUp();
+    if (HasFatalFailure() || IsSkipped())
+    {
+        return;
+    }
+    camera = GeCameraCreate();
+    frame = GeFrameCreate();
+    ASSERT_NE(camera, (GeCamera *)NULL);
+    ASSERT_NE(frame, (GeFrame *)NULL);
+    GeCameraSetFrame(camera, frame);
+}
+
+void D3D9CameraTest::TearDown()
+{
+    if (camera != NULL)
+    {
+        GeCameraSetRaster(camera, NULL);
+        GeCameraSetZRaster(camera, NULL);
+        GeCameraSetFrame(camera, NULL);
+        GeCameraDestroy(camera);
+        camera = NULL;
+    }
+    if (frame != NULL)
+    {
+        GeFrameDestroy(frame);
+        frame = NULL;
+    }
+    D3D9EngineTest::TearDown();
+}
+
 void D3D9EngineTest::TearDown()
 {
     D3D9TestLogEnable(FALSE);

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "driver/d3d9/d3d9device.h"
+#include "gecamera.h"
+#include "geframe.h"
 #include "platform/testing.h"
 #include "support/reportcapture.h"
 
@@ -40,6 +42,19 @@ protected:
     HWND window = NULL;
     const GeDriverEntry *previousDriver = NULL;
     ReportCapture reports;
+};
+
+// The started engine with a camera on a frame of its own. At the end the
+// camera lets go of its rasters (the test destroys those it made) and goes
+// with its frame before the engine stops.
+class D3D9CameraTest : public D3D9EngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    GeCamera *camera = NULL;
+    GeFrame *frame = NULL;
 };
 
 #endif

@@ -21,23 +21,18 @@
 
 namespace
 {
-class FrameCycleTest : public D3D9EngineTest
+class FrameCycleTest : public D3D9CameraTest
 {
 protected:
     void SetUp() override
     {
-        D3D9EngineTest::SetUp();
+        D3D9CameraTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
         {
             return;
         }
         RECT client = {};
         GetClientRect(window, &client);
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        ASSERT_NE(camera, (GeCamera *)NULL);
-        ASSERT_NE(frame, (GeFrame *)NULL);
-        GeCameraSetFrame(camera, frame);
         cameraRaster = GeRasterCreate(client.right, client.bottom, 0, geRASTERTYPECAMERA);
         zRaster = GeRasterCreate(client.right, client.bottom, 0, geRASTERTYPEZBUFFER);
         ASSERT_NE(cameraRaster, (GeRaster *)NULL);
@@ -52,12 +47,6 @@ protected:
         {
             GeCameraSetRaster(camera, NULL);
             GeCameraSetZRaster(camera, NULL);
-            GeCameraSetFrame(camera, NULL);
-            GeCameraDestroy(camera);
-        }
-        if (frame != NULL)
-        {
-            GeFrameDestroy(frame);
         }
         if (cameraRaster != NULL)
         {
@@ -67,7 +56,7 @@ protected:
         {
             GeRasterDestroy(zRaster);
         }
-        D3D9EngineTest::TearDown();
+        D3D9CameraTest::TearDown();
     }
 
     // One frame as the game draws it; FALSE when the update did not begin.
@@ -114,8 +103,6 @@ protected:
         EXPECT_EQ(wrong, 0u) << std::hex << "first pixel 0x" << pixels[0] << ", expected 0x" << argb;
     }
 
-    GeCamera *camera = NULL;
-    GeFrame *frame = NULL;
     GeRaster *cameraRaster = NULL;
     GeRaster *zRaster = NULL;
 };

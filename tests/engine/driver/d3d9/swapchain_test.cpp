@@ -11,12 +11,12 @@
 
 namespace
 {
-class SwapChainTest : public D3D9EngineTest
+class SwapChainTest : public D3D9CameraTest
 {
 protected:
     void SetUp() override
     {
-        D3D9EngineTest::SetUp();
+        D3D9CameraTest::SetUp();
         if (HasFatalFailure())
         {
             return;
@@ -24,12 +24,9 @@ protected:
         second = CreateWindowExA(0, "D3D9DriverTest", "second", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 160, 120,
                                  NULL, NULL, NULL, NULL);
         ASSERT_NE(second, (HWND)NULL);
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        ASSERT_NE(camera, (GeCamera *)NULL);
-        GeCameraSetFrame(camera, frame);
     }
 
+    // The rasters the camera was given in another window are the test's.
     void TearDown() override
     {
         if (camera != NULL)
@@ -46,11 +43,8 @@ protected:
             {
                 GeRasterDestroy(zRaster);
             }
-            GeCameraSetFrame(camera, NULL);
-            GeCameraDestroy(camera);
-            GeFrameDestroy(frame);
         }
-        D3D9EngineTest::TearDown();
+        D3D9CameraTest::TearDown();
         if (second != NULL)
         {
             DestroyWindow(second);
@@ -58,8 +52,6 @@ protected:
     }
 
     HWND second = NULL;
-    GeCamera *camera = NULL;
-    GeFrame *frame = NULL;
 };
 
 TEST_F(SwapChainTest, TheCameraPresentsItsOwnSwapChain)
