@@ -6,8 +6,15 @@
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9raster.h"
 
+#include "plcore/gematrix.h"
+#include "plcore/gevector.h"
+#include "plcore/gex87.h"
+
 #include <cstdlib>
 #include <cstring>
+#if defined(__SSE__) || defined(__x86_64__)
+#include <xmmintrin.h>
+#endif
 
 namespace
 {
@@ -212,6 +219,54 @@ TEST_F(KnownAdapterTest, LosesTheStreamOffsetCapabilityAndReportsTheLargerTextur
     EXPECT_NE(D3D9TestCaps()->DevCaps2 & D3DDEVCAPS2_STREAMOFFSET, 0u);
     EXPECT_EQ(_GeD3D9DeviceCaps.DevCaps2 & D3DDEVCAPS2_STREAMOFFSET, 0u);
     EXPECT_EQ(GeEngineGetMaxTextureSize(), 4096);
+}
+
+TEST_F(DeviceTest, FinishingTheStartInstallsTheProcessorsRoutines)
+{
+    GeD3D9DriverState *drv = &_geD3D9Driver;
+    const BOOL saved[3] = {drv->haveSSE, drv->haveSSE2, drv->have3DNow};
+#if defined(__SSE__) || defined(__x86_64__)
+    const unsigned int savedCsr = _mm_getcsr();
+#endif
+    const struct
+    {
+        const char *name;
+        BOOL sse, sse2, amd3DNow;
+        GeV3dTransformFn point;
+        GeV3dTransformArrayFn vectors;
+    } cases[] = {
+        {"SSE2 without 3DNow!", TRUE, TRUE, FALSE, _geIntelSSEP4V3dTransformPoint, _geIntelSSEP4V3dTransformVectors},
+        {"SSE2 with 3DNow!", TRUE, TRUE, TRUE, _geIntelSSEV3dTransformPoint, _geIntelSSEV3dTransformVectors},
+        {"SSE only", TRUE, FALSE, FALSE, _geIntelSSEV3dTransformPoint, _geIntelSSEV3dTransformVectors},
+        {"no SSE", FALSE, FALSE, FALSE, _geX87V3dTransformPoint, _geX87V3dTransformVectors},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.name);
+        // Back to the word saved at start, so the next finish saves it again.
+        _geX87RestoreControlWord();
+#if defined(__SSE__) || defined(__x86_64__)
+        _mm_setcsr(savedCsr & ~0x8000u);
+#endif
+        drv->haveSSE = c.sse;
+        drv->haveSSE2 = c.sse2;
+        drv->have3DNow = c.amd3DNow;
+        ASSERT_TRUE(D3D9DeviceSystemFinalizeStart());
+        EXPECT_EQ(GEVECTORGLOBAL(multPoint), c.point);
+        EXPECT_EQ(GEVECTORGLOBAL(multVectors), c.vectors);
+        EXPECT_EQ(GEMATRIXGLOBAL(multiplyMatrix), _geX87MatrixMultiply);
+#if defined(__SSE__) || defined(__x86_64__)
+        EXPECT_EQ((_mm_getcsr() & 0x8000u) != 0, c.sse != FALSE) << "flush to zero with SSE only";
+#endif
+    }
+    _geX87RestoreControlWord();
+    drv->haveSSE = saved[0];
+    drv->haveSSE2 = saved[1];
+    drv->have3DNow = saved[2];
+    ASSERT_TRUE(D3D9DeviceSystemFinalizeStart());
+#if defined(__SSE__) || defined(__x86_64__)
+    _mm_setcsr(savedCsr);
+#endif
 }
 
 class NoHardwareAdapterTest : public D3D9EngineTest
