@@ -161,7 +161,7 @@ bool inputFromFvf(DWORD fvf, const StreamView& stream, VertexInput* input)
     } else if (position != 0) {
         add(D3DDECLTYPE_FLOAT3, kSlotPosition, 0);
         if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
-            offset += 4 * uint32_t((position - D3DFVF_XYZ) / 2);   // blend weights, unused here
+            offset += 4 * uint32_t((position - D3DFVF_XYZRHW) / 2);   // 1 to 5 blend weights, unused here
     } else {
         return false;
     }

@@ -84,4 +84,33 @@ TEST(VertexFetch, FvfLaysElementsOutInTheirFixedOrder)
     EXPECT_EQ(sw::lastReadableVertex(input), -1);
 }
 
+TEST(VertexFetch, FvfBlendWeightsAreSkippedBeforeTheNormal)
+{
+    // XYZBn carries n floats of blend weights after the position.
+    struct Case {
+        DWORD position;
+        int weights;
+    } cases[] = {{D3DFVF_XYZB1, 1}, {D3DFVF_XYZB2, 2}, {D3DFVF_XYZB3, 3}, {D3DFVF_XYZB4, 4}, {D3DFVF_XYZB5, 5}};
+    for (const Case& k : cases) {
+        float data[12] = {1, 2, 3};
+        for (int i = 0; i < k.weights; ++i) data[3 + i] = 0.5f;
+        data[3 + k.weights] = 0.25f;
+        data[4 + k.weights] = -1.0f;
+        data[5 + k.weights] = 0.75f;
+        sw::StreamView stream;
+        stream.data = reinterpret_cast<const uint8_t*>(data);
+        stream.size = size_t(6 + k.weights) * sizeof(float);
+        stream.stride = uint32_t(stream.size);
+        sw::VertexInput input;
+        ASSERT_TRUE(sw::inputFromFvf(k.position | D3DFVF_NORMAL, stream, &input)) << k.weights;
+        EXPECT_EQ(sw::lastReadableVertex(input), 0) << k.weights;
+        sw::FetchedVertex v;
+        sw::fetchVertex(input, 0, &v);
+        EXPECT_FLOAT_EQ(v.position[2], 3) << k.weights;
+        EXPECT_FLOAT_EQ(v.normal[0], 0.25f) << k.weights;
+        EXPECT_FLOAT_EQ(v.normal[1], -1.0f) << k.weights;
+        EXPECT_FLOAT_EQ(v.normal[2], 0.75f) << k.weights;
+    }
+}
+
 }  // namespace
