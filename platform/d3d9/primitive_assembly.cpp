@@ -97,7 +97,13 @@ void PrimitiveAssembler::pushTriangle(uint32_t a, uint32_t b, uint32_t c, CullMo
     p.line = 0;
     p.cull = uint8_t(cull);
     pending_.push_back(p);
-    if (pending_.size() == kBatchPrimitives) flush();
+}
+
+void PrimitiveAssembler::primitiveDone()
+{
+    // Only between primitives: a flush drops the batch's own vertices, which
+    // the rest of a clipped fan or point quad still refers to.
+    if (pending_.size() >= kBatchPrimitives) flush();
 }
 
 void PrimitiveAssembler::triangle(uint32_t a, uint32_t b, uint32_t c)
@@ -122,6 +128,7 @@ void PrimitiveAssembler::triangle(uint32_t a, uint32_t b, uint32_t c)
             pushTriangle(a, b, c, s_.cull);
         else
             pushTriangle(a, addScreenVertex(vb), addScreenVertex(vc), s_.cull);
+        primitiveDone();
         return;
     }
     const float* poly[3] = {va, vb, vc};
@@ -135,6 +142,7 @@ void PrimitiveAssembler::triangle(uint32_t a, uint32_t b, uint32_t c)
         pushTriangle(first, prev, next, s_.cull);
         prev = next;
     }
+    primitiveDone();
 }
 
 void PrimitiveAssembler::line(uint32_t a, uint32_t b)
@@ -157,7 +165,7 @@ void PrimitiveAssembler::line(uint32_t a, uint32_t b)
     p.line = 1;
     p.cull = uint8_t(kCullNone);
     pending_.push_back(p);
-    if (pending_.size() == kBatchPrimitives) flush();
+    primitiveDone();
 }
 
 void PrimitiveAssembler::point(uint32_t a)
@@ -190,6 +198,7 @@ void PrimitiveAssembler::point(uint32_t a)
     }
     pushTriangle(corner[0], corner[1], corner[3], kCullNone);
     pushTriangle(corner[0], corner[3], corner[2], kCullNone);
+    primitiveDone();
 }
 
 void PrimitiveAssembler::flush()

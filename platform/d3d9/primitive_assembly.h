@@ -49,6 +49,8 @@ private:
     uint32_t addScreenVertex(const float* clip);
     uint32_t addVertex(const float* screen);
     void pushTriangle(uint32_t a, uint32_t b, uint32_t c, CullMode cull);
+    // Draws the batch once it is full; called after each whole primitive.
+    void primitiveDone();
     void flatten(const float* provoking, float* v) const;
     void flush();
 
