@@ -202,8 +202,9 @@ void prepareFixedFunction(const Device& device, const VertexInput& input, DrawSe
         l.ambientSource = sourceOf(rs[D3DRS_AMBIENTMATERIALSOURCE], input, colorVertex);
         l.emissiveSource = sourceOf(rs[D3DRS_EMISSIVEMATERIALSOURCE], input, colorVertex);
         l.specular = rs[D3DRS_SPECULARENABLE] != 0;
-        l.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
     }
+    // Reflection-vector texture coordinates follow it with lighting off too.
+    vs.lightingSetup.localViewer = rs[D3DRS_LOCALVIEWER] != 0;
     if (rs[D3DRS_SPECULARENABLE]) {
         ps.addSpecular = true;
         ps.layout.specular = addVarying(ps.layout, 4);

@@ -84,6 +84,44 @@ TEST_F(TextureCoordinates, ReflectionVectorLooksUpTheCubeMap)
     cube->Release();
 }
 
+TEST_F(TextureCoordinates, ReflectionVectorFollowsTheLocalViewerStateWithOrWithoutLighting)
+{
+    // A wide quad facing the camera under a very wide projection: far to the
+    // right, the ray from a local viewer reflects towards +X; an infinite
+    // viewer reflects (0, 0, -1) everywhere.
+    IDirect3DCubeTexture9* cube = makeCube();
+    ASSERT_NE(cube, nullptr);
+    struct Case {
+        BOOL lighting, localViewer;
+        uint32_t expectedRight;
+    } cases[] = {{FALSE, FALSE, kFaceColors[5]}, {TRUE, FALSE, kFaceColors[5]},
+                 {FALSE, TRUE, kFaceColors[0]}, {TRUE, TRUE, kFaceColors[0]}};
+    for (const Case& k : cases) {
+        begin();
+        setCamera();
+        D3DMATRIX proj;
+        dev->GetTransform(D3DTS_PROJECTION, &proj);
+        proj._11 = proj._22 = 0.25f;
+        dev->SetTransform(D3DTS_PROJECTION, &proj);
+        dev->SetRenderState(D3DRS_LIGHTING, k.lighting);
+        dev->SetRenderState(D3DRS_LOCALVIEWER, k.localViewer);
+        dev->SetTexture(0, cube);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR);
+        WorldVertex q[4] = {{-8, 8, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {8, 8, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {-8, -8, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {8, -8, 2, 0, 0, -1, 0xFFFFFFFF, 0, 0}};
+        dev->SetFVF(kWorldFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(WorldVertex)), D3D_OK);
+        Frame frame = end();
+        EXPECT_EQ(frame.at(32, 32), kFaceColors[5]) << k.lighting << k.localViewer;
+        EXPECT_EQ(frame.at(61, 32), k.expectedRight) << k.lighting << k.localViewer;
+    }
+    dev->SetTexture(0, NULL);
+    cube->Release();
+}
+
 TEST_F(TextureCoordinates, TransformsMoveAndGenerateCoordinates)
 {
     // A 2 x 2 texture: red, green / blue, white.
