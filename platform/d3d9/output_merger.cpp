@@ -12,12 +12,6 @@ namespace sw {
 
 namespace {
 
-// Also sends NaN to 0, so that conversions to integers stay defined.
-inline float clamp01(float x)
-{
-    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
-
 inline uint32_t toBits(float c, int bits)
 {
     float max = float((1 << bits) - 1);

@@ -1,6 +1,7 @@
 // raster_types.h - the plain data that flows between the drawing stages of the
 // software Direct3D 9 device: processed vertices, their interpolated values
-// ("varyings") and the layout a draw chooses for them.
+// ("varyings") and the layout a draw chooses for them; and the clamp to
+// [0, 1] the vertex and pixel stages share.
 //
 // A processed vertex is a run of floats: four for the clip-space position,
 // then the varyings the draw needs, packed in the order its VaryingLayout
@@ -36,6 +37,13 @@ inline int addVarying(VaryingLayout& layout, int n)
     int at = layout.count;
     layout.count += n;
     return at;
+}
+
+// A colour channel or factor held to [0, 1]; NaN becomes 0, so that
+// conversions to integers stay defined.
+inline float clamp01(float x)
+{
+    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
 }
 
 }  // namespace sw

@@ -13,12 +13,6 @@ struct Arg {
     const float* c[4];
 };
 
-// Also sends NaN to 0, so that conversions to integers stay defined.
-inline float clamp01(float x)
-{
-    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
-}
-
 void spreadConstants(const PixelState& ps, PixelScratch& s)
 {
     if (s.spreadSerial == ps.serial) return;
@@ -183,15 +177,6 @@ void dotProduct3(int n, const Arg& a1, const Arg& a2, float* const* out)
     }
 }
 
-bool usesTexture(const StageSetup& st)
-{
-    auto isTex = [](int a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
-    for (int i = 0; i < 3; ++i)
-        if (isTex(st.colorArg[i]) || isTex(st.alphaArg[i])) return true;
-    return st.colorOp == D3DTOP_BLENDTEXTUREALPHA || st.colorOp == D3DTOP_BLENDTEXTUREALPHAPM ||
-           st.alphaOp == D3DTOP_BLENDTEXTUREALPHA || st.alphaOp == D3DTOP_BLENDTEXTUREALPHAPM;
-}
-
 // Samples stage `k`'s texture for n pixels into s.texels (A8R8G8B8).
 void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
@@ -226,7 +211,7 @@ void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, P
 
     for (int k = 0; k < ps.stageCount; ++k) {
         const StageSetup& st = ps.stages[k];
-        if (usesTexture(st)) {
+        if (st.readsTexture) {
             if (st.samples) {
                 sampleStage(ps, k, prim, n, s);
                 unpackTexels(n, s.texels, s);

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "raster_types.h"
+
 namespace sw {
 
 namespace {
@@ -18,12 +20,6 @@ inline void normalize3(float* v)
     if (l > 0.0f) {
         v[0] /= l, v[1] /= l, v[2] /= l;
     }
-}
-
-// Also sends NaN to 0, so that conversions to integers stay defined.
-inline float clamp01(float x)
-{
-    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
 }
 
 const float* pick(ColorSource source, const float* material, const float* diffuse,
