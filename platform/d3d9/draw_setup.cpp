@@ -89,12 +89,13 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.alphaArg[1] = int(st[D3DTSS_ALPHAARG1]);
         out.alphaArg[2] = int(st[D3DTSS_ALPHAARG2]);
         out.writesTemp = st[D3DTSS_RESULTARG] == D3DTA_TEMP;
+        out.readsTexture = stageReadsTexture(st);
         out.samples = false;
         out.coords = -1;
         out.cube = false;
         ps.stageCount = int(k) + 1;
 
-        if (!stageReadsTexture(st) || !s.textures[k]) continue;
+        if (!out.readsTexture || !s.textures[k]) continue;
         const SampledTexture* tex = sampledTexture(s.textures[k], palette, paletteAlpha, serial);
         if (!tex) continue;
         const DWORD* sm = s.samplerStates[k];
