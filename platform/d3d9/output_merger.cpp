@@ -250,7 +250,12 @@ void writeColor(const PixelState& ps, int x, int y, int n, PixelScratch& s)
         if (ps.blend) {
             float dst[4];
             unpackColor(ps.colorLayout, old, dst);
+            bool minMax = ps.blendOp == D3DBLENDOP_MIN || ps.blendOp == D3DBLENDOP_MAX;
             for (int c = 0; c < 4; ++c) {
+                if (minMax) {  // the minimum and maximum compare the colours themselves, unweighted
+                    out[c] = clamp01(blendOp(ps.blendOp, src[c], dst[c]));
+                    continue;
+                }
                 float sf = factor(ps.srcBlend, c, src, dst, ps.blendFactor);
                 float df = factor(ps.dstBlend, c, src, dst, ps.blendFactor);
                 // BOTHSRCALPHA / BOTHINVSRCALPHA as source set the destination factor too.

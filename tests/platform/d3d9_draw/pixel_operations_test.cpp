@@ -63,6 +63,35 @@ TEST_F(PixelOperations, BlendFactorsFollowTheirFormulas)
     }
 }
 
+TEST_F(PixelOperations, BlendOperationsCombineTheWeightedColours)
+{
+    // Source (0.75, 0.5, 0.125), alpha 0.25, over (0.25, 0.375, 0.5), both
+    // weighted by one; the minimum and maximum ignore the weights (here zero).
+    const D3DCOLOR source = 0x40C08020, destination = 0xFF406080;
+    struct Case {
+        const char* name;
+        DWORD op, factor;
+        uint32_t expected;
+    } cases[] = {
+        {"add", D3DBLENDOP_ADD, D3DBLEND_ONE, 0xFFE0A0},
+        {"subtract", D3DBLENDOP_SUBTRACT, D3DBLEND_ONE, 0x802000},
+        {"reverse subtract", D3DBLENDOP_REVSUBTRACT, D3DBLEND_ONE, 0x000060},
+        {"minimum", D3DBLENDOP_MIN, D3DBLEND_ZERO, 0x406020},
+        {"maximum", D3DBLENDOP_MAX, D3DBLEND_ZERO, 0xC08080},
+    };
+    for (const Case& k : cases) {
+        begin(destination);
+        diffuseOnly();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_BLENDOP, k.op);
+        dev->SetRenderState(D3DRS_SRCBLEND, k.factor);
+        dev->SetRenderState(D3DRS_DESTBLEND, k.factor);
+        drawScreenQuad(0, 0, 8, 8, source);
+        Frame f = end();
+        expectNear(f.at(4, 4), k.expected, k.name);
+    }
+}
+
 // Which of a value below, equal to and above the reference pass each function.
 struct CompareCase {
     DWORD func;
