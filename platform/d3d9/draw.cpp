@@ -57,6 +57,7 @@ struct DrawScratch {
     std::vector<float> vertices;
     std::vector<float> pointSizes;
     std::vector<uint32_t> slots;        // vertex k of the draw -> processed vertex
+    std::vector<uint32_t> numbers;      // spread-out draws: processed vertex -> vertex number
     PrimitiveAssembler assembler;
 };
 
@@ -75,12 +76,23 @@ struct VertexJob {
     const VertexSetup* setup;
     const VertexInput* input;
     uint32_t first, count;
+    const uint32_t* numbers;    // when set, processed vertex k is vertex numbers[k], not first + k
     float* out;
     float* pointSizes;
     PrimitiveAssembler* assembler;
 };
 
 constexpr uint32_t kParallelVertices = 4096;
+
+// Vertices [vertex, vertex + n) of the input into processed slots [slot, slot + n).
+void processRun(const VertexJob& job, uint32_t vertex, uint32_t slot, uint32_t n)
+{
+    float* out = job.out + size_t(slot) * size_t(vertexStride(job.setup->layout));
+    if (job.device)
+        gShaderRunner(*job.device, *job.setup, *job.input, vertex, n, out);
+    else
+        processVertices(*job.setup, *job.input, vertex, n, out, job.pointSizes ? job.pointSizes + slot : nullptr);
+}
 
 void processSlice(const void* context, int worker, int workers, PixelScratch&)
 {
@@ -89,12 +101,11 @@ void processSlice(const void* context, int worker, int workers, PixelScratch&)
     uint32_t begin = per * uint32_t(worker);
     if (begin >= job.count) return;
     uint32_t n = std::min(per, job.count - begin);
-    size_t stride = size_t(vertexStride(job.setup->layout));
-    if (job.device)
-        gShaderRunner(*job.device, *job.setup, *job.input, job.first + begin, n, job.out + begin * stride);
-    else
-        processVertices(*job.setup, *job.input, job.first + begin, n, job.out + begin * stride,
-                        job.pointSizes ? job.pointSizes + begin : nullptr);
+    if (job.numbers) {
+        for (uint32_t k = begin; k < begin + n; ++k) processRun(job, job.numbers[k], k, 1);
+    } else {
+        processRun(job, job.first + begin, begin, n);
+    }
     job.assembler->mapVertices(begin, n);
 }
 
@@ -161,12 +172,28 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
         } else {
             vertex = int64_t(src.startVertex) + k;
         }
-        if (vertex < 0 || vertex > lastReadable) return D3DERR_INVALIDCALL;
+        if (vertex < 0 || vertex > lastReadable || vertex > int64_t(UINT32_MAX)) return D3DERR_INVALIDCALL;
         lo = std::min(lo, vertex);
         hi = std::max(hi, vertex);
         scratch.slots[k] = uint32_t(vertex);
     }
-    for (uint32_t k = 0; k < count; ++k) scratch.slots[k] -= uint32_t(lo);
+    // Indices spread far apart (a few vertices of a huge buffer, or any
+    // numbers over a stream of stride 0) process only the vertices they
+    // name; otherwise the whole range between them is processed once.
+    uint32_t used = uint32_t(hi - lo + 1);
+    const uint32_t* numbers = nullptr;
+    if (uint64_t(hi - lo) >= uint64_t(count) * 4 + kParallelVertices) {
+        std::vector<uint32_t>& n = scratch.numbers;
+        n.assign(scratch.slots.begin(), scratch.slots.end());
+        std::sort(n.begin(), n.end());
+        n.erase(std::unique(n.begin(), n.end()), n.end());
+        for (uint32_t k = 0; k < count; ++k)
+            scratch.slots[k] = uint32_t(std::lower_bound(n.begin(), n.end(), scratch.slots[k]) - n.begin());
+        used = uint32_t(n.size());
+        numbers = n.data();
+    } else {
+        for (uint32_t k = 0; k < count; ++k) scratch.slots[k] -= uint32_t(lo);
+    }
 
     DrawSetup setup;
     if (!prepareDraw(device, input, type, &setup)) return D3D_OK;
@@ -176,7 +203,6 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
         setup.assembly.pretransformed = false;
     }
 
-    uint32_t used = uint32_t(hi - lo + 1);
     int stride = vertexStride(setup.pixels.layout);
     scratch.vertices.resize(size_t(used) * size_t(stride));
     scratch.pointSizes.resize(setup.vertex.pointSizes ? used : 0);
@@ -185,7 +211,8 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     a.pointSizes = setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr;
     a.vertexCount = int(used);
     scratch.assembler.begin(a);
-    VertexJob job = {s.vertexShader ? &device : nullptr, &setup.vertex, &input, uint32_t(lo), used, scratch.vertices.data(),
+    VertexJob job = {s.vertexShader ? &device : nullptr, &setup.vertex, &input, uint32_t(lo), used, numbers,
+                     scratch.vertices.data(),
                      setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr, &scratch.assembler};
     if (used >= kParallelVertices)
         runJob(processSlice, &job);

@@ -250,6 +250,39 @@ TEST_F(DrawCalls, ReadsOutsideTheBuffersAreRefusedAndDrawNothing)
     ib->Release();
 }
 
+TEST_F(DrawCalls, IndicesFarApartProcessOnlyTheVerticesTheyName)
+{
+    // Three corners at the start, middle and end of a large buffer whose
+    // other vertices lie off the screen.
+    const UINT count = 70000;
+    std::vector<ScreenVertex> many(count, ScreenVertex{-500, -500, 0.5f, 1, 0xFFFF0000, 0, 0});
+    many[0] = {8, 8, 0.5f, 1, 0xFF20C040, 0, 0};
+    many[35000] = {56, 8, 0.5f, 1, 0xFF20C040, 0, 0};
+    many[count - 1] = {8, 56, 0.5f, 1, 0xFF20C040, 0, 0};
+    IDirect3DVertexBuffer9* vb = vertexBuffer(many.data(), UINT(many.size() * sizeof(ScreenVertex)));
+    const uint32_t indices[3] = {0, 35000, count - 1};
+    IDirect3DIndexBuffer9* ib = indexBuffer(indices, sizeof indices, D3DFMT_INDEX32);
+    // Over a stream of stride 0 every index names the one vertex, however large.
+    const uint32_t spread[3] = {0, 0x7FFFFFFFu, 0xFFFFFFFFu};
+    IDirect3DIndexBuffer9* ibSpread = indexBuffer(spread, sizeof spread, D3DFMT_INDEX32);
+    begin();
+    dev->SetStreamSource(0, vb, 0, sizeof(ScreenVertex));
+    dev->SetIndices(ib);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, 1), D3D_OK);
+    dev->SetStreamSource(0, vb, 0, 0);
+    dev->SetIndices(ibSpread);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 0, 0, count, 0, 1), D3D_OK);
+    EXPECT_EQ(dev->DrawIndexedPrimitive(D3DPT_TRIANGLELIST, 1, 0, count, 0, 1), D3DERR_INVALIDCALL);
+    Frame f = end();
+    EXPECT_EQ(f.at(16, 16), 0xFF20C040u);
+    EXPECT_EQ(f.at(48, 48), 0xFF000000u);
+    dev->SetStreamSource(0, NULL, 0, 0);
+    dev->SetIndices(NULL);
+    vb->Release();
+    ib->Release();
+    ibSpread->Release();
+}
+
 TEST_F(DrawCalls, WildCoordinatesDrawWithoutHarm)
 {
     // Huge, infinite and NaN positions, pre-transformed and not: the draws
