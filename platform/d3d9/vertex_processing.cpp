@@ -122,7 +122,6 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
 {
     const VaryingLayout& L = s.layout;
     int stride = vertexStride(L);
-    bool needEye = !s.pretransformed;
     FetchedVertex in;
     for (uint32_t k = 0; k < count; ++k, out += stride) {
         fetchVertex(input, first + k, &in);
@@ -132,7 +131,7 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
             std::memcpy(out, in.position, sizeof(float) * 4);
         } else {
             transformPoint(in.position, s.worldViewProjection, out);
-            if (needEye) transformPoint(in.position, s.worldView, eyePos);
+            transformPoint(in.position, s.worldView, eyePos);
             transformNormal(in.normal, s.normalMatrix, eyeNormal);
             if (s.normalize) {
                 float l = std::sqrt(eyeNormal[0] * eyeNormal[0] + eyeNormal[1] * eyeNormal[1] +

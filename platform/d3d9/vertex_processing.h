@@ -36,7 +36,6 @@ struct VertexSetup {
 
     bool lighting = false;
     LightingSetup lightingSetup;
-    bool colorFromVertex = true;  // unlit: diffuse and specular are the vertex's
 
     // Vertex fog (written to layout.fog): D3DFOG_ mode, or the specular alpha.
     int fogMode = 0;
