@@ -126,13 +126,14 @@ bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& c
     if (dx == 0.0f && dy == 0.0f) return false;
     const float* a = v0;
     const float* b = v1;
-    if ((xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f)) std::swap(a, b);
+    bool reversed = (xMajor && dx < 0.0f) || (!xMajor && dy < 0.0f);
+    if (reversed) std::swap(a, b);   // walk towards increasing x (or y)
     int major = xMajor ? 0 : 1, minor = 1 - major;
     float length = b[major] - a[major];
-    // Pixels along the major axis: from the one holding the start point to the
-    // one before the end point.
-    int first = int(std::floor(a[major] + 0.5f));
-    int last = int(std::floor(b[major] + 0.5f)) - 1;
+    // Pixels along the major axis: from the one holding the start point v0 to
+    // the one before the end point v1, whichever way the line runs.
+    int first = int(std::floor(a[major] + 0.5f)) + (reversed ? 1 : 0);
+    int last = int(std::floor(b[major] + 0.5f)) - (reversed ? 0 : 1);
     if (last < first) return false;
     float slope = (b[minor] - a[minor]) / length;
     float minorFirst = a[minor] + slope * (float(first) - a[major]);

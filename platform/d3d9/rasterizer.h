@@ -48,7 +48,8 @@ int primitiveSetupSize(int planeCount);
 bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyings, CullMode cull,
                    const ClipRect& clip, PrimitiveSetup* out);
 
-// A one-pixel-wide line from v0 to v1 (the last pixel is left out).
+// A one-pixel-wide line from v0 to v1: the pixel holding v0 is drawn, the one
+// holding v1 is left out, in either direction.
 bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& clip,
                PrimitiveSetup* out);
 

@@ -352,6 +352,29 @@ TEST_F(DrawCalls, LinesCoverOnePixelPerStepAndLeaveTheLastOut)
     EXPECT_EQ(total, 20);
 }
 
+TEST_F(DrawCalls, LinesInEveryDirectionDrawTheirStartAndLeaveOutTheirEnd)
+{
+    struct Case {
+        const char* name;
+        float x0, y0, x1, y1;
+        UINT fromX, fromY, toX, toY;   // the pixels drawn, inclusive
+    } cases[] = {
+        {"right", 2, 5, 10, 5, 2, 5, 9, 5},    {"left", 10, 5, 2, 5, 3, 5, 10, 5},
+        {"down", 20, 2, 20, 12, 20, 2, 20, 11}, {"up", 20, 12, 20, 2, 20, 3, 20, 12},
+    };
+    for (const Case& k : cases) {
+        ScreenVertex line[2] = {{k.x0, k.y0, 0.5f, 1, 0xFFFFFFFF, 0, 0}, {k.x1, k.y1, 0.5f, 1, 0xFFFFFFFF, 0, 0}};
+        begin();
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_LINELIST, 1, line, sizeof(ScreenVertex)), D3D_OK);
+        Frame f = end();
+        for (UINT y = 0; y < 16; ++y)
+            for (UINT x = 0; x < 24; ++x) {
+                bool expected = x >= k.fromX && x <= k.toX && y >= k.fromY && y <= k.toY;
+                EXPECT_EQ(f.at(x, y) == 0xFFFFFFFFu, expected) << k.name << " " << x << "," << y;
+            }
+    }
+}
+
 TEST_F(DrawCalls, SixteenBitDepthResolvesToItsOwnPrecision)
 {
     // Two quads 4e-6 apart in depth: 24 bits tell them apart, 16 bits do not,
