@@ -215,9 +215,9 @@ void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, P
             if (st.samples) {
                 sampleStage(ps, k, prim, n, s);
                 unpackTexels(n, s.texels, s);
-            } else {  // no texture bound: opaque black
+            } else {  // no texture bound: opaque white, so the default modulate shows the diffuse colour
                 for (int c = 0; c < 4; ++c)
-                    for (int i = 0; i < n; ++i) s.texel[c][i] = c == 3 ? 1.0f : 0.0f;
+                    for (int i = 0; i < n; ++i) s.texel[c][i] = 1.0f;
             }
         }
         float* out[4];

@@ -187,15 +187,17 @@ TEST_F(TextureStages, PalettisedAndCompressedTexturesDecode)
     p8->Release();
 }
 
-TEST_F(TextureStages, StageWithoutTextureReadsOpaqueBlack)
+TEST_F(TextureStages, StageWithoutTextureReadsOpaqueWhite)
 {
+    // Untextured geometry drawn with the default stage states shows its vertex colours.
     begin();
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
     dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    drawScreenQuad(0, 0, 8, 8, 0xFF336699);
+    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    drawScreenQuad(0, 0, 8, 8, 0x80336699);
     Frame f = end();
-    expectColor(f.at(4, 4), 0xFF336699, 0, "no texture");
+    expectColor(f.at(4, 4), 0x80336699, 0, "no texture");
 }
 
 }  // namespace
