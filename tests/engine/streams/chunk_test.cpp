@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "plcore/gechunkgroup.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "streamtest.h"
+#include "support/streamtest.h"
 #include "tool/fsyst/gefile.h"
 #include "tool/fsyst/gtwinfs.h"
 

@@ -8,7 +8,7 @@
 #include "plcore/gepluginstream.h"
 #include "plcore/gestringchunk.h"
 #include "pluginstreamtest.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include "plcore/gepluginstream.h"
 #include "pluginstreamtest.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "plcore/geresource.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

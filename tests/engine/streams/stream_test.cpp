@@ -7,7 +7,7 @@
 #include <string>
 
 #include "plcore/gestringchunk.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 #include "tool/fsyst/gefile.h"
 
 namespace {

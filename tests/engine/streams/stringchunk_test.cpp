@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "plcore/gestringchunk.h"
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <climits>
 #include <string>
 
-#include "streamtest.h"
+#include "support/streamtest.h"
 #include "tool/fsyst/gefile.h"
 #include "tool/fsyst/gtwinfs.h"
 

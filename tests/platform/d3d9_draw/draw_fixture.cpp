@@ -2,8 +2,6 @@
 // comparison (see draw_fixture.h).
 #include "draw_fixture.h"
 
-#include <png.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -18,11 +16,6 @@ namespace drawtest {
 namespace {
 
 const char kClass[] = "D3D9DrawTest";
-
-std::string dataPath(const std::string& file)
-{
-    return std::string(PILOTUMBO_TEST_DATA_DIR) + "/" + file;
-}
 
 void identity(D3DMATRIX* m)
 {
@@ -57,79 +50,6 @@ UINT bytesOf(D3DFORMAT format)
 }
 
 }  // namespace
-
-Difference compareFrames(const Frame& a, const Frame& b)
-{
-    Difference d;
-    if (a.width != b.width || a.height != b.height) {
-        d.mean = 255.0;
-        d.largest = 255;
-        return d;
-    }
-    double sum = 0.0;
-    for (size_t i = 0; i < a.pixels.size(); ++i)
-        for (int shift = 0; shift < 24; shift += 8) {
-            int ca = int((a.pixels[i] >> shift) & 255), cb = int((b.pixels[i] >> shift) & 255);
-            int diff = std::abs(ca - cb);
-            sum += diff;
-            if (diff > d.largest) d.largest = diff;
-        }
-    d.mean = a.pixels.empty() ? 0.0 : sum / (3.0 * double(a.pixels.size()));
-    return d;
-}
-
-bool readPng(const std::string& path, Frame* frame)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, path.c_str())) return false;
-    image.format = PNG_FORMAT_BGRA;
-    frame->width = image.width;
-    frame->height = image.height;
-    frame->pixels.assign(size_t(image.width) * image.height, 0);
-    if (!png_image_finish_read(&image, NULL, frame->pixels.data(), 0, NULL)) {
-        png_image_free(&image);
-        return false;
-    }
-    return true;
-}
-
-bool writePng(const std::string& path, const Frame& frame)
-{
-    png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    image.width = frame.width;
-    image.height = frame.height;
-    image.format = PNG_FORMAT_BGR;
-    std::vector<uint8_t> rgb(size_t(frame.width) * frame.height * 3);
-    for (size_t i = 0; i < frame.pixels.size(); ++i) {
-        rgb[3 * i] = uint8_t(frame.pixels[i]);
-        rgb[3 * i + 1] = uint8_t(frame.pixels[i] >> 8);
-        rgb[3 * i + 2] = uint8_t(frame.pixels[i] >> 16);
-    }
-    return png_image_write_to_file(&image, path.c_str(), 0, rgb.data(), 0, NULL) != 0;
-}
-
-void expectMatchesReference(const Frame& frame, const std::string& name, double meanTolerance,
-                            int largestTolerance)
-{
-    std::string file = "d3d9_draw_" + name + ".png";
-    const char* update = std::getenv("PILOTUMBO_WRITE_REFERENCES");
-    if (update && std::strcmp(update, "1") == 0) {
-        ASSERT_TRUE(writePng(dataPath(file), frame)) << file;
-        return;
-    }
-    Frame reference;
-    bool loaded = readPng(dataPath(file), &reference);
-    Difference d = compareFrames(frame, reference);
-    bool ok = loaded && d.mean <= meanTolerance && d.largest <= largestTolerance;
-    if (!ok) writePng("d3d9_draw_" + name + ".actual.png", frame);
-    EXPECT_TRUE(loaded) << "no reference " << file;
-    EXPECT_LE(d.mean, meanTolerance) << file << " (actual frame written next to the tests)";
-    EXPECT_LE(d.largest, largestTolerance) << file;
-}
 
 void DrawTest::SetUp()
 {

@@ -1,7 +1,7 @@
 // draw_fixture.h - a headless 64 x 64 software Direct3D 9 device for the
 // drawing tests (X8R8G8B8 back buffer, automatic D24S8 depth-stencil), with
-// frame read-back, small vertex types and comparison of frames with the
-// reference pictures in tests/data.
+// frame read-back and small vertex types; reference pictures are named
+// tests/data/d3d9_draw_<name>.png.
 #ifndef TESTS_PLATFORM_D3D9_DRAW_FIXTURE_H
 #define TESTS_PLATFORM_D3D9_DRAW_FIXTURE_H
 
@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/d3d9.h"
+#include "support/framecompare.h"
 
 namespace drawtest {
 
@@ -34,29 +35,13 @@ struct WorldVertex {
 };
 constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
-struct Frame {
-    UINT width = 0, height = 0;
-    std::vector<uint32_t> pixels;   // 0xAARRGGBB, row by row
-    uint32_t at(UINT x, UINT y) const { return pixels[size_t(y) * width + x]; }
-};
+using ::Frame;
+using ::Difference;
+using ::compareFrames;
+using ::readPng;
+using ::writePng;
 
-// Mean and largest per-channel difference between two frames of one size.
-struct Difference {
-    double mean = 0.0;
-    int largest = 0;
-};
-Difference compareFrames(const Frame& a, const Frame& b);
-
-// Compares `frame` with tests/data/d3d9_draw_<name>.png: fails when the
-// mean channel difference exceeds `meanTolerance` or any channel differs by
-// more than `largestTolerance`. On failure the frame is written to
-// d3d9_draw_<name>.actual.png in the working directory; with
-// PILOTUMBO_WRITE_REFERENCES=1 it becomes the new reference.
-void expectMatchesReference(const Frame& frame, const std::string& name, double meanTolerance = 0.5,
-                            int largestTolerance = 24);
-
-bool readPng(const std::string& path, Frame* frame);
-bool writePng(const std::string& path, const Frame& frame);
+using ::expectMatchesReference;
 
 class DrawTest : public ::testing::Test {
 protected:

@@ -90,7 +90,7 @@ TEST_F(Scenes, LitSphere)
     ASSERT_EQ(dev->DrawIndexedPrimitiveUP(D3DPT_TRIANGLELIST, 0, UINT(v.size()), UINT(idx.size() / 3), idx.data(),
                                           D3DFMT_INDEX16, v.data(), sizeof(WorldVertex)),
               D3D_OK);
-    expectMatchesReference(end(), "lit_sphere");
+    expectMatchesReference(end(), "d3d9_draw_lit_sphere");
 }
 
 TEST_F(Scenes, TexturedQuadsPerFilterAndAddressMode)
@@ -117,7 +117,7 @@ TEST_F(Scenes, TexturedQuadsPerFilterAndAddressMode)
         dev->SetSamplerState(0, D3DSAMP_ADDRESSV, k.address);
         drawScreenQuad(k.x, k.y, k.x + 32, k.y + 32, 0xFFFFFFFF, -0.5f, -0.5f, 1.5f, 1.5f);
     }
-    expectMatchesReference(end(), "filter_address");
+    expectMatchesReference(end(), "d3d9_draw_filter_address");
     dev->SetTexture(0, NULL);
     tex->Release();
 }
@@ -138,7 +138,7 @@ TEST_F(Scenes, MipmappedFloorInPerspective)
     dev->SetSamplerState(0, D3DSAMP_MIPFILTER, D3DTEXF_LINEAR);
     dev->SetFVF(kWorldFvf);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, floor, sizeof(WorldVertex)), D3D_OK);
-    expectMatchesReference(end(), "mip_floor");
+    expectMatchesReference(end(), "d3d9_draw_mip_floor");
     dev->SetTexture(0, NULL);
     tex->Release();
 }
@@ -170,7 +170,7 @@ TEST_F(Scenes, BlendedAndAlphaTestedQuads)
     dev->SetRenderState(D3DRS_ALPHAREF, 0x80);
     dev->SetRenderState(D3DRS_ALPHAFUNC, D3DCMP_GREATER);
     drawScreenQuad(4, 50, 60, 62, 0xFFFFFF00);
-    expectMatchesReference(end(), "blend_alpha_test");
+    expectMatchesReference(end(), "d3d9_draw_blend_alpha_test");
     dev->SetTexture(0, NULL);
     tex->Release();
 }
@@ -200,7 +200,7 @@ TEST_F(Scenes, FoggedRowsOfQuads)
             ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(WorldVertex)), D3D_OK);
         }
     }
-    expectMatchesReference(end(), "fog");
+    expectMatchesReference(end(), "d3d9_draw_fog");
 }
 
 TEST_F(Scenes, DepthSortedOverlap)
@@ -227,7 +227,7 @@ TEST_F(Scenes, DepthSortedOverlap)
     int differing = 0;
     for (size_t i = 0; i < frames[0].pixels.size(); ++i) differing += frames[0].pixels[i] != frames[1].pixels[i];
     EXPECT_LE(differing, 12);
-    expectMatchesReference(frames[0], "depth_overlap");
+    expectMatchesReference(frames[0], "d3d9_draw_depth_overlap");
 }
 
 TEST_F(Scenes, TrianglesCrossingTheNearPlaneAreClipped)
@@ -248,7 +248,7 @@ TEST_F(Scenes, TrianglesCrossingTheNearPlaneAreClipped)
     dev->SetFVF(kWorldFvf);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, floor, sizeof(WorldVertex)), D3D_OK);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 1, tri, sizeof(WorldVertex)), D3D_OK);
-    expectMatchesReference(end(), "near_clip");
+    expectMatchesReference(end(), "d3d9_draw_near_clip");
 }
 
 TEST_F(Scenes, ScaledPointSprites)
@@ -281,7 +281,7 @@ TEST_F(Scenes, ScaledPointSprites)
     dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, 3, points, sizeof(Point)), D3D_OK);
-    expectMatchesReference(end(), "point_sprites");
+    expectMatchesReference(end(), "d3d9_draw_point_sprites");
     dev->SetTexture(0, NULL);
     tex->Release();
 }

@@ -1,7 +1,7 @@
 // Cameras that render into a texture: straight into a render-target texture,
 // or, on a device that cannot render into one, through the back buffer with a
 // copy into the texture.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9raster.h"

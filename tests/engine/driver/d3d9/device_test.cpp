@@ -1,7 +1,7 @@
 // The Direct3D 9 device: the standard-function table, the system requests, the
 // device created at start (back-buffer and depth formats, behaviour flags,
 // capability fixes) and the device report.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9raster.h"

@@ -2,7 +2,7 @@
 // raster in the window; the presented frame holds the cleared colour, also
 // after the device was lost and reset, after the window changed size, and in a
 // real window on a display.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9frame.h"

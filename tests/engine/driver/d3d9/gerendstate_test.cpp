@@ -1,7 +1,7 @@
 // Engine render states on Direct3D 9: each engine state keeps its engine value
 // and sends only the Direct3D states that change; stage 0's raster decides
 // texture alpha; textures bring their own addressing and filtering.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 #include "support/enginefixture.h"
 
 #include "driver/common/gerenderstate.h"

@@ -1,7 +1,7 @@
 // Rasters on the Direct3D 9 device: the format each type gets, device storage
 // and its pool, the rasters that share the window's surfaces, explicit
 // Direct3D formats, palette numbers and the refusals.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9gerendstate.h"
 #include "driver/d3d9/d3d9raster.h"

@@ -1,7 +1,7 @@
 // The render-state cache: a state reaches the device at the next flush only
 // when it differs from what the device last received; sampler states go at
 // once when they change; a device reset sends every cached state again.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9gerendstate.h"

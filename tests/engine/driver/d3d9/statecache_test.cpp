@@ -1,7 +1,7 @@
 // The device-state shadows: vertex format and declaration, shaders, streams,
 // transforms, lights and the vertex-declaration cache send a value to the
 // device only when it differs from the one last sent.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9frame.h"

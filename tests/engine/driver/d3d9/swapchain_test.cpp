@@ -1,5 +1,5 @@
 // A camera that renders into a second window through a swap chain of its own.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9window.h"

@@ -1,7 +1,7 @@
 // Video modes as the engine's requests see them: the desktop first (windowed),
 // then one full-screen entry per size and format; a mode is chosen only before
 // the device starts.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include <set>
 #include <tuple>

@@ -1,5 +1,5 @@
 // d3d9fixture.cpp - engine start-up on the Direct3D 9 driver around each test.
-#include "d3d9fixture.h"
+#include "support/d3d9fixture.h"
 
 #include "gedriver.h"
 

@@ -1,5 +1,5 @@
 // streamtest.cpp - helpers for the stream and chunk tests.
-#include "streamtest.h"
+#include "support/streamtest.h"
 
 #include <cstdlib>
 #include <cstring>

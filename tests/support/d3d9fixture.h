@@ -2,8 +2,8 @@
 // driver and the software device, on a window of its own (headless unless a
 // test asks for a real one), with every report captured and the device's call
 // log at hand.
-#ifndef TESTS_ENGINE_DRIVER_D3D9_D3D9FIXTURE_H
-#define TESTS_ENGINE_DRIVER_D3D9_D3D9FIXTURE_H
+#ifndef TESTS_SUPPORT_D3D9FIXTURE_H
+#define TESTS_SUPPORT_D3D9FIXTURE_H
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 // streamtest.h - helpers for the stream and chunk tests: byte buffers built
 // field by field, read streams over a heap copy of exactly those bytes (so
 // that a read past the end is caught), and the bytes of a written stream.
-#ifndef TESTS_ENGINE_STREAMS_STREAMTEST_H
-#define TESTS_ENGINE_STREAMS_STREAMTEST_H
+#ifndef TESTS_SUPPORT_STREAMTEST_H
+#define TESTS_SUPPORT_STREAMTEST_H
 
 #include <cstdint>
 #include <string>
