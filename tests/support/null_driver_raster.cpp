@@ -92,7 +92,7 @@ BOOL Create(void *out, void *inOut, GeInt32 in)
     for (GeInt32 level = 0; level < LevelCount(raster); level++)
     {
         size_t bytes = (size_t)LevelSize(raster->width, level) *
-                       (size_t)LevelSize(raster->height, level) * (size_t)(raster->depth + 7) / 8;
+                       (size_t)LevelSize(raster->height, level) * (size_t)((raster->depth + 7) / 8);
         s.levels.emplace_back(bytes, 0);
     }
     if (format & (geRASTERFORMATPAL8 | geRASTERFORMATPAL4))
@@ -319,9 +319,20 @@ BOOL RasterSetFromImage(void *out, void *inOut, GeInt32 in)
     Log(geSTANDARDRASTERSETIMAGE, out, inOut, in);
     GeRaster *raster = (GeRaster *)out;
     const GeImage *image = (const GeImage *)inOut;
-    LevelView view;
-    if (settings.failSetFromImage || !ViewOf(raster, &view))
+    if (settings.failSetFromImage)
         return FALSE;
+    // As a device does, level 0 is locked for the upload unless the caller
+    // holds a lock; the unlock may build automatic mip levels.
+    bool lockHere = !(raster->privateFlags & geRASTERPIXELLOCKEDWRITE);
+    if (lockHere && !GeRasterLock(raster, 0, geRASTERLOCKWRITE | geRASTERLOCKNOFETCH))
+        return FALSE;
+    LevelView view;
+    if (!ViewOf(raster, &view))
+    {
+        if (lockHere)
+            GeRasterUnlock(raster);
+        return FALSE;
+    }
     GeImage *resampled = nullptr;
     if (image->width != view.width || image->height != view.height)
     {
@@ -349,6 +360,8 @@ BOOL RasterSetFromImage(void *out, void *inOut, GeInt32 in)
         memcpy(palette.data(), image->palette, sizeof(GeRGBA) << image->depth);
     if (resampled)
         GeImageDestroy(resampled);
+    if (lockHere)
+        GeRasterUnlock(raster);
     return ok;
 }
 
