@@ -5,6 +5,7 @@
 
 #include "getexture.h"
 #include "geimage.h"
+#include "plcore/gestream.h"
 
 #define TEXTUREASSERTS(texture)                                              \
     do {                                                                     \
@@ -46,5 +47,10 @@ BOOL PalettizeMipmaps(GeRGBA *palette, const GeImage *keep, GeImage **images, Ge
 // The palette depth of a palettised raster format: 4, 8, or 0 for none.
 #define TEXTUREPALETTEDEPTH(format) \
     (((format) & geRASTERFORMATPAL4) ? 4 : (((format) & geRASTERFORMATPAL8) ? 8 : 0))
+
+// Reads a texture or dictionary struct chunk into a zeroed 32-bit word: at
+// most 4 bytes, the rest of a longer struct skipped; length receives the
+// struct's length. FALSE when the chunk is missing or short.
+BOOL _geTextureReadStructWord(GeStream *stream, GeUInt32 *word, GeUInt32 *length);
 
 #endif

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "geimage.h"
+#include "plcore/gechunk.h"
 #include "geraster.h"
 #include "getexture.h"
 
@@ -385,6 +386,60 @@ BOOL ImageFindRasterFormat(void *out, void *inOut, GeInt32 in)
     return TRUE;
 }
 
+// The native form: {id, word, name[32], mask[32]} in a struct chunk.
+const GeUInt32 nativeId = 0x4C4C554E;
+const GeUInt32 nativeBodySize = 8 + 2 * geTEXTUREBASENAMELENGTH;
+
+BOOL NativeSize(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREGETSIZE, out, inOut, in);
+    if (settings.failNativeSize)
+        return FALSE;
+    *(GeUInt32 *)out = geCHUNKHEADERSIZE + nativeBodySize;
+    return TRUE;
+}
+
+BOOL NativeWrite(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREWRITE, out, inOut, in);
+    GeStream *stream = (GeStream *)out;
+    const GeTexture *texture = (const GeTexture *)inOut;
+    GeUInt32 head[2] = {nativeId, texture->filterAddressing & 0xFFFF};
+    GeMemLittleEndian32(head, sizeof(head));
+    return !settings.failNativeWrite && GeStreamWriteChunkHeader(stream, geID_STRUCT, nativeBodySize) &&
+           GeStreamWrite(stream, head, sizeof(head)) &&
+           GeStreamWrite(stream, texture->name, geTEXTUREBASENAMELENGTH) &&
+           GeStreamWrite(stream, texture->mask, geTEXTUREBASENAMELENGTH);
+}
+
+BOOL NativeRead(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREREAD, out, inOut, in);
+    GeStream *stream = (GeStream *)out;
+    GeUInt32 length;
+    GeUInt8 body[nativeBodySize];
+    if (settings.failNativeRead || !GeStreamFindChunk(stream, geID_STRUCT, &length, nullptr) ||
+        length != nativeBodySize || GeStreamRead(stream, body, nativeBodySize) != nativeBodySize)
+        return FALSE;
+    GeUInt32 head[2];
+    memcpy(head, body, sizeof(head));
+    GeMemNative32(head, sizeof(head));
+    GeChar name[geTEXTUREBASENAMELENGTH], mask[geTEXTUREBASENAMELENGTH];
+    memcpy(name, body + 8, sizeof(name));
+    memcpy(mask, body + 8 + sizeof(name), sizeof(mask));
+    name[sizeof(name) - 1] = mask[sizeof(mask) - 1] = '\0';
+    if (head[0] != nativeId)
+        return FALSE;
+    GeTexture *texture = GeTextureCreate(nullptr);
+    if (!texture)
+        return FALSE;
+    texture->filterAddressing = head[1];
+    GeTextureSetName(texture, name);
+    GeTextureSetMaskName(texture, mask);
+    *(GeTexture **)inOut = texture;
+    return TRUE;
+}
+
 } // namespace
 
 void NullDriverInstallRasterFunctions(void)
@@ -422,6 +477,9 @@ void NullDriverInstallRasterFunctions(void)
     slots[geSTANDARDRASTERLOCKPALETTE] = LockPalette;
     slots[geSTANDARDRASTERUNLOCKPALETTE] = UnlockPalette;
     slots[geSTANDARDRASTERGETMIPLEVELS] = MipLevels;
+    slots[geSTANDARDNATIVETEXTUREGETSIZE] = NativeSize;
+    slots[geSTANDARDNATIVETEXTUREREAD] = NativeRead;
+    slots[geSTANDARDNATIVETEXTUREWRITE] = NativeWrite;
 }
 
 NullRasterSettings &NullRasterConfig(void)

@@ -42,10 +42,15 @@ struct NullRasterSettings
     GeInt32 fitHeight = 0;
     GeInt32 imageFormat = 0;
     bool refuseMipmaps = false;
+    bool failNativeSize = false;
+    bool failNativeRead = false;
+    bool failNativeWrite = false;
 };
 
 // Puts the memory-backed operations into the slots of the started engine
-// (slots 1-21, 23, 24 and 28), with fresh settings and log. 32-bit storage
+// (slots 1-21 and 23-28), with fresh settings and log. The native form of a
+// texture (slots 25-27) is a 72-byte struct chunk: an id, the filtering and
+// addressing word, the name and the mask name; it carries no raster. 32-bit storage
 // holds GeRGBA pixels; indexed storage one index per byte and a palette.
 // Unlocking level 0 of an automatically mipmapped raster after a write
 // builds its lower levels through the texture module.
