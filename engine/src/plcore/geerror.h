@@ -18,6 +18,9 @@
 #ifndef GEERROR_H
 #define GEERROR_H
 
+#include <cstdarg>
+#include <cstddef>
+
 #include "plcore/gedebug.h"
 
 struct GeError
@@ -127,6 +130,20 @@ enum GeErrorCore : GeInt32
     E_GX_UNSATISFIED_REQUIREMENTS,
     E_GE_LASTCORE
 };
+
+// One entry of an error table: the code's name and its printf-style text.
+struct GeErrorText
+{
+    const GeChar *name;
+    const GeChar *message;
+};
+
+// Formats "NAME : message" of table[index] with the arguments into buffer
+// (bounded, always terminated); an index outside the table gives "Unknown
+// error code". Modules with codes of their own build their formatter on it.
+const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
+                                      const GeErrorText *table, size_t count, GeUInt32 index,
+                                      va_list args);
 
 GeError *GeErrorSet(const GeError *code);
 GeError *GeErrorGet(GeError *code);
