@@ -154,7 +154,7 @@ bool readOperand(Cursor& c, bool destination, Operand* o, std::string* error)
     if (!destination && c.take('-')) o->negate = true;
     if (!readRegister(c, o, error)) return false;
     if (!c.take('.')) return true;
-    int lanes[4], n = 0;
+    int lanes[4] = {}, n = 0;
     if (!readLetters(c, lanes, &n, error)) return false;
     o->hasSuffix = true;
     o->suffixLetters = n;
@@ -169,7 +169,7 @@ bool readOperand(Cursor& c, bool destination, Operand* o, std::string* error)
         }
     } else {
         o->swizzle = 0;
-        for (int i = 0; i < 4; ++i) o->swizzle |= lanes[i < n ? i : n - 1] << (2 * i);
+        for (int i = 0; i < 4; ++i) o->swizzle |= lanes[i < n ? i : (n > 0 ? n - 1 : 0)] << (2 * i);
     }
     return true;
 }
