@@ -38,6 +38,38 @@ TEST_F(D3D9ClearTest, RectanglesAreClippedToTheViewport)
     EXPECT_EQ(backBufferPixel(20, 25), 0xFF000000u);   // an empty rectangle clears nothing
 }
 
+TEST_F(D3D9ClearTest, RectanglesCountOnlyWithBothACountAndAList)
+{
+    const D3DRECT rect = {0, 0, 4, 4};
+    struct Case {
+        const char* name;
+        DWORD count;
+        const D3DRECT *rects;
+        bool cornerCleared, farCleared;
+    } cases[] = {{"a list and a count", 1, &rect, true, false},
+                 {"a list without a count: nothing", 0, &rect, false, false},
+                 {"a count without a list: the viewport", 2, NULL, true, true}};
+    for (const Case &k : cases) {
+        ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Clear(k.count, k.rects, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK) << k.name;
+        EXPECT_EQ(backBufferPixel(1, 1) == 0xFF00FF00u, k.cornerCleared) << k.name;
+        EXPECT_EQ(backBufferPixel(100, 100) == 0xFF00FF00u, k.farCleared) << k.name;
+    }
+}
+
+TEST_F(D3D9ClearTest, AViewportPastTheTargetClearsUpToItsEdge)
+{
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp = {300, 200, 100, 100, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 0.5f, 0), D3D_OK);
+    EXPECT_EQ(backBufferPixel(300, 200), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(319, 239), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(299, 239), 0xFF000000u);
+    const sw::Surface &ds = *static_cast<sw::Device *>(dev)->state.depthStencil;
+    EXPECT_EQ(ds.depth[239 * ds.width + 319], 0.5f);
+}
+
 TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
 {
     sw::Device *device = static_cast<sw::Device *>(dev);
@@ -58,7 +90,6 @@ TEST_F(D3D9ClearTest, ClearsThatCannotBeDoneClearNothing)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     EXPECT_EQ(dev->Clear(0, NULL, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->Clear(2, NULL, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
 
     IDirect3DSurface9 *d24x8 = nullptr;
     ASSERT_EQ(dev->CreateDepthStencilSurface(kClientWidth, kClientHeight, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0,
