@@ -45,6 +45,7 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     BYTE *bits = nullptr;     // colour data
     float *depth = nullptr;   // depth data of depth-stencil formats
     BYTE *stencil = nullptr;  // stencil data of formats with stencil bits
+    uint16_t *lockedDepth = nullptr;  // while a D16_LOCKABLE surface is locked: its depth as 16-bit values
     bool lockable = false;
     bool locked = false;
     DWORD lockFlags = 0;
@@ -86,11 +87,15 @@ struct Surface final : ComObject<IDirect3DSurface9> {
 
 protected:
     void lastReferenceGone() override;
+
+private:
+    HRESULT lockDepth(D3DLOCKED_RECT *pLockedRect, UINT x, UINT y, DWORD Flags);
 };
 
 // Makes a surface with storage for its format (zeroed; depth cleared to
 // 1.0). NULL for a format the device cannot store, a size too large to
-// address, or when memory runs out.
+// address, or when memory runs out. Of the depth formats only
+// D3DFMT_D16_LOCKABLE locks, whatever `lockable` says.
 Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
                        DWORD usage, D3DPOOL pool, bool lockable);
 

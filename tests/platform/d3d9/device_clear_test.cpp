@@ -86,6 +86,50 @@ TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
     EXPECT_EQ(ds.depth[0], 1.0f);
 }
 
+TEST_F(D3D9ClearTest, OnlyTheLockableDepthFormatLocksAndItReadsBackTheStoredDepth)
+{
+    struct Case {
+        D3DFORMAT format;
+        HRESULT lock;
+    } cases[] = {{D3DFMT_D16_LOCKABLE, D3D_OK}, {D3DFMT_D16, D3DERR_INVALIDCALL},
+                 {D3DFMT_D24S8, D3DERR_INVALIDCALL}, {D3DFMT_D32, D3DERR_INVALIDCALL}};
+    for (const Case &k : cases) {
+        IDirect3DSurface9 *ds = nullptr;
+        ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, k.format, D3DMULTISAMPLE_NONE, 0, FALSE, &ds, NULL), D3D_OK);
+        D3DLOCKED_RECT lr;
+        EXPECT_EQ(ds->LockRect(&lr, NULL, 0), k.lock) << k.format;
+        if (k.lock == D3D_OK) ds->UnlockRect();
+        ds->Release();
+    }
+
+    IDirect3DSurface9 *ds = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(kClientWidth, kClientHeight, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE, 0,
+                                             FALSE, &ds, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(ds), D3D_OK);
+    const D3DRECT rect = {4, 4, 8, 8};
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(dev->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(ds->LockRect(&lr, NULL, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, kClientWidth * 2);
+    const uint16_t *row5 = (const uint16_t *)((const BYTE *)lr.pBits + 5 * lr.Pitch);
+    EXPECT_EQ(row5[5], 16384);     // 0.25 of 65535, rounded
+    EXPECT_EQ(row5[3], 0xFFFF);
+    ((uint16_t *)lr.pBits)[0] = 0x8000;   // written back at the unlock
+    ASSERT_EQ(ds->UnlockRect(), D3D_OK);
+    const sw::Surface &stored = *static_cast<sw::Surface *>(ds);
+    EXPECT_FLOAT_EQ(stored.depth[0], 32768.0f / 65535.0f);
+
+    // A rectangle lock starts at its corner.
+    RECT corner = {5, 5, 6, 6};
+    ASSERT_EQ(ds->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*(const uint16_t *)lr.pBits, 16384);
+    ASSERT_EQ(ds->UnlockRect(), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(NULL), D3D_OK);
+    ds->Release();
+}
+
 TEST_F(D3D9ClearTest, ClearsThatCannotBeDoneClearNothing)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
