@@ -51,6 +51,7 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     DWORD lockFlags = 0;
     bool countsAsVideoMemory = false;
     bool countsAsLive = false; // a caller-held default-pool surface (Reset refuses while any lives)
+    bool textureLevel = false; // a level of a texture (its owner)
     UINT level = 0, face = 0; // place in its texture
 
     // Renewed whenever the pixels change (unlock, clear, copy, draw), from a
@@ -80,6 +81,8 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     bool isDepthStencil() const { return depth != nullptr; }
     // A render target (texture level, surface or back buffer).
     bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // An off-screen plain surface: neither a target nor a texture level.
+    bool isPlain() const { return !isRenderTarget() && !isDepthStencil() && !textureLevel; }
     // Gives the surface a new size and fresh storage in place (implicit
     // surfaces at Reset). FALSE when memory runs out or the size is too
     // large to address.

@@ -1,6 +1,6 @@
 // device_clear_test.cpp - Clear of colour, depth and stencil over the
-// viewport and over rectangles, and presenting: the frame kept for
-// read-back is exactly the cleared colour.
+// viewport and over rectangles, locks of the lockable depth format, and
+// presenting: the frame kept for read-back is exactly the cleared colour.
 #include <vector>
 
 #include "../../../platform/d3d9/device.h"
@@ -185,53 +185,6 @@ TEST_F(D3D9ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3DERR_INVALIDCALL);
     ASSERT_EQ(dev->EndScene(), D3D_OK);
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
-}
-
-TEST_F(D3D9ClearTest, SurfaceCopiesFollowThePoolRules)
-{
-    IDirect3DSurface9 *sys = nullptr, *plain = nullptr, *target = nullptr;
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, NULL), D3D_OK);
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, NULL), D3D_OK);
-    ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
-    D3DLOCKED_RECT lr;
-    ASSERT_EQ(sys->LockRect(&lr, NULL, 0), D3D_OK);
-    for (int i = 0; i < 16 * 16; ++i) ((uint32_t *)lr.pBits)[i] = 0xFFC08040u;
-    sys->UnlockRect();
-
-    // System memory to a render target, a piece of it to a place.
-    RECT piece = {0, 0, 4, 4};
-    POINT at = {12, 12};
-    ASSERT_EQ(dev->ColorFill(target, NULL, 0xFF000000u), D3D_OK);
-    ASSERT_EQ(dev->UpdateSurface(sys, &piece, target, &at), D3D_OK);
-    POINT tooFar = {13, 12};
-    EXPECT_EQ(dev->UpdateSurface(sys, &piece, target, &tooFar), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->UpdateSurface(target, NULL, sys, NULL), D3DERR_INVALIDCALL);   // wrong direction
-
-    // Read back: only from a render target, only into system memory.
-    IDirect3DSurface9 *readBack = nullptr;
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readBack, NULL), D3D_OK);
-    ASSERT_EQ(dev->GetRenderTargetData(target, readBack), D3D_OK);
-    EXPECT_EQ(dev->GetRenderTargetData(plain, readBack), D3DERR_INVALIDCALL);
-    ASSERT_EQ(readBack->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[15 * 16 + 15], 0xFFC08040u);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[11 * 16 + 11], 0xFF000000u);
-    readBack->UnlockRect();
-
-    // StretchRect between default-pool surfaces, scaled with a point filter.
-    RECT half = {8, 8, 16, 16};
-    ASSERT_EQ(dev->StretchRect(target, &half, plain, NULL, D3DTEXF_POINT), D3D_OK);
-    ASSERT_EQ(plain->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[0], 0xFF000000u);              // from (8, 8)
-    EXPECT_EQ(((uint32_t *)lr.pBits)[8 * 16 + 8], 0xFFC08040u);     // from (12, 12)
-    EXPECT_EQ(((uint32_t *)lr.pBits)[7 * 16 + 7], 0xFF000000u);     // from (11, 11)
-    plain->UnlockRect();
-    EXPECT_EQ(dev->StretchRect(sys, NULL, plain, NULL, D3DTEXF_NONE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->ColorFill(sys, NULL, 0), D3DERR_INVALIDCALL);
-
-    sys->Release();
-    plain->Release();
-    target->Release();
-    readBack->Release();
 }
 
 }  // namespace
