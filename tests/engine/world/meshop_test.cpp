@@ -8,6 +8,7 @@
 #include "meshcheck.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
+#include "world/batrigraph.h"
 #include "world/batristrip.h"
 
 namespace {
@@ -370,6 +371,15 @@ TEST_P(MethodTableTest, DrawsTheInputTrianglesWithOneMeshPerMaterialRun)
     GpMaterialDestroy(translucent);
 }
 
+GpTriStripMesh *NoStripEdges(GpTriStripMesh *mesh, void *) { return mesh; }
+
+GpTriStripTunnelData tunnelData = {1.0f, 8, GpTriStripDefaultCost, nullptr};
+GpTriStripData graphQuick = {FALSE, GpTriStripMeshQuick, nullptr};
+GpTriStripData graphQuickLoose = {TRUE, GpTriStripMeshQuick, nullptr};
+GpTriStripData graphTunnel = {FALSE, GpTriStripMeshTunnel, &tunnelData};
+GpTriStripData graphTunnelLoose = {TRUE, GpTriStripMeshTunnel, &tunnelData};
+GpTriStripData graphNone = {FALSE, NoStripEdges, nullptr};
+
 const Method methods[] = {
     {"List", _gpTriListMeshGenerate, nullptr, false, true, false},
     {"Trivial", GpBuildMeshGenerateTrivialTriStrip, nullptr, true, true, true},
@@ -382,6 +392,13 @@ const Method methods[] = {
     {"Exhaustive", GpBuildMeshGenerateExhaustiveTriStrip, nullptr, true, true, false},
     {"ExhaustiveIgnoreWinding", GpBuildMeshGenerateExhaustiveIgnoreWindingTriStrip, nullptr,
      true, false, false},
+    {"GraphQuick", GpBuildMeshGenerateTriStrip, &graphQuick, true, true, false},
+    {"GraphQuickIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphQuickLoose, true, false,
+     false},
+    {"GraphTunnel", GpBuildMeshGenerateTriStrip, &graphTunnel, true, true, false},
+    {"GraphTunnelIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphTunnelLoose, true, false,
+     false},
+    {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
