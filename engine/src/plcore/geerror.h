@@ -18,6 +18,8 @@
 #ifndef GEERROR_H
 #define GEERROR_H
 
+#include <cstdarg>
+
 #include "plcore/gedebug.h"
 
 struct GeError
@@ -130,6 +132,20 @@ enum GeErrorCore : GeInt32
 
 GeError *GeErrorSet(const GeError *code);
 GeError *GeErrorGet(GeError *code);
+
+// One row of a module's error table: the code's name and its printf message.
+struct GeErrorText
+{
+    const GeChar *name;
+    const GeChar *message;
+};
+
+// "NAME : message" of table[index] formatted with args into buffer; an index
+// outside the table gets a text of its own rather than a read past its end.
+// Truncated to the buffer, always terminated. Returns buffer.
+const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
+                                      const GeErrorText *table, size_t count, GeUInt32 index,
+                                      va_list args);
 
 // Returns code; every error site passes its code and arguments through it.
 GeInt32 _geErrorCode(GeInt32 code, ...);
