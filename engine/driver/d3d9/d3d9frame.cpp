@@ -7,6 +7,7 @@
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "driver/d3d9/d3d9vertexbuffer.h"
 #include "driver/d3d9/d3d9window.h"
 #include "gecamera.h"
 #include "geframe.h"
@@ -335,6 +336,7 @@ BOOL _geD3D9RasterShowRaster(void *rasterIn, void * /*inOut*/, GeInt32 flags)
             }
         }
     }
+    _geD3D9DynamicVertexBufferManagerForceDiscard();
     return SUCCEEDED(hr);
 }
 

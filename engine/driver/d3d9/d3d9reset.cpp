@@ -8,6 +8,7 @@
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "driver/d3d9/d3d9vertexbuffer.h"
 #include "driver/d3d9/d3d9vidmem.h"
 #include "geraster.h"
 
@@ -28,6 +29,7 @@ BOOL D3D9DeviceReleaseVideoMemory(void)
     }
     _geD3D9SetDepthStencilSurface(drv->depthStencil);
 
+    _geD3D9DynamicVertexBufferRelease();
     _gxD3D9VideoMemoryRasterListRelease();
     GeFreeListPurgeAllFreeLists();
     if (drv->releaseCallback != NULL)
@@ -63,7 +65,7 @@ BOOL D3D9DeviceRestoreVideoMemory(void)
     }
     drv->depthStencilCache = NULL;
 
-    BOOL restored = _gxD3D9VideoMemoryRasterListRestore();
+    BOOL restored = _gxD3D9VideoMemoryRasterListRestore() && _geD3D9DynamicVertexBufferRestore();
     if (restored)
     {
         _geD3D9RenderStateReset();
