@@ -241,8 +241,6 @@ static GeError *PendingError(void)
     return &closedModuleError;
 }
 
-// "NAME : message"; codes outside the table get a text of their own rather
-// than an index past its end. Truncated to the buffer, always terminated.
 const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
                                       const GeErrorText *table, size_t count, GeUInt32 index,
                                       va_list args)

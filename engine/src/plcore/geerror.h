@@ -131,25 +131,25 @@ enum GeErrorCore : GeInt32
     E_GE_LASTCORE
 };
 
-// One entry of an error table: the code's name and its printf-style text.
+GeError *GeErrorSet(const GeError *code);
+GeError *GeErrorGet(GeError *code);
+
+// Returns code; every error site passes its code and arguments through it.
+GeInt32 _geErrorCode(GeInt32 code, ...);
+
+// One code's name and printf-style message, for a module's table of texts.
 struct GeErrorText
 {
     const GeChar *name;
     const GeChar *message;
 };
 
-// Formats "NAME : message" of table[index] with the arguments into buffer
-// (bounded, always terminated); an index outside the table gives "Unknown
-// error code". Modules with codes of their own build their formatter on it.
+// "NAME : message" of table[index] with the arguments applied; codes outside
+// the table get a text of their own rather than an index past its end.
+// Truncated to the buffer, always terminated; returns the buffer.
 const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
                                       const GeErrorText *table, size_t count, GeUInt32 index,
                                       va_list args);
-
-GeError *GeErrorSet(const GeError *code);
-GeError *GeErrorGet(GeError *code);
-
-// Returns code; every error site passes its code and arguments through it.
-GeInt32 _geErrorCode(GeInt32 code, ...);
 
 // "NAME : message" of a common code, in the buffer shared with _geDebugPrintf.
 const GeChar *_geErrorFormatMessage(GeInt32 code, ...);
