@@ -5,6 +5,7 @@
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9gerendstate.h"
+#include "driver/d3d9/d3d9native.h"
 #include "driver/d3d9/d3d9pixel.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
@@ -153,6 +154,9 @@ BOOL D3D9DeviceSystemStandards(void *out, void * /*inOut*/, GeInt32 in)
         {21, _geD3D9CameraClear},
         {23, _geD3D9RasterLockPalette},
         {24, _geD3D9RasterUnlockPalette},
+        {25, _geD3D9NativeTextureGetSize},
+        {26, _geD3D9NativeTextureRead},
+        {27, _geD3D9NativeTextureWrite},
         {28, _geD3D9RasterGetMipLevels},
     };
     GeStandardFunc *table = (GeStandardFunc *)out;
