@@ -10,6 +10,9 @@
 #include "driver/d3d9/d3d9types.h"
 #include "pipe/p2/geim2d.h"
 
+struct GeRaster;
+struct GeRect;
+
 // The own vertex buffer's bytes and the vertices it holds.
 #define BUFFER_MAX_VERTEX_SIZE 262144u
 #define GED3D9IM2DMAXVERTICES (BUFFER_MAX_VERTEX_SIZE / sizeof(GeIm2DVertex))
@@ -38,6 +41,11 @@ BOOL _geD3D9Im2DRenderPrimitive(GePrimitiveType primType, GeIm2DVertex *vertices
 BOOL _geD3D9Im2DRenderIndexedPrimitive(GePrimitiveType primType, GeIm2DVertex *vertices, GeInt32 numVertices,
                                        GeUInt16 *indices, GeInt32 numIndices);
 void gxD3D9Im2DRenderFlush(void);
+
+// A raster drawn into a camera or camera-texture context as a textured quad
+// at placement {x, y} (stretched over {x, y, w, h} when scaled), blended by
+// its alpha when asked.
+BOOL D3D9RasterTexturedQuad(GeRaster *source, GeRaster *context, const GeRect *placement, BOOL scaled, BOOL blend);
 
 // At device start and stop, and around a device reset.
 BOOL _geD3D9Im2DRenderOpen(void);
