@@ -75,6 +75,23 @@ TEST_P(Im2DTest, DrawsAppendAndWrapWithADiscard)
     Show();
 }
 
+TEST_P(Im2DTest, CountsRoundTowardZeroAndEveryVertexIsCopied)
+{
+    Begin();
+    std::vector<GeIm2DVertex> vertices = Vertices(5);
+    LogClear();
+    ASSERT_TRUE(GeIm2DRenderPrimitive(gePRIMTYPETRILIST, vertices.data(), 5));
+    ASSERT_TRUE(GeIm2DRenderPrimitive(gePRIMTYPELINELIST, vertices.data(), 5));
+    std::vector<std::string> draws = Calls("DrawPrimitive(");
+    ASSERT_EQ(draws.size(), 2u);
+    EXPECT_EQ(draws[0].substr(0, 16), "DrawPrimitive(4,");
+    EXPECT_EQ(draws[0].substr(draws[0].size() - 3), " 1)") << "one triangle";
+    EXPECT_EQ(draws[1].substr(draws[1].size() - 3), " 2)") << "two lines";
+    for (const std::string &lock : Calls("VertexBuffer::Lock"))
+        EXPECT_NE(lock.find(", 140, obj,"), std::string::npos) << "all five vertices: " << lock;
+    Show();
+}
+
 TEST_P(Im2DTest, MoreVerticesThanTheOwnBufferHoldsGoThroughTheRing)
 {
     Begin();
