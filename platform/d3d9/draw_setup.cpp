@@ -120,9 +120,14 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
             continue;
         }
         const DWORD* sm = s.samplerStates[k];
+        // The largest level: the texture's level of detail, and with mip
+        // filtering on, the sampler's MAXMIPLEVEL when that names a smaller one.
+        DWORD firstLevel = s.textures[k]->lod;
+        if (sm[D3DSAMP_MIPFILTER] != D3DTEXF_NONE && sm[D3DSAMP_MAXMIPLEVEL] > firstLevel)
+            firstLevel = sm[D3DSAMP_MAXMIPLEVEL];
         prepareSampler(&out.sampler, tex, int(sm[D3DSAMP_MAGFILTER]), int(sm[D3DSAMP_MINFILTER]),
                        int(sm[D3DSAMP_MIPFILTER]), int(sm[D3DSAMP_ADDRESSU]), int(sm[D3DSAMP_ADDRESSV]),
-                       sm[D3DSAMP_BORDERCOLOR], int(sm[D3DSAMP_MAXMIPLEVEL]),
+                       sm[D3DSAMP_BORDERCOLOR], int(std::min<DWORD>(firstLevel, kMaxLevels)),
                        stateFloat(sm[D3DSAMP_MIPMAPLODBIAS]));
         out.samples = true;
         out.cube = tex->cube;
