@@ -59,7 +59,7 @@ TEST_F(D3D9AdapterTest, DefaultProfileReportsWhatTheDeviceDoesAndNothingElse)
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
     // Drawn: table fog by depth or by eye distance, range fog, level-of-detail
     // bias, perspective-correct colours and specular, blend operations and
-    // factors, the TEMP argument and projected coordinates.
+    // factors, the TEMP argument, projected coordinates, half-float vertices.
     const DWORD raster = D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE;
     EXPECT_EQ(caps.RasterCaps & raster, raster);
     EXPECT_EQ(caps.PrimitiveMiscCaps & (D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_TSSARGTEMP),
@@ -68,6 +68,8 @@ TEST_F(D3D9AdapterTest, DefaultProfileReportsWhatTheDeviceDoesAndNothingElse)
     EXPECT_EQ(caps.DestBlendCaps, 0x27FFu);
     EXPECT_NE(caps.ShadeCaps & D3DPSHADECAPS_SPECULARGOURAUDRGB, 0u);
     EXPECT_NE(caps.TextureCaps & D3DPTEXTURECAPS_PROJECTED, 0u);
+    EXPECT_EQ(caps.DeclTypes & (D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4),
+              (DWORD)(D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4));
     // Not done: dithering, depth bias, per-stage constants, two-sided
     // stencil, scan-line reads, gamma ramps, hardware cursors.
     EXPECT_EQ(caps.RasterCaps & (D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_DEPTHBIAS), 0u);
