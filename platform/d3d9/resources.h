@@ -6,6 +6,8 @@
 #ifndef PLATFORM_D3D9_RESOURCES_H
 #define PLATFORM_D3D9_RESOURCES_H
 
+#include <memory>
+
 #include "com_object.h"
 
 namespace sw {
@@ -187,6 +189,8 @@ struct VertexDeclaration final : ComObject<IDirect3DVertexDeclaration9> {
     HRESULT GetDeclaration(D3DVERTEXELEMENT9 *pElement, UINT *pNumElements) override;
 };
 
+struct VertexProgram;
+
 // A shader's token stream, kept as given (version token first, end token last).
 template <class Interface>
 struct ShaderProgram final : ComObject<Interface> {
@@ -194,6 +198,7 @@ struct ShaderProgram final : ComObject<Interface> {
     DWORD *tokens = nullptr;
     UINT tokenCount = 0;      // including the end token
     DWORD version = 0;
+    std::shared_ptr<const VertexProgram> program;   // vertex shaders: decoded once for the interpreter
 
     ~ShaderProgram() override;
     HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;

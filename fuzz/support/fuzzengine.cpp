@@ -1,0 +1,243 @@
+// fuzzengine.cpp - the engine under the fuzz targets: started once per
+// process on the null driver with two small plugins whose data rides in
+// extension chunks, the game's file system for file streams, and a debug
+// handler that turns an assertion into an abort (an input must never make a
+// reader assert).
+#include "support/fuzztarget.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+#include "gecamera.h"
+#include "gecamerastream.h"
+#include "geframe.h"
+#include "geframelist.h"
+#include "plcore/gechunk.h"
+#include "support/nulldriver.h"
+#include "tool/fsyst/gtfsmgr.h"
+#include "tool/fsyst/gtwinfs.h"
+
+// Module state.
+static ScopedNullDriver *fuzzDriver = nullptr;
+static GeInt32 frameWordsOffset = -1;
+static GeInt32 cameraWordsOffset = -1;
+static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
+static bool scratchMade = false;
+
+static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message);
+static void FuzzRegisterPlugins(void);
+static void FuzzRemoveScratch(void);
+
+void FuzzEngineStart(void)
+{
+    if (fuzzDriver)
+        return;
+    fuzzDriver = new ScopedNullDriver();
+    if (!GeEngineInit(nullptr, 0, 2u << 20))
+        abort();
+    FuzzRegisterPlugins();
+    GeEngineOpenParams params = {nullptr};
+    if (!GeEngineOpen(&params) || !GeEngineStart())
+        abort();
+    GeDebugSetHandler(FuzzDebugHandler);
+
+    if (!GtFSManagerOpen(-1))
+        abort();
+    GtFileSystem *fs = GtWinFSystemInit(20, "", "unc");
+    if (!fs || !GtFSManagerRegister(fs))
+        abort();
+    GtFSManagerSetDefaultFileSystem(fs);
+    int fd = mkstemp(scratchPath);
+    if (fd < 0)
+        abort();
+    close(fd);
+    scratchMade = true;
+    atexit(FuzzRemoveScratch);
+    FuzzEndInput();
+}
+
+void FuzzEngineStop(void)
+{
+    if (!fuzzDriver)
+        return;
+    GtFSManagerClose();
+    GeEngineStop();
+    GeEngineClose();
+    GeEngineTerm();
+    delete fuzzDriver;
+    fuzzDriver = nullptr;
+    FuzzRemoveScratch();
+}
+
+void FuzzEndInput(void)
+{
+    GeError error;
+    GeErrorGet(&error);
+}
+
+GeStream *FuzzOpenReader(const uint8_t *data, size_t size)
+{
+    GeMemory memory = {const_cast<GeUInt8 *>(data), (GeUInt32)size};
+    return GeStreamOpen(geSTREAMMEMORY, geSTREAMREAD, &memory);
+}
+
+bool FuzzWriteScratch(const uint8_t *data, size_t size)
+{
+    FILE *file = fopen(scratchPath, "wb");
+    if (!file)
+        return false;
+    bool written = fwrite(data, 1, size, file) == size;
+    return (fclose(file) == 0) && written;
+}
+
+GeStream *FuzzOpenFileReader(const uint8_t *data, size_t size)
+{
+    if (!FuzzWriteScratch(data, size))
+        return nullptr;
+    return GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, scratchPath);
+}
+
+void FuzzCloseStream(GeStream *stream)
+{
+    if (stream)
+        GeStreamClose(stream, nullptr);
+}
+
+const char *FuzzScratchPath(void)
+{
+    return scratchPath;
+}
+
+void FuzzReadBothStreams(const uint8_t *data, size_t size, std::string (*read)(GeStream *))
+{
+    GeStream *memoryStream = FuzzOpenReader(data, size);
+    std::string fromMemory = memoryStream ? read(memoryStream) : "no stream";
+    FuzzCloseStream(memoryStream);
+    FuzzEndInput();
+
+    GeStream *fileStream = FuzzOpenFileReader(data, size);
+    if (!fileStream)
+        return; // the scratch file could not be written: nothing to compare
+    std::string fromFile = read(fileStream);
+    FuzzCloseStream(fileStream);
+    FuzzEndInput();
+
+    if (fromMemory != fromFile)
+    {
+        fprintf(stderr, "memory and file streams disagree:\n  memory: %s\n  file:   %s\n",
+                fromMemory.c_str(), fromFile.c_str());
+        abort();
+    }
+}
+
+GeStream *FuzzOpenWriter(void)
+{
+    return GeStreamOpen(geSTREAMMEMORY, geSTREAMWRITE, nullptr);
+}
+
+FuzzBytes FuzzTakeWritten(GeStream *stream)
+{
+    GeMemory written = {nullptr, 0};
+    GeStreamClose(stream, &written);
+    FuzzBytes bytes(written.start, written.start + written.length);
+    GeFree(written.start);
+    return bytes;
+}
+
+FuzzWords *FuzzFrameWords(void *frame)
+{
+    return (FuzzWords *)((GeUInt8 *)frame + frameWordsOffset);
+}
+
+FuzzWords *FuzzCameraWords(void *camera)
+{
+    return (FuzzWords *)((GeUInt8 *)camera + cameraWordsOffset);
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message)
+{
+    if (type == geDEBUGMESSAGETYPEASSERT)
+    {
+        fprintf(stderr, "assertion reached from input: %s\n", message);
+        abort();
+    }
+}
+
+static FuzzWords *WordsAt(const void *object, GeInt32 offset)
+{
+    return (FuzzWords *)((GeUInt8 *)object + offset);
+}
+
+static void *WordsConstruct(void *object, GeInt32 offset, GeInt32)
+{
+    memset(WordsAt(object, offset), 0, sizeof(FuzzWords));
+    return object;
+}
+
+static void *WordsDestruct(void *object, GeInt32, GeInt32)
+{
+    return object;
+}
+
+static void *WordsCopy(void *destination, const void *source, GeInt32 offset, GeInt32)
+{
+    *WordsAt(destination, offset) = *WordsAt(source, offset);
+    return destination;
+}
+
+static GeInt32 WordsSize(const void *object, GeInt32 offset, GeInt32)
+{
+    return WordsAt(object, offset)->count * (GeInt32)sizeof(GeInt32);
+}
+
+static GeStream *WordsWrite(GeStream *stream, GeInt32 length, const void *object, GeInt32 offset,
+                            GeInt32)
+{
+    return GeStreamWriteInt32(stream, WordsAt(object, offset)->words, (GeUInt32)length);
+}
+
+// A plugin reader as plugins should be written: the length is checked
+// against what the area holds, and a short read refuses the data.
+static GeStream *WordsRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offset,
+                           GeInt32)
+{
+    FuzzWords *words = WordsAt(object, offset);
+    if (length < 0 || length % 4 || length > fuzzWordsMax * 4)
+        return nullptr;
+    if (length && GeStreamRead(stream, words->words, (GeUInt32)length) != (GeUInt32)length)
+        return nullptr;
+    GeMemNative32(words->words, (GeUInt32)length);
+    words->count = length / 4;
+    return stream;
+}
+
+static BOOL WordsAlways(void *, GeInt32, GeInt32)
+{
+    return TRUE;
+}
+
+static void FuzzRegisterPlugins(void)
+{
+    frameWordsOffset = GeFrameRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
+                                             WordsConstruct, WordsDestruct, WordsCopy);
+    cameraWordsOffset = GeCameraRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
+                                               WordsConstruct, WordsDestruct, WordsCopy);
+    if (frameWordsOffset < 0 || cameraWordsOffset < 0 ||
+        GeFrameRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
+        GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
+        GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
+        GeCameraSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0)
+        abort();
+}
+
+static void FuzzRemoveScratch(void)
+{
+    if (scratchMade)
+        unlink(scratchPath);
+    scratchMade = false;
+}
