@@ -19,7 +19,7 @@ struct GeTexDictionary;
 // Texture names hold at most 31 characters and their terminator.
 #define geTEXTUREBASENAMELENGTH 32
 
-enum GeTextureFilterMode
+enum GeTextureFilterMode : GeInt32
 {
     geFILTERNONE = 0,
     geFILTERPOINT = 1,
@@ -30,7 +30,7 @@ enum GeTextureFilterMode
     geFILTERLINEARMIPLINEAR = 6
 };
 
-enum GeTextureAddressMode
+enum GeTextureAddressMode : GeInt32
 {
     geTEXTUREADDRESSNONE = 0,
     geTEXTUREADDRESSWRAP = 1,

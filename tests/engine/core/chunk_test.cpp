@@ -406,6 +406,39 @@ TEST_F(ChunkTest, CameraStructLengthsShorterAndLongerThanTheRecord)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(GeCameraGetFarClipPlane(camera), 50.0f);
     GeCameraDestroy(camera);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+TEST_F(ChunkTest, CameraValuesFromAFileAreCheckedWithoutAssertions)
+{
+    Bytes emptyStruct;
+    emptyStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 0).EmptyExtension();
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        GeInt32 error;
+    };
+    const Case cases[] = {
+        {"projection 32", CameraChunk(1, 1, 10, 32), E_GE_BADPARAM},
+        {"projection -1", CameraChunk(1, 1, 10, 0xFFFFFFFFu), E_GE_BADPARAM},
+        {"empty view window", CameraChunk(0, 1, 10, 1), E_GE_BADWINDOW},
+        {"negative view window", CameraChunk(-1, 1, 10, 1), E_GE_BADWINDOW},
+        {"near at the eye", CameraChunk(1, 0, 10, 1), E_GE_NEGCLIPPLANE},
+        {"near behind the eye", CameraChunk(1, -2, 10, 1), E_GE_NEGCLIPPLANE},
+        {"empty struct", emptyStruct, E_GE_BADWINDOW},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        reports.Clear();
+        GeStream *stream = Open(c.bytes.data, geID_CAMERA);
+        EXPECT_EQ(GeCameraStreamRead(stream), nullptr);
+        GeStreamClose(stream, nullptr);
+        EXPECT_EQ(TakeError().errorCode, c.error);
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+        EXPECT_EQ(UsedEntries(CameraFreeList()), 0);
+    }
 }
 
 TEST_P(ChunkRefusalTest, UnusableCamerasAreRefusedAndNotLeaked)
