@@ -51,18 +51,29 @@ ColorSource sourceOf(DWORD value, const VertexInput& input, bool colorVertex)
     return kFromMaterial;
 }
 
-bool stageReadsTexture(const DWORD* st)
+// Whether a texture operation reads the texture through the arguments it
+// uses (or, for the texture-alpha blends, through its weight).
+bool opReadsTexture(DWORD op, DWORD arg0, DWORD arg1, DWORD arg2)
 {
     auto isTex = [](DWORD a) { return (a & D3DTA_SELECTMASK) == D3DTA_TEXTURE; };
-    DWORD cop = st[D3DTSS_COLOROP], aop = st[D3DTSS_ALPHAOP];
-    bool colorTex = isTex(st[D3DTSS_COLORARG1]) || isTex(st[D3DTSS_COLORARG2]) ||
-                    ((cop == D3DTOP_MULTIPLYADD || cop == D3DTOP_LERP) && isTex(st[D3DTSS_COLORARG0])) ||
-                    cop == D3DTOP_BLENDTEXTUREALPHA || cop == D3DTOP_BLENDTEXTUREALPHAPM;
-    bool alphaTex = aop != D3DTOP_DISABLE &&
-                    (isTex(st[D3DTSS_ALPHAARG1]) || isTex(st[D3DTSS_ALPHAARG2]) ||
-                     ((aop == D3DTOP_MULTIPLYADD || aop == D3DTOP_LERP) && isTex(st[D3DTSS_ALPHAARG0])) ||
-                     aop == D3DTOP_BLENDTEXTUREALPHA || aop == D3DTOP_BLENDTEXTUREALPHAPM);
-    return colorTex || alphaTex;
+    switch (op) {
+    case D3DTOP_DISABLE: return false;
+    case D3DTOP_SELECTARG1: return isTex(arg1);
+    case D3DTOP_SELECTARG2: return isTex(arg2);
+    case D3DTOP_BLENDTEXTUREALPHA:
+    case D3DTOP_BLENDTEXTUREALPHAPM: return true;
+    case D3DTOP_MULTIPLYADD:
+    case D3DTOP_LERP: return isTex(arg0) || isTex(arg1) || isTex(arg2);
+    default: return isTex(arg1) || isTex(arg2);
+    }
+}
+
+// An operation that passes the current colour (or alpha) through, as the
+// platform does for an operation on a stage without a texture.
+void passCurrent(int* op, int* args)
+{
+    *op = D3DTOP_SELECTARG1;
+    args[1] = D3DTA_CURRENT;
 }
 
 // Texture stages, samplers and the coordinates each stage needs.
@@ -89,15 +100,25 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.alphaArg[1] = int(st[D3DTSS_ALPHAARG1]);
         out.alphaArg[2] = int(st[D3DTSS_ALPHAARG2]);
         out.writesTemp = st[D3DTSS_RESULTARG] == D3DTA_TEMP;
-        out.readsTexture = stageReadsTexture(st);
+        bool colorTex = opReadsTexture(st[D3DTSS_COLOROP], st[D3DTSS_COLORARG0], st[D3DTSS_COLORARG1],
+                                       st[D3DTSS_COLORARG2]);
+        bool alphaTex = opReadsTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG0], st[D3DTSS_ALPHAARG1],
+                                       st[D3DTSS_ALPHAARG2]);
         out.samples = false;
         out.coords = -1;
         out.cube = false;
         ps.stageCount = int(k) + 1;
 
-        if (!out.readsTexture || !s.textures[k]) continue;
-        const SampledTexture* tex = sampledTexture(s.textures[k], palette, paletteAlpha, serial);
-        if (!tex) continue;
+        const SampledTexture* tex = nullptr;
+        if ((colorTex || alphaTex) && s.textures[k])
+            tex = sampledTexture(s.textures[k], palette, paletteAlpha, serial);
+        if (!tex) {
+            // Without a texture to read, texturing is off for the stage: an
+            // operation on the texture passes the current value through.
+            if (colorTex) passCurrent(&out.colorOp, out.colorArg);
+            if (alphaTex) passCurrent(&out.alphaOp, out.alphaArg);
+            continue;
+        }
         const DWORD* sm = s.samplerStates[k];
         prepareSampler(&out.sampler, tex, int(sm[D3DSAMP_MAGFILTER]), int(sm[D3DSAMP_MINFILTER]),
                        int(sm[D3DSAMP_MIPFILTER]), int(sm[D3DSAMP_ADDRESSU]), int(sm[D3DSAMP_ADDRESSV]),
@@ -135,9 +156,8 @@ void prepareTargets(const Device& device, DrawSetup* d, bool* ok)
     if (!*ok) return;
     ps.colorBits = rt->bits;
     ps.colorPitch = int(rt->pitch);
-    const D3DVIEWPORT9& vp = s.viewport;
-    ClipRect clip = {int(vp.X), int(vp.Y), int(std::min<UINT>(vp.X + vp.Width, rt->width)),
-                     int(std::min<UINT>(vp.Y + vp.Height, rt->height))};
+    const D3DVIEWPORT9 vp = effectiveViewport(s);
+    ClipRect clip = {int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
 
     const DWORD* rs = s.renderStates;
     const Surface* ds = s.depthStencil;
@@ -268,7 +288,7 @@ bool prepareDraw(const Device& device, const VertexInput& input, D3DPRIMITIVETYP
     choosePixelRoutine(d->pixels);
 
     VertexSetup& vs = d->vertex;
-    const D3DVIEWPORT9& vp = s.viewport;
+    const D3DVIEWPORT9 vp = effectiveViewport(s);
     if (type == D3DPT_POINTLIST) {
         vs.pointSizes = true;
         vs.pointSize = stateFloat(rs[D3DRS_POINTSIZE]);

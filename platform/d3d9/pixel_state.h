@@ -31,8 +31,7 @@ struct StageSetup {
     int colorOp, alphaOp;           // D3DTOP_...
     int colorArg[3], alphaArg[3];   // arguments 0, 1, 2 (D3DTA_...)
     bool writesTemp;                // result goes to TEMP, not CURRENT
-    bool readsTexture;              // an argument or the operation reads TEXTURE
-    bool samples;                   // ... and a texture is bound to sample
+    bool samples;                   // an operation reads TEXTURE and a texture is bound to sample
     int coords;                     // varying offset of its coordinates (-1: none)
     bool cube;
     SamplerSetup sampler;

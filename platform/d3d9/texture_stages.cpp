@@ -211,14 +211,9 @@ void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, P
 
     for (int k = 0; k < ps.stageCount; ++k) {
         const StageSetup& st = ps.stages[k];
-        if (st.readsTexture) {
-            if (st.samples) {
-                sampleStage(ps, k, prim, n, s);
-                unpackTexels(n, s.texels, s);
-            } else {  // no texture bound: opaque white, so the default modulate shows the diffuse colour
-                for (int c = 0; c < 4; ++c)
-                    for (int i = 0; i < n; ++i) s.texel[c][i] = 1.0f;
-            }
+        if (st.samples) {
+            sampleStage(ps, k, prim, n, s);
+            unpackTexels(n, s.texels, s);
         }
         float* out[4];
         for (int c = 0; c < 4; ++c) out[c] = st.writesTemp ? s.temp[c] : s.current[c];

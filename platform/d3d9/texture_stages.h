@@ -3,6 +3,9 @@
 // then run the colour and alpha operations on their arguments (diffuse,
 // current, texture, texture factor, specular, temp; complement and alpha
 // replicate), writing to CURRENT or TEMP; at the end add the specular colour.
+// A stage without a texture does no texturing: the draw set-up turns each
+// operation that would read the texture into a pass-through of CURRENT, so
+// untextured geometry keeps its vertex colour and alpha.
 #ifndef PLATFORM_D3D9_TEXTURE_STAGES_H
 #define PLATFORM_D3D9_TEXTURE_STAGES_H
 

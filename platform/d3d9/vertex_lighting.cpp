@@ -122,8 +122,8 @@ void lightVertex(const LightingSetup& s, const float* position, const float* nor
                 float e[3] = {-position[0], -position[1], -position[2]};
                 normalize3(e);
                 h[0] = e[0] + dir[0], h[1] = e[1] + dir[1], h[2] = e[2] + dir[2];
-            } else {
-                h[0] = dir[0], h[1] = dir[1], h[2] = dir[2] + 1.0f;
+            } else {  // the viewer far along -z, where the eye looks from
+                h[0] = dir[0], h[1] = dir[1], h[2] = dir[2] - 1.0f;
             }
             normalize3(h);
             float ndoth = dot3(normal, h);

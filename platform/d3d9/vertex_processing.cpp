@@ -26,7 +26,7 @@ inline float fogFactor(int mode, float d, float start, float end, float density)
     switch (mode) {
     case D3DFOG_EXP: f = std::exp(-density * d); break;
     case D3DFOG_EXP2: f = std::exp(-(density * d) * (density * d)); break;
-    default: f = end != start ? (end - d) / (end - start) : 1.0f; break;
+    default: f = end != start ? (end - d) / (end - start) : 0.0f; break;  // no range: full fog
     }
     return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
 }
@@ -86,6 +86,26 @@ float pointSizeOf(const VertexSetup& s, const VertexInput& input, const FetchedV
     return size;
 }
 
+// The signed minor of entry (row, col) of the upper-left n x n part of a
+// row-major 4 x 4 matrix (n = 3 or 4).
+float cofactorOf(const float* m, int n, int row, int col)
+{
+    float a[9];
+    int k = 0;
+    for (int r = 0; r < n; ++r) {
+        if (r == row) continue;
+        for (int c = 0; c < n; ++c)
+            if (c != col) a[k++] = m[r * 4 + c];
+    }
+    float minor = n == 4 ? a[0] * (a[4] * a[8] - a[5] * a[7]) - a[1] * (a[3] * a[8] - a[5] * a[6]) +
+                               a[2] * (a[3] * a[7] - a[4] * a[6])
+                         : a[0] * a[3] - a[1] * a[2];
+    return (row + col) % 2 ? -minor : minor;
+}
+
+inline float cofactor4(const float* m, int row, int col) { return cofactorOf(m, 4, row, col); }
+inline float cofactor3(const float* m, int row, int col) { return cofactorOf(m, 3, row, col); }
+
 }  // namespace
 
 void multiplyMatrices(const float* a, const float* b, float* r)
@@ -100,21 +120,29 @@ void multiplyMatrices(const float* a, const float* b, float* r)
 
 void normalMatrixOf(const float* m, float* out)
 {
-    // Cofactors of the 3 x 3 part divided by its determinant give the inverse
-    // transpose directly.
-    float a = m[0], b = m[1], c = m[2], d = m[4], e = m[5], f = m[6], g = m[8], h = m[9], i = m[10];
-    float c00 = e * i - f * h, c01 = -(d * i - f * g), c02 = d * h - e * g;
-    float c10 = -(b * i - c * h), c11 = a * i - c * g, c12 = -(a * h - b * g);
-    float c20 = b * f - c * e, c21 = -(a * f - c * d), c22 = a * e - b * d;
-    float det = a * c00 + b * c01 + c * c02;
-    if (std::fabs(det) < 1e-30f) {
+    // The inverse transpose's entry (i, j) is the cofactor of m's entry
+    // (i, j) over the determinant, so nine cofactors give the upper part.
+    // A projective column (_14, _24, _34) changes them, which is why the
+    // whole 4 x 4 matrix is inverted; when it cannot be, the 3 x 3 part
+    // alone is (for an affine matrix the two agree).
+    float c4[9], c3[9];
+    for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+            c4[i * 3 + j] = cofactor4(m, i, j);
+            c3[i * 3 + j] = cofactor3(m, i, j);
+        }
+    float det4 = m[0] * c4[0] + m[1] * c4[1] + m[2] * c4[2] + m[3] * cofactor4(m, 0, 3);
+    float det3 = m[0] * c3[0] + m[1] * c3[1] + m[2] * c3[2];
+    const float* c = c4;
+    float det = det4;
+    if (!(std::fabs(det4) >= 1e-30f)) c = c3, det = det3;
+    if (!(std::fabs(det) >= 1e-30f)) {
         static const float kIdentity[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
         std::memcpy(out, kIdentity, sizeof kIdentity);
         return;
     }
     float k = 1.0f / det;
-    float r[9] = {c00 * k, c01 * k, c02 * k, c10 * k, c11 * k, c12 * k, c20 * k, c21 * k, c22 * k};
-    std::memcpy(out, r, sizeof r);
+    for (int e = 0; e < 9; ++e) out[e] = c[e] * k;
 }
 
 void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t first, uint32_t count,

@@ -31,7 +31,7 @@ struct VertexSetup {
     bool pretransformed = false;
 
     float world[16], view[16], worldView[16], worldViewProjection[16];
-    float normalMatrix[9];       // inverse transpose of worldView's 3 x 3 part
+    float normalMatrix[9];       // upper part of worldView's inverse transpose
     bool normalize = false;
 
     bool lighting = false;
@@ -67,7 +67,9 @@ void processVertices(const VertexSetup& setup, const VertexInput& input, uint32_
 // r = a x b for 4 x 4 row-vector matrices.
 void multiplyMatrices(const float* a, const float* b, float* r);
 
-// The inverse transpose of m's upper 3 x 3 part, row-major (identity when singular).
+// The upper 3 x 3 part of the inverse transpose of m, row-major: normals
+// transform by it. From the 3 x 3 part alone when m cannot be inverted,
+// identity when neither can.
 void normalMatrixOf(const float* m, float* out);
 
 }  // namespace sw

@@ -7,6 +7,7 @@
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "driver/d3d9/d3d9vertexbuffer.h"
 #include "plcore/gecpu.h"
 #include "plcore/gematrix.h"
 #include "plcore/gevector.h"
@@ -155,6 +156,7 @@ BOOL D3D9DeviceSystemStart(void * /*out*/, void * /*inOut*/, GeInt32 /*in*/)
 
     _geD3D9RasterOpen();
     _geD3D9RenderStateOpen();
+    _geD3D9VertexBufferManagerOpen();
     return TRUE;
 }
 
@@ -283,6 +285,7 @@ BOOL D3D9DeviceSystemStop(void)
     D3D9UnbindDeviceResources();
     D3D9VertexDeclarationCacheClose();
     _geD3D9RasterClose();
+    _geD3D9VertexBufferManagerClose();
 
     _GeD3DDevice->Release();
     _GeD3DDevice = NULL;

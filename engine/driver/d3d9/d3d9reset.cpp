@@ -7,7 +7,9 @@
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "driver/d3d9/d3d9vertexbuffer.h"
 #include "driver/d3d9/d3d9vidmem.h"
 #include "geraster.h"
 
@@ -28,6 +30,7 @@ BOOL D3D9DeviceReleaseVideoMemory(void)
     }
     _geD3D9SetDepthStencilSurface(drv->depthStencil);
 
+    _geD3D9DynamicVertexBufferRelease();
     _gxD3D9VideoMemoryRasterListRelease();
     GeFreeListPurgeAllFreeLists();
     if (drv->releaseCallback != NULL)
@@ -63,7 +66,7 @@ BOOL D3D9DeviceRestoreVideoMemory(void)
     }
     drv->depthStencilCache = NULL;
 
-    BOOL restored = _gxD3D9VideoMemoryRasterListRestore();
+    BOOL restored = _gxD3D9VideoMemoryRasterListRestore() && _geD3D9DynamicVertexBufferRestore();
     if (restored)
     {
         _geD3D9RenderStateReset();
@@ -158,18 +161,7 @@ BOOL GeD3D9SetRenderTarget(GeUInt32 index, GeRaster *raster)
     IDirect3DSurface9 *surface = NULL;
     if (raster != NULL)
     {
-        const GeD3D9RasterExt *ext = GED3D9RASTEREXT(GeRasterGetParent(raster));
-        if (ext->texture != NULL)
-        {
-            if (ext->cube)
-            {
-                ((IDirect3DCubeTexture9 *)ext->texture)->GetCubeMapSurface((D3DCUBEMAP_FACES)ext->face, 0, &surface);
-            }
-            else
-            {
-                ((IDirect3DTexture9 *)ext->texture)->GetSurfaceLevel(0, &surface);
-            }
-        }
+        surface = D3D9TextureLevelSurface(GED3D9RASTEREXT(GeRasterGetParent(raster)), 0);
     }
     BOOL result = _geD3D9SetRenderTarget(index, surface);
     if (surface != NULL)

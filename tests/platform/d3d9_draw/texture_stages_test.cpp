@@ -187,17 +187,54 @@ TEST_F(TextureStages, PalettisedAndCompressedTexturesDecode)
     p8->Release();
 }
 
-TEST_F(TextureStages, StageWithoutTextureReadsOpaqueWhite)
+TEST_F(TextureStages, OperationsOnAMissingTexturePassTheCurrentValueThrough)
 {
-    // Untextured geometry drawn with the default stage states shows its vertex colours.
-    begin();
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    dev->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    drawScreenQuad(0, 0, 8, 8, 0x80336699);
-    Frame f = end();
-    expectColor(f.at(4, 4), 0x80336699, 0, "no texture");
+    // Drawn half transparent over white: the vertex alpha must survive.
+    const uint32_t diffuse = 0x80336699, factor = 0xFF20C040;
+    const float a = float(diffuse >> 24) / 255.0f;
+    auto over = [&](uint32_t c) {
+        Rgba s = unpack(c);
+        return pack({s.r * a + (1 - a), s.g * a + (1 - a), s.b * a + (1 - a), 1});
+    };
+    struct Case {
+        const char* name;
+        int stage;
+        DWORD colorOp, colorArg1, colorArg2, alphaOp, alphaArg1, alphaArg2;
+        uint32_t expected;
+    } cases[] = {
+        {"default states", 0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         D3DTA_CURRENT, over(diffuse)},
+        {"add and modulate", 0, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+         D3DTA_DIFFUSE, over(diffuse)},
+        {"blend by texture alpha", 0, D3DTOP_BLENDTEXTUREALPHA, D3DTA_TFACTOR, D3DTA_DIFFUSE,
+         D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, over(diffuse)},
+        {"texture factor, the texture unused", 0, D3DTOP_SELECTARG1, D3DTA_TFACTOR, D3DTA_TEXTURE,
+         D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE, over(factor)},
+        {"second stage", 1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+         D3DTA_CURRENT, over(diffuse)},
+    };
+    for (const Case& k : cases) {
+        begin(0xFFFFFFFF);
+        dev->SetRenderState(D3DRS_TEXTUREFACTOR, factor);
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (k.stage == 1) {
+            dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+            dev->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_DIFFUSE);
+            dev->SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG1);
+            dev->SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_DIFFUSE);
+        }
+        dev->SetTextureStageState(k.stage, D3DTSS_COLOROP, k.colorOp);
+        dev->SetTextureStageState(k.stage, D3DTSS_COLORARG1, k.colorArg1);
+        dev->SetTextureStageState(k.stage, D3DTSS_COLORARG2, k.colorArg2);
+        dev->SetTextureStageState(k.stage, D3DTSS_ALPHAOP, k.alphaOp);
+        dev->SetTextureStageState(k.stage, D3DTSS_ALPHAARG1, k.alphaArg1);
+        dev->SetTextureStageState(k.stage, D3DTSS_ALPHAARG2, k.alphaArg2);
+        drawScreenQuad(0, 0, 8, 8, diffuse);
+        Frame f = end();
+        expectColor(f.at(4, 4), k.expected, 1, k.name);
+    }
 }
 
 }  // namespace

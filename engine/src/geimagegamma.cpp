@@ -1,0 +1,102 @@
+// geimagegamma.cpp - the engine's gamma tables (built from the gamma value
+// that engine start takes from the driver) and gamma correction of colours,
+// colour arrays and images.
+#include "geimageimpl.h"
+
+#include <cmath>
+
+BOOL GeImageSetGamma(GeReal gammaValue)
+{
+    IMAGEMODULEASSERT();
+    GEASSERT(gammaValue > 0.0f);
+    // The tables live in the module block; a zero gamma has no inverse.
+    if (!imageModule.numInstances || !(gammaValue > 0.0f))
+        return FALSE;
+
+    GEIMAGEGLOBAL(gammaVal) = gammaValue;
+    GEIMAGEGLOBAL(gammaTable)[0] = 0;
+    GEIMAGEGLOBAL(invGammaTable)[0] = 0;
+    const GeReal step = 1.0f / 255.0f;
+    for (int i = 1; i < 256; i++)
+    {
+        GeReal x = (GeReal)i * step;
+        GEIMAGEGLOBAL(gammaTable)[i] =
+            (GeUInt8)(std::pow((double)x, (double)(1.0f / gammaValue)) * 255.0 + 0.5);
+        GEIMAGEGLOBAL(invGammaTable)[i] =
+            (GeUInt8)(std::pow((double)x, (double)gammaValue) * 255.0 + 0.5);
+    }
+    return TRUE;
+}
+
+GeReal GeImageGetGamma(void)
+{
+    IMAGEMODULEASSERT();
+    return imageModule.numInstances ? GEIMAGEGLOBAL(gammaVal) : 0.0f;
+}
+
+GeRGBA *GeRGBAGammaCorrect(GeRGBA *rgb)
+{
+    IMAGEMODULEASSERT();
+    GEASSERT(rgb);
+    _geImageGammaCorrectArrayOfRGBA(rgb, rgb, 1);
+    return rgb;
+}
+
+void _geImageGammaCorrectArrayOfRGBA(GeRGBA *rgbaOut, const GeRGBA *rgbaIn, GeInt32 numEls)
+{
+    const GeUInt8 *table = GEIMAGEGLOBAL(gammaTable);
+    for (GeInt32 i = 0; i < numEls; i++)
+    {
+        rgbaOut[i].red = table[rgbaIn[i].red];
+        rgbaOut[i].green = table[rgbaIn[i].green];
+        rgbaOut[i].blue = table[rgbaIn[i].blue];
+        rgbaOut[i].alpha = rgbaIn[i].alpha;
+    }
+}
+
+void _geImageGammaUnCorrectArrayOfRGBA(GeRGBA *rgbaOut, const GeRGBA *rgbaIn, GeInt32 numEls)
+{
+    const GeUInt8 *table = GEIMAGEGLOBAL(invGammaTable);
+    for (GeInt32 i = 0; i < numEls; i++)
+    {
+        rgbaOut[i].red = table[rgbaIn[i].red];
+        rgbaOut[i].green = table[rgbaIn[i].green];
+        rgbaOut[i].blue = table[rgbaIn[i].blue];
+        rgbaOut[i].alpha = rgbaIn[i].alpha;
+    }
+}
+
+GeImage *GeImageGammaCorrect(GeImage *image)
+{
+    IMAGEMODULEASSERT();
+    GEASSERT(image);
+    switch (image->depth)
+    {
+    case 4:
+    case 8:
+        if (!image->palette)
+        {
+            GEERROR(E_GE_NULLP);
+            return NULL;
+        }
+        _geImageGammaCorrectArrayOfRGBA(image->palette, image->palette, 1 << image->depth);
+        break;
+    case 32:
+        if (!image->cpPixels)
+        {
+            GEERROR(E_GE_NULLP);
+            return NULL;
+        }
+        for (GeInt32 y = 0; y < image->height; y++)
+        {
+            GeRGBA *row = (GeRGBA *)(image->cpPixels + (size_t)y * image->stride);
+            _geImageGammaCorrectArrayOfRGBA(row, row, image->width);
+        }
+        break;
+    default:
+        GEERROR(E_GE_INVIMAGEDEPTH);
+        return NULL;
+    }
+    image->flags |= geIMAGEGAMMACORRECTED;
+    return image;
+}
