@@ -424,7 +424,6 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
         raster->cFormat = format;
         if (pixels == NULL)
         {
-            GED3D9ASSERTTEXT("NULL != pixels");
             return FALSE;
         }
         const GeUInt64 pitch = (GeUInt32)raster->stride;
