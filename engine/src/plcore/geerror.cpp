@@ -8,12 +8,6 @@
 
 #include "geengine.h"
 
-struct ErrorText
-{
-    const GeChar *name;
-    const GeChar *message;
-};
-
 static GeModuleInfo errorModule;
 
 // Errors raised while the error module is closed (before start, after stop:
@@ -23,7 +17,7 @@ static GeError closedModuleError = {0, E_GE_NOERROR};
 
 static GeChar moduleMessageBuffer[geDEBUGTEXTBUFFERSIZE];
 
-static const ErrorText commonErrors[] = {
+static const GeErrorText commonErrors[] = {
     {"E_GE_NOERROR", "No Error"},
     {"E_GE_BADENGINESTATE", "Engine in incorrect state for this operation"},
     {"E_GE_BADOPEN", "Error opening the file %s"},
@@ -63,7 +57,7 @@ static const ErrorText commonErrors[] = {
     {"E_GE_STRING_TRUNCATION", "strlen(%s) >= %d; truncating at character #%d  == %c"},
 };
 
-static const ErrorText coreErrors[] = {
+static const GeErrorText coreErrors[] = {
     {"E_GE_BADWINDOW", "Invalid view window dimensions supplied"},
     {"E_GE_CHUNKTYPEGET", "Unable to get a chunk of the given type"},
     {"E_GE_DEVICEERROR", "Device specific error: %s"},
@@ -148,9 +142,6 @@ static_assert(sizeof(coreErrors) / sizeof(coreErrors[0]) == (size_t)E_GE_LASTCOR
               "one text per core code");
 
 static GeError *PendingError(void);
-static const GeChar *FormatFromTable(GeChar *buffer, size_t bufferSize,
-                                     const ErrorText *table, size_t count, GeUInt32 index,
-                                     va_list args);
 
 GeError *GeErrorSet(const GeError *code)
 {
@@ -189,7 +180,7 @@ const GeChar *_geErrorFormatMessage(GeInt32 code, ...)
 {
     va_list args;
     va_start(args, code);
-    FormatFromTable(_geDebugTextBuffer, sizeof(_geDebugTextBuffer), commonErrors,
+    _geErrorFormatFromTable(_geDebugTextBuffer, sizeof(_geDebugTextBuffer), commonErrors,
                     sizeof(commonErrors) / sizeof(commonErrors[0]),
                     (GeUInt32)code & 0x7FFFFFFFu, args);
     va_end(args);
@@ -200,7 +191,7 @@ const GeChar *_geErrorFormatModuleMessage(GeInt32 code, ...)
 {
     va_list args;
     va_start(args, code);
-    FormatFromTable(moduleMessageBuffer, sizeof(moduleMessageBuffer), coreErrors,
+    _geErrorFormatFromTable(moduleMessageBuffer, sizeof(moduleMessageBuffer), coreErrors,
                     sizeof(coreErrors) / sizeof(coreErrors[0]), (GeUInt32)code, args);
     va_end(args);
     return moduleMessageBuffer;
@@ -250,11 +241,9 @@ static GeError *PendingError(void)
     return &closedModuleError;
 }
 
-// "NAME : message"; codes outside the table get a text of their own rather
-// than an index past its end. Truncated to the buffer, always terminated.
-static const GeChar *FormatFromTable(GeChar *buffer, size_t bufferSize,
-                                     const ErrorText *table, size_t count, GeUInt32 index,
-                                     va_list args)
+const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
+                                      const GeErrorText *table, size_t count, GeUInt32 index,
+                                      va_list args)
 {
     if (index >= count)
     {

@@ -18,6 +18,9 @@
 #ifndef GEERROR_H
 #define GEERROR_H
 
+#include <cstdarg>
+#include <cstddef>
+
 #include "plcore/gedebug.h"
 
 struct GeError
@@ -133,6 +136,20 @@ GeError *GeErrorGet(GeError *code);
 
 // Returns code; every error site passes its code and arguments through it.
 GeInt32 _geErrorCode(GeInt32 code, ...);
+
+// One code's name and printf-style message, for a module's table of texts.
+struct GeErrorText
+{
+    const GeChar *name;
+    const GeChar *message;
+};
+
+// "NAME : message" of table[index] with the arguments applied; codes outside
+// the table get a text of their own rather than an index past its end.
+// Truncated to the buffer, always terminated; returns the buffer.
+const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
+                                      const GeErrorText *table, size_t count, GeUInt32 index,
+                                      va_list args);
 
 // "NAME : message" of a common code, in the buffer shared with _geDebugPrintf.
 const GeChar *_geErrorFormatMessage(GeInt32 code, ...);
