@@ -211,6 +211,14 @@ TEST_F(MeshTest, BadExtensionDataIsRefused)
         EXPECT_EQ(Read(bytes, c.owner), nullptr);
         EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
     }
+    {
+        SCOPED_TRACE("counts below the total");
+        Bytes padded = good;
+        PutU32(&padded, 0);
+        PokeU32(&padded, 8, 10);
+        EXPECT_EQ(Read(padded, {FALSE, 5}), nullptr);
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    }
     for (size_t length = 0; length < good.size(); length++)
     {
         SCOPED_TRACE(length);
