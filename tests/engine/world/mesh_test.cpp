@@ -1,6 +1,7 @@
 // mesh_test.cpp - mesh headers, build meshes and the mesh extension.
 #include <gtest/gtest.h>
 
+#include "failalloc.h"
 #include "meshcheck.h"
 #include "support/streamtest.h"
 #include "worldtest.h"
@@ -108,6 +109,18 @@ TEST_F(MeshTest, BuildMeshesGrowOneTriangleAtATime)
     EXPECT_EQ(last.matIndex, 5);
     EXPECT_EQ(last.pipelineIndex, 8);
     EXPECT_TRUE(_gpBuildMeshDestroy(buildMesh));
+}
+
+TEST_F(MeshTest, ABuildMeshWithoutRoomForItsTrianglesIsNotMade)
+{
+    {
+        FailingAllocations failing(0);
+        EXPECT_EQ(_gpBuildMeshCreate(5), nullptr);
+    }
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOMEM));
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEERROR).back(),
+              "E_GE_NOMEM : Unable to allocate " + std::to_string(5 * sizeof(GpBuildMeshTriangle)) +
+                  " bytes of memory");
 }
 
 GpMesh *StopAtSecond(GpMesh *mesh, GpMeshHeader *header, void *data)

@@ -69,6 +69,12 @@ TEST_F(MeshOptimiserTest, AnEmptyBuildMeshGivesTheSharedEmptyHeaderWithEitherFla
     }
 }
 
+TEST_F(MeshOptimiserTest, NoBuildMeshIsReportedAndGivesNoHeader)
+{
+    EXPECT_EQ(_gpMeshOptimise(nullptr, 1), nullptr);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_gpMeshOptimise", "buildMesh"));
+}
+
 TEST_F(MeshOptimiserTest, MethodSelection)
 {
     int token = 0;
