@@ -76,6 +76,12 @@ GeMatrix *GeFrameGetMatrix(GeFrame *frame);
 GeMatrix *GeFrameGetLTM(GeFrame *frame);
 GeUInt32 GeFrameDirty(const GeFrame *frame);
 GeFrame *GeFrameUpdateObjects(GeFrame *frame);
+// For writers of world matrices (skeleton updates): lists the hierarchy's
+// root for the synchronisation pass to tell objects only, unless it is
+// listed already; and stores a frame's world matrix as it is, marking only
+// its objects to be told.
+GeFrame *_geFrameUpdateObjectsOnly(GeFrame *frame);
+GeFrame *_geFrameSetLTM(GeFrame *frame, const GeMatrix *ltm);
 
 GeFrame *GeFrameAddChild(GeFrame *parent, GeFrame *child);
 GeFrame *GeFrameAddChildNoUpdate(GeFrame *parent, GeFrame *child);

@@ -36,6 +36,30 @@ GeFrame *GeFrameUpdateObjects(GeFrame *frame)
     return frame;
 }
 
+GeFrame *_geFrameUpdateObjectsOnly(GeFrame *frame)
+{
+    FRAMEASSERTS(frame);
+    GeFrame *root = frame->root;
+    if (!(geObjectGetPrivateFlags(root) & geFRAMEPRIVATEHIERARCHYSYNC))
+    {
+        GeLinkListAddLLLink(&GESRCGLOBAL(dirtyFrames), &root->dirtyLink);
+        geObjectSetPrivateFlags(root, geObjectGetPrivateFlags(root) |
+                                          geFRAMEPRIVATEHIERARCHYSYNCOBJ);
+    }
+    return frame;
+}
+
+GeFrame *_geFrameSetLTM(GeFrame *frame, const GeMatrix *ltm)
+{
+    FRAMEASSERTS(frame);
+    GeMatrixCopy(&frame->ltm, ltm);
+    // The matrix is current: only the frame's objects are still to be told.
+    geObjectSetPrivateFlags(frame, (geObjectGetPrivateFlags(frame) &
+                                    ~geFRAMEPRIVATESUBTREESYNCLTM) |
+                                       geFRAMEPRIVATESUBTREESYNCOBJ);
+    return frame;
+}
+
 GeUInt32 GeFrameDirty(const GeFrame *frame)
 {
     FRAMEASSERTS(frame);
