@@ -90,7 +90,6 @@ GpMeshHeader *_gpMeshRead(GeStream *stream, GeInt32 length, const GpMeshOwner *o
     }
     header->flags = flags;
     header->meshCount = (GeUInt16)meshCount;
-    header->serialNumber = _gpMeshGetNextSerialNumber();
     header->totalIndices = totalIndices;
     header->meshOffset = 0;
     if (!MeshReadMeshes(stream, header, owner, matList))
@@ -98,6 +97,7 @@ GpMeshHeader *_gpMeshRead(GeStream *stream, GeInt32 length, const GpMeshOwner *o
         _gpMeshHeaderDestroy(header);
         return NULL;
     }
+    header->serialNumber = _gpMeshGetNextSerialNumber();
     return header;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "failalloc.h"
 #include "meshcheck.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
@@ -400,6 +401,39 @@ const Method methods[] = {
      false},
     {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
 };
+
+TEST_P(MethodTableTest, RunningOutOfMemoryAnywhereLeavesNothingBehind)
+{
+    const Method &m = GetParam();
+    GpMeshSetTriStripMethod(m.method, m.data);
+    for (int allowed = 0;; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        GpBuildMesh *buildMesh = MakeBuildMesh(Grid(3, 3), {material});
+        GpMeshHeader *header;
+        bool refused;
+        {
+            FailingAllocations failing(allowed);
+            header = _gpMeshOptimise(buildMesh, m.strip ? 1 : 0);
+            refused = failing.Refused();
+        }
+        // Either a whole header (some work, such as the list reorder or the
+        // tunnelling, goes without when refused) or none, and the build mesh
+        // is the caller's again.
+        if (header)
+            _gpMeshDestroy(header);
+        else
+        {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(buildMesh->numTriangles, 18u);
+            _gpBuildMeshDestroy(buildMesh);
+        }
+        if (!refused)
+            break;
+        ASSERT_LT(allowed, 200);
+    }
+    TakeError();
+}
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
                          [](const ::testing::TestParamInfo<Method> &info) {
