@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "getexturestream.h"
 #include "plcore/gechunk.h"
 #include "world/bachunk.h"
 #include "world/barights.h"
@@ -23,6 +24,7 @@ static_assert(sizeof(GpMaterialChunkInfo) == 28, "the material struct holds 28 b
 static GpPluginRights materialRights;
 
 static BOOL MaterialReadStruct(GeStream *stream, GpMaterialChunkInfo *info, GeUInt32 *length);
+static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material);
 
 GpMaterial *GpMaterialStreamRead(GeStream *stream)
 {
@@ -39,12 +41,9 @@ GpMaterial *GpMaterialStreamRead(GeStream *stream)
     // A struct without them gives 0, 0, 0 (it was read into a cleared record).
     material->surfaceProps = info.surfaceProps;
 
-    if (info.textured)
+    if (info.textured && !MaterialReadTexture(stream, material))
     {
-        // Textures are read by name through the texture chunk; a name that
-        // finds no texture leaves the material untextured.
         GpMaterialDestroy(material);
-        GPWORLDERROR(E_GE_READ);
         return NULL;
     }
 
@@ -79,6 +78,8 @@ const GpMaterial *GpMaterialStreamWrite(const GpMaterial *material, GeStream *st
         return NULL;
     if (!GeStreamWrite(stream, &info, sizeof(info)))
         return NULL;
+    if (material->texture && !GeTextureStreamWrite(material->texture, stream))
+        return NULL;
     if (!_gePluginRegistryWriteDataChunks(&materialTKList, stream, material))
         return NULL;
     return material;
@@ -87,8 +88,11 @@ const GpMaterial *GpMaterialStreamWrite(const GpMaterial *material, GeStream *st
 GeUInt32 GpMaterialStreamGetSize(const GpMaterial *material)
 {
     GEASSERT(material);
-    return (GeUInt32)gpMATERIALCHUNKFIXEDSIZE +
-           (GeUInt32)_gePluginRegistryGetSize(&materialTKList, material);
+    GeUInt32 size = (GeUInt32)gpMATERIALCHUNKFIXEDSIZE +
+                    (GeUInt32)_gePluginRegistryGetSize(&materialTKList, material);
+    if (material->texture)
+        size += geCHUNKHEADERSIZE + GeTextureStreamGetSize(material->texture);
+    return size;
 }
 
 GpMaterialChunkInfo *_gpMaterialChunkInfoRead(GeStream *stream, GpMaterialChunkInfo *info,
@@ -115,6 +119,22 @@ GeStream *_gpReadMaterialRights(GeStream *stream, GeInt32 length, void *object,
     return _gpRightsStreamRead(stream, length, &materialRights);
 }
 
+GeStream *_gpWriteMaterialRights(GeStream *stream, GeInt32 length, const void *object,
+                                 GeInt32 offset, GeInt32 size)
+{
+    (void)length;
+    (void)offset;
+    (void)size;
+    return _gpRightsStreamWrite(stream, ((const GpMaterial *)object)->pipeline);
+}
+
+GeInt32 _gpSizeMaterialRights(const void *object, GeInt32 offset, GeInt32 size)
+{
+    (void)offset;
+    (void)size;
+    return _gpRightsStreamGetSize(((const GpMaterial *)object)->pipeline);
+}
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 
@@ -132,13 +152,33 @@ static BOOL MaterialReadStruct(GeStream *stream, GpMaterialChunkInfo *info, GeUI
     }
     memset(info, 0, sizeof(*info));
     GeUInt32 recordBytes = *length < sizeof(*info) ? *length : (GeUInt32)sizeof(*info);
-    if (GeStreamRead(stream, info, recordBytes) != recordBytes ||
-        (*length > recordBytes && !GeStreamSkip(stream, *length - recordBytes)))
+    if (GeStreamRead(stream, info, recordBytes) != recordBytes)
     {
         GPWORLDERROR(E_GE_READ);
         return FALSE;
     }
+    if (*length > recordBytes && !_gpStreamDiscard(stream, *length - recordBytes))
+        return FALSE;
     GeMemNative32(&info->flags, sizeof(info->flags));
     GeMemNative32(&info->unused, sizeof(GeInt32) * 2 + sizeof(info->surfaceProps));
     return TRUE;
+}
+
+// Reads the texture chunk that follows a textured struct. A name that finds
+// no texture leaves the material untextured; whatever the texture reader
+// left of the chunk is skipped, so the plugin data is read from its start.
+static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material)
+{
+    GeUInt32 length;
+    if (!_gpStreamFindChunk(stream, geID_TEXTURE, &length))
+        return FALSE;
+    GeUInt64 start = _geStreamGetOffset(stream);
+    material->texture = GeTextureStreamRead(stream);
+    GeUInt64 consumed = _geStreamGetOffset(stream) - start;
+    if (consumed > length)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return FALSE;
+    }
+    return _gpStreamDiscard(stream, (GeUInt32)(length - consumed));
 }

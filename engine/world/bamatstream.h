@@ -33,5 +33,8 @@ GpMaterialChunkInfo *_gpMaterialChunkInfoRead(GeStream *stream, GpMaterialChunkI
 // Rights stream callbacks of the material registry (plugin id 0x1F).
 GeStream *_gpReadMaterialRights(GeStream *stream, GeInt32 length, void *object,
                                 GeInt32 offset, GeInt32 size);
+GeStream *_gpWriteMaterialRights(GeStream *stream, GeInt32 length, const void *object,
+                                 GeInt32 offset, GeInt32 size);
+GeInt32 _gpSizeMaterialRights(const void *object, GeInt32 offset, GeInt32 size);
 
 #endif

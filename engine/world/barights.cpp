@@ -1,12 +1,26 @@
 // barights.cpp - reading render rights and handing them to their plugin.
 #include "world/barights.h"
 
+#include "pipe/p2/gepipeline.h"
 #include "plcore/gechunk.h"
 #include "world/baworlderr.h"
 
+GeInt32 _gpRightsStreamGetSize(const GxPipeline *pipeline)
+{
+    return pipeline && pipeline->pluginId ? 8 : 0;
+}
+
+GeStream *_gpRightsStreamWrite(GeStream *stream, const GxPipeline *pipeline)
+{
+    GECHECK(pipeline && pipeline->pluginId, NULL);
+    GeInt32 words[2] = {(GeInt32)pipeline->pluginId, (GeInt32)pipeline->pluginExtraData};
+    return GeStreamWriteInt32(stream, words, sizeof(words));
+}
+
 GeStream *_gpRightsStreamRead(GeStream *stream, GeInt32 length, GpPluginRights *rights)
 {
-    GEASSERT(length == 4 || length == 8);
+    if (length != 4 && length != 8)
+        GEMESSAGE("Render rights of %d bytes: 4 or 8 expected", (int)length);
     if (length < 4)
     {
         GPWORLDERROR(E_GE_READ);

@@ -10,11 +10,19 @@
 #include "plcore/gepluginstream.h"
 #include "plcore/gestream.h"
 
+struct GxPipeline;
+
 struct GpPluginRights
 {
     GeUInt32 pluginID;
     GeUInt32 extraData;
 };
+
+// The sub-chunk's length for an object drawn by the pipeline: 8 when it is
+// the object's own pipeline and a plugin owns it, else 0 (nothing written).
+GeInt32 _gpRightsStreamGetSize(const GxPipeline *pipeline);
+// Writes the pipeline's plugin id and plugin data word.
+GeStream *_gpRightsStreamWrite(GeStream *stream, const GxPipeline *pipeline);
 
 // Reads a rights sub-chunk of length bytes into rights: 4 bytes give extra
 // data 0, 8 both words; a longer sub-chunk is reported (the rest is skipped

@@ -7,6 +7,7 @@
 
 #include "geengine.h"
 #include "world/bamateri.h"
+#include "world/bamatstream.h"
 #include "world/bamesh.h"
 #include "world/bamodules.h"
 
@@ -59,6 +60,9 @@ static BOOL WorldObjRegisterExtensions(void)
     BOOL ok = GeEngineRegisterPlugin((GeInt32)sizeof(GpWorldObjGlobals), gpID_WORLDOBJMODULE,
                                      WorldObjectOpen, WorldObjectClose) >= 0;
     ok = GpMaterialRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpMaterialRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadMaterialRights,
+                                        _gpWriteMaterialRights, _gpSizeMaterialRights) >= 0 &&
+         ok;
     return ok;
 }
 

@@ -2,6 +2,8 @@
 // reading them back, and refusing short, corrupt or inconsistent data.
 #include <gtest/gtest.h>
 
+#include "getexturestream.h"
+#include "pipe/p2/gepipeline.h"
 #include "support/streamtest.h"
 #include "worldtest.h"
 #include "world/bamatlst.h"
@@ -62,9 +64,49 @@ Bytes ListChunk(const std::vector<GeInt32> &entries, const std::vector<Bytes> &m
     return bytes;
 }
 
+// A plugin on materials whose rights callback records what it was given.
+const GeUInt32 rightsPluginID = 0xF0F3;
+struct RightsCall
+{
+    int calls = 0;
+    void *object = nullptr;
+    GeUInt32 extraData = 0;
+};
+RightsCall rightsCall;
+
+GeInt32 RecordRights(void *object, GeInt32, GeInt32, GeUInt32 extraData)
+{
+    rightsCall.calls++;
+    rightsCall.object = object;
+    rightsCall.extraData = extraData;
+    return 1;
+}
+
+// A material chunk whose extension holds one rights sub-chunk of these words.
+Bytes MaterialWithRights(const std::vector<GeUInt32> &words)
+{
+    Bytes sub;
+    PutHeader(&sub, 0x1F, 4 * (GeUInt32)words.size());
+    for (GeUInt32 w : words)
+        PutU32(&sub, w);
+    Bytes bytes;
+    PutHeader(&bytes, gpID_MATERIAL, 12 + 28 + 12 + (GeUInt32)sub.size());
+    PutMaterialStruct(&bytes, 28);
+    PutHeader(&bytes, geID_EXTENSION, (GeUInt32)sub.size());
+    bytes.insert(bytes.end(), sub.begin(), sub.end());
+    return bytes;
+}
+
 class MaterialStreamTest : public WorldTest
 {
 protected:
+    void RegisterWorldPlugins() override
+    {
+        ASSERT_GE(GpMaterialRegisterPlugin(0, rightsPluginID, nullptr, nullptr, nullptr), 0);
+        ASSERT_GE(GpMaterialSetStreamRightsCallBack(rightsPluginID, RecordRights), 0);
+        rightsCall = RightsCall();
+    }
+
     // Reads a material chunk (header included) from the bytes.
     GpMaterial *ReadMaterial(const Bytes &bytes)
     {
@@ -170,6 +212,87 @@ TEST_F(MaterialStreamTest, EveryPrefixOfAMaterialFailsWithAnError)
         EXPECT_EQ(ReadMaterial(prefix), nullptr);
         EXPECT_NE(TakeErrorPair().second, E_GE_NOERROR);
     }
+}
+
+TEST_F(MaterialStreamTest, ATexturedMaterialReadsItsTextureThroughTheDictionary)
+{
+    GeTexture *texture = GeTextureCreate(nullptr);
+    GeTextureSetName(texture, "bark");
+    GeTexDictionaryAddTexture(GeTexDictionaryGetCurrent(), texture);
+    GpMaterial *material = GpMaterialCreate();
+    GpMaterialSetTexture(material, texture);
+    GeStream *stream = OpenWriter();
+    ASSERT_EQ(GpMaterialStreamWrite(material, stream), material);
+    Bytes bytes = TakeWritten(stream);
+    EXPECT_EQ(bytes.size(), 12 + GpMaterialStreamGetSize(material));
+    EXPECT_EQ(bytes[12 + 12 + 12], 1) << "textured";
+    EXPECT_EQ(GpMaterialStreamGetSize(material), 52 + 12 + GeTextureStreamGetSize(texture));
+
+    GpMaterial *read = ReadMaterial(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(GpMaterialGetTexture(read), texture);
+    EXPECT_EQ(texture->refCount, 3);
+    GpMaterialDestroy(read);
+
+    // Without the texture in the dictionary (and no image file), untextured.
+    GeTexDictionaryRemoveTexture(texture);
+    read = ReadMaterial(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(GpMaterialGetTexture(read), nullptr);
+    GpMaterialDestroy(read);
+    TakeError();
+
+    for (size_t length = 12; length < bytes.size(); length++)
+    {
+        SCOPED_TRACE(length);
+        EXPECT_EQ(ReadMaterial(Bytes(bytes.begin(), bytes.begin() + (long)length)), nullptr);
+        TakeError();
+    }
+    GpMaterialDestroy(material);
+    EXPECT_EQ(texture->refCount, 1);
+    GeTextureDestroy(texture);
+}
+
+TEST_F(MaterialStreamTest, RightsReachTheirPluginWithItsExtraData)
+{
+    GxPipeline pipeline = {};
+    pipeline.pluginId = rightsPluginID;
+    pipeline.pluginExtraData = 77;
+    GpMaterial *material = GpMaterialCreate();
+    GpMaterialSetPipeline(material, &pipeline);
+    GeStream *stream = OpenWriter();
+    ASSERT_EQ(GpMaterialStreamWrite(material, stream), material);
+    Bytes bytes = TakeWritten(stream);
+    EXPECT_EQ(bytes, MaterialWithRights({rightsPluginID, 77}));
+    GpMaterial *read = ReadMaterial(bytes);
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(rightsCall.calls, 1);
+    EXPECT_EQ(rightsCall.object, read);
+    EXPECT_EQ(rightsCall.extraData, 77u);
+    GpMaterialDestroy(read);
+
+    read = ReadMaterial(MaterialWithRights({rightsPluginID}));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(rightsCall.calls, 2);
+    EXPECT_EQ(rightsCall.extraData, 0u) << "a 4-byte sub-chunk has no extra data";
+    GpMaterialDestroy(read);
+
+    pipeline.pluginId = 0;
+    EXPECT_EQ(GpMaterialStreamGetSize(material), 52u) << "no plugin, no rights";
+    GpMaterialDestroy(material);
+}
+
+TEST_F(MaterialStreamTest, RightsOfOtherLengthsAreRefusedOrTrimmed)
+{
+    EXPECT_EQ(ReadMaterial(MaterialWithRights({})), nullptr);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+
+    GpMaterial *read = ReadMaterial(MaterialWithRights({rightsPluginID, 5, 6}));
+    ASSERT_NE(read, nullptr);
+    EXPECT_EQ(rightsCall.extraData, 5u);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "_gpRightsStreamRead",
+                            "Render rights of 12 bytes: 4 or 8 expected"));
+    GpMaterialDestroy(read);
 }
 
 TEST_F(MaterialStreamTest, ListsShareMaterialsThroughEarlierSlots)
