@@ -26,10 +26,17 @@ GpMeshHeader *TriStripMeshGenerateWith(GpBuildMesh *buildMesh, TriStripBuilder b
                                        GeUInt32 preprocess, GeUInt32 winding)
 {
     GECHECK(buildMesh, NULL);
+    // Degenerate triangles draw nothing, and the edges they pair would lead
+    // strips through them and turn the next real triangle round.
     GeUInt32 count;
-    GpBuildMeshTriangle **sorted = _gpBuildMeshSortTriangles(buildMesh, FALSE, &count);
+    GpBuildMeshTriangle **sorted = _gpBuildMeshSortTriangles(buildMesh, TRUE, &count);
     if (!sorted)
         return NULL;
+    if (count == 0)
+    {
+        GeFree(sorted);
+        return &gpMeshEmptyHeader;
+    }
     GeUInt32 numRuns = 0;
     for (GeUInt32 start = 0; start < count; start += _gpSortedRunLength(sorted, count, start))
         numRuns++;
