@@ -157,15 +157,9 @@ BOOL _geD3D9NativeTextureWrite(void *streamIn, void *textureIn, GeInt32 /*in*/)
 BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
 {
     GeStream *stream = (GeStream *)streamIn;
-    GeUInt32 version = 0;
-    if (!GeStreamFindChunk(stream, geID_STRUCT, NULL, &version))
+    // The chunk search refuses versions outside the ones this engine reads.
+    if (!GeStreamFindChunk(stream, geID_STRUCT, NULL, NULL))
     {
-        return FALSE;
-    }
-    if (version < geLIBRARYBASEVERSION || version > geLIBRARYCURRENTVERSION)
-    {
-        GED3D9ASSERTTEXT(version < geLIBRARYBASEVERSION ? "version >= geLIBRARYBASEVERSION"
-                                                        : "version <= geLIBRARYCURRENTVERSION");
         return FALSE;
     }
     GeUInt8 header[HEADERBYTES];
@@ -173,9 +167,10 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     {
         return FALSE;
     }
+    // Another platform's texture is data this driver cannot hold.
     if (ReadU32(header) != PLATFORMD3D9)
     {
-        GED3D9ASSERTTEXT("geID_PCD3D9 == nativeTexture.id");
+        GEERROR(E_GE_READ);
         return FALSE;
     }
     GeUInt8 bytes[RASTERBYTES];
@@ -218,11 +213,7 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     {
         GeUInt8 *palette = GeRasterLockPalette(raster, geRASTERLOCKWRITE);
         const BOOL read = palette != NULL && GeStreamRead(stream, palette, paletteBytes) == paletteBytes;
-        if (palette == NULL)
-        {
-            GED3D9ASSERTTEXT("NULL != palette");
-        }
-        else
+        if (palette != NULL)
         {
             GeRasterUnlockPalette(raster);
         }
@@ -351,7 +342,14 @@ GeRaster *MakeRaster(const NativeRaster *stored)
         }
         return raster;
     }
-    return GeD3D9RasterCreate(stored->width, stored->height, stored->d3dFormat, type | (stored->format & mipBits));
+    // A plain raster with neither type nor mip bits is no texture.
+    const GeUInt32 flags = type | (stored->format & mipBits);
+    if (flags == 0)
+    {
+        GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
+        return NULL;
+    }
+    return GeD3D9RasterCreate(stored->width, stored->height, stored->d3dFormat, flags);
 }
 
 // Compressed and cube textures: made here in the stored Direct3D format.
@@ -426,10 +424,10 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
     {
         for (GeUInt32 level = 0; level < levels; level++)
         {
+            // A level the raster does not have cannot be locked.
             GeUInt8 *pixels = GeRasterLock(raster, (GeUInt8)level, geRASTERLOCKWRITE);
             if (pixels == NULL)
             {
-                GED3D9ASSERTTEXT("NULL != pixels");
                 return FALSE;
             }
             GeUInt8 count[4];
