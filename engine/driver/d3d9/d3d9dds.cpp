@@ -205,6 +205,11 @@ BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask)
     switch (file->pixelFlags)
     {
     case 0x4:
+        // No Direct3D format lies above the largest signed 32-bit value.
+        if (fourCC == 0 || fourCC > 0x7FFFFFFF)
+        {
+            return FALSE;
+        }
         file->group = D3D9DDSFOURCC;
         file->format = (D3DFORMAT)fourCC;
         return TRUE;
@@ -429,7 +434,8 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
         const GeUInt64 pitch = (GeUInt32)raster->stride;
         const GeUInt64 rows = (GeUInt32)raster->height;
         const GeUInt64 bytes = dxt ? (rows < 4 ? pitch : pitch * (rows / 4)) : pitch * rows;
-        const BOOL read = bytes <= 0xFFFFFFFFu && GeStreamRead(stream, pixels, (GeUInt32)bytes) == bytes;
+        const BOOL read =
+            bytes <= 0xFFFFFFFFu && (bytes == 0 || GeStreamRead(stream, pixels, (GeUInt32)bytes) == bytes);
         GeRasterUnlock(raster);
         if (!read)
         {

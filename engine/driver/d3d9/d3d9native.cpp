@@ -322,7 +322,7 @@ GeRaster *MakeRaster(const NativeRaster *stored)
 {
     const GeUInt32 type = stored->type;
     if (!(type == geRASTERTYPENORMAL || type == geRASTERTYPETEXTURE || type == geRASTERTYPECAMERATEXTURE) ||
-        stored->width == 0 || stored->height == 0 || stored->d3dFormat == 0)
+        stored->width == 0 || stored->height == 0 || stored->d3dFormat == 0 || stored->d3dFormat > 0x7FFFFFFF)
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
         return NULL;
@@ -434,7 +434,8 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
             BOOL read = GeStreamRead(stream, count, 4) == 4;
             const GeUInt32 bytes = read ? ReadU32(count) : 0;
             // The level holds no more than its pitch times its rows.
-            read = read && bytes <= LevelBytes(raster, ext) && GeStreamRead(stream, pixels, bytes) == bytes;
+            read = read && bytes <= LevelBytes(raster, ext) &&
+                   (bytes == 0 || GeStreamRead(stream, pixels, bytes) == bytes);
             GeRasterUnlock(raster);
             if (!read)
             {

@@ -7,9 +7,16 @@
 
 #include "driver/d3d9/d3d9dds.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "geimage.h"
 #include "geraster.h"
+#include "getexture.h"
+#include "tool/fsyst/gtfsmgr.h"
+#include "tool/fsyst/gtwinfs.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -399,5 +406,59 @@ TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
     GeRaster *raster = Read(many);
     ASSERT_NE(raster, (GeRaster *)NULL);
     EXPECT_EQ(GeRasterGetNumLevels(raster), 4);
+}
+// Textures by name, through the engine's file system and image search path.
+class DDSByNameTest : public DDSTest
+{
+protected:
+    void SetUp() override
+    {
+        DDSTest::SetUp();
+        ASSERT_TRUE(GtFSManagerOpen(-1));
+        GtFileSystem *fs = GtWinFSystemInit(20, "", "unc");
+        ASSERT_NE(fs, (GtFileSystem *)NULL);
+        ASSERT_TRUE(GtFSManagerRegister(fs));
+        GtFSManagerSetDefaultFileSystem(fs);
+        char pattern[] = "/tmp/gelvane-dds-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        Bytes file = DDSHeader(4, 4, XRGB, 3);
+        PutPattern(&file, 64 + 16 + 4, 5);
+        std::ofstream out(folder + "/sky.dds", std::ios::binary);
+        out.write((const char *)file.data(), (std::streamsize)file.size());
+    }
+    void TearDown() override
+    {
+        GeImageSetPath(NULL);
+        GtFSManagerClose();
+        std::filesystem::remove_all(folder);
+        DDSTest::TearDown();
+    }
+    std::string folder;
+};
+
+TEST_F(DDSByNameTest, TheSearchPathIsTriedElementByElement)
+{
+    const std::string path = "./nowhere/;" + folder + "/";
+    GeImageSetPath(path.c_str());
+    GeTexture *texture = GeD3D9DDSTextureRead("sky");
+    ASSERT_NE(texture, (GeTexture *)NULL);
+    EXPECT_STREQ(GeTextureGetName(texture), "sky");
+    EXPECT_EQ(GeTextureGetFilterMode(texture), (GeUInt32)geFILTERLINEARMIPLINEAR);
+    EXPECT_EQ(GeRasterGetNumLevels(GeTextureGetRaster(texture)), 3);
+    GeTextureDestroy(texture);
+
+    TakeError();
+    EXPECT_EQ(GeD3D9DDSTextureRead("cloud"), (GeTexture *)NULL);
+    EXPECT_EQ(TakeError().errorCode, E_GE_READTEXMASK);
+}
+
+TEST_F(DDSByNameTest, AnAbsoluteNameIsReadAsItIs)
+{
+    const std::string path = "./elsewhere/";
+    GeImageSetPath(path.c_str());
+    GeTexture *texture = GeD3D9DDSTextureRead((folder + "/sky").c_str());
+    ASSERT_NE(texture, (GeTexture *)NULL);
+    GeTextureDestroy(texture);
 }
 } // namespace
