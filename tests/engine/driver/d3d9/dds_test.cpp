@@ -410,7 +410,7 @@ TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
 // Textures by name, through the engine's file system and image search path.
 class DDSByNameTest : public DDSTest
 {
-protected:
+  protected:
     void SetUp() override
     {
         DDSTest::SetUp();
