@@ -2,6 +2,8 @@
 // entry (device handle and plugin attach), the device block, the system-request
 // function and the standard-function table.
 #include "driver/d3d9/d3d9device.h"
+#include "driver/d3d9/d3d9im2d.h"
+#include "driver/d3d9/d3d9im3d.h"
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9gerendstate.h"
@@ -24,10 +26,10 @@ GeDevice D3D9DeviceBlock = {
     1.0f,
     _geD3D9GESetRenderState,
     _geD3D9GEGetRenderState,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
+    _geD3D9Im2DRenderLine,
+    _geD3D9Im2DRenderTriangle,
+    _geD3D9Im2DRenderPrimitive,
+    _geD3D9Im2DRenderIndexedPrimitive,
 };
 
 GeDevice *D3D9DeviceGetHandle(void);
@@ -36,7 +38,12 @@ BOOL D3D9SubSystemInfo(GeSubSystemInfo *info, GeInt32 adapter);
 BOOL D3D9SelectSubSystem(GeInt32 adapter);
 } // namespace
 
-const GeDriverEntry geD3D9DriverEntry = {D3D9DeviceGetHandle, D3D9DeviceRegisterPlugin};
+const GeDriverEntry geD3D9DriverEntry = {D3D9DeviceGetHandle,
+                                         D3D9DeviceRegisterPlugin,
+                                         _geIm3DCreatePlatformTransformPipeline,
+                                         _geIm3DDestroyPlatformTransformPipeline,
+                                         _geIm3DCreatePlatformRenderPipelines,
+                                         _geIm3DDestroyPlatformRenderPipelines};
 
 BOOL D3D9System(GeInt32 request, void *out, void *inOut, GeInt32 in)
 {
