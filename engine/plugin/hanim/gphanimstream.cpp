@@ -63,7 +63,8 @@ GeStream *HAnimRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offs
         nodes[i].flags = records[i][2];
         nodes[i].pFrame = NULL;
     }
-    if (!_gpHAnimNodeFlagsValid(nodes, numNodes))
+    // A second hierarchy for one frame would lose the first.
+    if (!_gpHAnimNodeFlagsValid(nodes, numNodes) || extension->hierarchy)
     {
         GEERROR(E_GE_READ);
         return NULL;

@@ -110,12 +110,23 @@ TEST_F(HAnimUpdateTest, ParentsFollowThePushAndPopFlags)
 TEST_F(HAnimUpdateTest, BadFlagsAreReportedNotFollowed)
 {
     GpHAnimHierarchy *early = Make({1, 0, 1});
+    SetPose(early, fourPoses);
     EXPECT_FALSE(GpHAnimHierarchyUpdateMatrices(early));
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE),
               std::vector<std::string>{"Invalid hierarchy node flags."});
-    std::vector<GeInt32> deep(34, gpHANIMNODEPUSH);
-    deep.back() = gpHANIMNODEPOP;
-    EXPECT_FALSE(GpHAnimHierarchyUpdateMatrices(Make(deep)));
+    // 31 pushes outstanding fit the stack, 32 do not.
+    for (int pushes : {31, 32})
+    {
+        std::vector<GeInt32> nested(2 * pushes + 2, gpHANIMNODEPOP);
+        nested[0] = 0;
+        for (int i = 1; i <= pushes; i++)
+            nested[i] = gpHANIMNODEPUSH;
+        GpHAnimHierarchy *h = Make(nested);
+        SetPose(h, std::vector<Pose>(nested.size(), Pose{0, {1, 0, 0}}));
+        EXPECT_EQ(GpHAnimHierarchyUpdateMatrices(h), pushes == 31 ? TRUE : FALSE);
+    }
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+              std::vector<std::string>{"depth < HANIMMATRIXSTACKHEIGHT"});
 }
 
 TEST_F(HAnimUpdateTest, SubHierarchiesFindTheirParentNode)
