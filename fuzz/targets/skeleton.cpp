@@ -34,10 +34,14 @@ static std::string DescribeFrame(GeFrame *frame)
     return text;
 }
 
+// As the extension chunk writes it: nothing when the size is 0.
 static FuzzBytes WriteFrame(GeFrame *frame)
 {
+    const GeInt32 size = HAnimSize(frame, Offset(), 0);
+    if (size == 0)
+        return FuzzBytes();
     GeStream *stream = FuzzOpenWriter();
-    if (!HAnimWrite(stream, HAnimSize(frame, Offset(), 0), frame, Offset(), 0))
+    if (!HAnimWrite(stream, size, frame, Offset(), 0))
         abort();
     return FuzzTakeWritten(stream);
 }

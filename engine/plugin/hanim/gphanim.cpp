@@ -13,10 +13,12 @@
 #define gpHANIMOBJECTHINT (geMEMHINTOBJECT | gpHANIMPLUGINID)
 #define gpHANIMENGINEHINT (geMEMHINTENGINE | gpHANIMPLUGINID)
 
-// What linking by index looks for: the nodes of one id.
+// What attaching links: every node to the frame of its id, or only the
+// nodes of one id.
 struct HAnimFrameLink
 {
     GpHAnimHierarchy *hierarchy;
+    BOOL onlyID;
     GeInt32 id;
 };
 
@@ -31,8 +33,8 @@ static void *HAnimClose(void *instance, GeInt32 offset, GeInt32 size);
 static void *HAnimConstructor(void *object, GeInt32 offset, GeInt32 size);
 static void *HAnimDestructor(void *object, GeInt32 offset, GeInt32 size);
 static void *HAnimCopy(void *dstObject, const void *srcObject, GeInt32 offset, GeInt32 size);
-static GeFrame *HAnimFramesLinkToHierarchy(GeFrame *frame, void *data);
-static GeFrame *HAnimFrameLinkToHierarchy(GeFrame *frame, void *data);
+static void HAnimFramesLinkToHierarchy(const HAnimFrameLink *link);
+static void HAnimFrameLinkToHierarchy(GeFrame *frame, const HAnimFrameLink *link);
 static GpHAnimHierarchy *HierarchyEntry(void);
 static void HierarchyRelease(GpHAnimHierarchy *hierarchy);
 static BOOL SubHierarchyCount(const GpHAnimHierarchy *parent, GeInt32 startNode,
@@ -174,7 +176,8 @@ GpHAnimHierarchy *GpHAnimHierarchyAttach(GpHAnimHierarchy *hierarchy)
 {
     GECHECK(hierarchy, NULL);
     GECHECK(hierarchy->parentFrame, hierarchy);
-    HAnimFramesLinkToHierarchy(hierarchy->parentFrame, hierarchy);
+    const HAnimFrameLink link = {hierarchy, FALSE, 0};
+    HAnimFramesLinkToHierarchy(&link);
     return hierarchy;
 }
 
@@ -191,8 +194,8 @@ GpHAnimHierarchy *GpHAnimHierarchyAttachFrameIndex(GpHAnimHierarchy *hierarchy, 
     GECHECK(hierarchy, NULL);
     GECHECK(index >= 0 && index < hierarchy->numNodes, hierarchy);
     GECHECK(hierarchy->parentFrame, hierarchy);
-    HAnimFrameLink link = {hierarchy, hierarchy->pNodeInfo[index].nodeID};
-    HAnimFrameLinkToHierarchy(hierarchy->parentFrame, &link);
+    const HAnimFrameLink link = {hierarchy, TRUE, hierarchy->pNodeInfo[index].nodeID};
+    HAnimFramesLinkToHierarchy(&link);
     return hierarchy;
 }
 
@@ -368,30 +371,37 @@ static void *HAnimCopy(void *dstObject, const void *srcObject, GeInt32 offset, G
     return dstObject;
 }
 
-// Links the nodes whose id is the frame's, then goes on into its children.
-static GeFrame *HAnimFramesLinkToHierarchy(GeFrame *frame, void *data)
+// Visits the frame tree from the hierarchy's frame, each frame before its
+// children, without recursion (a model's tree may be deep): every node whose
+// id is the frame's (or only link->id when link->onlyID) takes the frame,
+// and every visited frame is marked for update.
+static void HAnimFramesLinkToHierarchy(const HAnimFrameLink *link)
 {
-    GpHAnimHierarchy *hierarchy = (GpHAnimHierarchy *)data;
-    const GeInt32 id = _gpHAnimFrameExtension(frame)->id;
-    for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
-        if (hierarchy->pNodeInfo[i].nodeID == id)
-            hierarchy->pNodeInfo[i].pFrame = frame;
-    GeFrameUpdateObjects(frame);
-    GeFrameForAllChildren(frame, HAnimFramesLinkToHierarchy, data);
-    return frame;
+    GeFrame *top = link->hierarchy->parentFrame;
+    GeFrame *frame = top;
+    while (frame)
+    {
+        HAnimFrameLinkToHierarchy(frame, link);
+        if (frame->child)
+        {
+            frame = frame->child;
+            continue;
+        }
+        while (frame != top && !frame->next)
+            frame = GeFrameGetParent(frame);
+        frame = (frame == top) ? NULL : frame->next;
+    }
 }
 
-// The same for the one id of data (a hierarchy and an id).
-static GeFrame *HAnimFrameLinkToHierarchy(GeFrame *frame, void *data)
+static void HAnimFrameLinkToHierarchy(GeFrame *frame, const HAnimFrameLink *link)
 {
-    const HAnimFrameLink *link = (const HAnimFrameLink *)data;
-    if (_gpHAnimFrameExtension(frame)->id == link->id)
-        for (GeInt32 i = 0; i < link->hierarchy->numNodes; i++)
-            if (link->hierarchy->pNodeInfo[i].nodeID == link->id)
-                link->hierarchy->pNodeInfo[i].pFrame = frame;
+    GpHAnimHierarchy *hierarchy = link->hierarchy;
+    const GeInt32 id = _gpHAnimFrameExtension(frame)->id;
+    if (!link->onlyID || id == link->id)
+        for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
+            if (hierarchy->pNodeInfo[i].nodeID == id)
+                hierarchy->pNodeInfo[i].pFrame = frame;
     GeFrameUpdateObjects(frame);
-    GeFrameForAllChildren(frame, HAnimFrameLinkToHierarchy, data);
-    return frame;
 }
 
 // A zeroed hierarchy entry from the free list.

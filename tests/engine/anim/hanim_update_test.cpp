@@ -191,6 +191,12 @@ TEST_F(HAnimUpdateTest, FrameWritesKeepWorldMatricesAndTellObjects)
     roots.push_back(top);
     const GeV3d shift = {10, 0, 0};
     GeFrameTranslate(top, &shift, geCOMBINEREPLACE);
+    // Siblings of the skeleton's frame before and after it in the child
+    // list, never linked whatever their ids.
+    GeFrame *after = GeFrameCreate(), *before = GeFrameCreate();
+    GpHAnimFrameSetID(after, 101);
+    GpHAnimFrameSetID(before, 102);
+    GeFrameAddChild(top, after);
     GeFrame *frames[3];
     GeFrame *parent = top;
     for (int i = 0; i < 3; i++)
@@ -200,6 +206,8 @@ TEST_F(HAnimUpdateTest, FrameWritesKeepWorldMatricesAndTellObjects)
         GpHAnimFrameSetID(frames[i], 100 + i);
         parent = frames[i];
     }
+    GeFrameAddChild(top, before);
+    ASSERT_EQ(frames[0]->next, after);
     _geFrameSyncDirty();
     Watcher watcher = {};
     watcher.header.object.type = 1;
