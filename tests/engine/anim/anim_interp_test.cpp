@@ -243,7 +243,9 @@ TEST_F(InterpTest, SubInterpolatorBlendsItsRunOfNodes)
         ExpectQuatNear(Node(out, i)->q, expected->q, 1e-5f);
         EXPECT_NEAR(Node(out, i)->t.y, expected->t.y, 1e-6f) << i;
         if (!inRun)
+        {
             EXPECT_EQ(Node(out, i)->keyFrame1, Node(main, i)->keyFrame1);
+        }
     }
 
     // Add: the run's nodes become main x sub, the rest stay.
