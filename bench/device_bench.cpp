@@ -2,7 +2,10 @@
 // a lit, textured, mipmapped sphere of 19,800 triangles at 800 x 600: vertex
 // processing, the whole draw with the common-state span routine, the same
 // draw through the general span routine, the draw on 1 to N workers, and a
-// frame (clear and draw) through the device's interface.
+// frame (clear and draw) through the device's interface; the vertex stage
+// and the frame again through the vertex shader the world layer writes for
+// the same lighting (one directional light, ambient, normals, one texture
+// set), to compare with fixed function.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -11,11 +14,14 @@
 #include <vector>
 
 #include "platform/d3d9.h"
+#include "platform/d3dx9.h"
 #include "platform/win32.h"
 
 #include "d3d9/band_scheduler.h"
+#include "d3d9/device.h"
 #include "d3d9/pixel_pipeline.h"
 #include "d3d9/primitive_assembly.h"
+#include "d3d9/shader_runner.h"
 #include "d3d9/vertex_processing.h"
 #include "d3d9/worker_pool.h"
 
@@ -251,6 +257,42 @@ struct BenchDevice {
     }
 };
 
+// The world layer's vs_2_0 text for one directional light, ambient colour,
+// normals and one texture set.
+const char kSphereShader[] =
+    "vs_2_0\n"
+    "dcl_position0 v0\n"
+    "dcl_normal0 v3\n"
+    "dcl_texcoord0 v5\n"
+    "m4x4 oPos.xyzw, v0, c[0]\n"
+    "mov r11, c[4]\n"
+    "dp3 r6.x, c[5], v3\n"
+    "max r6.x, c[5].w, -r6.x\n"
+    "mad oD0, c[6], r6.x, r11\n"
+    "mov oT0.xy, v5\n";
+
+// Creates the sphere's shader on `dev`, uploads its constants (the scene's
+// transform and light) and binds it; NULL when either step fails.
+IDirect3DVertexShader9* bindSphereShader(IDirect3DDevice9* dev, const float* worldViewProjection)
+{
+    LPD3DXBUFFER code = nullptr;
+    if (D3DXAssembleShader(kSphereShader, UINT(sizeof kSphereShader - 1), NULL, NULL, D3DXSHADER_DEBUG, &code,
+                           NULL) != D3D_OK)
+        return nullptr;
+    IDirect3DVertexShader9* vs = nullptr;
+    HRESULT hr = dev->CreateVertexShader(static_cast<const DWORD*>(code->GetBufferPointer()), &vs);
+    code->Release();
+    if (hr != D3D_OK) return nullptr;
+    D3DXMATRIX m, t;
+    std::memcpy(&m, worldViewProjection, sizeof m);
+    D3DXMatrixTranspose(&t, &m);
+    const float constants[3][4] = {{0.2f, 0.2f, 0.2f, 1.0f}, {0.577f, -0.577f, 0.577f, 0.0f}, {1, 1, 1, 0}};
+    dev->SetVertexShaderConstantF(0, &t._11, 4);
+    dev->SetVertexShaderConstantF(4, &constants[0][0], 3);
+    dev->SetVertexShader(vs);
+    return vs;
+}
+
 // Many small draws, as the engine's 2D layer makes them: a pre-transformed,
 // textured, blended quad of range(0) x range(0) pixels from caller memory per
 // draw (size 1 shows the cost of a draw itself).
@@ -296,10 +338,34 @@ void BM_SmallQuadDraws(benchmark::State& state)
 }
 BENCHMARK(BM_SmallQuadDraws)->Arg(1)->Arg(16);
 
+// The vertex stage of BM_ProcessVertices through the shader: the device's
+// runner over every vertex of the sphere on one thread.
+void BM_ProcessVerticesShader(benchmark::State& state)
+{
+    Scene& s = scene();
+    BenchDevice d;
+    IDirect3DVertexShader9* vs = d.dev ? bindSphereShader(d.dev, s.vertex.worldViewProjection) : nullptr;
+    if (!vs) {
+        state.SkipWithError("no vertex shader");
+        return;
+    }
+    const sw::Device& device = *static_cast<sw::Device*>(d.dev);
+    for (auto _ : state) {
+        sw::runVertexShader(device, s.vertex, s.input, 0, uint32_t(s.vertices.size()), s.processed.data());
+        benchmark::DoNotOptimize(s.processed.data());
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(s.vertices.size()));
+    d.dev->SetVertexShader(NULL);
+    vs->Release();
+}
+BENCHMARK(BM_ProcessVerticesShader);
+
 // One frame through the device: Clear, then the indexed draw of the sphere
-// from managed buffers with a mipmapped texture, in the common state.
+// from managed buffers with a mipmapped texture, in the common state;
+// range(0) 1 draws it through the sphere's vertex shader.
 void BM_DeviceFrame(benchmark::State& state)
 {
+    const bool shader = state.range(0) != 0;
     Scene& s = scene();
     BenchDevice d;
     IDirect3DDevice9* dev = d.dev;
@@ -354,6 +420,11 @@ void BM_DeviceFrame(benchmark::State& state)
     dev->SetFVF(D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_TEX1);
     dev->SetStreamSource(0, vb, 0, sizeof(SphereVertex));
     dev->SetIndices(ib);
+    IDirect3DVertexShader9* vs = shader ? bindSphereShader(dev, s.vertex.worldViewProjection) : nullptr;
+    if (shader && !vs) {
+        state.SkipWithError("no vertex shader");
+        return;
+    }
     for (auto _ : state) {
         dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL, 0xFF203040, 1.0f, 0);
         dev->BeginScene();
@@ -363,11 +434,13 @@ void BM_DeviceFrame(benchmark::State& state)
     dev->SetTexture(0, NULL);
     dev->SetStreamSource(0, NULL, 0, 0);
     dev->SetIndices(NULL);
+    dev->SetVertexShader(NULL);
+    if (vs) vs->Release();
     tex->Release();
     ib->Release();
     vb->Release();
 }
-BENCHMARK(BM_DeviceFrame)->UseRealTime();
+BENCHMARK(BM_DeviceFrame)->Arg(0)->Arg(1)->UseRealTime();
 
 }  // namespace
 

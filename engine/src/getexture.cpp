@@ -1,8 +1,9 @@
 // getexture.cpp - the texture module: textures from a free list with their
 // raster, names, filtering and addressing and reference count; the module's
 // callbacks and mipmapping flags; the texture plugin registry; and the
-// module's open and close (which make and destroy the default dictionary).
-// Dictionaries are in getexdict.cpp.
+// module's open and close (which make and destroy the default dictionary
+// and install the default callbacks of texture reading, getexread.cpp and
+// getexmipmap.cpp). Dictionaries are in getexdict.cpp.
 #include "getextureimpl.h"
 
 #include <cstring>
@@ -372,14 +373,12 @@ void *_geTextureOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
         return NULL;
     }
 
-    // The default find, read and mipmap callbacks belong to texture
-    // reading, which installs them when it opens; none is set here.
     GETEXTUREGLOBAL(haveTexMipmaps) = FALSE;
     GETEXTUREGLOBAL(generateTexMipmaps) = FALSE;
-    GETEXTUREGLOBAL(textureFindCallBack) = NULL;
-    GETEXTUREGLOBAL(textureReadCallBack) = NULL;
-    GETEXTUREGLOBAL(mipmapGenerationCallBack) = NULL;
-    GETEXTUREGLOBAL(mipmapNameCallBack) = NULL;
+    GETEXTUREGLOBAL(textureFindCallBack) = TextureDefaultFind;
+    GETEXTUREGLOBAL(textureReadCallBack) = TextureDefaultRead;
+    GETEXTUREGLOBAL(mipmapGenerationCallBack) = TextureRasterDefaultBuildMipmaps;
+    GETEXTUREGLOBAL(mipmapNameCallBack) = TextureDefaultMipmapName;
     return instance;
 }
 

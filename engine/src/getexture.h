@@ -18,6 +18,9 @@ struct GeTexDictionary;
 
 // Texture names hold at most 31 characters and their terminator.
 #define geTEXTUREBASENAMELENGTH 32
+// Texture reading works on names of at most 255 characters; mipmap-name
+// callbacks receive name and mask buffers of this size.
+#define geTEXTURENAMEBUFFERSIZE 256
 
 enum GeTextureFilterMode
 {
@@ -141,6 +144,10 @@ BOOL _geTextureGetAutoMipMapState(void);
 BOOL GeTextureGenerateMipmapName(GeChar *name, GeChar *maskName, GeUInt8 mipLevel,
                                  GeInt32 format);
 BOOL GeTextureRasterGenerateMipmaps(GeRaster *raster, GeImage *image);
+
+// Finds the named texture (one more reference) or reads it from image files
+// through the read callback and adds it to the current dictionary.
+GeTexture *GeTextureRead(const GeChar *name, const GeChar *maskName);
 
 GeInt32 GeTextureRegisterPlugin(GeInt32 size, GeUInt32 pluginID,
                                 GePluginObjectConstructor constructCB,

@@ -13,7 +13,7 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR 
                              Stencil))
         return hr;
     const DWORD all = D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER | D3DCLEAR_STENCIL;
-    if ((Flags & all) == 0 || (Flags & ~all) || (Count > 0 && !pRects)) return D3DERR_INVALIDCALL;
+    if ((Flags & all) == 0 || (Flags & ~all)) return D3DERR_INVALIDCALL;
     Surface *ds = state.depthStencil;
     if ((Flags & D3DCLEAR_ZBUFFER) && !ds) return D3DERR_INVALIDCALL;
     if ((Flags & D3DCLEAR_STENCIL) && (!ds || !ds->stencil)) return D3DERR_INVALIDCALL;
@@ -22,12 +22,17 @@ HRESULT Device::Clear(DWORD Count, const D3DRECT *pRects, DWORD Flags, D3DCOLOR 
     if (Z < 0.0f) Z = 0.0f;
     if (Z > 1.0f) Z = 1.0f;
 
-    const D3DVIEWPORT9 &v = state.viewport;
+    // As on the platform, rectangles count only with both a list and a
+    // count: a count without a list clears the whole viewport, a list
+    // without a count clears nothing.
+    if (Count == 0 && pRects) return D3D_OK;
+    bool rects = Count > 0 && pRects;
+    const D3DVIEWPORT9 v = effectiveViewport(state);
     PixelRect viewport = {v.X, v.Y, v.X + v.Width, v.Y + v.Height};
-    UINT areas = Count > 0 ? Count : 1;
+    UINT areas = rects ? Count : 1;
     for (UINT i = 0; i < areas; ++i) {
         PixelRect area = viewport;
-        if (Count > 0) {
+        if (rects) {
             const D3DRECT &r = pRects[i];
             if (r.x1 >= r.x2 || r.y1 >= r.y2 || r.x2 <= 0 || r.y2 <= 0) continue;
             PixelRect given = {(UINT)(r.x1 > 0 ? r.x1 : 0), (UINT)(r.y1 > 0 ? r.y1 : 0), (UINT)r.x2, (UINT)r.y2};

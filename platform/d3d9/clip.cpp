@@ -1,6 +1,7 @@
 // clip.cpp - homogeneous clipping (see clip.h).
 #include "clip.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace sw {
@@ -30,6 +31,8 @@ inline void lerpVertex(const float* a, const float* b, float t, int stride, floa
 
 uint32_t outcode(const float* v, float guard)
 {
+    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3]))
+        return kNotFinite | ((1u << kClipPlanes) - 1);
     uint32_t code = 0;
     for (int p = 0; p < kClipPlanes; ++p)
         if (!(distance(p, v, guard) >= 0.0f)) code |= 1u << p;

@@ -15,6 +15,10 @@ namespace sw {
 constexpr int kClipPlanes = 7;
 constexpr int kMaxClippedVertices = 3 + kClipPlanes;
 
+// Set with every plane bit for a position with a NaN or infinite
+// coordinate: the primitives using it are dropped.
+constexpr uint32_t kNotFinite = 1u << 31;
+
 // Bit per plane a clip-space position lies outside of (0: inside all).
 uint32_t outcode(const float* v, float guard);
 

@@ -2,7 +2,8 @@
 // platform's rules on pools, formats, sizes and multisampling:
 // UpdateSurface (system memory to default pool), GetRenderTargetData and
 // GetFrontBufferData (to system memory), StretchRect (default pool to
-// default pool, scaled, converting formats) and ColorFill.
+// default pool, scaled, converting formats; whole depth-stencil surfaces
+// as they are) and ColorFill.
 #include <cstring>
 #include <vector>
 
@@ -96,6 +97,33 @@ uint32_t sampleScaled(const std::vector<uint32_t> &img, UINT w, UINT h, float sx
     return lerpPixel(top, bottom, ty);
 }
 
+// A block-format destination takes whole blocks, or runs to its edge.
+bool wholeBlocksAt(const Surface &dst, UINT x, UINT y, UINT width, UINT height)
+{
+    if (dst.bytesPerPixel != 0) return true;
+    UINT right = x + width, bottom = y + height;
+    return x % 4 == 0 && y % 4 == 0 && (right % 4 == 0 || right == dst.width) &&
+           (bottom % 4 == 0 || bottom == dst.height);
+}
+
+// StretchRect between depth-stencil surfaces: only a whole surface, to
+// another of the same size and format, outside a scene.
+HRESULT copyDepthStencil(bool insideScene, Surface &src, const RECT *srcRect, Surface &dst, const RECT *dstRect)
+{
+    PixelRect from, to;
+    if (!src.isDepthStencil() || !dst.isDepthStencil() || &src == &dst || insideScene ||
+        src.format != dst.format || src.width != dst.width || src.height != dst.height ||
+        !surfaceRect(src, srcRect, &from) || !surfaceRect(dst, dstRect, &to) || from.left || from.top ||
+        from.right != src.width || from.bottom != src.height || to.left || to.top || to.right != dst.width ||
+        to.bottom != dst.height)
+        return D3DERR_INVALIDCALL;
+    size_t pixels = (size_t)src.width * src.height;
+    std::memcpy(dst.depth, src.depth, pixels * sizeof(float));
+    if (src.stencil && dst.stencil) std::memcpy(dst.stencil, src.stencil, pixels);
+    dst.written();
+    return D3D_OK;
+}
+
 }  // namespace
 
 HRESULT Device::UpdateSurface(IDirect3DSurface9 *pSourceSurface, const RECT *pSourceRect,
@@ -116,7 +144,8 @@ HRESULT Device::UpdateSurface(IDirect3DSurface9 *pSourceSurface, const RECT *pSo
     if (toX < 0 || toY < 0 || (uint64_t)toX + (from.right - from.left) > dst->width ||
         (uint64_t)toY + (from.bottom - from.top) > dst->height)
         return D3DERR_INVALIDCALL;
-    if (dst->bytesPerPixel == 0 && (toX % 4 || toY % 4)) return D3DERR_INVALIDCALL;
+    if (!wholeBlocksAt(*dst, (UINT)toX, (UINT)toY, from.right - from.left, from.bottom - from.top))
+        return D3DERR_INVALIDCALL;
     copyBytes(*src, from, *dst, (UINT)toX, (UINT)toY);
     return D3D_OK;
 }
@@ -148,9 +177,12 @@ HRESULT Device::StretchRect(IDirect3DSurface9 *pSourceSurface, const RECT *pSour
         return hr;
     Surface *src = static_cast<Surface *>(pSourceSurface);
     Surface *dst = static_cast<Surface *>(pDestSurface);
-    if (!src || !dst || src->pool != D3DPOOL_DEFAULT || dst->pool != D3DPOOL_DEFAULT || src->isDepthStencil() ||
-        dst->isDepthStencil() || !canWriteArgb(dst->format) || !canReadArgb(src->format) ||
-        Filter > D3DTEXF_LINEAR)
+    if (!src || !dst || src->pool != D3DPOOL_DEFAULT || dst->pool != D3DPOOL_DEFAULT || Filter > D3DTEXF_LINEAR)
+        return D3DERR_INVALIDCALL;
+    if (src->isDepthStencil() || dst->isDepthStencil())
+        return copyDepthStencil(state.insideScene, *src, pSourceRect, *dst, pDestRect);
+    // A texture that is not a render target takes no copies.
+    if ((dst->textureLevel && !dst->isRenderTarget()) || !canWriteArgb(dst->format) || !canReadArgb(src->format))
         return D3DERR_INVALIDCALL;
     PixelRect from, to;
     if (!surfaceRect(*src, pSourceRect, &from) || !surfaceRect(*dst, pDestRect, &to)) return D3DERR_INVALIDCALL;
@@ -158,6 +190,7 @@ HRESULT Device::StretchRect(IDirect3DSurface9 *pSourceSurface, const RECT *pSour
 
     UINT sw = from.right - from.left, sh = from.bottom - from.top;
     UINT dw = to.right - to.left, dh = to.bottom - to.top;
+    if (dst->isPlain() && (sw != dw || sh != dh)) return D3DERR_INVALIDCALL;   // plain surfaces take no scaling
     std::vector<uint32_t> whole((size_t)src->width * src->height), part((size_t)sw * sh), out((size_t)dw * dh);
     imageToArgb(src->format, src->bits, src->pitch, src->width, src->height, whole.data(), nullptr, false);
     for (UINT y = 0; y < sh; ++y)
@@ -177,8 +210,11 @@ HRESULT Device::StretchRect(IDirect3DSurface9 *pSourceSurface, const RECT *pSour
 HRESULT Device::ColorFill(IDirect3DSurface9 *pSurface, const RECT *pRect, D3DCOLOR color)
 {
     if (HRESULT hr = SW_CALL("ColorFill", "%s, %s, 0x%08x", logObject(pSurface), logObject(pRect), color)) return hr;
+    // Render targets (texture levels included) and off-screen plain
+    // surfaces of the default pool, not other textures.
     Surface *s = static_cast<Surface *>(pSurface);
-    if (!s || s->pool != D3DPOOL_DEFAULT || s->isDepthStencil()) return D3DERR_INVALIDCALL;
+    if (!s || s->pool != D3DPOOL_DEFAULT || s->isDepthStencil() || (s->textureLevel && !s->isRenderTarget()))
+        return D3DERR_INVALIDCALL;
     PixelRect area;
     if (!surfaceRect(*s, pRect, &area)) return D3DERR_INVALIDCALL;
     return fillColour(*s, area, color) ? D3D_OK : D3DERR_INVALIDCALL;

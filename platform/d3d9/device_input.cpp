@@ -94,8 +94,9 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConst
     if (HRESULT hr = SW_CALL("SetVertexShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
                              Vector4fCount))
         return hr;
-    HRESULT hr = copyConstants(state.vertexConstants, kVertexShaderConstants, StartRegister, pConstantData,
-                               Vector4fCount);
+    // The range the capabilities report, as the platform checks it.
+    UINT limit = caps.MaxVertexShaderConst < kVertexShaderConstants ? caps.MaxVertexShaderConst : kVertexShaderConstants;
+    HRESULT hr = copyConstants(state.vertexConstants, limit, StartRegister, pConstantData, Vector4fCount);
     if (hr == D3D_OK) ++state.changeCount;
     return hr;
 }

@@ -9,6 +9,7 @@
 #include "device.h"
 #include "formats.h"
 #include "declaration.h"
+#include "shader_decode.h"
 #include "shader_program.h"
 #include "texture.h"
 
@@ -301,13 +302,25 @@ HRESULT Device::CreateVertexShader(const DWORD *pFunction, IDirect3DVertexShader
 {
     if (HRESULT hr = SW_CALL("CreateVertexShader", "%s, %s", logObject(pFunction), logObject(ppShader))) return hr;
     if (!ppShader) return D3DERR_INVALIDCALL;
-    // Software vertex processing runs any vertex shader up to 3.0; hardware
-    // processing only what the capabilities report.
+    // Hardware vertex processing runs only what the capabilities report (a
+    // 2.0 device also takes vs_2_x programs); software processing whatever
+    // the interpreter runs.
+    DWORD reported = caps.VertexShaderVersion & 0xFFFF;
     DWORD maxVersion = (creation.BehaviorFlags & D3DCREATE_HARDWARE_VERTEXPROCESSING)
-                           ? caps.VertexShaderVersion & 0xFFFF
+                           ? (reported >= 0x0200 ? 0x0201 : reported)
                            : 0x0300;
     VertexShader *shader = nullptr;
     HRESULT hr = makeShaderProgram(this, pFunction, 0xFFFE0000u, maxVersion, &shader);
+    if (hr == D3D_OK) {
+        auto program = std::make_shared<VertexProgram>();
+        if (decodeVertexProgram(shader->tokens, shader->tokenCount, program.get())) {
+            shader->program = std::move(program);
+        } else {
+            shader->Release();
+            shader = nullptr;
+            hr = D3DERR_INVALIDCALL;
+        }
+    }
     *ppShader = shader;
     return hr;
 }

@@ -46,6 +46,18 @@ const PALETTEENTRY *currentPaletteEntries(const DeviceState &state)
                                                         : kBlack.entries;
 }
 
+D3DVIEWPORT9 effectiveViewport(const DeviceState &state)
+{
+    D3DVIEWPORT9 v = state.viewport;
+    const Surface *rt = state.renderTargets[0];
+    if (rt) {
+        if (v.X + v.Width > rt->width) v.Width = v.X < rt->width ? rt->width - v.X : 0;
+        if (v.Y + v.Height > rt->height) v.Height = v.Y < rt->height ? rt->height - v.Y : 0;
+    }
+    if (!(v.MaxZ > v.MinZ)) v.MaxZ = v.MinZ + 0.001f;
+    return v;
+}
+
 HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value)
 {
     if (HRESULT hr = SW_CALL("SetRenderState", "%u, %u", (unsigned)State, Value)) return hr;
@@ -117,11 +129,13 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9 *pViewport)
                                : SW_CALL("SetViewport", "%s", "NULL"))
         return hr;
     if (!pViewport) return D3DERR_INVALIDCALL;
+    // A viewport reaching past the render target is kept as given; draws
+    // and clears clip it to the target (effectiveViewport).
     const Surface *rt = state.renderTargets[0];
     const D3DVIEWPORT9 &v = *pViewport;
-    if (v.Width == 0 || v.Height == 0 || (uint64_t)v.X + v.Width > rt->width ||
-        (uint64_t)v.Y + v.Height > rt->height || !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) ||
-        !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
+    if (v.Width == 0 || v.Height == 0 || v.X >= rt->width || v.Y >= rt->height ||
+        (uint64_t)v.X + v.Width > 0xFFFFFFFFu || (uint64_t)v.Y + v.Height > 0xFFFFFFFFu ||
+        !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
         return D3DERR_INVALIDCALL;
     state.viewport = v;
     ++state.changeCount;

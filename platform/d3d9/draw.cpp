@@ -12,6 +12,7 @@
 
 #include "draw_setup.h"
 #include "primitive_assembly.h"
+#include "shader_runner.h"
 #include "vertex_fetch.h"
 #include "vertex_processing.h"
 #include "vertex_shader_hook.h"
@@ -67,7 +68,7 @@ DrawScratch& drawScratch()
     return scratch;
 }
 
-VertexShaderRunner gShaderRunner = nullptr;
+VertexShaderRunner gShaderRunner = runVertexShader;
 
 // Vertices processed and mapped to the screen per worker when a draw has
 // enough of them.

@@ -156,9 +156,8 @@ void prepareTargets(const Device& device, DrawSetup* d, bool* ok)
     if (!*ok) return;
     ps.colorBits = rt->bits;
     ps.colorPitch = int(rt->pitch);
-    const D3DVIEWPORT9& vp = s.viewport;
-    ClipRect clip = {int(vp.X), int(vp.Y), int(std::min<UINT>(vp.X + vp.Width, rt->width)),
-                     int(std::min<UINT>(vp.Y + vp.Height, rt->height))};
+    const D3DVIEWPORT9 vp = effectiveViewport(s);
+    ClipRect clip = {int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
 
     const DWORD* rs = s.renderStates;
     const Surface* ds = s.depthStencil;
@@ -289,7 +288,7 @@ bool prepareDraw(const Device& device, const VertexInput& input, D3DPRIMITIVETYP
     choosePixelRoutine(d->pixels);
 
     VertexSetup& vs = d->vertex;
-    const D3DVIEWPORT9& vp = s.viewport;
+    const D3DVIEWPORT9 vp = effectiveViewport(s);
     if (type == D3DPT_POINTLIST) {
         vs.pointSizes = true;
         vs.pointSize = stateFloat(rs[D3DRS_POINTSIZE]);

@@ -1,5 +1,9 @@
-// dxt.cpp - DXT block decoding.
+// dxt.cpp - DXT block decoding, and solid blocks for fills.
 #include "dxt.h"
+
+#include <cstring>
+
+#include "convert.h"
 
 namespace sw {
 
@@ -91,6 +95,33 @@ bool decodeDxtBlock(D3DFORMAT format, const BYTE *block, uint32_t out[16])
     default:
         return false;
     }
+}
+
+bool encodeSolidDxtBlock(D3DFORMAT format, uint32_t argb, BYTE *block)
+{
+    if (format != D3DFMT_DXT1 && format != D3DFMT_DXT2 && format != D3DFMT_DXT3 && format != D3DFMT_DXT4 &&
+        format != D3DFMT_DXT5)
+        return false;
+    BYTE c565[2];
+    rowFromArgb(D3DFMT_R5G6B5, &argb, 1, c565);
+    // Both end colours the same and every index 0: each pixel is that
+    // colour in either colour mode.
+    BYTE colour[8] = {c565[0], c565[1], c565[0], c565[1], 0, 0, 0, 0};
+    uint32_t alpha = argb >> 24;
+    if (format == D3DFMT_DXT1) {
+        if (alpha < 0x80) std::memset(colour + 4, 0xFF, 4);   // index 3: transparent black
+        std::memcpy(block, colour, 8);
+        return true;
+    }
+    if (format == D3DFMT_DXT2 || format == D3DFMT_DXT3) {
+        uint32_t a4 = (alpha * 15 + 127) / 255;
+        std::memset(block, (int)(a4 | (a4 << 4)), 8);
+    } else {
+        std::memset(block, 0, 8);   // both end alphas the value, every index 0
+        block[0] = block[1] = (BYTE)alpha;
+    }
+    std::memcpy(block + 8, colour, 8);
+    return true;
 }
 
 bool decodeDxtImage(D3DFORMAT format, const BYTE *blocks, UINT pitch, UINT width, UINT height, uint32_t *argb)

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "convert.h"
+#include "dxt.h"
 
 namespace sw {
 
@@ -15,8 +16,28 @@ PixelRect intersect(const PixelRect &a, const PixelRect &b)
     return r;
 }
 
+namespace {
+
+// Block formats: every block the rectangle touches (it covers whole blocks,
+// or runs to the surface's edge) takes one solid block.
+bool fillBlocks(Surface &surface, const PixelRect &rect, D3DCOLOR colour)
+{
+    BYTE block[16];
+    if (!encodeSolidDxtBlock(surface.format, colour, block)) return false;
+    if (rect.empty()) return true;
+    size_t size = surface.format == D3DFMT_DXT1 ? 8 : 16;
+    for (UINT by = rect.top / 4; by < (rect.bottom + 3) / 4; ++by)
+        for (UINT bx = rect.left / 4; bx < (rect.right + 3) / 4; ++bx)
+            std::memcpy(surface.bits + (size_t)by * surface.pitch + bx * size, block, size);
+    surface.written();
+    return true;
+}
+
+}  // namespace
+
 bool fillColour(Surface &surface, const PixelRect &rect, D3DCOLOR colour)
 {
+    if (surface.bits && surface.bytesPerPixel == 0) return fillBlocks(surface, rect, colour);
     if (!canWriteArgb(surface.format) || !surface.bits) return false;
     if (rect.empty()) return true;
     // One pixel in the surface's format, then copied across the first row

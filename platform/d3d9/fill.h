@@ -16,7 +16,9 @@ struct PixelRect {
 // The intersection of two rectangles.
 PixelRect intersect(const PixelRect &a, const PixelRect &b);
 
-// FALSE for formats that cannot take a colour this way (block, P8, depth).
+// FALSE for formats that cannot take a colour this way (P8, depth). Block
+// formats take whole blocks of the colour: the rectangle must cover whole
+// blocks or run to the surface's edge.
 bool fillColour(Surface &surface, const PixelRect &rect, D3DCOLOR colour);
 void fillDepthStencil(Surface &surface, const PixelRect &rect, bool depth, float z, bool stencil, BYTE value);
 

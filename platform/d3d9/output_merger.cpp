@@ -164,8 +164,9 @@ void applyFog(const PixelState& ps, int n, PixelScratch& s)
                 f[i] = std::exp(-t * t);
                 break;
             }
-            default:
-                f[i] = ps.fogEnd != ps.fogStart ? (ps.fogEnd - x) / (ps.fogEnd - ps.fogStart) : 1.0f;
+            default:  // with no range between start and end, a step at the start
+                f[i] = ps.fogEnd != ps.fogStart ? (ps.fogEnd - x) / (ps.fogEnd - ps.fogStart)
+                                                : (x > ps.fogStart ? 0.0f : 1.0f);
                 break;
             }
             f[i] = clamp01(f[i]);

@@ -113,7 +113,7 @@ void PrimitiveAssembler::triangle(uint32_t a, uint32_t b, uint32_t c)
     const float* vb = s_.vertices + b * stride;
     const float* vc = s_.vertices + c * stride;
     uint32_t oa = outcodes_[a], ob = outcodes_[b], oc = outcodes_[c];
-    if (oa & ob & oc) return;
+    if ((oa & ob & oc) || ((oa | ob | oc) & kNotFinite)) return;
     float cb[kVertexFloats], cc[kVertexFloats];
     if (s_.flat) {
         std::memcpy(cb, vb, sizeof(float) * stride);
@@ -151,6 +151,7 @@ void PrimitiveAssembler::line(uint32_t a, uint32_t b)
     const float* va = s_.vertices + a * stride;
     const float* vb = s_.vertices + b * stride;
     float ca[kVertexFloats], cb[kVertexFloats];
+    if ((outcodes_[a] | outcodes_[b]) & kNotFinite) return;
     if (s_.pretransformed) {
         std::memcpy(ca, va, sizeof(float) * stride);
         std::memcpy(cb, vb, sizeof(float) * stride);
@@ -172,7 +173,7 @@ void PrimitiveAssembler::point(uint32_t a)
 {
     size_t stride = size_t(s_.stride);
     const float* v = s_.vertices + a * stride;
-    if (!s_.pretransformed && !insideFrustum(v)) return;
+    if ((outcodes_[a] & kNotFinite) || (!s_.pretransformed && !insideFrustum(v))) return;
     float centre[kVertexFloats];
     std::memcpy(centre, pool_.data() + a * stride, sizeof(float) * stride);
     float size = s_.pointSizes ? s_.pointSizes[a] : 1.0f;

@@ -6,6 +6,8 @@
 #ifndef PLATFORM_D3D9_RESOURCES_H
 #define PLATFORM_D3D9_RESOURCES_H
 
+#include <memory>
+
 #include "com_object.h"
 
 namespace sw {
@@ -45,11 +47,13 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     BYTE *bits = nullptr;     // colour data
     float *depth = nullptr;   // depth data of depth-stencil formats
     BYTE *stencil = nullptr;  // stencil data of formats with stencil bits
+    uint16_t *lockedDepth = nullptr;  // while a D16_LOCKABLE surface is locked: its depth as 16-bit values
     bool lockable = false;
     bool locked = false;
     DWORD lockFlags = 0;
     bool countsAsVideoMemory = false;
     bool countsAsLive = false; // a caller-held default-pool surface (Reset refuses while any lives)
+    bool textureLevel = false; // a level of a texture (its owner)
     UINT level = 0, face = 0; // place in its texture
 
     // Renewed whenever the pixels change (unlock, clear, copy, draw), from a
@@ -79,6 +83,8 @@ struct Surface final : ComObject<IDirect3DSurface9> {
     bool isDepthStencil() const { return depth != nullptr; }
     // A render target (texture level, surface or back buffer).
     bool isRenderTarget() const { return (usage & D3DUSAGE_RENDERTARGET) != 0; }
+    // An off-screen plain surface: neither a target nor a texture level.
+    bool isPlain() const { return !isRenderTarget() && !isDepthStencil() && !textureLevel; }
     // Gives the surface a new size and fresh storage in place (implicit
     // surfaces at Reset). FALSE when memory runs out or the size is too
     // large to address.
@@ -86,11 +92,15 @@ struct Surface final : ComObject<IDirect3DSurface9> {
 
 protected:
     void lastReferenceGone() override;
+
+private:
+    HRESULT lockDepth(D3DLOCKED_RECT *pLockedRect, UINT x, UINT y, DWORD Flags);
 };
 
 // Makes a surface with storage for its format (zeroed; depth cleared to
 // 1.0). NULL for a format the device cannot store, a size too large to
-// address, or when memory runs out.
+// address, or when memory runs out. Of the depth formats only
+// D3DFMT_D16_LOCKABLE locks, whatever `lockable` says.
 Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UINT width, UINT height,
                        DWORD usage, D3DPOOL pool, bool lockable);
 
@@ -178,6 +188,8 @@ struct VertexDeclaration final : ComObject<IDirect3DVertexDeclaration9> {
     HRESULT GetDeclaration(D3DVERTEXELEMENT9 *pElement, UINT *pNumElements) override;
 };
 
+struct VertexProgram;
+
 // A shader's token stream, kept as given (version token first, end token last).
 template <class Interface>
 struct ShaderProgram final : ComObject<Interface> {
@@ -185,6 +197,7 @@ struct ShaderProgram final : ComObject<Interface> {
     DWORD *tokens = nullptr;
     UINT tokenCount = 0;      // including the end token
     DWORD version = 0;
+    std::shared_ptr<const VertexProgram> program;   // vertex shaders: decoded once for the interpreter
 
     ~ShaderProgram() override;
     HRESULT GetDevice(IDirect3DDevice9 **ppDevice) override;

@@ -30,7 +30,11 @@ UINT tokenStreamLength(const DWORD *tokens)
         if (opcode == kCommentOpcode) {
             i += 1 + ((t >> 16) & 0x7FFF);
         } else if (sizedInstructions) {
-            i += 1 + ((t >> 24) & 0x0F);
+            // The length counts parameter tokens (bit 31 set); a wrong one
+            // must not step over the end token.
+            UINT n = (t >> 24) & 0x0F;
+            ++i;
+            while (n-- > 0 && i < kMaxTokens && (tokens[i] & 0x80000000u)) ++i;
         } else if (opcode == kDefOpcode) {
             i += 6;
         } else {

@@ -29,7 +29,7 @@ Surface *createSurface(Device *device, SurfaceOwner *owner, D3DFORMAT format, UI
     s->format = format;
     s->usage = usage;
     s->pool = pool;
-    s->lockable = lockable && info->kind != FormatKind::DepthStencil;
+    s->lockable = info->kind == FormatKind::DepthStencil ? format == D3DFMT_D16_LOCKABLE : lockable;
     if (!s->resize(width, height)) {
         s->owner = nullptr;
         s->device = nullptr;   // it holds no binding on the device yet
@@ -70,6 +70,11 @@ bool Surface::resize(UINT newWidth, UINT newHeight)
     delete[] bits;
     delete[] depth;
     delete[] stencil;
+    if (lockedDepth) {   // a depth lock does not outlive the storage it copied
+        delete[] lockedDepth;
+        lockedDepth = nullptr;
+        locked = false;
+    }
     bits = newBits;
     depth = newDepth;
     stencil = newStencil;
@@ -88,6 +93,7 @@ Surface::~Surface()
     delete[] bits;
     delete[] depth;
     delete[] stencil;
+    delete[] lockedDepth;
     if (!owner && device) device->unbind();
 }
 
@@ -164,7 +170,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD 
     if (!pLockedRect) return D3DERR_INVALIDCALL;
     pLockedRect->pBits = nullptr;
     pLockedRect->Pitch = 0;
-    if (locked || !lockable || !bits) return D3DERR_INVALIDCALL;
+    if (locked || !lockable || (!bits && !depth)) return D3DERR_INVALIDCALL;
     UINT x = 0, y = 0;
     if (pRect) {
         if (pRect->left < 0 || pRect->top < 0 || pRect->left >= pRect->right || pRect->top >= pRect->bottom ||
@@ -173,6 +179,7 @@ HRESULT Surface::LockRect(D3DLOCKED_RECT *pLockedRect, const RECT *pRect, DWORD 
         x = (UINT)pRect->left;
         y = (UINT)pRect->top;
     }
+    if (depth) return lockDepth(pLockedRect, x, y, Flags);
     size_t offset;
     if (bytesPerPixel == 0) {
         // Block formats lock whole blocks only.
@@ -193,7 +200,28 @@ HRESULT Surface::UnlockRect()
     if (HRESULT hr = SW_CALL0("Surface::UnlockRect")) return hr;
     if (!locked) return D3DERR_INVALIDCALL;
     locked = false;
+    if (lockedDepth) {
+        if (!(lockFlags & D3DLOCK_READONLY))
+            for (size_t i = 0, n = (size_t)width * height; i < n; ++i) depth[i] = float(lockedDepth[i]) / 65535.0f;
+        delete[] lockedDepth;
+        lockedDepth = nullptr;
+    }
     if (!(lockFlags & D3DLOCK_READONLY)) written();
+    return D3D_OK;
+}
+
+HRESULT Surface::lockDepth(D3DLOCKED_RECT *pLockedRect, UINT x, UINT y, DWORD Flags)
+{
+    // Depth is kept as floats for drawing; a lock hands out the 16-bit
+    // values the format stores and the unlock takes back what was written.
+    size_t pixels = (size_t)width * height;
+    lockedDepth = new (std::nothrow) uint16_t[pixels];
+    if (!lockedDepth) return E_OUTOFMEMORY;
+    for (size_t i = 0; i < pixels; ++i) lockedDepth[i] = (uint16_t)(depth[i] * 65535.0f + 0.5f);
+    locked = true;
+    lockFlags = Flags;
+    pLockedRect->pBits = lockedDepth + (size_t)y * width + x;
+    pLockedRect->Pitch = (INT)(width * 2);
     return D3D_OK;
 }
 

@@ -121,6 +121,7 @@ bool TextureObject<Interface>::allocate(Device *ownerDevice, D3DRESOURCETYPE typ
             Surface *s = createSurface(device, this, format, w ? w : 1, h ? h : 1, usage & ~D3DUSAGE_AUTOGENMIPMAP,
                                        pool, lockable);
             if (!s) return false;
+            s->textureLevel = true;
             s->level = l;
             s->face = f;
             storage.surfaces[f][l] = s;

@@ -47,7 +47,9 @@ inline float signed10(uint32_t v)
     return f < -1.0f ? -1.0f : f;
 }
 
-void decode(int type, const uint8_t* p, float* out)
+}  // namespace
+
+void decodeElement(int type, const uint8_t* p, float* out)
 {
     out[0] = 0.0f, out[1] = 0.0f, out[2] = 0.0f, out[3] = 1.0f;
     switch (type) {
@@ -109,8 +111,10 @@ void decode(int type, const uint8_t* p, float* out)
     }
 }
 
+namespace {
+
 bool addElement(VertexInput* input, const StreamView& stream, uint32_t offset, int type,
-                InputSlot slot, int index)
+                InputSlot slot, int index, int usage, int usageIndex)
 {
     if (input->count >= kMaxInputElements) return false;
     InputElement& e = input->elements[input->count++];
@@ -120,6 +124,8 @@ bool addElement(VertexInput* input, const StreamView& stream, uint32_t offset, i
     e.type = uint8_t(type);
     e.slot = slot;
     e.index = uint8_t(index);
+    e.usage = uint8_t(usage);
+    e.usageIndex = uint8_t(usageIndex);
     switch (slot) {
     case kSlotNormal: input->hasNormal = true; break;
     case kSlotDiffuse: input->hasDiffuse = true; break;
@@ -148,33 +154,33 @@ bool inputFromFvf(DWORD fvf, const StreamView& stream, VertexInput* input)
     *input = VertexInput();
     uint32_t offset = 0;
     DWORD position = fvf & D3DFVF_POSITION_MASK;
-    auto add = [&](int type, InputSlot slot, int index) {
-        bool ok = addElement(input, stream, offset, type, slot, index);
+    auto add = [&](int type, InputSlot slot, int index, int usage, int usageIndex) {
+        bool ok = addElement(input, stream, offset, type, slot, index, usage, usageIndex);
         offset += uint32_t(declTypeSize(type));
         return ok;
     };
     if (position == D3DFVF_XYZRHW) {
         input->pretransformed = true;
-        add(D3DDECLTYPE_FLOAT4, kSlotPosition, 0);
+        add(D3DDECLTYPE_FLOAT4, kSlotPosition, 0, D3DDECLUSAGE_POSITIONT, 0);
     } else if (position == D3DFVF_XYZW) {
-        add(D3DDECLTYPE_FLOAT4, kSlotPosition, 0);
+        add(D3DDECLTYPE_FLOAT4, kSlotPosition, 0, D3DDECLUSAGE_POSITION, 0);
     } else if (position != 0) {
-        add(D3DDECLTYPE_FLOAT3, kSlotPosition, 0);
+        add(D3DDECLTYPE_FLOAT3, kSlotPosition, 0, D3DDECLUSAGE_POSITION, 0);
         if (position >= D3DFVF_XYZB1 && position <= D3DFVF_XYZB5)
             offset += 4 * uint32_t((position - D3DFVF_XYZRHW) / 2);   // 1 to 5 blend weights, unused here
     } else {
         return false;
     }
-    if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, kSlotNormal, 0);
-    if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, kSlotPointSize, 0);
-    if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, kSlotDiffuse, 0);
-    if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, kSlotSpecular, 0);
+    if (fvf & D3DFVF_NORMAL) add(D3DDECLTYPE_FLOAT3, kSlotNormal, 0, D3DDECLUSAGE_NORMAL, 0);
+    if (fvf & D3DFVF_PSIZE) add(D3DDECLTYPE_FLOAT1, kSlotPointSize, 0, D3DDECLUSAGE_PSIZE, 0);
+    if (fvf & D3DFVF_DIFFUSE) add(D3DDECLTYPE_D3DCOLOR, kSlotDiffuse, 0, D3DDECLUSAGE_COLOR, 0);
+    if (fvf & D3DFVF_SPECULAR) add(D3DDECLTYPE_D3DCOLOR, kSlotSpecular, 0, D3DDECLUSAGE_COLOR, 1);
     int sets = int((fvf & D3DFVF_TEXCOUNT_MASK) >> D3DFVF_TEXCOUNT_SHIFT);
     if (sets > kMaxTexCoords) return false;
     for (int i = 0; i < sets; ++i) {
         static const int kTypes[4] = {D3DDECLTYPE_FLOAT2, D3DDECLTYPE_FLOAT3, D3DDECLTYPE_FLOAT4,
                                       D3DDECLTYPE_FLOAT1};
-        add(kTypes[(fvf >> (16 + 2 * i)) & 3], kSlotTexCoord, i);
+        add(kTypes[(fvf >> (16 + 2 * i)) & 3], kSlotTexCoord, i, D3DDECLUSAGE_TEXCOORD, i);
     }
     return true;
 }
@@ -212,8 +218,8 @@ bool inputFromDeclaration(const D3DVERTEXELEMENT9* elements, int count, const St
             break;
         default: break;
         }
-        if (slot == kSlotIgnored) continue;
-        if (!addElement(input, streams[e.Stream], e.Offset, e.Type, slot, index)) return false;
+        if (!addElement(input, streams[e.Stream], e.Offset, e.Type, slot, index, e.Usage, e.UsageIndex))
+            return false;
     }
     return true;
 }
@@ -252,7 +258,7 @@ void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
         case kSlotTexCoord: dst = out->tex[e.index]; break;
         default: continue;
         }
-        decode(e.type, p, dst);
+        decodeElement(e.type, p, dst);
     }
 }
 

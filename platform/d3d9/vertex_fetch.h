@@ -33,6 +33,8 @@ struct InputElement {
     uint8_t type;           // D3DDECLTYPE_...
     InputSlot slot;
     uint8_t index;          // texture coordinate set
+    uint8_t usage;          // D3DDECLUSAGE_... and usage index, for vertex shader inputs
+    uint8_t usageIndex;
 };
 
 // The elements of one draw and what they provide.
@@ -63,7 +65,8 @@ struct StreamView {
 // Builds the elements of a flexible vertex format over stream 0.
 bool inputFromFvf(DWORD fvf, const StreamView& stream, VertexInput* input);
 
-// Builds the elements of a declaration over its streams.
+// Builds the elements of a declaration over its streams. Elements fixed
+// function does not read are kept (slot kSlotIgnored) for vertex shaders.
 bool inputFromDeclaration(const D3DVERTEXELEMENT9* elements, int count, const StreamView* streams,
                           int streamCount, VertexInput* input);
 
@@ -73,6 +76,10 @@ int64_t lastReadableVertex(const VertexInput& input);
 
 // Reads vertex `index`; the caller has checked it against lastReadableVertex.
 void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out);
+
+// Decodes one element of `type` at p into four floats; components the type
+// does not provide are (0, 0, 0, 1).
+void decodeElement(int type, const uint8_t* p, float* out);
 
 // Size in bytes of an element type (0 for UNUSED and unknown types).
 int declTypeSize(int type);

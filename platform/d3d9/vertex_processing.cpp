@@ -26,7 +26,7 @@ inline float fogFactor(int mode, float d, float start, float end, float density)
     switch (mode) {
     case D3DFOG_EXP: f = std::exp(-density * d); break;
     case D3DFOG_EXP2: f = std::exp(-(density * d) * (density * d)); break;
-    default: f = end != start ? (end - d) / (end - start) : 1.0f; break;
+    default: f = end != start ? (end - d) / (end - start) : 0.0f; break;  // no range: full fog
     }
     return f < 0.0f ? 0.0f : (f > 1.0f ? 1.0f : f);
 }

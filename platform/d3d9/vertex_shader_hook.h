@@ -1,8 +1,9 @@
 // vertex_shader_hook.h - where programmable vertex processing plugs into the
 // software Direct3D 9 device's drawing stages. While a vertex shader is
 // bound, a draw hands its vertices to the registered runner instead of the
-// fixed-function stage; with no runner registered such draws draw nothing
-// (and succeed).
+// fixed-function stage: the device's interpreter (shader_runner.h) unless a
+// test registers another. With no runner registered such draws draw nothing
+// (and succeed), and the device reports no vertex shaders.
 //
 // The runner writes, per vertex, the clip-space position (oPos) and the
 // varyings of setup.layout: diffuse (oD0) and, where present, specular (oD1),

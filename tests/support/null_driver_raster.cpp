@@ -2,8 +2,11 @@
 #include "support/null_driver_raster.h"
 
 #include <algorithm>
+#include <cstring>
 #include <map>
 
+#include "geimage.h"
+#include "plcore/gechunk.h"
 #include "geraster.h"
 #include "getexture.h"
 
@@ -13,6 +16,8 @@ struct Storage
 {
     std::vector<std::vector<GeUInt8>> levels;
     std::vector<GeUInt8> palette;
+    GeInt32 lockedLevel = 0;
+    bool lockedForWrite = false;
 };
 
 NullRasterSettings settings;
@@ -88,7 +93,7 @@ BOOL Create(void *out, void *inOut, GeInt32 in)
     for (GeInt32 level = 0; level < LevelCount(raster); level++)
     {
         size_t bytes = (size_t)LevelSize(raster->width, level) *
-                       (size_t)LevelSize(raster->height, level) * (size_t)(raster->depth + 7) / 8;
+                       (size_t)LevelSize(raster->height, level) * (size_t)((raster->depth + 7) / 8);
         s.levels.emplace_back(bytes, 0);
     }
     if (format & (geRASTERFORMATPAL8 | geRASTERFORMATPAL4))
@@ -122,8 +127,11 @@ BOOL Lock(void *out, void *inOut, GeInt32 in)
     GeRaster *raster = (GeRaster *)inOut;
     GeInt32 level = (in >> 8) & 0xFF;
     auto it = storage.find(raster->parent);
-    if (settings.failLock || it == storage.end() || level >= (GeInt32)it->second.levels.size())
+    if (settings.failLock || it == storage.end() || level >= (GeInt32)it->second.levels.size() ||
+        (level < 16 && settings.failLockLevel[level]))
         return FALSE;
+    it->second.lockedLevel = level;
+    it->second.lockedForWrite = (in & geRASTERLOCKWRITE) != 0;
     raster->level0Width = raster->width;
     raster->level0Height = raster->height;
     raster->width = LevelSize(raster->width, level);
@@ -147,6 +155,16 @@ BOOL Unlock(void *out, void *inOut, GeInt32 in)
     raster->stride = 0;
     raster->cpPixels = nullptr;
     raster->privateFlags &= (GeUInt8)~geRASTERPIXELLOCKED;
+    auto it = storage.find(raster->parent);
+    if (it != storage.end() && it->second.lockedForWrite && it->second.lockedLevel == 0 &&
+        (raster->cFormat & (geRASTERFORMATAUTOMIPMAP >> 8)) &&
+        (raster->cFormat & (geRASTERFORMATMIPMAP >> 8)))
+    {
+        it->second.lockedForWrite = false;
+        GeTextureRasterGenerateMipmaps(raster, nullptr);
+    }
+    else if (it != storage.end())
+        it->second.lockedForWrite = false;
     return TRUE;
 }
 
@@ -214,6 +232,214 @@ BOOL TextureSetRaster(void *out, void *inOut, GeInt32 in)
     return TRUE;
 }
 
+BOOL RGBToPixel(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDRGBTOPIXEL, out, inOut, in);
+    const GeRGBA *c = (const GeRGBA *)inOut;
+    GeUInt32 alpha = c->alpha;
+    switch (in & geRASTERFORMATPIXELFORMATMASK)
+    {
+    case geRASTERFORMAT888:
+        alpha = 0xFF;
+        break;
+    case geRASTERFORMATDEFAULT:
+    case geRASTERFORMAT8888:
+        break;
+    default:
+        return FALSE;
+    }
+    *(GeUInt32 *)out = alpha << 24 | (GeUInt32)c->red << 16 | (GeUInt32)c->green << 8 | c->blue;
+    return TRUE;
+}
+
+BOOL PixelToRGB(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDPIXELTORGB, out, inOut, in);
+    GeUInt32 p = *(const GeUInt32 *)inOut;
+    GeInt32 format = in & geRASTERFORMATPIXELFORMATMASK;
+    if (format != geRASTERFORMAT8888 && format != geRASTERFORMAT888)
+        return FALSE;
+    GeRGBA *c = (GeRGBA *)out;
+    *c = GeRGBA{(GeUInt8)(p >> 16), (GeUInt8)(p >> 8), (GeUInt8)p,
+                (GeUInt8)(format == geRASTERFORMAT888 ? 0xFF : p >> 24)};
+    return TRUE;
+}
+
+// The pixels that a transfer reads or writes: the locked level, or level 0.
+struct LevelView
+{
+    GeUInt8 *pixels;
+    GeInt32 width, height, stride;
+    bool levelZero;
+};
+
+bool ViewOf(GeRaster *raster, LevelView *view)
+{
+    auto it = storage.find(raster->parent);
+    if (it == storage.end())
+        return false;
+    if (raster->cpPixels)
+        *view = LevelView{raster->cpPixels, raster->width, raster->height, raster->stride,
+                          it->second.lockedLevel == 0};
+    else
+        *view = LevelView{it->second.levels[0].data(), raster->width, raster->height,
+                          raster->width * ((raster->depth + 7) / 8), true};
+    return true;
+}
+
+BOOL ImageGetFromRaster(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDIMAGEGETRASTER, out, inOut, in);
+    GeImage *image = (GeImage *)out;
+    GeRaster *raster = (GeRaster *)inOut;
+    LevelView view;
+    if (settings.failGetFromRaster || !ViewOf(raster, &view))
+        return FALSE;
+    const std::vector<GeUInt8> &palette = storage[raster->parent].palette;
+    for (GeInt32 y = 0; y < view.height; y++)
+    {
+        const GeUInt8 *from = view.pixels + (size_t)y * view.stride;
+        GeUInt8 *to = image->cpPixels + (size_t)y * image->stride;
+        if (image->depth == 32 && raster->depth == 32)
+            memcpy(to, from, (size_t)view.width * 4);
+        else if (image->depth == 32 && raster->depth == 8 && !palette.empty())
+            for (GeInt32 x = 0; x < view.width; x++)
+                memcpy(to + 4 * x, &palette[4 * (size_t)from[x]], 4);
+        else if (image->depth == 8 && raster->depth == 8)
+            memcpy(to, from, (size_t)view.width);
+        else
+            return FALSE;
+    }
+    if (image->depth == 8 && !palette.empty())
+        memcpy(image->palette, palette.data(), 1024);
+    return TRUE;
+}
+
+BOOL RasterSetFromImage(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDRASTERSETIMAGE, out, inOut, in);
+    GeRaster *raster = (GeRaster *)out;
+    const GeImage *image = (const GeImage *)inOut;
+    if (settings.failSetFromImage)
+        return FALSE;
+    // As a device does, level 0 is locked for the upload unless the caller
+    // holds a lock; the unlock may build automatic mip levels.
+    bool lockHere = !(raster->privateFlags & geRASTERPIXELLOCKEDWRITE);
+    if (lockHere && !GeRasterLock(raster, 0, geRASTERLOCKWRITE | geRASTERLOCKNOFETCH))
+        return FALSE;
+    LevelView view;
+    if (!ViewOf(raster, &view))
+    {
+        if (lockHere)
+            GeRasterUnlock(raster);
+        return FALSE;
+    }
+    GeImage *resampled = nullptr;
+    if (image->width != view.width || image->height != view.height)
+    {
+        if (!(resampled = GeImageCreateResample(image, view.width, view.height)))
+            return FALSE;
+        image = resampled;
+    }
+    std::vector<GeUInt8> &palette = storage[raster->parent].palette;
+    BOOL ok = TRUE;
+    for (GeInt32 y = 0; y < view.height && ok; y++)
+    {
+        const GeUInt8 *from = image->cpPixels + (size_t)y * image->stride;
+        GeUInt8 *to = view.pixels + (size_t)y * view.stride;
+        if (raster->depth == 32 && image->depth == 32)
+            memcpy(to, from, (size_t)view.width * 4);
+        else if (raster->depth == 32)
+            for (GeInt32 x = 0; x < view.width; x++)
+                memcpy(to + 4 * x, &image->palette[from[x] & ((1 << image->depth) - 1)], 4);
+        else if (raster->depth == 8 && image->depth <= 8 && !palette.empty())
+            memcpy(to, from, (size_t)view.width);
+        else
+            ok = FALSE;
+    }
+    if (ok && raster->depth == 8 && view.levelZero)
+        memcpy(palette.data(), image->palette, sizeof(GeRGBA) << image->depth);
+    if (resampled)
+        GeImageDestroy(resampled);
+    if (lockHere)
+        GeRasterUnlock(raster);
+    return ok;
+}
+
+BOOL ImageFindRasterFormat(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDIMAGEFINDRASTERFORMAT, out, inOut, in);
+    GeRaster *raster = (GeRaster *)out;
+    const GeImage *image = (const GeImage *)inOut;
+    if (settings.failFindFormat)
+        return FALSE;
+    GeInt32 format = settings.imageFormat;
+    if (!format)
+        format = image->depth == 32 ? geRASTERFORMAT8888 : (geRASTERFORMATPAL8 | geRASTERFORMAT8888);
+    if (!settings.refuseMipmaps)
+        format |= in & (geRASTERFORMATMIPMAP | geRASTERFORMATAUTOMIPMAP);
+    raster->width = settings.fitWidth ? settings.fitWidth : image->width;
+    raster->height = settings.fitHeight ? settings.fitHeight : image->height;
+    raster->cType = (GeUInt8)(in & geRASTERTYPEMASK);
+    raster->cFormat = (GeUInt8)(format >> 8);
+    raster->depth = DepthOfFormat(format, raster->cType);
+    return TRUE;
+}
+
+// The native form: {id, word, name[32], mask[32]} in a struct chunk.
+const GeUInt32 nativeId = 0x4C4C554E;
+const GeUInt32 nativeBodySize = 8 + 2 * geTEXTUREBASENAMELENGTH;
+
+BOOL NativeSize(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREGETSIZE, out, inOut, in);
+    if (settings.failNativeSize)
+        return FALSE;
+    *(GeUInt32 *)out = geCHUNKHEADERSIZE + nativeBodySize;
+    return TRUE;
+}
+
+BOOL NativeWrite(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREWRITE, out, inOut, in);
+    GeStream *stream = (GeStream *)out;
+    const GeTexture *texture = (const GeTexture *)inOut;
+    GeUInt32 head[2] = {nativeId, texture->filterAddressing & 0xFFFF};
+    GeMemLittleEndian32(head, sizeof(head));
+    return !settings.failNativeWrite && GeStreamWriteChunkHeader(stream, geID_STRUCT, nativeBodySize) &&
+           GeStreamWrite(stream, head, sizeof(head)) &&
+           GeStreamWrite(stream, texture->name, geTEXTUREBASENAMELENGTH) &&
+           GeStreamWrite(stream, texture->mask, geTEXTUREBASENAMELENGTH);
+}
+
+BOOL NativeRead(void *out, void *inOut, GeInt32 in)
+{
+    Log(geSTANDARDNATIVETEXTUREREAD, out, inOut, in);
+    GeStream *stream = (GeStream *)out;
+    GeUInt32 length;
+    GeUInt8 body[nativeBodySize];
+    if (settings.failNativeRead || !GeStreamFindChunk(stream, geID_STRUCT, &length, nullptr) ||
+        length != nativeBodySize || GeStreamRead(stream, body, nativeBodySize) != nativeBodySize)
+        return FALSE;
+    GeUInt32 head[2];
+    memcpy(head, body, sizeof(head));
+    GeMemNative32(head, sizeof(head));
+    GeChar name[geTEXTUREBASENAMELENGTH], mask[geTEXTUREBASENAMELENGTH];
+    memcpy(name, body + 8, sizeof(name));
+    memcpy(mask, body + 8 + sizeof(name), sizeof(mask));
+    name[sizeof(name) - 1] = mask[sizeof(mask) - 1] = '\0';
+    if (head[0] != nativeId)
+        return FALSE;
+    GeTexture *texture = GeTextureCreate(nullptr);
+    if (!texture)
+        return FALSE;
+    texture->filterAddressing = head[1];
+    GeTextureSetName(texture, name);
+    GeTextureSetMaskName(texture, mask);
+    *(GeTexture **)inOut = texture;
+    return TRUE;
+}
+
 } // namespace
 
 void NullDriverInstallRasterFunctions(void)
@@ -225,6 +451,11 @@ void NullDriverInstallRasterFunctions(void)
     GeStandardFunc *slots = GESRCGLOBAL(standardFunctions);
     slots[geSTANDARDCAMERABEGINUPDATE] =
         Recorded<geSTANDARDCAMERABEGINUPDATE, &NullRasterSettings::failBeginUpdate>;
+    slots[geSTANDARDRGBTOPIXEL] = RGBToPixel;
+    slots[geSTANDARDPIXELTORGB] = PixelToRGB;
+    slots[geSTANDARDIMAGEGETRASTER] = ImageGetFromRaster;
+    slots[geSTANDARDRASTERSETIMAGE] = RasterSetFromImage;
+    slots[geSTANDARDIMAGEFINDRASTERFORMAT] = ImageFindRasterFormat;
     slots[geSTANDARDRASTERCREATE] = Create;
     slots[geSTANDARDRASTERDESTROY] = Destroy;
     slots[geSTANDARDTEXTURESETRASTER] = TextureSetRaster;
@@ -246,6 +477,9 @@ void NullDriverInstallRasterFunctions(void)
     slots[geSTANDARDRASTERLOCKPALETTE] = LockPalette;
     slots[geSTANDARDRASTERUNLOCKPALETTE] = UnlockPalette;
     slots[geSTANDARDRASTERGETMIPLEVELS] = MipLevels;
+    slots[geSTANDARDNATIVETEXTUREGETSIZE] = NativeSize;
+    slots[geSTANDARDNATIVETEXTUREREAD] = NativeRead;
+    slots[geSTANDARDNATIVETEXTUREWRITE] = NativeWrite;
 }
 
 NullRasterSettings &NullRasterConfig(void)
@@ -269,6 +503,16 @@ std::vector<GeInt32> NullRasterSlots(void)
 size_t NullRasterLiveCount(void)
 {
     return storage.size();
+}
+
+std::vector<GeUInt8> &NullRasterLevel(GeRaster *raster, GeInt32 level)
+{
+    return storage[raster->parent].levels[(size_t)level];
+}
+
+std::vector<GeUInt8> &NullRasterPalette(GeRaster *raster)
+{
+    return storage[raster->parent].palette;
 }
 
 void *NullRasterContext(void)

@@ -67,6 +67,9 @@ BOOL NullDriverSystem(GeInt32 request, void *out, void *inOut, GeInt32 in)
     case geDEVICESYSTEMREGISTER:
         memcpy(out, &nullDevice, sizeof(GeDevice));
         return TRUE;
+    case geDEVICESYSTEMGETID:
+        *(GeInt32 *)out = settings.deviceId;
+        return TRUE;
     case geDEVICESYSTEMSTANDARDS:
     {
         GeStandardFunc *slots = (GeStandardFunc *)out;

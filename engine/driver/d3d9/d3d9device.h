@@ -125,10 +125,22 @@ BOOL D3D9GetVideoModeInfo(GeVideoMode *modeInfo, GeInt32 index);
 BOOL D3D9UseVideoMode(GeInt32 index);
 void D3D9CalculateMaxMultisamplingLevels(void);
 
-// Device options, read at the next start.
+// Device options, read at the next start: multisampling levels (limited to
+// what the current mode offers), the highest full-screen refresh rate (0: the
+// adapter's default), the multithread-safe device, software vertex processing,
+// and dialog boxes over a full-screen device (applied at once when started).
 GeUInt32 GeD3D9EngineGetMaxMultiSamplingLevels(void);
+void GeD3D9EngineSetMultiSamplingLevels(GeUInt32 levels);
+void D3D9RequestMultisamplingLevels(GeUInt32 levels);
+void GeD3D9EngineSetRefreshRate(GeUInt32 rate);
 void GeD3D9EngineSetMultiThreadSafe(BOOL enable);
 void GeD3D9EngineSetSoftwareVertexProcessing(BOOL enable);
+void GeD3D9EngineSetFullScreenDialogBoxMode(BOOL enable);
+
+// Changes of a started device, outside a scene, each through a reset; a
+// reset that fails goes back to the previous settings.
+BOOL GeD3D9ChangeMultiSamplingLevels(GeUInt32 levels);
+BOOL GeD3D9ChangeVideoMode(GeInt32 index);
 
 // Processor flags recorded at open.
 BOOL _geIntelMMXsupported(void);

@@ -6,6 +6,7 @@
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "driver/d3d9/d3d9vertexbuffer.h"
 #include "driver/d3d9/d3d9window.h"
@@ -36,11 +37,9 @@ BOOL FollowWindow(GeCamera *camera, const GeChar *function, CameraTarget *target
 BOOL FollowSwapChainWindow(GeCamera *camera, CameraTarget *target);
 BOOL FollowMainWindow(const GeChar *function);
 void ReadTarget(GeCamera *camera, CameraTarget *target);
-IDirect3DSurface9 *TextureLevel0Surface(const GeD3D9RasterExt *ext);
 IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster);
 DWORD DepthClearFlags(DWORD clearFlags, IDirect3DSurface9 *depth);
 void SetRasterViewport(const GeRaster *raster);
-D3DTEXTUREFILTERTYPE StretchFilter(void);
 void CopyBackBufferRect(const GeRaster *raster, IDirect3DSurface9 *destination);
 } // namespace
 
@@ -87,7 +86,7 @@ BOOL _geD3D9CameraClear(void *cameraIn, void *colorIn, GeInt32 flags)
 
     if (target.top->cType == geRASTERTYPECAMERATEXTURE)
     {
-        IDirect3DSurface9 *surface = TextureLevel0Surface(target.ext);
+        IDirect3DSurface9 *surface = D3D9TextureLevelSurface(target.ext, 0);
         if (surface == NULL)
         {
             return FALSE;
@@ -219,7 +218,7 @@ BOOL _geD3D9CameraBeginUpdate(void * /*out*/, void *cameraIn, GeInt32 /*in*/)
     }
     else if (target.top->cType == geRASTERTYPECAMERATEXTURE)
     {
-        IDirect3DSurface9 *surface = TextureLevel0Surface(target.ext);
+        IDirect3DSurface9 *surface = D3D9TextureLevelSurface(target.ext, 0);
         D3DSURFACE_DESC desc = {};
         if (surface != NULL)
         {
@@ -266,7 +265,7 @@ BOOL _geD3D9CameraEndUpdate(void * /*out*/, void * /*inOut*/, GeInt32 /*in*/)
         GeD3D9RasterExt *ext = GED3D9RASTEREXT(top);
         if (ext->swapChain == NULL && top->cType == geRASTERTYPECAMERATEXTURE)
         {
-            IDirect3DSurface9 *surface = TextureLevel0Surface(ext);
+            IDirect3DSurface9 *surface = D3D9TextureLevelSurface(ext, 0);
             if (surface != NULL)
             {
                 CopyBackBufferRect(raster, surface);
@@ -459,25 +458,6 @@ void ReadTarget(GeCamera *camera, CameraTarget *target)
     target->ext = GED3D9RASTEREXT(target->top);
 }
 
-// Level 0 (or the selected cube face) of a camera texture, with a reference.
-IDirect3DSurface9 *TextureLevel0Surface(const GeD3D9RasterExt *ext)
-{
-    IDirect3DSurface9 *surface = NULL;
-    if (ext->texture == NULL)
-    {
-        return NULL;
-    }
-    if (ext->cube)
-    {
-        ((IDirect3DCubeTexture9 *)ext->texture)->GetCubeMapSurface((D3DCUBEMAP_FACES)ext->face, 0, &surface);
-    }
-    else
-    {
-        ((IDirect3DTexture9 *)ext->texture)->GetSurfaceLevel(0, &surface);
-    }
-    return surface;
-}
-
 // The depth-stencil surface a Z raster renders into: its own surface for a
 // Z-buffer raster, level 0 (or the selected cube face) of a depth texture
 // otherwise; held without a reference (the raster keeps the object alive).
@@ -498,7 +478,7 @@ IDirect3DSurface9 *ZRasterSurface(GeRaster *zRaster)
     {
         return NULL;
     }
-    IDirect3DSurface9 *surface = TextureLevel0Surface(ext);
+    IDirect3DSurface9 *surface = D3D9TextureLevelSurface(ext, 0);
     if (surface != NULL)
     {
         surface->Release();
@@ -532,20 +512,13 @@ void SetRasterViewport(const GeRaster *raster)
     GED3D9CHECK(_GeD3DDevice->SetViewport(&viewport), "IDirect3DDevice9_SetViewport(_GeD3DDevice, &viewport)");
 }
 
-D3DTEXTUREFILTERTYPE StretchFilter(void)
-{
-    return (_GeD3D9DeviceCaps.StretchRectFilterCaps & (D3DPTFILTERCAPS_MINFPOINT | D3DPTFILTERCAPS_MAGFPOINT))
-               ? D3DTEXF_POINT
-               : D3DTEXF_NONE;
-}
-
 // The raster's rectangle of the back buffer into the same rectangle of a
 // texture surface that cannot be a render target.
 void CopyBackBufferRect(const GeRaster *raster, IDirect3DSurface9 *destination)
 {
     RECT rect = {raster->nOffsetX, raster->nOffsetY, raster->nOffsetX + raster->width,
                  raster->nOffsetY + raster->height};
-    GED3D9CHECK(_GeD3DDevice->StretchRect(_geD3D9Driver.backBuffer, &rect, destination, &rect, StretchFilter()),
+    GED3D9CHECK(_GeD3DDevice->StretchRect(_geD3D9Driver.backBuffer, &rect, destination, &rect, D3D9StretchRectFilter(FALSE)),
                 "IDirect3DDevice9_StretchRect(_GeD3DDevice, _GeD3D9BackBuffer, &rect, surface, &rect, filter)");
 }
 } // namespace

@@ -1,7 +1,8 @@
 // d3d9modes.cpp - the display-mode list behind the video-mode requests (the
 // desktop mode first, then one full-screen entry per size and format with its
 // highest refresh rate), the choice of a mode before start, the multisampling
-// maxima of the current mode and the device options read at start.
+// maxima of the current mode, the requested multisampling levels, the limit on
+// the full-screen refresh rate and the device options read at start.
 #include "driver/d3d9/d3d9device.h"
 
 #include "geraster.h"
@@ -159,6 +160,72 @@ GeUInt32 GeD3D9EngineGetMaxMultiSamplingLevels(void)
     return _geD3D9Driver.maxMultisampleLevels;
 }
 
+void GeD3D9EngineSetMultiSamplingLevels(GeUInt32 levels)
+{
+    D3D9RequestMultisamplingLevels(levels);
+}
+
+void D3D9RequestMultisamplingLevels(GeUInt32 levels)
+{
+    GeD3D9DriverState *drv = &_geD3D9Driver;
+    const GeUInt32 limited = levels < drv->maxMultisampleLevels ? levels : drv->maxMultisampleLevels;
+    drv->requestedMultisampleLevels = limited;
+    if (limited < 2)
+    {
+        drv->requestedMultisampleLevels = 1;
+        drv->requestedNonMaskableLevels = 1;
+        return;
+    }
+    // The highest maskable level count at or below the request that the mode
+    // offers, down to 1.
+    const BOOL windowed = (drv->currentMode.flags & 1) == 0;
+    while (drv->requestedMultisampleLevels >= 2 &&
+           FAILED(drv->d3d->CheckDeviceMultiSampleType(drv->adapter, drv->deviceType, drv->currentMode.format, windowed,
+                                                       (D3DMULTISAMPLE_TYPE)drv->requestedMultisampleLevels, NULL)))
+    {
+        drv->requestedMultisampleLevels--;
+    }
+    drv->requestedNonMaskableLevels = drv->maxNonMaskableLevels * limited / drv->maxMultisampleLevels;
+}
+
+void GeD3D9EngineSetRefreshRate(GeUInt32 rate)
+{
+    GeD3D9DriverState *drv = &_geD3D9Driver;
+    drv->maxRefreshRate = rate;
+    if (rate == 0)
+    {
+        return;
+    }
+    GeUInt32 best = 0;
+    for (D3DFORMAT format : ProbedFormats)
+    {
+        for (UINT index = drv->d3d->GetAdapterModeCount(drv->adapter, format); index-- > 0;)
+        {
+            D3DDISPLAYMODE mode = {};
+            drv->d3d->EnumAdapterModes(drv->adapter, format, index, &mode);
+            if (mode.RefreshRate == rate)
+            {
+                return;
+            }
+            if (mode.RefreshRate < rate && mode.RefreshRate > best)
+            {
+                best = mode.RefreshRate;
+            }
+        }
+    }
+    if (best != 0)
+    {
+        GED3D9MESSAGE("GeD3D9EngineSetRefreshRate", "A refresh rate of %dHz is not supported, using %dHz instead.",
+                      (int)rate, (int)best);
+    }
+    else
+    {
+        GED3D9MESSAGE("GeD3D9EngineSetRefreshRate",
+                      "A refresh rate of %dHz is not supported, using the video card default refresh rate.", (int)rate);
+    }
+    drv->maxRefreshRate = best;
+}
+
 void GeD3D9EngineSetMultiThreadSafe(BOOL enable)
 {
     _geD3D9Driver.multiThreadSafe = enable;
@@ -167,6 +234,26 @@ void GeD3D9EngineSetMultiThreadSafe(BOOL enable)
 void GeD3D9EngineSetSoftwareVertexProcessing(BOOL enable)
 {
     _geD3D9Driver.softwareVertexProcessing = enable;
+}
+
+void GeD3D9EngineSetFullScreenDialogBoxMode(BOOL enable)
+{
+    GeD3D9DriverState *drv = &_geD3D9Driver;
+    if (enable == drv->fullScreenDialogBoxMode)
+    {
+        return;
+    }
+    drv->fullScreenDialogBoxMode = enable;
+    if (drv->systemStarted)
+    {
+        _GeD3DDevice->SetDialogBoxMode(enable);
+        return;
+    }
+    // Dialog boxes over a full-screen device rule out multisampling.
+    drv->maxMultisampleLevels = 1;
+    drv->requestedMultisampleLevels = 1;
+    drv->maxNonMaskableLevels = 1;
+    drv->requestedNonMaskableLevels = 1;
 }
 
 namespace

@@ -7,6 +7,7 @@
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "driver/d3d9/d3d9vertexbuffer.h"
 #include "driver/d3d9/d3d9vidmem.h"
@@ -160,18 +161,7 @@ BOOL GeD3D9SetRenderTarget(GeUInt32 index, GeRaster *raster)
     IDirect3DSurface9 *surface = NULL;
     if (raster != NULL)
     {
-        const GeD3D9RasterExt *ext = GED3D9RASTEREXT(GeRasterGetParent(raster));
-        if (ext->texture != NULL)
-        {
-            if (ext->cube)
-            {
-                ((IDirect3DCubeTexture9 *)ext->texture)->GetCubeMapSurface((D3DCUBEMAP_FACES)ext->face, 0, &surface);
-            }
-            else
-            {
-                ((IDirect3DTexture9 *)ext->texture)->GetSurfaceLevel(0, &surface);
-            }
-        }
+        surface = D3D9TextureLevelSurface(GED3D9RASTEREXT(GeRasterGetParent(raster)), 0);
     }
     BOOL result = _geD3D9SetRenderTarget(index, surface);
     if (surface != NULL)

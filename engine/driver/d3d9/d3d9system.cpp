@@ -5,7 +5,9 @@
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9gerendstate.h"
+#include "driver/d3d9/d3d9pixel.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 
 #include "platform/win32.h"
 
@@ -129,11 +131,26 @@ BOOL D3D9DeviceSystemStandards(void *out, void * /*inOut*/, GeInt32 in)
     };
     static const SlotEntry Slots[] = {
         {1, _geD3D9CameraBeginUpdate},
+        {2, _geD3D9RGBToPixel},
+        {3, _geD3D9PixelToRGB},
         {4, _geD3D9RasterCreate},
         {5, _geD3D9RasterDestroy},
+        {8, _geD3D9TextureSetRaster},
         {10, _geD3D9CameraEndUpdate},
+        {11, _geD3D9SetRasterContext},
+        {12, _geD3D9RasterSubRaster},
+        {13, _geD3D9RasterClearRect},
+        {14, _geD3D9RasterClear},
+        {15, _geD3D9RasterLock},
+        {16, _geD3D9RasterUnlock},
+        {17, _geD3D9RasterRender},
+        {18, _geD3D9RasterRenderScaled},
+        {19, _geD3D9RasterRenderFast},
         {20, _geD3D9RasterShowRaster},
         {21, _geD3D9CameraClear},
+        {23, _geD3D9RasterLockPalette},
+        {24, _geD3D9RasterUnlockPalette},
+        {28, _geD3D9RasterGetMipLevels},
     };
     GeStandardFunc *table = (GeStandardFunc *)out;
     for (GeInt32 n = 0; n < in; n++)

@@ -242,8 +242,8 @@ static GeError *PendingError(void)
 }
 
 const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
-                                     const GeErrorText *table, size_t count, GeUInt32 index,
-                                     va_list args)
+                                      const GeErrorText *table, size_t count, GeUInt32 index,
+                                      va_list args)
 {
     if (index >= count)
     {

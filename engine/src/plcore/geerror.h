@@ -19,6 +19,7 @@
 #define GEERROR_H
 
 #include <cstdarg>
+#include <cstddef>
 
 #include "plcore/gedebug.h"
 
@@ -133,22 +134,22 @@ enum GeErrorCore : GeInt32
 GeError *GeErrorSet(const GeError *code);
 GeError *GeErrorGet(GeError *code);
 
-// One row of a module's error table: the code's name and its printf message.
+// Returns code; every error site passes its code and arguments through it.
+GeInt32 _geErrorCode(GeInt32 code, ...);
+
+// One code's name and printf-style message, for a module's table of texts.
 struct GeErrorText
 {
     const GeChar *name;
     const GeChar *message;
 };
 
-// "NAME : message" of table[index] formatted with args into buffer; an index
-// outside the table gets a text of its own rather than a read past its end.
-// Truncated to the buffer, always terminated. Returns buffer.
+// "NAME : message" of table[index] with the arguments applied; codes outside
+// the table get a text of their own rather than an index past its end.
+// Truncated to the buffer, always terminated; returns the buffer.
 const GeChar *_geErrorFormatFromTable(GeChar *buffer, size_t bufferSize,
                                       const GeErrorText *table, size_t count, GeUInt32 index,
                                       va_list args);
-
-// Returns code; every error site passes its code and arguments through it.
-GeInt32 _geErrorCode(GeInt32 code, ...);
 
 // "NAME : message" of a common code, in the buffer shared with _geDebugPrintf.
 const GeChar *_geErrorFormatMessage(GeInt32 code, ...);

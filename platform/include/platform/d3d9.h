@@ -705,6 +705,84 @@ typedef struct _D3DCAPS9 {
 #define D3DSHADER_VERSION_MAJOR(version) (((version) >> 8) & 0xFF)
 #define D3DSHADER_VERSION_MINOR(version) (((version) >> 0) & 0xFF)
 
+// Shader token streams: a version token, instructions each followed by their
+// parameter tokens, and the end token.
+#define D3DSIO_NOP 0
+#define D3DSIO_MOV 1
+#define D3DSIO_ADD 2
+#define D3DSIO_MAD 4
+#define D3DSIO_MUL 5
+#define D3DSIO_RCP 6
+#define D3DSIO_RSQ 7
+#define D3DSIO_DP3 8
+#define D3DSIO_DP4 9
+#define D3DSIO_MAX 11
+#define D3DSIO_SLT 12
+#define D3DSIO_M4x4 20
+#define D3DSIO_M4x3 21
+#define D3DSIO_M3x3 23
+#define D3DSIO_DCL 31
+#define D3DSIO_MOVA 46
+#define D3DSIO_EXPP 78
+#define D3DSIO_DEF 81
+#define D3DSIO_COMMENT 0xFFFE
+#define D3DSIO_END 0xFFFF
+
+#define D3DSI_OPCODE_MASK 0x0000FFFF
+#define D3DSI_INSTLENGTH_MASK 0x0F000000
+#define D3DSI_INSTLENGTH_SHIFT 24
+#define D3DSI_COMMENTSIZE_MASK 0x7FFF0000
+#define D3DSI_COMMENTSIZE_SHIFT 16
+#define D3DSHADER_COMMENT(n) ((((n) << D3DSI_COMMENTSIZE_SHIFT) & D3DSI_COMMENTSIZE_MASK) | D3DSIO_COMMENT)
+#define D3DVS_END() 0x0000FFFF
+
+// Parameter tokens: bit 31 set; register number in bits 0-10; register type
+// split over bits 28-30 and 11-12; relative addressing bit 13.
+#define D3DSP_REGNUM_MASK 0x000007FF
+#define D3DSP_REGTYPE_SHIFT 28
+#define D3DSP_REGTYPE_SHIFT2 8
+#define D3DSP_REGTYPE_MASK 0x70000000
+#define D3DSP_REGTYPE_MASK2 0x00001800
+#define D3DSHADER_ADDRMODE_RELATIVE (1 << 13)
+#define D3DSP_WRITEMASK_0 0x00010000
+#define D3DSP_WRITEMASK_1 0x00020000
+#define D3DSP_WRITEMASK_2 0x00040000
+#define D3DSP_WRITEMASK_3 0x00080000
+#define D3DSP_WRITEMASK_ALL 0x000F0000
+#define D3DSP_DSTMOD_MASK 0x00F00000
+#define D3DSP_DSTSHIFT_MASK 0x0F000000
+#define D3DVS_SWIZZLE_SHIFT 16
+#define D3DVS_SWIZZLE_MASK 0x00FF0000
+#define D3DVS_NOSWIZZLE (0xE4 << D3DVS_SWIZZLE_SHIFT)
+#define D3DSP_SRCMOD_SHIFT 24
+#define D3DSP_SRCMOD_MASK 0x0F000000
+#define D3DSPSM_NONE (0 << D3DSP_SRCMOD_SHIFT)
+#define D3DSPSM_NEG (1 << D3DSP_SRCMOD_SHIFT)
+
+// Declaration usage token of a dcl: usage in bits 0-4, index in bits 16-19.
+#define D3DSP_DCL_USAGE_MASK 0x0000001F
+#define D3DSP_DCL_USAGEINDEX_SHIFT 16
+#define D3DSP_DCL_USAGEINDEX_MASK 0x000F0000
+
+typedef enum _D3DSHADER_PARAM_REGISTER_TYPE {
+    D3DSPR_TEMP = 0,
+    D3DSPR_INPUT = 1,
+    D3DSPR_CONST = 2,
+    D3DSPR_ADDR = 3,
+    D3DSPR_RASTOUT = 4,
+    D3DSPR_ATTROUT = 5,
+    D3DSPR_TEXCRDOUT = 6,
+    D3DSPR_FORCE_DWORD = 0x7fffffff
+} D3DSHADER_PARAM_REGISTER_TYPE;
+
+// Indices of the D3DSPR_RASTOUT registers.
+typedef enum _D3DVS_RASTOUT_OFFSETS {
+    D3DSRO_POSITION = 0,
+    D3DSRO_FOG = 1,
+    D3DSRO_POINT_SIZE = 2,
+    D3DSRO_FORCE_DWORD = 0x7fffffff
+} D3DVS_RASTOUT_OFFSETS;
+
 // ---------------------------------------------------------------------------
 // States
 // ---------------------------------------------------------------------------

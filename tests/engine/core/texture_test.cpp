@@ -240,18 +240,21 @@ BOOL NameLevel(GeChar *name, GeChar *, GeUInt8 level, GeInt32)
     return TRUE;
 }
 
-TEST_F(TextureTest, MipmapCallbacksAnswerOnlyWhenInstalled)
+TEST_F(TextureTest, MipmapCallbacksCanBeReplaced)
 {
     GeRaster *raster = GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE);
-    GeChar name[32] = "tex", mask[32] = "";
+    GeChar name[geTEXTURENAMEBUFFERSIZE] = "tex", mask[geTEXTURENAMEBUFFERSIZE] = "";
+    // The defaults: no levels to build without mip levels, a suffix per level.
     EXPECT_FALSE(GeTextureRasterGenerateMipmaps(raster, nullptr));
-    EXPECT_FALSE(GeTextureGenerateMipmapName(name, mask, 2, 0));
+    EXPECT_TRUE(GeTextureGenerateMipmapName(name, mask, 2, 0));
+    EXPECT_STREQ(name, "texm2");
+    EXPECT_STREQ(mask, "");
 
     GeTextureSetMipmapGenerationCallBack(BuildMipmaps);
     GeTextureSetMipmapNameCallBack(NameLevel);
     EXPECT_TRUE(GeTextureRasterGenerateMipmaps(raster, nullptr));
     EXPECT_TRUE(GeTextureGenerateMipmapName(name, mask, 2, 0));
-    EXPECT_STREQ(name, "2ex");
+    EXPECT_STREQ(name, "2exm2");
 
     _geTextureSetAutoMipMapState(TRUE);
     EXPECT_TRUE(GeTextureGetMipmapping());

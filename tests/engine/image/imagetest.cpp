@@ -73,3 +73,39 @@ void ImageFileTest::SetUp()
     FileSystemTest::SetUp();
     ASSERT_TRUE(GeImageSetPath((folder + "/").c_str()));
 }
+
+static std::vector<std::string> chunkImageReads;
+
+void RegisterChunkImageFormat(void)
+{
+    chunkImageReads.clear();
+    GeImageRegisterImageFormat("img", ChunkImageRead, ChunkImageWrite);
+}
+
+GeImage *ChunkImageRead(const GeChar *name)
+{
+    chunkImageReads.push_back(name);
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
+    if (!stream)
+        return nullptr;
+    GeImage *image = nullptr;
+    if (GeStreamFindChunk(stream, geID_IMAGE, nullptr, nullptr))
+        image = GeImageStreamRead(stream);
+    GeStreamClose(stream, nullptr);
+    return image;
+}
+
+GeImage *ChunkImageWrite(GeImage *image, const GeChar *name)
+{
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, name);
+    if (!stream)
+        return nullptr;
+    GeImage *written = GeImageStreamWrite(image, stream);
+    GeStreamClose(stream, nullptr);
+    return written;
+}
+
+std::vector<std::string> &ChunkImageReads(void)
+{
+    return chunkImageReads;
+}

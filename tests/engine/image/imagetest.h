@@ -37,4 +37,11 @@ protected:
     void SetUp() override;
 };
 
+// A test file format "img": an image chunk in a file. Registers it and
+// counts the files its reader opened.
+void RegisterChunkImageFormat(void);
+GeImage *ChunkImageRead(const GeChar *name);
+GeImage *ChunkImageWrite(GeImage *image, const GeChar *name);
+std::vector<std::string> &ChunkImageReads(void);
+
 #endif

@@ -45,7 +45,9 @@ TEST_F(D3D9AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTr
     EXPECT_EQ(caps.MaxActiveLights, 8u);
     EXPECT_GE(caps.MaxSimultaneousTextures, 2u);
     EXPECT_EQ(caps.PixelShaderVersion & 0xFFFF, 0u);
-    EXPECT_EQ(caps.RasterCaps & (D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE), (DWORD)D3DPRASTERCAPS_FOGVERTEX);
+    // Both fog paths, table fog by eye depth and range-based vertex fog.
+    const DWORD fog = D3DPRASTERCAPS_FOGVERTEX | D3DPRASTERCAPS_FOGTABLE | D3DPRASTERCAPS_WFOG | D3DPRASTERCAPS_FOGRANGE;
+    EXPECT_EQ(caps.RasterCaps & fog, fog);
     ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_REF, &caps), D3D_OK);
     EXPECT_EQ(caps.DeviceType, D3DDEVTYPE_REF);
     EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);

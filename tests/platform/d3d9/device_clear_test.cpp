@@ -1,6 +1,6 @@
 // device_clear_test.cpp - Clear of colour, depth and stencil over the
-// viewport and over rectangles, and presenting: the frame kept for
-// read-back is exactly the cleared colour.
+// viewport and over rectangles, locks of the lockable depth format, and
+// presenting: the frame kept for read-back is exactly the cleared colour.
 #include <vector>
 
 #include "../../../platform/d3d9/device.h"
@@ -38,6 +38,38 @@ TEST_F(D3D9ClearTest, RectanglesAreClippedToTheViewport)
     EXPECT_EQ(backBufferPixel(20, 25), 0xFF000000u);   // an empty rectangle clears nothing
 }
 
+TEST_F(D3D9ClearTest, RectanglesCountOnlyWithBothACountAndAList)
+{
+    const D3DRECT rect = {0, 0, 4, 4};
+    struct Case {
+        const char* name;
+        DWORD count;
+        const D3DRECT *rects;
+        bool cornerCleared, farCleared;
+    } cases[] = {{"a list and a count", 1, &rect, true, false},
+                 {"a list without a count: nothing", 0, &rect, false, false},
+                 {"a count without a list: the viewport", 2, NULL, true, true}};
+    for (const Case &k : cases) {
+        ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF000000u, 1.0f, 0), D3D_OK);
+        EXPECT_EQ(dev->Clear(k.count, k.rects, D3DCLEAR_TARGET, 0xFF00FF00u, 1.0f, 0), D3D_OK) << k.name;
+        EXPECT_EQ(backBufferPixel(1, 1) == 0xFF00FF00u, k.cornerCleared) << k.name;
+        EXPECT_EQ(backBufferPixel(100, 100) == 0xFF00FF00u, k.farCleared) << k.name;
+    }
+}
+
+TEST_F(D3D9ClearTest, AViewportPastTheTargetClearsUpToItsEdge)
+{
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000u, 1.0f, 0), D3D_OK);
+    D3DVIEWPORT9 vp = {300, 200, 100, 100, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFFFF0000u, 0.5f, 0), D3D_OK);
+    EXPECT_EQ(backBufferPixel(300, 200), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(319, 239), 0xFFFF0000u);
+    EXPECT_EQ(backBufferPixel(299, 239), 0xFF000000u);
+    const sw::Surface &ds = *static_cast<sw::Device *>(dev)->state.depthStencil;
+    EXPECT_EQ(ds.depth[239 * ds.width + 319], 0.5f);
+}
+
 TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
 {
     sw::Device *device = static_cast<sw::Device *>(dev);
@@ -54,11 +86,54 @@ TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
     EXPECT_EQ(ds.depth[0], 1.0f);
 }
 
+TEST_F(D3D9ClearTest, OnlyTheLockableDepthFormatLocksAndItReadsBackTheStoredDepth)
+{
+    struct Case {
+        D3DFORMAT format;
+        HRESULT lock;
+    } cases[] = {{D3DFMT_D16_LOCKABLE, D3D_OK}, {D3DFMT_D16, D3DERR_INVALIDCALL},
+                 {D3DFMT_D24S8, D3DERR_INVALIDCALL}, {D3DFMT_D32, D3DERR_INVALIDCALL}};
+    for (const Case &k : cases) {
+        IDirect3DSurface9 *ds = nullptr;
+        ASSERT_EQ(dev->CreateDepthStencilSurface(16, 16, k.format, D3DMULTISAMPLE_NONE, 0, FALSE, &ds, NULL), D3D_OK);
+        D3DLOCKED_RECT lr;
+        EXPECT_EQ(ds->LockRect(&lr, NULL, 0), k.lock) << k.format;
+        if (k.lock == D3D_OK) ds->UnlockRect();
+        ds->Release();
+    }
+
+    IDirect3DSurface9 *ds = nullptr;
+    ASSERT_EQ(dev->CreateDepthStencilSurface(kClientWidth, kClientHeight, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE, 0,
+                                             FALSE, &ds, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(ds), D3D_OK);
+    const D3DRECT rect = {4, 4, 8, 8};
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_ZBUFFER, 0, 1.0f, 0), D3D_OK);
+    ASSERT_EQ(dev->Clear(1, &rect, D3DCLEAR_ZBUFFER, 0, 0.25f, 0), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(ds->LockRect(&lr, NULL, 0), D3D_OK);
+    EXPECT_EQ(lr.Pitch, kClientWidth * 2);
+    const uint16_t *row5 = (const uint16_t *)((const BYTE *)lr.pBits + 5 * lr.Pitch);
+    EXPECT_EQ(row5[5], 16384);     // 0.25 of 65535, rounded
+    EXPECT_EQ(row5[3], 0xFFFF);
+    ((uint16_t *)lr.pBits)[0] = 0x8000;   // written back at the unlock
+    ASSERT_EQ(ds->UnlockRect(), D3D_OK);
+    const sw::Surface &stored = *static_cast<sw::Surface *>(ds);
+    EXPECT_FLOAT_EQ(stored.depth[0], 32768.0f / 65535.0f);
+
+    // A rectangle lock starts at its corner.
+    RECT corner = {5, 5, 6, 6};
+    ASSERT_EQ(ds->LockRect(&lr, &corner, D3DLOCK_READONLY), D3D_OK);
+    EXPECT_EQ(*(const uint16_t *)lr.pBits, 16384);
+    ASSERT_EQ(ds->UnlockRect(), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(NULL), D3D_OK);
+    ds->Release();
+}
+
 TEST_F(D3D9ClearTest, ClearsThatCannotBeDoneClearNothing)
 {
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, 0xFF0000FFu, 1.0f, 0), D3D_OK);
     EXPECT_EQ(dev->Clear(0, NULL, 0, 0, 1.0f, 0), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->Clear(2, NULL, D3DCLEAR_TARGET, 0, 1.0f, 0), D3DERR_INVALIDCALL);
 
     IDirect3DSurface9 *d24x8 = nullptr;
     ASSERT_EQ(dev->CreateDepthStencilSurface(kClientWidth, kClientHeight, D3DFMT_D24X8, D3DMULTISAMPLE_NONE, 0,
@@ -110,53 +185,6 @@ TEST_F(D3D9ClearTest, ScenesDoNotNestAndPresentWaitsForTheEnd)
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3DERR_INVALIDCALL);
     ASSERT_EQ(dev->EndScene(), D3D_OK);
     EXPECT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
-}
-
-TEST_F(D3D9ClearTest, SurfaceCopiesFollowThePoolRules)
-{
-    IDirect3DSurface9 *sys = nullptr, *plain = nullptr, *target = nullptr;
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &sys, NULL), D3D_OK);
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, NULL), D3D_OK);
-    ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
-    D3DLOCKED_RECT lr;
-    ASSERT_EQ(sys->LockRect(&lr, NULL, 0), D3D_OK);
-    for (int i = 0; i < 16 * 16; ++i) ((uint32_t *)lr.pBits)[i] = 0xFFC08040u;
-    sys->UnlockRect();
-
-    // System memory to a render target, a piece of it to a place.
-    RECT piece = {0, 0, 4, 4};
-    POINT at = {12, 12};
-    ASSERT_EQ(dev->ColorFill(target, NULL, 0xFF000000u), D3D_OK);
-    ASSERT_EQ(dev->UpdateSurface(sys, &piece, target, &at), D3D_OK);
-    POINT tooFar = {13, 12};
-    EXPECT_EQ(dev->UpdateSurface(sys, &piece, target, &tooFar), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->UpdateSurface(target, NULL, sys, NULL), D3DERR_INVALIDCALL);   // wrong direction
-
-    // Read back: only from a render target, only into system memory.
-    IDirect3DSurface9 *readBack = nullptr;
-    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_SYSTEMMEM, &readBack, NULL), D3D_OK);
-    ASSERT_EQ(dev->GetRenderTargetData(target, readBack), D3D_OK);
-    EXPECT_EQ(dev->GetRenderTargetData(plain, readBack), D3DERR_INVALIDCALL);
-    ASSERT_EQ(readBack->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[15 * 16 + 15], 0xFFC08040u);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[11 * 16 + 11], 0xFF000000u);
-    readBack->UnlockRect();
-
-    // StretchRect between default-pool surfaces, scaled with a point filter.
-    RECT half = {8, 8, 16, 16};
-    ASSERT_EQ(dev->StretchRect(target, &half, plain, NULL, D3DTEXF_POINT), D3D_OK);
-    ASSERT_EQ(plain->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
-    EXPECT_EQ(((uint32_t *)lr.pBits)[0], 0xFF000000u);              // from (8, 8)
-    EXPECT_EQ(((uint32_t *)lr.pBits)[8 * 16 + 8], 0xFFC08040u);     // from (12, 12)
-    EXPECT_EQ(((uint32_t *)lr.pBits)[7 * 16 + 7], 0xFF000000u);     // from (11, 11)
-    plain->UnlockRect();
-    EXPECT_EQ(dev->StretchRect(sys, NULL, plain, NULL, D3DTEXF_NONE), D3DERR_INVALIDCALL);
-    EXPECT_EQ(dev->ColorFill(sys, NULL, 0), D3DERR_INVALIDCALL);
-
-    sys->Release();
-    plain->Release();
-    target->Release();
-    readBack->Release();
 }
 
 }  // namespace

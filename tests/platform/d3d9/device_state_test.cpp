@@ -23,9 +23,15 @@ TEST_F(D3D9StateTest, SetRenderTargetResetsTheViewportAndIndexZeroNeedsASurface)
     EXPECT_EQ(dev->SetRenderTarget(1, NULL), D3D_OK);
     EXPECT_EQ(dev->SetRenderTarget(1, target), D3DERR_INVALIDCALL);   // one simultaneous target
 
-    // A viewport outside the target is refused.
-    D3DVIEWPORT9 outside = {60, 0, 10, 10, 0.0f, 1.0f};
+    // A viewport starting outside the target is refused; one reaching past
+    // it is kept as given (draws and clears clip it).
+    D3DVIEWPORT9 outside = {64, 0, 10, 10, 0.0f, 1.0f};
     EXPECT_EQ(dev->SetViewport(&outside), D3DERR_INVALIDCALL);
+    D3DVIEWPORT9 past = {60, 30, 10, 10, 0.0f, 1.0f};
+    EXPECT_EQ(dev->SetViewport(&past), D3D_OK);
+    ASSERT_EQ(dev->GetViewport(&vp), D3D_OK);
+    EXPECT_EQ(vp.X, 60u);
+    EXPECT_EQ(vp.Width, 10u);
     // A plain surface is not a render target; a depth surface is not a colour target.
     IDirect3DSurface9 *plain = nullptr;
     ASSERT_EQ(dev->CreateOffscreenPlainSurface(8, 8, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plain, NULL), D3D_OK);

@@ -166,9 +166,10 @@ TEST_F(D3D9BufferTest, ShaderObjectsKeepTheirTokenStream)
     const DWORD tokens[] = {0xFFFE0101, 0x0002FFFE, 0x0000FFFF, 0x12345678, 0x0000001F, 0x80000000, 0x900F0000,
                             0x00000001, 0xC00F0000, 0x90E40000, 0x0000FFFF};
     IDirect3DVertexShader9 *vs = nullptr;
-    // Hardware vertex processing runs only what the capabilities report
-    // (no vertex shaders by default); software processing runs them all.
-    EXPECT_EQ(dev->CreateVertexShader(tokens, &vs), D3DERR_INVALIDCALL);
+    // Hardware vertex processing runs what the capabilities report (2.0 by
+    // default), software processing the same programs.
+    ASSERT_EQ(dev->CreateVertexShader(tokens, &vs), D3D_OK);
+    vs->Release();
     dev->Release();
     D3DPRESENT_PARAMETERS p = windowedParameters(window);
     ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_SOFTWARE_VERTEXPROCESSING, &p, &dev), D3D_OK);

@@ -252,5 +252,37 @@ TEST_F(LightingFog, FogModesFollowTheirFormulas)
     }
 }
 
+TEST_F(LightingFog, LinearFogWithStartAtItsEndIsAStep)
+{
+    // Vertex fog is full fog at every depth; table fog is full fog beyond
+    // the start and none before it.
+    const float at = 4.0f;
+    struct Case {
+        const char* name;
+        DWORD vertexMode, tableMode;
+        float z, factor;
+    } cases[] = {{"vertex, nearer", D3DFOG_LINEAR, D3DFOG_NONE, 2.0f, 0.0f},
+                 {"vertex, farther", D3DFOG_LINEAR, D3DFOG_NONE, 6.0f, 0.0f},
+                 {"table, nearer", D3DFOG_NONE, D3DFOG_LINEAR, 2.0f, 1.0f},
+                 {"table, farther", D3DFOG_NONE, D3DFOG_LINEAR, 6.0f, 0.0f}};
+    const uint32_t color = 0xFFF02010, fog = 0xFF2060A0;
+    for (const Case& k : cases) {
+        begin();
+        setCamera();
+        dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        dev->SetRenderState(D3DRS_FOGCOLOR, fog);
+        dev->SetRenderState(D3DRS_FOGVERTEXMODE, k.vertexMode);
+        dev->SetRenderState(D3DRS_FOGTABLEMODE, k.tableMode);
+        dev->SetRenderState(D3DRS_FOGSTART, bits(at));
+        dev->SetRenderState(D3DRS_FOGEND, bits(at));
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        drawFacingQuad(k.z, color);
+        uint32_t c = centre(end());
+        uint32_t expected = k.factor == 1.0f ? color : fog;
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_EQ(channel(c, shift), channel(expected, shift)) << k.name;
+    }
+}
+
 }  // namespace
 }  // namespace drawtest

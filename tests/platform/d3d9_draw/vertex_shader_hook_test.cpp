@@ -27,9 +27,10 @@ protected:
     void adjustAdapter() override { D3D9TestCaps()->VertexShaderVersion = D3DVS_VERSION(1, 1); }
     void TearDown() override
     {
-        sw::setVertexShaderRunner(nullptr);
+        sw::setVertexShaderRunner(previous);
         DrawTest::TearDown();
     }
+    sw::VertexShaderRunner previous = sw::vertexShaderRunner();
 };
 
 TEST_F(VertexShaderHook, ShaderDrawsGoToTheRunner)

@@ -1,0 +1,14 @@
+// bachunk.cpp - the world readers' chunk search.
+#include "world/bachunk.h"
+
+#include "plcore/gechunk.h"
+#include "world/baworlderr.h"
+
+BOOL _gpStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut)
+{
+    GeUInt32 version;
+    if (GeStreamFindChunk(stream, type, lengthOut, &version))
+        return TRUE;
+    GPWORLDERROR(E_GE_READ);
+    return FALSE;
+}

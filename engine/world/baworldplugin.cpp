@@ -1,0 +1,74 @@
+// baworldplugin.cpp - GpWorldPluginAttach: the world layer's engine modules,
+// then the world-object step (its module and the extension areas and stream
+// hooks on other object types), then the Direct3D 9 step. The order of the
+// registrations is the open order of the modules and the order of the
+// sub-chunks in every extension chunk.
+#include "world/baworldplugin.h"
+
+#include "geengine.h"
+#include "world/bamateri.h"
+#include "world/bamatstream.h"
+#include "world/bamesh.h"
+#include "world/bamodules.h"
+
+struct WorldModule
+{
+    GeInt32 globalsSize;
+    GeUInt32 moduleID;
+    GeSystemModuleFunc open;
+    GeSystemModuleFunc close;
+};
+
+static const WorldModule worldModules[] = {
+    {(GeInt32)sizeof(GpMaterialGlobals), gpID_MATERIALMODULE, _gpMaterialOpen, _gpMaterialClose},
+    {(GeInt32)sizeof(GpMeshGlobals), gpID_MESHMODULE, _gpMeshOpen, _gpMeshClose},
+    {gpGEOMETRYGLOBALSSIZE, gpID_GEOMETRYMODULE, _gpGeometryOpen, _gpGeometryClose},
+    {(GeInt32)sizeof(GpClumpGlobals), gpID_CLUMPMODULE, _gpClumpOpen, _gpClumpClose},
+    {(GeInt32)sizeof(GpLightGlobals), gpID_LIGHTMODULE, _gpLightOpen, _gpLightClose},
+    {0, gpID_SECTORMODULE, _gpSectorOpen, _gpSectorClose},
+    {(GeInt32)sizeof(GpWorldGlobals), gpID_WORLDMODULE, WorldOpen, WorldClose},
+    {0, gpID_BINWORLDMODULE, _gpBinaryWorldOpen, _gpBinaryWorldClose},
+};
+
+static BOOL WorldObjRegisterExtensions(void);
+static BOOL WorldDevicePluginAttach(void);
+
+BOOL GpWorldPluginAttach(void)
+{
+    // Every module is registered whatever the others' results.
+    BOOL ok = TRUE;
+    for (const WorldModule &module : worldModules)
+    {
+        if (GeEngineRegisterPlugin(module.globalsSize, module.moduleID, module.open,
+                                   module.close) < 0)
+            ok = FALSE;
+    }
+    if (!ok)
+        return FALSE;
+    if (!WorldObjRegisterExtensions())
+        return FALSE;
+    return WorldDevicePluginAttach();
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// The world-object module, then the extension data the world layer keeps on
+// other types: render rights on materials. Every registration is made.
+static BOOL WorldObjRegisterExtensions(void)
+{
+    BOOL ok = GeEngineRegisterPlugin((GeInt32)sizeof(GpWorldObjGlobals), gpID_WORLDOBJMODULE,
+                                     WorldObjectOpen, WorldObjectClose) >= 0;
+    ok = GpMaterialRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpMaterialRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadMaterialRights,
+                                        _gpWriteMaterialRights, _gpSizeMaterialRights) >= 0 &&
+         ok;
+    return ok;
+}
+
+// The Direct3D 9 usage-flags module.
+static BOOL WorldDevicePluginAttach(void)
+{
+    return GeEngineRegisterPlugin(0, gpID_D3D9USAGEFLAGMODULE, _gpD3D9UsageFlagOpen,
+                                  _gpD3D9UsageFlagClose) >= 0;
+}

@@ -1,0 +1,205 @@
+// shader_syntax.cpp - reading a line of vertex-shader assembly (see
+// shader_syntax.h). Register names and letters are matched without regard
+// to case, as the platform's assembler does.
+#include "shader_syntax.h"
+
+#include <cctype>
+
+#include "platform/d3d9.h"
+
+namespace dx {
+
+namespace {
+
+struct Cursor {
+    const char* p;
+    const char* end;
+
+    void skipSpace()
+    {
+        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
+    }
+    bool atEnd()
+    {
+        skipSpace();
+        return p >= end;
+    }
+    bool take(char c)
+    {
+        skipSpace();
+        if (p < end && *p == c) {
+            ++p;
+            return true;
+        }
+        return false;
+    }
+    // Letters, digits and underscores, lower-cased.
+    std::string word()
+    {
+        skipSpace();
+        std::string w;
+        while (p < end && (std::isalnum((unsigned char)*p) || *p == '_')) w += char(std::tolower((unsigned char)*p++));
+        return w;
+    }
+};
+
+bool isDigits(const std::string& s, size_t from)
+{
+    if (from >= s.size() || s.size() - from > 4) return false;
+    for (size_t i = from; i < s.size(); ++i)
+        if (!std::isdigit((unsigned char)s[i])) return false;
+    return true;
+}
+
+int laneOf(char c)
+{
+    switch (c) {
+    case 'x': return 0;
+    case 'y': return 1;
+    case 'z': return 2;
+    case 'w': return 3;
+    default: return -1;
+    }
+}
+
+// The letters after a '.', 1 to 4 of x, y, z, w.
+bool readLetters(Cursor& c, int lanes[4], int* count, std::string* error)
+{
+    std::string w = c.word();
+    if (w.empty() || w.size() > 4) {
+        *error = "bad swizzle or write mask '." + w + "'";
+        return false;
+    }
+    for (size_t i = 0; i < w.size(); ++i) {
+        lanes[i] = laneOf(w[i]);
+        if (lanes[i] < 0) {
+            *error = "bad swizzle or write mask '." + w + "'";
+            return false;
+        }
+    }
+    *count = int(w.size());
+    return true;
+}
+
+// The inside of c[...]: a sum of integer literals and at most one a0 lane.
+bool readIndex(Cursor& c, Operand* o, std::string* error)
+{
+    int sum = 0;
+    do {
+        std::string term = c.word();
+        if (term == "a0") {
+            if (o->relative || !c.take('.')) {
+                *error = "bad relative address";
+                return false;
+            }
+            int lanes[4], n = 0;
+            if (!readLetters(c, lanes, &n, error)) return false;
+            if (n != 1) {
+                *error = "a relative address names one component of a0";
+                return false;
+            }
+            o->relative = true;
+            o->relativeLane = lanes[0];
+        } else if (isDigits(term, 0)) {
+            sum += std::stoi(term);
+            if (sum > 0xFFFF) {
+                *error = "constant index out of range";
+                return false;
+            }
+        } else {
+            *error = "bad constant index '" + term + "'";
+            return false;
+        }
+    } while (c.take('+'));
+    if (!c.take(']')) {
+        *error = "missing ']'";
+        return false;
+    }
+    o->number = sum;
+    return true;
+}
+
+bool readRegister(Cursor& c, Operand* o, std::string* error)
+{
+    std::string w = c.word();
+    if (w == "opos") {
+        o->type = D3DSPR_RASTOUT, o->number = D3DSRO_POSITION;
+    } else if (w == "ofog") {
+        o->type = D3DSPR_RASTOUT, o->number = D3DSRO_FOG;
+    } else if (w.compare(0, 2, "od") == 0 && isDigits(w, 2)) {
+        o->type = D3DSPR_ATTROUT, o->number = std::stoi(w.substr(2));
+    } else if (w.compare(0, 2, "ot") == 0 && isDigits(w, 2)) {
+        o->type = D3DSPR_TEXCRDOUT, o->number = std::stoi(w.substr(2));
+    } else if (w == "a0") {
+        o->type = D3DSPR_ADDR, o->number = 0;
+    } else if (w == "c") {
+        o->type = D3DSPR_CONST;
+        if (!c.take('[')) {
+            *error = "bad register 'c'";
+            return false;
+        }
+        return readIndex(c, o, error);
+    } else if (!w.empty() && (w[0] == 'v' || w[0] == 'r' || w[0] == 'c') && isDigits(w, 1)) {
+        o->type = w[0] == 'v' ? D3DSPR_INPUT : (w[0] == 'r' ? D3DSPR_TEMP : D3DSPR_CONST);
+        o->number = std::stoi(w.substr(1));
+    } else {
+        *error = w.empty() ? "missing register" : "unknown register '" + w + "'";
+        return false;
+    }
+    return true;
+}
+
+bool readOperand(Cursor& c, bool destination, Operand* o, std::string* error)
+{
+    if (!destination && c.take('-')) o->negate = true;
+    if (!readRegister(c, o, error)) return false;
+    if (!c.take('.')) return true;
+    int lanes[4] = {}, n = 0;
+    if (!readLetters(c, lanes, &n, error)) return false;
+    o->hasSuffix = true;
+    o->suffixLetters = n;
+    if (destination) {
+        o->mask = 0;
+        for (int i = 0; i < n; ++i) {
+            if (i > 0 && lanes[i] <= lanes[i - 1]) {
+                *error = "write mask components out of order";
+                return false;
+            }
+            o->mask |= 1 << lanes[i];
+        }
+    } else {
+        o->swizzle = 0;
+        for (int i = 0; i < 4; ++i) o->swizzle |= lanes[i < n ? i : (n > 0 ? n - 1 : 0)] << (2 * i);
+    }
+    return true;
+}
+
+}  // namespace
+
+bool readLine(const char* begin, const char* end, Line* out, std::string* error)
+{
+    Cursor c = {begin, end};
+    *out = Line();
+    out->mnemonic = c.word();
+    if (out->mnemonic.empty()) {
+        *error = "expected an instruction";
+        return false;
+    }
+    if (c.atEnd()) return true;
+    do {
+        if (out->operandCount == kMaxOperands) {
+            *error = "too many operands";
+            return false;
+        }
+        Operand& o = out->operands[out->operandCount];
+        if (!readOperand(c, out->operandCount == 0, &o, error)) return false;
+        ++out->operandCount;
+    } while (c.take(','));
+    if (!c.atEnd()) {
+        *error = std::string("unexpected '") + *c.p + "'";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace dx

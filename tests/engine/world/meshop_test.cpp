@@ -1,0 +1,409 @@
+// meshop_test.cpp - the mesh optimiser: method selection, the material
+// order, triangle lists and their reorder, the trivial method, and every
+// strip method's worked examples and its output over a table of meshes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "meshcheck.h"
+#include "worldtest.h"
+#include "world/bameshop.h"
+#include "world/batrigraph.h"
+#include "world/batristrip.h"
+
+namespace {
+
+class MeshOptimiserTest : public WorldTest
+{
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        material = MakeMaterial(255, 0, 0);
+    }
+    void TearDown() override
+    {
+        GpMaterialDestroy(material);
+        WorldTest::TearDown();
+    }
+
+    // Optimises and checks that a header came back.
+    GpMeshHeader *Optimise(GpBuildMesh *buildMesh, GeUInt32 flags)
+    {
+        GpMeshHeader *header = _gpMeshOptimise(buildMesh, flags);
+        EXPECT_NE(header, nullptr);
+        return header;
+    }
+
+    // The indices of the only mesh of a strip method's header.
+    std::vector<GeUInt16> StripOf(GpTriStripMeshCallBack method, const std::vector<Tri> &tris)
+    {
+        GpMeshSetTriStripMethod(method, nullptr);
+        GpMeshHeader *header = Optimise(MakeBuildMesh(tris, material), gpMESHOPTIMISESTRIPS);
+        if (!header)
+            return {};
+        EXPECT_EQ(header->meshCount, 1);
+        std::vector<GeUInt16> indices = MeshIndices(GpMeshHeaderGetMeshes(header)[0]);
+        _gpMeshDestroy(header);
+        return indices;
+    }
+
+    GpMaterial *material = nullptr;
+};
+
+int methodCalls = 0;
+GpMeshHeader *CountingMethod(GpBuildMesh *buildMesh, void *data)
+{
+    methodCalls++;
+    return _gpTriListMeshGenerate(buildMesh, data);
+}
+
+TEST_F(MeshOptimiserTest, AnEmptyBuildMeshGivesTheSharedEmptyHeaderWithEitherFlag)
+{
+    for (GeUInt32 flags : {0u, 1u})
+    {
+        GpMeshHeader *header = _gpMeshOptimise(_gpBuildMeshCreate(0), flags);
+        EXPECT_EQ(header, &gpMeshEmptyHeader);
+        EXPECT_TRUE(_gpMeshDestroy(header));
+    }
+}
+
+TEST_F(MeshOptimiserTest, MethodSelection)
+{
+    int token = 0;
+    EXPECT_TRUE(GpMeshSetTriStripMethod(nullptr, &token));
+    GpTriStripMeshCallBack method = nullptr;
+    void *data = &token;
+    EXPECT_TRUE(GpMeshGetTriStripMethod(&method, &data));
+    EXPECT_EQ(method, GpBuildMeshGenerateDefaultTriStrip);
+    EXPECT_EQ(data, nullptr);
+    EXPECT_TRUE(GpMeshGetTriStripMethod(nullptr, nullptr));
+
+    EXPECT_TRUE(GpMeshSetTriStripMethod(CountingMethod, &token));
+    EXPECT_TRUE(GpMeshGetTriStripMethod(&method, &data));
+    EXPECT_EQ(method, CountingMethod);
+    EXPECT_EQ(data, &token);
+
+    methodCalls = 0;
+    GpMeshHeader *list = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
+    EXPECT_EQ(methodCalls, 0) << "without the strip flag the method is not called";
+    EXPECT_EQ(list->flags, 0u);
+    _gpMeshDestroy(list);
+    GpMeshHeader *strips = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 1);
+    EXPECT_EQ(methodCalls, 1);
+    _gpMeshDestroy(strips);
+}
+
+GpMeshHeader *FailingMethod(GpBuildMesh *, void *) { return nullptr; }
+
+TEST_F(MeshOptimiserTest, AFailingMethodLeavesTheBuildMeshToTheCaller)
+{
+    GpMeshSetTriStripMethod(FailingMethod, nullptr);
+    GpBuildMesh *buildMesh = MakeBuildMesh({{0, 1, 2}}, material);
+    EXPECT_EQ(_gpMeshOptimise(buildMesh, 1), nullptr);
+    EXPECT_EQ(buildMesh->numTriangles, 1u);
+    _gpBuildMeshDestroy(buildMesh);
+}
+
+TEST_F(MeshOptimiserTest, OpaqueMaterialsComeBeforeTranslucentOnes)
+{
+    GpMaterial *translucent = MakeMaterial(0, 0, 255, 254);
+    GpBuildMesh *buildMesh = _gpBuildMeshCreate(2);
+    _gpBuildMeshAddTriangle(buildMesh, translucent, 0, 1, 2, 0, 0, 0, 0);
+    _gpBuildMeshAddTriangle(buildMesh, material, 3, 4, 5, 1, 0, 7, 0);
+    GpMeshHeader *header = Optimise(buildMesh, 0);
+    ASSERT_EQ(header->meshCount, 2);
+    EXPECT_EQ(GpMeshHeaderGetMeshes(header)[0].material, material);
+    EXPECT_EQ(GpMeshHeaderGetMeshes(header)[1].material, translucent);
+    _gpMeshDestroy(header);
+    GpMaterialDestroy(translucent);
+}
+
+TEST_F(MeshOptimiserTest, KeysAfterTranslucencyAreRasterPipelineTextureAndSlot)
+{
+    GpBuildMeshTriangle a = {{0, 1, 2}, material, 0, 0, 0, 0};
+    GpMaterial *other = MakeMaterial(0, 255, 0);
+    GpBuildMeshTriangle b = {{0, 1, 2}, other, 0, 0, 0, 0};
+    const GpBuildMeshTriangle *pa = &a, *pb = &b;
+    struct Case
+    {
+        GeUInt16 GpBuildMeshTriangle::*key;
+        GeUInt16 keyOther; // a key set on b that decides alone
+        GeUInt16 GpBuildMeshTriangle::*weaker;
+    };
+    const Case cases[] = {
+        {&GpBuildMeshTriangle::rasterIndex, 1, &GpBuildMeshTriangle::pipelineIndex},
+        {&GpBuildMeshTriangle::pipelineIndex, 1, &GpBuildMeshTriangle::textureIndex},
+        {&GpBuildMeshTriangle::textureIndex, 1, &GpBuildMeshTriangle::matIndex},
+    };
+    for (const Case &c : cases)
+    {
+        a = {{0, 1, 2}, material, 0, 0, 0, 0};
+        b = {{0, 1, 2}, other, 0, 0, 0, 0};
+        b.*(c.key) = c.keyOther;
+        a.*(c.weaker) = 9;
+        EXPECT_LT(SortPolygons(&pa, &pb), 0);
+        EXPECT_GT(SortPolygons(&pb, &pa), 0);
+    }
+    b.material = material;
+    EXPECT_EQ(SortPolygons(&pa, &pb), 0) << "one material compares equal";
+    GpMaterialDestroy(other);
+}
+
+TEST_F(MeshOptimiserTest, ListMeshesComeInPassesOfTrianglesThatShareNoVertex)
+{
+    GpMeshHeader *header = Optimise(
+        MakeBuildMesh({{0, 1, 2}, {2, 3, 4}, {5, 6, 7}, {4, 8, 9}}, material), 0);
+    ASSERT_EQ(header->meshCount, 1);
+    EXPECT_EQ(header->totalIndices, 12u);
+    EXPECT_EQ(header->meshOffset, 0u);
+    EXPECT_EQ(MeshIndices(GpMeshHeaderGetMeshes(header)[0]),
+              (std::vector<GeUInt16>{0, 1, 2, 5, 6, 7, 4, 8, 9, 2, 3, 4}));
+    _gpMeshDestroy(header);
+
+    header = Optimise(MakeBuildMesh({{0, 1, 2}, {0, 1, 2}, {3, 4, 5}}, material), 0);
+    EXPECT_EQ(MeshIndices(GpMeshHeaderGetMeshes(header)[0]),
+              (std::vector<GeUInt16>{0, 1, 2, 3, 4, 5, 0, 1, 2}))
+        << "a duplicate goes to the next pass";
+    _gpMeshDestroy(header);
+}
+
+TEST_F(MeshOptimiserTest, ListHeadersAndDefaultStripHeadersTakeSerialNumbers)
+{
+    GpMeshHeader *first = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
+    GpMeshHeader *second = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 1);
+    EXPECT_NE(first->serialNumber, 0);
+    EXPECT_EQ(second->serialNumber, (GeUInt16)(first->serialNumber + 1));
+    _gpMeshDestroy(first);
+    _gpMeshDestroy(second);
+}
+
+TEST_F(MeshOptimiserTest, TheTrivialMethodMakesAStripPerTriangleInBuildOrder)
+{
+    GpMaterial *second = MakeMaterial(0, 255, 0, 100);
+    GpMeshSetTriStripMethod(GpBuildMeshGenerateTrivialTriStrip, nullptr);
+    GpMeshHeader *header =
+        Optimise(MakeBuildMesh({{{0, 1, 2}, 1}, {{2, 1, 3}, 0}}, {material, second}), 1);
+    ASSERT_EQ(header->meshCount, 2);
+    EXPECT_EQ(header->flags, (GeUInt32)gpMESHHEADERTRISTRIP);
+    EXPECT_EQ(header->serialNumber, 0);
+    GpMesh *mesh = GpMeshHeaderGetMeshes(header);
+    EXPECT_EQ(MeshIndices(mesh[0]), (std::vector<GeUInt16>{0, 1, 2}));
+    EXPECT_EQ(mesh[0].material, second);
+    EXPECT_EQ(MeshIndices(mesh[1]), (std::vector<GeUInt16>{2, 1, 3}));
+    _gpMeshDestroy(header);
+    GpMaterialDestroy(second);
+}
+
+TEST_F(MeshOptimiserTest, TheTrivialMethodRefusesMoreTrianglesThanItCanCount)
+{
+    GpBuildMesh *buildMesh = _gpBuildMeshCreate(65536);
+    for (GeUInt32 i = 0; i < 65536; i++)
+        _gpBuildMeshAddTriangle(buildMesh, material, 0, 1, 2, 0, 0, 0, 0);
+    EXPECT_EQ(GpBuildMeshGenerateTrivialTriStrip(buildMesh, nullptr), nullptr);
+    _gpBuildMeshDestroy(buildMesh);
+}
+
+TEST_F(MeshOptimiserTest, DefaultStripperWorkedExamples)
+{
+    auto strict = GpBuildMeshGenerateDefaultTriStrip;
+    auto loose = GpBuildMeshGenerateDefaultIgnoreWindingTriStrip;
+    EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {2, 1, 3}}), (std::vector<GeUInt16>{3, 2, 1, 0}));
+    EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {3, 4, 5}}),
+              (std::vector<GeUInt16>{0, 1, 2, 2, 3, 3, 3, 4, 5}));
+    EXPECT_EQ(StripOf(loose, {{0, 1, 2}, {3, 4, 5}}),
+              (std::vector<GeUInt16>{0, 1, 2, 2, 3, 3, 4, 5}));
+    EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}}),
+              (std::vector<GeUInt16>{0, 1, 2, 2, 4, 4, 4, 0, 3, 2}));
+    EXPECT_EQ(StripOf(strict, {{5, 6, 7}}), (std::vector<GeUInt16>{5, 6, 7}));
+    // Same-direction shared edges do not pair: two strips joined by repeats.
+    EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {1, 2, 3}}), (std::vector<GeUInt16>{0, 1, 2, 1, 1, 2, 3}));
+}
+
+TEST_F(MeshOptimiserTest, ExhaustiveStripperMatchesTheDefaultOnIsolatedTriangles)
+{
+    const std::vector<Tri> isolated = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
+    EXPECT_EQ(StripOf(GpBuildMeshGenerateExhaustiveTriStrip, isolated),
+              StripOf(GpBuildMeshGenerateDefaultTriStrip, isolated));
+    EXPECT_EQ(StripOf(GpBuildMeshGenerateExhaustiveIgnoreWindingTriStrip, isolated),
+              StripOf(GpBuildMeshGenerateDefaultIgnoreWindingTriStrip, isolated));
+}
+
+TEST_F(MeshOptimiserTest, StrippersMakeOneMeshPerMaterialAndOneSerialNumber)
+{
+    GpMaterial *b = MakeMaterial(0, 255, 0), *c = MakeMaterial(0, 0, 255);
+    GpMeshHeader *before = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
+    GeUInt16 serial = before->serialNumber;
+    _gpMeshDestroy(before);
+    GpMeshHeader *header = Optimise(
+        MakeBuildMesh({{{0, 1, 2}, 2}, {{2, 1, 3}, 0}, {{4, 5, 6}, 1}, {{3, 1, 7}, 0}},
+                      {material, b, c}),
+        1);
+    ASSERT_EQ(header->meshCount, 3);
+    EXPECT_EQ(header->serialNumber, serial + 1);
+    GpMesh *mesh = GpMeshHeaderGetMeshes(header);
+    EXPECT_EQ(mesh[0].material, material);
+    EXPECT_EQ(mesh[1].material, b);
+    EXPECT_EQ(mesh[2].material, c);
+    GpMeshHeader *next = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
+    EXPECT_EQ(next->serialNumber, serial + 2);
+    _gpMeshDestroy(next);
+    _gpMeshDestroy(header);
+    GpMaterialDestroy(b);
+    GpMaterialDestroy(c);
+}
+
+// ---------------------------------------------------------------------------
+// Every method over a table of meshes
+
+struct Method
+{
+    const char *name;
+    GpTriStripMeshCallBack method;
+    void *data;
+    bool strip;       // strip meshes (else lists)
+    bool oriented;    // triangles keep their orientation
+    bool perTriangle; // a mesh per triangle, in build order
+};
+
+struct Shape
+{
+    const char *name;
+    std::vector<TestTriangle> triangles;
+};
+
+std::vector<TestTriangle> Grid(int w, int h)
+{
+    std::vector<TestTriangle> tris;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+        {
+            GeUInt16 a = (GeUInt16)(y * (w + 1) + x), b = a + 1, c = a + (GeUInt16)(w + 1),
+                     d = c + 1;
+            tris.push_back({{a, c, b}, 0});
+            tris.push_back({{b, c, d}, 0});
+        }
+    return tris;
+}
+
+std::vector<Shape> Shapes()
+{
+    std::vector<TestTriangle> fan;
+    for (GeUInt16 i = 1; i < 9; i++)
+        fan.push_back({{0, i, (GeUInt16)(i + 1)}, 0});
+    return {
+        {"grid", Grid(5, 4)},
+        {"fan", fan},
+        {"cube",
+         {{{0, 2, 1}, 0}, {{1, 2, 3}, 0}, {{4, 5, 6}, 0}, {{5, 7, 6}, 0}, {{0, 1, 4}, 0},
+          {{1, 5, 4}, 0}, {{2, 6, 3}, 0}, {{3, 6, 7}, 0}, {{0, 4, 2}, 0}, {{2, 4, 6}, 0},
+          {{1, 3, 5}, 0}, {{3, 7, 5}, 0}}},
+        {"non-manifold edge", {{{0, 1, 2}, 0}, {{1, 0, 3}, 0}, {{1, 0, 4}, 0}, {{0, 1, 5}, 0}}},
+        {"mixed winding", {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 2, 4}, 0}, {{4, 3, 5}, 0}}},
+        {"degenerate", {{{0, 1, 2}, 0}, {{2, 1, 1}, 0}, {{2, 1, 3}, 0}, {{4, 4, 4}, 0}}},
+        {"duplicate", {{{0, 1, 2}, 0}, {{0, 1, 2}, 0}, {{2, 1, 3}, 0}, {{2, 1, 3}, 0}}},
+        {"three materials one translucent",
+         {{{0, 1, 2}, 2}, {{2, 1, 3}, 1}, {{2, 3, 4}, 0}, {{4, 3, 5}, 2}, {{5, 3, 6}, 1},
+          {{6, 7, 5}, 0}}},
+    };
+}
+
+class MethodTableTest : public MeshOptimiserTest, public ::testing::WithParamInterface<Method>
+{
+};
+
+TEST_P(MethodTableTest, DrawsTheInputTrianglesWithOneMeshPerMaterialRun)
+{
+    const Method &m = GetParam();
+    GpMaterial *opaque2 = MakeMaterial(0, 255, 0);
+    GpMaterial *translucent = MakeMaterial(0, 0, 255, 128);
+    std::vector<GpMaterial *> materials = {material, translucent, opaque2};
+    for (const Shape &shape : Shapes())
+    {
+        SCOPED_TRACE(shape.name);
+        GpMeshSetTriStripMethod(m.method, m.data);
+        GpMeshHeader *header =
+            Optimise(MakeBuildMesh(shape.triangles, materials), m.strip ? 1 : 0);
+        ASSERT_NE(header, nullptr);
+        EXPECT_EQ(header->flags, m.strip ? 1u : 0u);
+
+        // Expected: each material's non-degenerate input triangles.
+        std::vector<GpMaterial *> order;
+        if (m.perTriangle)
+            for (const TestTriangle &t : shape.triangles)
+                order.push_back(materials[t.slot]);
+        else
+            for (int slot : {0, 2, 1}) // opaque slots first, translucent last
+                for (const TestTriangle &t : shape.triangles)
+                    if (t.slot == slot)
+                    {
+                        order.push_back(materials[slot]);
+                        break;
+                    }
+        ASSERT_EQ(header->meshCount, order.size());
+        GpMesh *mesh = GpMeshHeaderGetMeshes(header);
+        GeUInt32 total = 0;
+        for (GeUInt32 i = 0; i < header->meshCount; i++)
+        {
+            EXPECT_EQ(mesh[i].material, order[i]) << "mesh " << i;
+            total += mesh[i].numIndices;
+        }
+        EXPECT_EQ(header->totalIndices, total);
+        for (GpMaterial *mat : materials)
+        {
+            std::vector<Tri> want, got;
+            for (const TestTriangle &t : shape.triangles)
+                if (materials[t.slot] == mat)
+                    want.push_back(t.v);
+            for (GeUInt32 i = 0; i < header->meshCount; i++)
+                if (mesh[i].material == mat)
+                    for (const Tri &t : DrawnTriangles(mesh[i], m.strip))
+                        got.push_back(t);
+            std::vector<Tri> wantDrawn;
+            for (const Tri &t : want)
+                if (t[0] != t[1] && t[1] != t[2] && t[2] != t[0])
+                    wantDrawn.push_back(t);
+            EXPECT_EQ(Canonical(got, m.oriented), Canonical(wantDrawn, m.oriented));
+        }
+        _gpMeshDestroy(header);
+    }
+    GpMaterialDestroy(opaque2);
+    GpMaterialDestroy(translucent);
+}
+
+GpTriStripMesh *NoStripEdges(GpTriStripMesh *mesh, void *) { return mesh; }
+
+GpTriStripTunnelData tunnelData = {1.0f, 8, GpTriStripDefaultCost, nullptr};
+GpTriStripData graphQuick = {FALSE, GpTriStripMeshQuick, nullptr};
+GpTriStripData graphQuickLoose = {TRUE, GpTriStripMeshQuick, nullptr};
+GpTriStripData graphTunnel = {FALSE, GpTriStripMeshTunnel, &tunnelData};
+GpTriStripData graphTunnelLoose = {TRUE, GpTriStripMeshTunnel, &tunnelData};
+GpTriStripData graphNone = {FALSE, NoStripEdges, nullptr};
+
+const Method methods[] = {
+    {"List", _gpTriListMeshGenerate, nullptr, false, true, false},
+    {"Trivial", GpBuildMeshGenerateTrivialTriStrip, nullptr, true, true, true},
+    {"Default", GpBuildMeshGenerateDefaultTriStrip, nullptr, true, true, false},
+    {"DefaultIgnoreWinding", GpBuildMeshGenerateDefaultIgnoreWindingTriStrip, nullptr, true,
+     false, false},
+    {"Preprocess", GpBuildMeshGeneratePreprocessTriStrip, nullptr, true, true, false},
+    {"PreprocessIgnoreWinding", GpBuildMeshGeneratePreprocessIgnoreWindingTriStrip, nullptr,
+     true, false, false},
+    {"Exhaustive", GpBuildMeshGenerateExhaustiveTriStrip, nullptr, true, true, false},
+    {"ExhaustiveIgnoreWinding", GpBuildMeshGenerateExhaustiveIgnoreWindingTriStrip, nullptr,
+     true, false, false},
+    {"GraphQuick", GpBuildMeshGenerateTriStrip, &graphQuick, true, true, false},
+    {"GraphQuickIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphQuickLoose, true, false,
+     false},
+    {"GraphTunnel", GpBuildMeshGenerateTriStrip, &graphTunnel, true, true, false},
+    {"GraphTunnelIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphTunnelLoose, true, false,
+     false},
+    {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
+                         [](const ::testing::TestParamInfo<Method> &info) {
+                             return std::string(info.param.name);
+                         });
+
+} // namespace
