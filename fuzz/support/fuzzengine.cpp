@@ -1,6 +1,8 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
-// process on the null driver with two small plugins whose data rides in
-// extension chunks, the game's file system for file streams, and a debug
+// process on the null driver with the world layer, the animation toolkit and
+// the skeleton plugin attached and a small plugin on frames, cameras and
+// materials whose data rides in extension chunks, the game's file system for
+// file streams, and a debug
 // handler that turns an assertion into an abort (an input must never make a
 // reader assert).
 #include "support/fuzztarget.h"
@@ -19,11 +21,14 @@
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
+#include "world/bamateri.h"
+#include "world/baworldplugin.h"
 
 // Module state.
 static ScopedNullDriver *fuzzDriver = nullptr;
 static GeInt32 frameWordsOffset = -1;
 static GeInt32 cameraWordsOffset = -1;
+static GeInt32 materialWordsOffset = -1;
 static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
 static bool scratchMade = false;
 
@@ -36,7 +41,7 @@ void FuzzEngineStart(void)
     if (fuzzDriver)
         return;
     fuzzDriver = new ScopedNullDriver();
-    if (!GeEngineInit(nullptr, 0, 2u << 20))
+    if (!GeEngineInit(nullptr, 0, 2u << 20) || !GpWorldPluginAttach())
         abort();
     FuzzRegisterPlugins();
     GeEngineOpenParams params = {nullptr};
@@ -157,6 +162,11 @@ FuzzWords *FuzzCameraWords(void *camera)
     return (FuzzWords *)((GeUInt8 *)camera + cameraWordsOffset);
 }
 
+FuzzWords *FuzzMaterialWords(void *material)
+{
+    return (FuzzWords *)((GeUInt8 *)material + materialWordsOffset);
+}
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 
@@ -228,7 +238,10 @@ static void FuzzRegisterPlugins(void)
                                              WordsConstruct, WordsDestruct, WordsCopy);
     cameraWordsOffset = GeCameraRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
                                                WordsConstruct, WordsDestruct, WordsCopy);
-    if (frameWordsOffset < 0 || cameraWordsOffset < 0 ||
+    materialWordsOffset = GpMaterialRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
+                                                   WordsConstruct, WordsDestruct, WordsCopy);
+    if (frameWordsOffset < 0 || cameraWordsOffset < 0 || materialWordsOffset < 0 ||
+        GpMaterialRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeFrameRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
         GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||

@@ -5,7 +5,9 @@
 
 #include <string>
 
+#include "failalloc.h"
 #include "meshcheck.h"
+#include "support/null_driver_raster.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
 #include "world/batrigraph.h"
@@ -68,6 +70,12 @@ TEST_F(MeshOptimiserTest, AnEmptyBuildMeshGivesTheSharedEmptyHeaderWithEitherFla
     }
 }
 
+TEST_F(MeshOptimiserTest, NoBuildMeshIsReportedAndGivesNoHeader)
+{
+    EXPECT_EQ(_gpMeshOptimise(nullptr, 1), nullptr);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_gpMeshOptimise", "buildMesh"));
+}
+
 TEST_F(MeshOptimiserTest, MethodSelection)
 {
     int token = 0;
@@ -117,6 +125,37 @@ TEST_F(MeshOptimiserTest, OpaqueMaterialsComeBeforeTranslucentOnes)
     EXPECT_EQ(GpMeshHeaderGetMeshes(header)[1].material, translucent);
     _gpMeshDestroy(header);
     GpMaterialDestroy(translucent);
+}
+
+TEST_F(MeshOptimiserTest, TexturesWithAlphaInTheirPixelFormatAreTranslucent)
+{
+    NullDriverInstallRasterFunctions();
+    const struct
+    {
+        GeInt32 format;
+        bool translucent;
+    } formats[] = {{geRASTERFORMAT8888, true}, {geRASTERFORMAT1555, true},
+                   {geRASTERFORMAT4444, true}, {geRASTERFORMAT888, false},
+                   {geRASTERFORMAT565, false}};
+    for (const auto &f : formats)
+    {
+        SCOPED_TRACE(f.format);
+        GeTexture *texture =
+            GeTextureCreate(GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | f.format));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(GeTextureGetRaster(texture), nullptr);
+        GpMaterial *textured = MakeMaterial(255, 255, 255, 255);
+        GpMaterialSetTexture(textured, texture);
+        GeTextureDestroy(texture);
+        // The textured material has the lower slot: only translucency puts it last.
+        GpBuildMesh *buildMesh = _gpBuildMeshCreate(2);
+        _gpBuildMeshAddTriangle(buildMesh, textured, 0, 1, 2, 0, 0, 0, 0);
+        _gpBuildMeshAddTriangle(buildMesh, material, 3, 4, 5, 1, 0, 0, 0);
+        GpMeshHeader *header = Optimise(buildMesh, 0);
+        EXPECT_EQ(GpMeshHeaderGetMeshes(header)[0].material == material, f.translucent);
+        _gpMeshDestroy(header);
+        GpMaterialDestroy(textured);
+    }
 }
 
 TEST_F(MeshOptimiserTest, KeysAfterTranslucencyAreRasterPipelineTextureAndSlot)
@@ -400,6 +439,39 @@ const Method methods[] = {
      false},
     {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
 };
+
+TEST_P(MethodTableTest, RunningOutOfMemoryAnywhereLeavesNothingBehind)
+{
+    const Method &m = GetParam();
+    GpMeshSetTriStripMethod(m.method, m.data);
+    for (int allowed = 0;; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        GpBuildMesh *buildMesh = MakeBuildMesh(Grid(3, 3), {material});
+        GpMeshHeader *header;
+        bool refused;
+        {
+            FailingAllocations failing(allowed);
+            header = _gpMeshOptimise(buildMesh, m.strip ? 1 : 0);
+            refused = failing.Refused();
+        }
+        // Either a whole header (some work, such as the list reorder or the
+        // tunnelling, goes without when refused) or none, and the build mesh
+        // is the caller's again.
+        if (header)
+            _gpMeshDestroy(header);
+        else
+        {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(buildMesh->numTriangles, 18u);
+            _gpBuildMeshDestroy(buildMesh);
+        }
+        if (!refused)
+            break;
+        ASSERT_LT(allowed, 200);
+    }
+    TakeError();
+}
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
                          [](const ::testing::TestParamInfo<Method> &info) {
