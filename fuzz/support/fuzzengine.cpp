@@ -1,7 +1,8 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
-// process on the null driver with the world layer attached and a small
-// plugin on frames, cameras and materials whose data rides in extension
-// chunks, the game's file system for file streams, and a debug
+// process on the null driver with the world layer, the animation toolkit and
+// the skeleton plugin attached and a small plugin on frames, cameras and
+// materials whose data rides in extension chunks, the game's file system for
+// file streams, and a debug
 // handler that turns an assertion into an abort (an input must never make a
 // reader assert).
 #include "support/fuzztarget.h"
@@ -16,6 +17,7 @@
 #include "geframe.h"
 #include "geframelist.h"
 #include "plcore/gechunk.h"
+#include "plugin/hanim/gphanim.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -244,6 +246,9 @@ static void FuzzRegisterPlugins(void)
         GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
         GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeCameraSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0)
+        abort();
+    // Skeletons ride in frame extensions, and animations need the toolkit.
+    if (!GtAnimInitialize() || !GpHAnimPluginAttach())
         abort();
 }
 
