@@ -29,7 +29,9 @@ static ScopedNullDriver *fuzzDriver = nullptr;
 static GeInt32 frameWordsOffset = -1;
 static GeInt32 cameraWordsOffset = -1;
 static GeInt32 materialWordsOffset = -1;
-static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
+// In memory when the system has a memory file system: a file is written for
+// every input.
+static char scratchPath[64];
 static bool scratchMade = false;
 
 static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message);
@@ -55,6 +57,8 @@ void FuzzEngineStart(void)
     if (!fs || !GtFSManagerRegister(fs))
         abort();
     GtFSManagerSetDefaultFileSystem(fs);
+    snprintf(scratchPath, sizeof(scratchPath), "%s/gelvane-fuzz-XXXXXX",
+             access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     int fd = mkstemp(scratchPath);
     if (fd < 0)
         abort();
