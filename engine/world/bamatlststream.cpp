@@ -72,7 +72,6 @@ GpMaterialList *_gpMaterialListStreamRead(GeStream *stream, GpMaterialList *matL
     // The struct holds exactly the count and one entry per slot.
     if (count < 0 || (length - 4) / 4 != (GeUInt32)count || (length - 4) % 4 != 0)
     {
-        GEASSERT((length - 4) / 4 == (GeUInt32)count);
         GPWORLDERROR(E_GE_READ);
         return NULL;
     }

@@ -19,7 +19,8 @@ GeStream *_gpRightsStreamWrite(GeStream *stream, const GxPipeline *pipeline)
 
 GeStream *_gpRightsStreamRead(GeStream *stream, GeInt32 length, GpPluginRights *rights)
 {
-    GEASSERT(length == 4 || length == 8);
+    if (length != 4 && length != 8)
+        GEMESSAGE("Render rights of %d bytes: 4 or 8 expected", (int)length);
     if (length < 4)
     {
         GPWORLDERROR(E_GE_READ);

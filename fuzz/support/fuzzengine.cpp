@@ -1,9 +1,10 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
 // process on the null driver (or, for targets that ask for it, on the
-// Direct3D 9 driver and the software device, on a headless window) with two
-// small plugins whose data rides in extension chunks, the game's file system
-// for file streams, and a debug handler that turns an assertion into an abort
-// (an input must never make a reader assert).
+// Direct3D 9 driver and the software device, on a headless window) with the
+// world layer attached and a small plugin on frames, cameras and materials
+// whose data rides in extension chunks, the game's file system for file
+// streams, and a debug handler that turns an assertion into an abort (an
+// input must never make a reader assert).
 #include "support/fuzztarget.h"
 
 #include <cstdio>
@@ -21,6 +22,8 @@
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
+#include "world/bamateri.h"
+#include "world/baworldplugin.h"
 
 // Module state.
 static bool fuzzStarted = false;
@@ -29,6 +32,7 @@ static const GeDriverEntry *previousDriver = nullptr;
 static HWND fuzzWindow = NULL;
 static GeInt32 frameWordsOffset = -1;
 static GeInt32 cameraWordsOffset = -1;
+static GeInt32 materialWordsOffset = -1;
 static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
 static bool scratchMade = false;
 
@@ -56,7 +60,7 @@ void FuzzEngineStart(void)
     }
     else
         fuzzDriver = new ScopedNullDriver();
-    if (!GeEngineInit(nullptr, 0, 2u << 20))
+    if (!GeEngineInit(nullptr, 0, 2u << 20) || !GpWorldPluginAttach())
         abort();
     FuzzRegisterPlugins();
     GeEngineOpenParams params = {fuzzWindow};
@@ -184,6 +188,11 @@ FuzzWords *FuzzCameraWords(void *camera)
     return (FuzzWords *)((GeUInt8 *)camera + cameraWordsOffset);
 }
 
+FuzzWords *FuzzMaterialWords(void *material)
+{
+    return (FuzzWords *)((GeUInt8 *)material + materialWordsOffset);
+}
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 
@@ -275,7 +284,10 @@ static void FuzzRegisterPlugins(void)
                                              WordsConstruct, WordsDestruct, WordsCopy);
     cameraWordsOffset = GeCameraRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
                                                WordsConstruct, WordsDestruct, WordsCopy);
-    if (frameWordsOffset < 0 || cameraWordsOffset < 0 ||
+    materialWordsOffset = GpMaterialRegisterPlugin(sizeof(FuzzWords), fuzzWordsPluginID,
+                                                   WordsConstruct, WordsDestruct, WordsCopy);
+    if (frameWordsOffset < 0 || cameraWordsOffset < 0 || materialWordsOffset < 0 ||
+        GpMaterialRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeFrameRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
         GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||

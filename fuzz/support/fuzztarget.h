@@ -68,7 +68,8 @@ void FuzzReadBothStreams(const uint8_t *data, size_t size, std::string (*read)(G
 GeStream *FuzzOpenWriter(void);
 FuzzBytes FuzzTakeWritten(GeStream *stream);
 
-// Plugins that the harness registers on frames and cameras before the engine
+// Plugins that the harness registers on frames, cameras and materials (after
+// attaching the world layer, as the game does) before the engine
 // opens, so that extension chunks have data to read: each saves up to
 // fuzzWordsMax 32-bit words.
 constexpr GeUInt32 fuzzWordsPluginID = 0x0FF1;
@@ -80,5 +81,6 @@ struct FuzzWords
 };
 FuzzWords *FuzzFrameWords(void *frame);
 FuzzWords *FuzzCameraWords(void *camera);
+FuzzWords *FuzzMaterialWords(void *material);
 
 #endif

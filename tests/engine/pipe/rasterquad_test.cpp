@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "driver/common/gerenderstate.h"
+#include "driver/d3d9/d3d9device.h"
+#include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "imfixture.h"
 
@@ -68,5 +70,38 @@ TEST_F(RasterQuadTest, RastersDrawnIntoTheCameraMatchTheirPicture)
     EXPECT_EQ(frame.at(18, 10) & 0xFFFFFF, 0x808080u) << "exactly 8 pixels wide";
     expectMatchesReference(frame, "im_rasterquad");
 }
+
+class CameraTextureQuadTest : public RasterQuadTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+// Directly as the render target, or, when the device refuses it as one,
+// drawn in the back buffer and copied over.
+TEST_P(CameraTextureQuadTest, ACameraTextureContextGetsTheQuadInItsTexture)
+{
+    GeRaster *target = GeRasterCreate(32, 32, 0, geRASTERTYPECAMERATEXTURE);
+    ASSERT_NE(target, nullptr);
+    ASSERT_NE(GeRasterPushContext(target), nullptr);
+    ASSERT_TRUE(GeRasterClear(0xFF000000u));
+    if (GetParam())
+        D3D9TestFailCall("SetRenderTarget", D3DERR_INVALIDCALL, 0, 1);
+    LogClear();
+    EXPECT_NE(GeRasterRenderFast(texture, 4, 4), nullptr);
+    EXPECT_EQ(Calls("StretchRect").size(), GetParam() ? 1u : 0u);
+    GeRasterPopContext();
+    EXPECT_EQ(GeD3D9GetCurrentD3DRenderTarget(0), _geD3D9Driver.backBuffer) << "the back buffer again";
+    GeUInt8 *pixels = GeRasterLock(target, 0, geRASTERLOCKREAD);
+    ASSERT_NE(pixels, nullptr);
+    const GeInt32 stride = GeRasterGetStride(target);
+    EXPECT_EQ(((GeUInt32 *)(pixels + 6 * stride))[6] & 0xFFFFFF, 0x00C000u);
+    EXPECT_EQ(((GeUInt32 *)(pixels + 2 * stride))[2] & 0xFFFFFF, 0x000000u) << "outside the quad";
+    GeRasterUnlock(target);
+    GeRasterDestroy(target);
+}
+
+INSTANTIATE_TEST_SUITE_P(RenderTargetOrCopy, CameraTextureQuadTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return info.param ? "Copied" : "RenderTarget";
+                         });
 
 } // namespace

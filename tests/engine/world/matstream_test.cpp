@@ -290,8 +290,8 @@ TEST_F(MaterialStreamTest, RightsOfOtherLengthsAreRefusedOrTrimmed)
     GpMaterial *read = ReadMaterial(MaterialWithRights({rightsPluginID, 5, 6}));
     ASSERT_NE(read, nullptr);
     EXPECT_EQ(rightsCall.extraData, 5u);
-    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_gpRightsStreamRead",
-                            "length == 4 || length == 8"));
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "_gpRightsStreamRead",
+                            "Render rights of 12 bytes: 4 or 8 expected"));
     GpMaterialDestroy(read);
 }
 

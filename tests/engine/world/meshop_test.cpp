@@ -3,9 +3,12 @@
 // strip method's worked examples and its output over a table of meshes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
+#include "failalloc.h"
 #include "meshcheck.h"
+#include "support/null_driver_raster.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
 #include "world/batrigraph.h"
@@ -68,6 +71,12 @@ TEST_F(MeshOptimiserTest, AnEmptyBuildMeshGivesTheSharedEmptyHeaderWithEitherFla
     }
 }
 
+TEST_F(MeshOptimiserTest, NoBuildMeshIsReportedAndGivesNoHeader)
+{
+    EXPECT_EQ(_gpMeshOptimise(nullptr, 1), nullptr);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_gpMeshOptimise", "buildMesh"));
+}
+
 TEST_F(MeshOptimiserTest, MethodSelection)
 {
     int token = 0;
@@ -117,6 +126,37 @@ TEST_F(MeshOptimiserTest, OpaqueMaterialsComeBeforeTranslucentOnes)
     EXPECT_EQ(GpMeshHeaderGetMeshes(header)[1].material, translucent);
     _gpMeshDestroy(header);
     GpMaterialDestroy(translucent);
+}
+
+TEST_F(MeshOptimiserTest, TexturesWithAlphaInTheirPixelFormatAreTranslucent)
+{
+    NullDriverInstallRasterFunctions();
+    const struct
+    {
+        GeInt32 format;
+        bool translucent;
+    } formats[] = {{geRASTERFORMAT8888, true}, {geRASTERFORMAT1555, true},
+                   {geRASTERFORMAT4444, true}, {geRASTERFORMAT888, false},
+                   {geRASTERFORMAT565, false}};
+    for (const auto &f : formats)
+    {
+        SCOPED_TRACE(f.format);
+        GeTexture *texture =
+            GeTextureCreate(GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | f.format));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(GeTextureGetRaster(texture), nullptr);
+        GpMaterial *textured = MakeMaterial(255, 255, 255, 255);
+        GpMaterialSetTexture(textured, texture);
+        GeTextureDestroy(texture);
+        // The textured material has the lower slot: only translucency puts it last.
+        GpBuildMesh *buildMesh = _gpBuildMeshCreate(2);
+        _gpBuildMeshAddTriangle(buildMesh, textured, 0, 1, 2, 0, 0, 0, 0);
+        _gpBuildMeshAddTriangle(buildMesh, material, 3, 4, 5, 1, 0, 0, 0);
+        GpMeshHeader *header = Optimise(buildMesh, 0);
+        EXPECT_EQ(GpMeshHeaderGetMeshes(header)[0].material == material, f.translucent);
+        _gpMeshDestroy(header);
+        GpMaterialDestroy(textured);
+    }
 }
 
 TEST_F(MeshOptimiserTest, KeysAfterTranslucencyAreRasterPipelineTextureAndSlot)
@@ -220,6 +260,19 @@ TEST_F(MeshOptimiserTest, DefaultStripperWorkedExamples)
     EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {1, 2, 3}}), (std::vector<GeUInt16>{0, 1, 2, 1, 1, 2, 3}));
 }
 
+TEST_F(MeshOptimiserTest, StrippersLeaveDegenerateTrianglesOut)
+{
+    // Strips through the two degenerate triangles would draw (0, 2, 1).
+    for (auto method : {GpBuildMeshGenerateDefaultTriStrip, GpBuildMeshGenerateExhaustiveTriStrip})
+    {
+        EXPECT_EQ(StripOf(method, {{0, 1, 2}, {0, 2, 0}, {1, 0, 0}}),
+                  (std::vector<GeUInt16>{0, 1, 2}));
+        GpMeshSetTriStripMethod(method, nullptr);
+        GpMeshHeader *header = _gpMeshOptimise(MakeBuildMesh({{0, 0, 1}, {2, 2, 2}}, material), 1);
+        EXPECT_EQ(header, &gpMeshEmptyHeader) << "nothing to draw";
+    }
+}
+
 TEST_F(MeshOptimiserTest, ExhaustiveStripperMatchesTheDefaultOnIsolatedTriangles)
 {
     const std::vector<Tri> isolated = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
@@ -286,6 +339,23 @@ std::vector<TestTriangle> Grid(int w, int h)
     return tris;
 }
 
+// Triangles over a few vertices, seeded so that every run is the same:
+// shared edges of either direction, repeats and degenerate ones.
+std::vector<TestTriangle> Soup(unsigned seed, int count, int vertices)
+{
+    std::mt19937 random(seed);
+    std::vector<TestTriangle> tris;
+    for (int i = 0; i < count; i++)
+    {
+        TestTriangle t;
+        for (GeUInt16 &v : t.v)
+            v = (GeUInt16)(random() % (unsigned)vertices);
+        t.slot = (int)(random() % 3);
+        tris.push_back(t);
+    }
+    return tris;
+}
+
 std::vector<Shape> Shapes()
 {
     std::vector<TestTriangle> fan;
@@ -302,6 +372,8 @@ std::vector<Shape> Shapes()
         {"mixed winding", {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 2, 4}, 0}, {{4, 3, 5}, 0}}},
         {"degenerate", {{{0, 1, 2}, 0}, {{2, 1, 1}, 0}, {{2, 1, 3}, 0}, {{4, 4, 4}, 0}}},
         {"duplicate", {{{0, 1, 2}, 0}, {{0, 1, 2}, 0}, {{2, 1, 3}, 0}, {{2, 1, 3}, 0}}},
+        {"soup", Soup(1, 120, 16)},
+        {"dense soup", Soup(2, 200, 8)},
         {"three materials one translucent",
          {{{0, 1, 2}, 2}, {{2, 1, 3}, 1}, {{2, 3, 4}, 0}, {{4, 3, 5}, 2}, {{5, 3, 6}, 1},
           {{6, 7, 5}, 0}}},
@@ -365,6 +437,7 @@ TEST_P(MethodTableTest, DrawsTheInputTrianglesWithOneMeshPerMaterialRun)
                     wantDrawn.push_back(t);
             EXPECT_EQ(Canonical(got, m.oriented), Canonical(wantDrawn, m.oriented));
         }
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty()) << "no precondition failed";
         _gpMeshDestroy(header);
     }
     GpMaterialDestroy(opaque2);
@@ -400,6 +473,39 @@ const Method methods[] = {
      false},
     {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
 };
+
+TEST_P(MethodTableTest, RunningOutOfMemoryAnywhereLeavesNothingBehind)
+{
+    const Method &m = GetParam();
+    GpMeshSetTriStripMethod(m.method, m.data);
+    for (int allowed = 0;; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        GpBuildMesh *buildMesh = MakeBuildMesh(Grid(3, 3), {material});
+        GpMeshHeader *header;
+        bool refused;
+        {
+            FailingAllocations failing(allowed);
+            header = _gpMeshOptimise(buildMesh, m.strip ? 1 : 0);
+            refused = failing.Refused();
+        }
+        // Either a whole header (some work, such as the list reorder or the
+        // tunnelling, goes without when refused) or none, and the build mesh
+        // is the caller's again.
+        if (header)
+            _gpMeshDestroy(header);
+        else
+        {
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(buildMesh->numTriangles, 18u);
+            _gpBuildMeshDestroy(buildMesh);
+        }
+        if (!refused)
+            break;
+        ASSERT_LT(allowed, 200);
+    }
+    TakeError();
+}
 
 INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
                          [](const ::testing::TestParamInfo<Method> &info) {
