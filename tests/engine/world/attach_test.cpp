@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "worldtest.h"
+#include "world/baclump.h"
 #include "world/bamodules.h"
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
