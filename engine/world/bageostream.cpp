@@ -332,6 +332,11 @@ static BOOL GeometryReadMorphTargets(GeStream *stream, GpGeometry *geometry,
             (hasNormals && !target->normals) || *consumed + arrays > length)
             return ReadRefused();
         target->boundingSphere = sphere;
+        // Arrays the file does not supply are zero rather than as allocated.
+        if (!hasVertices && target->verts)
+            memset(target->verts, 0, arrayBytes);
+        if (!hasNormals && target->normals)
+            memset(target->normals, 0, arrayBytes);
         if (hasVertices && !GeStreamReadReal(stream, (GeReal *)target->verts, arrayBytes))
             return FALSE;
         if (hasNormals && !GeStreamReadReal(stream, (GeReal *)target->normals, arrayBytes))
