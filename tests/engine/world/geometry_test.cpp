@@ -336,3 +336,20 @@ TEST_F(GeometryTest, ForAllMaterialsStopsAtTheFirstNull)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(GeometryTest, GeometriesStillAliveAtStopAreReported)
+{
+    GpGeometry *forgotten = GpGeometryCreate(3, 0, 0);
+    GpGeometry *released = GpGeometryCreate(3, 0, 0);
+    GpGeometryDestroy(released);
+    ASSERT_TRUE(GeEngineStop());
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "_gpGeometryClose",
+                            "1 geometries were still alive at close"));
+    // The engine cannot free what it does not track; the test does.
+    GeFree(forgotten->morphTargets);
+    GeFree(forgotten);
+}
+
+} // namespace
