@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "handmodels.h"
 #include "support/modelbuilder.h"
 #include "support/streamtest.h"
 #include "worldtest.h"
@@ -75,6 +76,29 @@ TEST_F(GeoStreamTest, TheQuadRoundTripsWithA200ByteStruct)
     EXPECT_TRUE(reports.All().empty());
     GpGeometryDestroy(copy);
     GpGeometryDestroy(quad);
+}
+
+TEST_F(GeoStreamTest, TheHandBuiltQuadReadsToWhatItDescribes)
+{
+    for (bool withMeshes : {false, true})
+    {
+        GpGeometry *quad = Read(HandGeometry(withMeshes));
+        ASSERT_NE(quad, nullptr);
+        EXPECT_EQ(quad->flags, 0x1Cu);
+        EXPECT_EQ(quad->numTexCoordSets, 1);
+        EXPECT_EQ(quad->preLitColours[2].green, 0x40);
+        EXPECT_EQ(quad->texCoords[0][1].u, 1.0f);
+        EXPECT_EQ(quad->triangles[1].vertIndex[0], 1);
+        EXPECT_EQ(quad->triangles[1].vertIndex[1], 3);
+        EXPECT_EQ(quad->morphTargets[0].verts[3].y, 1.0f);
+        EXPECT_EQ(quad->morphTargets[0].normals[0].z, 1.0f);
+        EXPECT_EQ(GpMaterialGetColor(quad->matList.materials[0])->red, 255);
+        EXPECT_EQ(GpMeshHeaderGetPrimType(quad->meshHeader), gePRIMTYPETRILIST);
+        EXPECT_EQ(quad->meshHeader->totalIndices, 6u);
+        EXPECT_EQ(GeometryStreamGetSizeActual(quad), 200u);
+        GpGeometryDestroy(quad);
+    }
+    EXPECT_TRUE(reports.All().empty());
 }
 
 TEST_F(GeoStreamTest, TrianglesAreTwoWordsWithTheMaterialLast)
