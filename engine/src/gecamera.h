@@ -15,7 +15,8 @@
 #include "plcore/gematrix.h"
 #include "plcore/geshape.h"
 
-enum GeCameraProjection
+// Read from files: a fixed size, so that any word from a file is a value of the type.
+enum GeCameraProjection : GeInt32
 {
     geNACAMERAPROJECTION = 0,
     geCAMERAPROJPERSPECTIVE = 1,

@@ -1,7 +1,8 @@
 // gecamerastream.cpp - the camera chunk: writing a camera's settings and
-// plugin data, and reading them into a new camera through the setters, so
-// that values the setters refuse (an empty view window, clip planes out of
-// order, an unknown projection) refuse the whole camera.
+// plugin data, and reading them into a new camera. The reader checks every
+// value a camera cannot use (an empty view window, clip planes out of order,
+// an unknown projection) itself, with the setters' errors, and refuses the
+// whole camera; the setters' assertions are left for programming errors.
 #include "gecamerastream.h"
 
 #include "plcore/gechunk.h"
@@ -15,7 +16,8 @@ static_assert(sizeof(GeCameraChunkInfo) == 32, "the camera struct chunk holds 32
 #define geCAMERACHUNKFIXEDSIZE (geCHUNKHEADERSIZE + sizeof(GeCameraChunkInfo) + geCHUNKHEADERSIZE)
 
 static BOOL CameraReadStruct(GeStream *stream, GeCameraChunkInfo *info, GeInt32 *bytesRead);
-static BOOL CameraApplyInfo(GeCamera *camera, const GeCameraChunkInfo *info);
+static BOOL CameraInfoIsValid(const GeCameraChunkInfo *info);
+static void CameraApplyInfo(GeCamera *camera, const GeCameraChunkInfo *info);
 
 GeUInt32 GeCameraStreamGetSize(const GeCamera *camera)
 {
@@ -52,20 +54,18 @@ GeCamera *GeCameraStreamRead(GeStream *stream)
     GEASSERT(stream);
     GeCameraChunkInfo cam;
     GeInt32 bytesRead;
-    if (!CameraReadStruct(stream, &cam, &bytesRead))
+    if (!CameraReadStruct(stream, &cam, &bytesRead) || !CameraInfoIsValid(&cam))
         return NULL;
-    GeUInt32 size = (GeUInt32)bytesRead - geCHUNKHEADERSIZE;
-    GEASSERT(size <= sizeof(cam));
 
     GeCamera *camera = GeCameraCreate();
     if (!camera)
         return NULL;
-    if (!_gePluginRegistryReadDataChunks(&cameraTKList, stream, camera) ||
-        !CameraApplyInfo(camera, &cam))
+    if (!_gePluginRegistryReadDataChunks(&cameraTKList, stream, camera))
     {
         GeCameraDestroy(camera);
         return NULL;
     }
+    CameraApplyInfo(camera, &cam);
     return camera;
 }
 
@@ -110,7 +110,7 @@ static BOOL CameraReadStruct(GeStream *stream, GeCameraChunkInfo *info, GeInt32 
         return FALSE;
     memset(info, 0, sizeof(*info));
     GeUInt32 recordBytes = length < sizeof(*info) ? length : (GeUInt32)sizeof(*info);
-    if (GeStreamRead(stream, info, recordBytes) != recordBytes)
+    if (recordBytes && GeStreamRead(stream, info, recordBytes) != recordBytes)
     {
         GEERROR(E_GE_READ);
         return FALSE;
@@ -125,22 +125,50 @@ static BOOL CameraReadStruct(GeStream *stream, GeCameraChunkInfo *info, GeInt32 
     return TRUE;
 }
 
-// The setters refuse what a camera cannot use; the clip planes are applied
-// in the order that keeps near before far at every step.
-static BOOL CameraApplyInfo(GeCamera *camera, const GeCameraChunkInfo *info)
+// What the setters would refuse, refused here with their errors. The checks
+// are written so that NaN fails each of them.
+static BOOL CameraInfoIsValid(const GeCameraChunkInfo *info)
 {
-    if (!GeCameraSetViewWindow(camera, &info->viewWindow) ||
-        !GeCameraSetViewOffset(camera, &info->viewOffset))
+    if (!(info->viewWindow.x > 0.0f && info->viewWindow.y > 0.0f))
+    {
+        GEERROR(E_GE_BADWINDOW);
         return FALSE;
+    }
+    if (!(info->nearPlane > 0.0f))
+    {
+        GEERROR(E_GE_NEGCLIPPLANE);
+        return FALSE;
+    }
+    if (!(info->nearPlane < info->farPlane))
+    {
+        GEERROR(E_GE_BADPARAM, "Near clip plane must lie before the far clip plane");
+        return FALSE;
+    }
+    // The raw word: only then is it a projection.
+    if (info->projection != geCAMERAPROJPERSPECTIVE && info->projection != geCAMERAPROJPARALLEL)
+    {
+        GEERROR(E_GE_BADPARAM, "Invalid projection type specified");
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// Applies checked values; the clip planes go in the order that keeps near
+// before far at every step.
+static void CameraApplyInfo(GeCamera *camera, const GeCameraChunkInfo *info)
+{
+    GeCameraSetViewWindow(camera, &info->viewWindow);
+    GeCameraSetViewOffset(camera, &info->viewOffset);
     if (info->nearPlane < GeCameraGetFarClipPlane(camera))
     {
-        if (!GeCameraSetNearClipPlane(camera, info->nearPlane) ||
-            !GeCameraSetFarClipPlane(camera, info->farPlane))
-            return FALSE;
+        GeCameraSetNearClipPlane(camera, info->nearPlane);
+        GeCameraSetFarClipPlane(camera, info->farPlane);
     }
-    else if (!GeCameraSetFarClipPlane(camera, info->farPlane) ||
-             !GeCameraSetNearClipPlane(camera, info->nearPlane))
-        return FALSE;
+    else
+    {
+        GeCameraSetFarClipPlane(camera, info->farPlane);
+        GeCameraSetNearClipPlane(camera, info->nearPlane);
+    }
     GeCameraSetFogDistance(camera, info->fogPlane);
-    return GeCameraSetProjection(camera, (GeCameraProjection)info->projection) != NULL;
+    GeCameraSetProjection(camera, (GeCameraProjection)info->projection);
 }

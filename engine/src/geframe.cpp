@@ -61,7 +61,7 @@ BOOL GeFrameDestroyHierarchy(GeFrame *frame)
     // Detached first, so that no parent keeps a pointer to freed frames.
     if (GeFrameGetParent(frame))
         GeFrameRemoveChild(frame);
-    _geFrameFreeHierarchy(frame);
+    _geFrameFreeHierarchy(frame, TRUE);
     return TRUE;
 }
 
@@ -112,9 +112,10 @@ GeMatrix *GeFrameGetMatrix(GeFrame *frame)
 GeInt32 GeFrameCount(GeFrame *frame)
 {
     FRAMEASSERTS(frame);
-    GeInt32 count = 1;
-    for (GeFrame *child = frame->child; child; child = child->next)
-        count += GeFrameCount(child);
+    GeInt32 count = 0;
+    GeInt32 depth = 0;
+    for (GeFrame *f = frame; f; f = _geFrameWalkNext(f, frame, &depth))
+        count++;
     return count;
 }
 
@@ -334,23 +335,30 @@ void *_geFrameClose(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
 
 void _geFrameSetHierarchyRoot(GeFrame *frame, GeFrame *root)
 {
-    frame->root = root;
-    for (GeFrame *child = frame->child; child; child = child->next)
-        _geFrameSetHierarchyRoot(child, root);
+    GeInt32 depth = 0;
+    for (GeFrame *f = frame; f; f = _geFrameWalkNext(f, frame, &depth))
+        f->root = root;
 }
 
-void _geFrameFreeHierarchy(GeFrame *frame)
+void _geFrameFreeHierarchy(GeFrame *frame, BOOL destructPlugins)
 {
-    GeFrame *child = frame->child;
-    while (child)
+    GeFrame *f = frame;
+    for (;;)
     {
-        GeFrame *next = child->next;
-        _geFrameFreeHierarchy(child);
-        child = next;
+        f = _geFrameWalkFirstChildrenFirst(f);
+        // f has no children left: unlink it from its parent, whose first
+        // child it is, and free it.
+        GeFrame *parent = (f == frame) ? NULL : (GeFrame *)geObjectGetParent(f);
+        if (parent)
+            parent->child = f->next;
+        if (destructPlugins)
+            _gePluginRegistryDeInitObject(&frameTKList, f);
+        _geFrameDirtyForget(f);
+        GeFreeListFree(GEFRAMEGLOBAL(frameFreeList), f);
+        if (!parent)
+            return;
+        f = parent;
     }
-    _gePluginRegistryDeInitObject(&frameTKList, frame);
-    _geFrameDirtyForget(frame);
-    GeFreeListFree(GEFRAMEGLOBAL(frameFreeList), frame);
 }
 
 // ---------------------------------------------------------------------------
@@ -388,9 +396,13 @@ static void FrameOrphanChildren(GeFrame *frame)
     frame->child = NULL;
 }
 
-// TRUE when ancestor is frame itself or one of frame's parents.
+// TRUE when ancestor is frame itself or one of frame's parents. A frame
+// without children is nobody's parent: attaching such a frame (as a reader
+// does with every frame it makes) costs no walk up the hierarchy.
 static BOOL geFrameIsAParentOf(const GeFrame *ancestor, const GeFrame *frame)
 {
+    if (!ancestor->child)
+        return ancestor == frame;
     for (const GeFrame *f = frame; f; f = (const GeFrame *)geObjectGetParent(f))
         if (f == ancestor)
             return TRUE;

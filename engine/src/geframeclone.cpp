@@ -3,9 +3,9 @@
 // clump clone) can map source frames to clones before the links are purged.
 #include "geframeimpl.h"
 
-static GeFrame *FrameCloneRecurse(GeFrame *source, GeFrame *root);
 static GeFrame *FrameCloneTop(GeFrame *root);
-static void FrameFreeClonedChildren(GeFrame *clone);
+static GeFrame *FrameCloneFrames(GeFrame *source);
+static BOOL FrameCloneRunPlugins(GeFrame *source);
 
 GeFrame *GeFrameCloneHierarchy(GeFrame *root)
 {
@@ -35,7 +35,12 @@ GeFrame *_geFramePurgeClone(GeFrame *root)
 
 static GeFrame *FrameCloneTop(GeFrame *root)
 {
-    GeFrame *clone = FrameCloneRecurse(root, NULL);
+    GeFrame *clone = FrameCloneFrames(root);
+    if (clone && !FrameCloneRunPlugins(root))
+    {
+        _geFrameFreeHierarchy(clone, FALSE);
+        clone = NULL;
+    }
     if (!clone)
     {
         // Some source root fields may point at clones that were freed.
@@ -50,62 +55,69 @@ static GeFrame *FrameCloneTop(GeFrame *root)
     return clone;
 }
 
-// Clones source and everything below it; root is the new hierarchy's root,
-// NULL at the top (the clone is then its own root).
-static GeFrame *FrameCloneRecurse(GeFrame *source, GeFrame *root)
+// Makes the clone of every frame of source's subtree, parents first, and
+// links each to its clone through the source's root field. Each clone goes
+// at the head of its parent clone's children, so the clones list their
+// children in the reverse order. Plugins are not run yet; NULL when a frame
+// cannot be had.
+static GeFrame *FrameCloneFrames(GeFrame *source)
 {
-    GeFrame *clone = (GeFrame *)GeFreeListAlloc(GEFRAMEGLOBAL(frameFreeList), geFRAMEHINT);
-    if (!clone)
-        return NULL;
-    GEASSERT(GEFREELISTALIGNED(clone, GEFRAMEGLOBAL(frameFreeList)));
-
-    clone->object = source->object;
-    geObjectSetParent(clone, NULL);
-    // A clone lives in the free list's memory even when its source is static.
-    geObjectSetPrivateFlags(clone, geObjectGetPrivateFlags(clone) & ~geFRAMEPRIVATESTATIC);
-    _geFrameDirtyLinkReset(clone);
-    GeLinkListInitialize(&clone->attachedObjects);
-    GeMatrixCopy(&clone->modelling, &source->modelling);
-    GeMatrixCopy(&clone->ltm, &source->ltm);
-    clone->child = NULL;
-    clone->next = NULL;
-    clone->root = root ? root : clone;
-    source->root = clone;
-
-    for (GeFrame *child = source->child; child; child = child->next)
+    GeFrame *top = NULL;
+    GeInt32 depth = 0;
+    for (GeFrame *s = source; s; s = _geFrameWalkNext(s, source, &depth))
     {
-        GeFrame *childClone = FrameCloneRecurse(child, clone->root);
-        if (!childClone)
+        GeFrame *clone = (GeFrame *)GeFreeListAlloc(GEFRAMEGLOBAL(frameFreeList), geFRAMEHINT);
+        if (!clone)
         {
-            FrameFreeClonedChildren(clone);
-            GeFreeListFree(GEFRAMEGLOBAL(frameFreeList), clone);
+            if (top)
+                _geFrameFreeHierarchy(top, FALSE);
             return NULL;
         }
-        // At the head: the clone lists its children in the reverse order.
-        childClone->next = clone->child;
-        clone->child = childClone;
-        geObjectSetParent(childClone, clone);
-    }
+        GEASSERT(GEFREELISTALIGNED(clone, GEFRAMEGLOBAL(frameFreeList)));
 
-    if (!_gePluginRegistryInitObject(&frameTKList, clone))
-    {
-        FrameFreeClonedChildren(clone);
-        GeFreeListFree(GEFRAMEGLOBAL(frameFreeList), clone);
-        return NULL;
+        clone->object = s->object;
+        geObjectSetParent(clone, NULL);
+        // A clone lives in the free list's memory even when its source is static.
+        geObjectSetPrivateFlags(clone, geObjectGetPrivateFlags(clone) & ~geFRAMEPRIVATESTATIC);
+        _geFrameDirtyLinkReset(clone);
+        GeLinkListInitialize(&clone->attachedObjects);
+        GeMatrixCopy(&clone->modelling, &s->modelling);
+        GeMatrixCopy(&clone->ltm, &s->ltm);
+        clone->child = NULL;
+        clone->next = NULL;
+        if (!top)
+            top = clone;
+        clone->root = top;
+        if (s != source)
+        {
+            // The parent was cloned before: its root field leads to its clone.
+            GeFrame *parentClone = ((GeFrame *)geObjectGetParent(s))->root;
+            clone->next = parentClone->child;
+            parentClone->child = clone;
+            geObjectSetParent(clone, parentClone);
+        }
+        s->root = clone;
     }
-    _gePluginRegistryCopyObject(&frameTKList, clone, source);
-    return clone;
+    return top;
 }
 
-static void FrameFreeClonedChildren(GeFrame *clone)
+// Runs the plugin constructors and copy callbacks of every clone, children
+// first. When a constructor refuses, the clones done so far are destructed
+// again (the others never were constructed) and FALSE is returned.
+static BOOL FrameCloneRunPlugins(GeFrame *source)
 {
-    GeFrame *child = clone->child;
-    while (child)
+    GeFrame *s = _geFrameWalkFirstChildrenFirst(source);
+    for (; s; s = _geFrameWalkNextChildrenFirst(s, source))
     {
-        GeFrame *next = child->next;
-        geObjectSetParent(child, NULL);
-        _geFrameFreeHierarchy(child);
-        child = next;
+        if (!_gePluginRegistryInitObject(&frameTKList, s->root))
+            break;
+        _gePluginRegistryCopyObject(&frameTKList, s->root, s);
     }
-    clone->child = NULL;
+    if (!s)
+        return TRUE;
+    GeFrame *failed = s;
+    for (s = _geFrameWalkFirstChildrenFirst(source); s != failed;
+         s = _geFrameWalkNextChildrenFirst(s, source))
+        _gePluginRegistryDeInitObject(&frameTKList, s->root);
+    return FALSE;
 }

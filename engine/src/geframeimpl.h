@@ -34,11 +34,52 @@ inline void _geFrameDirtyUnlink(GeFrame *frame)
     _geFrameDirtyLinkReset(frame);
 }
 
+// The frame after frame in a walk of top's subtree that visits parents
+// before children and siblings in list order; NULL at the end. depth goes up
+// by one into a child and down by one per level climbed. Hierarchies read
+// from files can be any depth, so every walk over frames goes without
+// recursion.
+inline GeFrame *_geFrameWalkNext(GeFrame *frame, const GeFrame *top, GeInt32 *depth)
+{
+    if (frame->child)
+    {
+        (*depth)++;
+        return frame->child;
+    }
+    while (frame != top)
+    {
+        if (frame->next)
+            return frame->next;
+        frame = (GeFrame *)geObjectGetParent(frame);
+        (*depth)--;
+    }
+    return NULL;
+}
+
+// The same subtree children first: the first frame of the walk, and the one
+// after frame (NULL after top).
+inline GeFrame *_geFrameWalkFirstChildrenFirst(GeFrame *top)
+{
+    while (top->child)
+        top = top->child;
+    return top;
+}
+
+inline GeFrame *_geFrameWalkNextChildrenFirst(GeFrame *frame, const GeFrame *top)
+{
+    if (frame == top)
+        return NULL;
+    if (frame->next)
+        return _geFrameWalkFirstChildrenFirst(frame->next);
+    return (GeFrame *)geObjectGetParent(frame);
+}
+
 // Sets the root field of frame and of every frame below it.
 void _geFrameSetHierarchyRoot(GeFrame *frame, GeFrame *root);
-// Runs the plugin destructors of frame and everything below it and frees
-// them, children first; frame must have no parent.
-void _geFrameFreeHierarchy(GeFrame *frame);
+// Frees frame and everything below it, children first, running their plugin
+// destructors when asked (not for clones whose constructors never ran);
+// frame must have no parent.
+void _geFrameFreeHierarchy(GeFrame *frame, BOOL destructPlugins);
 // Takes a listed root out of the dirty-frame list and clears its pending bits.
 void _geFrameDirtyForget(GeFrame *frame);
 

@@ -16,11 +16,11 @@ static GeInt32 frameListAutoUpdate = 1;
 
 #define geFRAMELISTENGINEHINT (geMEMHINTENGINE | 0x0E)
 #define geFRAMELISTOBJECTHINT (geMEMHINTOBJECT | 0x0E)
+#define geFRAMELISTWORKHINT (geMEMHINTTEMPORARY | 0x0E)
 // Records read before the array first grows; a count from a file cannot
 // make the reader allocate more than the records it actually finds.
 #define geFRAMELISTREADBATCH 64
 
-static void FrameListAppendBreadthFirst(GeFrameList *frameList, GeInt32 *count, GeFrame *frame);
 static void FrameListSetMatrix(GeFrame *frame, const geStreamFrame *record);
 static GeFrameList *FrameListReadFail(GeFrameList *frameList, GeInt32 framesMade);
 static BOOL FrameListGrow(GeFrameList *frameList, GeInt32 *capacity, GeInt32 needed);
@@ -37,10 +37,32 @@ GeFrameList *_geFrameListInitialize(GeFrameList *frameList, GeFrame *frame)
         GEERROR(E_GE_NOMEM, (GeInt32)bytes);
         return NULL;
     }
+    // The frames whose children are still to be listed, the last listed on
+    // top: so a frame's later siblings, with their subtrees, come before its
+    // own children, and every parent comes before its children.
+    GeFrame **pending = (GeFrame **)GeMalloc(bytes, geFRAMELISTWORKHINT);
+    if (!pending)
+    {
+        GeFree(frameList->frames);
+        frameList->frames = NULL;
+        GEERROR(E_GE_NOMEM, (GeInt32)bytes);
+        return NULL;
+    }
     frameList->numFrames = numFrames;
     GeInt32 count = 0;
+    GeInt32 numPending = 0;
     frameList->frames[count++] = frame;
-    FrameListAppendBreadthFirst(frameList, &count, frame->child);
+    pending[numPending++] = frame;
+    while (numPending)
+    {
+        GeFrame *parent = pending[--numPending];
+        for (GeFrame *child = parent->child; child; child = child->next)
+        {
+            frameList->frames[count++] = child;
+            pending[numPending++] = child;
+        }
+    }
+    GeFree(pending);
     return frameList;
 }
 
@@ -210,19 +232,6 @@ GeInt32 GeFrameSetStreamAlwaysCallBack(GeUInt32 pluginID, GePluginDataChunkAlway
 
 // ---------------------------------------------------------------------------
 // Internal helpers
-
-// Appends frame and its later siblings, then the children of each, the last
-// sibling's first: so a frame's later siblings with their subtrees come
-// before its own children.
-static void FrameListAppendBreadthFirst(GeFrameList *frameList, GeInt32 *count, GeFrame *frame)
-{
-    GeInt32 first = *count;
-    for (GeFrame *sibling = frame; sibling; sibling = sibling->next)
-        frameList->frames[(*count)++] = sibling;
-    for (GeInt32 i = *count - 1; i >= first; i--)
-        if (frameList->frames[i]->child)
-            FrameListAppendBreadthFirst(frameList, count, frameList->frames[i]->child);
-}
 
 // The matrix flags come from the content, not from the record.
 static void FrameListSetMatrix(GeFrame *frame, const geStreamFrame *record)

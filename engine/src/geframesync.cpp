@@ -10,10 +10,10 @@
 static GeFrame *syncingRoot = NULL;
 static BOOL syncingRootRelisted = FALSE;
 
-static void FrameSyncHierarchyLTMRecurse(GeFrame *frame, GeUInt32 flags);
+static void FrameSyncHierarchyLTM(GeFrame *root, GeUInt32 rootFlags);
 static void FrameSyncObjects(GeFrame *frame);
-static void FrameSyncHierarchyRecurse(GeFrame *frame, GeUInt32 inherited);
-static void FrameSyncHierarchyRecurseNoLTM(GeFrame *frame);
+static void FrameSyncHierarchy(GeFrame *root, GeUInt32 rootFlags);
+static void FrameSyncHierarchyNoLTM(GeFrame *root);
 
 GeFrame *GeFrameUpdateObjects(GeFrame *frame)
 {
@@ -75,8 +75,7 @@ GeMatrix *GeFrameGetLTM(GeFrame *frame)
     {
         if (rootFlags & geFRAMEPRIVATESUBTREESYNCLTM)
             GeMatrixCopy(&root->ltm, &root->modelling);
-        for (GeFrame *child = root->child; child; child = child->next)
-            FrameSyncHierarchyLTMRecurse(child, rootFlags);
+        FrameSyncHierarchyLTM(root, rootFlags);
         // Objects are still told at the next pass: 0x02 and 0x08 stay.
         geObjectSetPrivateFlags(root, geObjectGetPrivateFlags(root) &
                                           ~(geFRAMEPRIVATEHIERARCHYSYNCLTM |
@@ -120,14 +119,12 @@ BOOL _geFrameSyncDirty(void)
             if (flags & geFRAMEPRIVATESUBTREESYNCLTM)
                 GeMatrixCopy(&root->ltm, &root->modelling);
             FrameSyncObjects(root);
-            for (GeFrame *child = root->child; child; child = child->next)
-                FrameSyncHierarchyRecurse(child, flags & geFRAMEPRIVATESUBTREESYNCLTM);
+            FrameSyncHierarchy(root, flags);
         }
         else
         {
             FrameSyncObjects(root);
-            for (GeFrame *child = root->child; child; child = child->next)
-                FrameSyncHierarchyRecurseNoLTM(child);
+            FrameSyncHierarchyNoLTM(root);
         }
 
         if (syncingRoot == root && !syncingRootRelisted)
@@ -178,20 +175,37 @@ GeObjectHasFrame *_geObjectHasFrameReleaseFrame(void *object)
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// The lazy recomputation below the root: each frame ORs its own bits into
-// the inherited ones, so a stale LTM makes every LTM below it stale.
-static void FrameSyncHierarchyLTMRecurse(GeFrame *frame, GeUInt32 flags)
+// A stale LTM makes every LTM below it stale. The walks below the root keep
+// the depth of the nearest frame whose own stale bit started it, and forget
+// it when they step to a frame that is not below that one.
+#define geFRAMENOTSTALE 0x7FFFFFFF
+
+static BOOL FrameIsStale(const GeFrame *frame, GeInt32 depth, GeInt32 *staleDepth)
 {
-    GeFrame *parent = (GeFrame *)geObjectGetParent(frame);
-    flags |= geObjectGetPrivateFlags(frame);
-    if (flags & geFRAMEPRIVATESUBTREESYNCLTM)
+    if (depth <= *staleDepth)
+        *staleDepth = geFRAMENOTSTALE;
+    if (*staleDepth == geFRAMENOTSTALE &&
+        (geObjectGetPrivateFlags(frame) & geFRAMEPRIVATESUBTREESYNCLTM))
+        *staleDepth = depth;
+    return *staleDepth != geFRAMENOTSTALE;
+}
+
+// The lazy recomputation below the root.
+static void FrameSyncHierarchyLTM(GeFrame *root, GeUInt32 rootFlags)
+{
+    GeInt32 depth = 0;
+    GeInt32 staleDepth = (rootFlags & geFRAMEPRIVATESUBTREESYNCLTM) ? 0 : geFRAMENOTSTALE;
+    for (GeFrame *frame = _geFrameWalkNext(root, root, &depth); frame;
+         frame = _geFrameWalkNext(frame, root, &depth))
     {
-        GeMatrixMultiply(&frame->ltm, &frame->modelling, &parent->ltm);
-        geObjectSetPrivateFlags(frame, geObjectGetPrivateFlags(frame) &
-                                           ~geFRAMEPRIVATESUBTREESYNCLTM);
+        if (FrameIsStale(frame, depth, &staleDepth))
+        {
+            GeFrame *parent = (GeFrame *)geObjectGetParent(frame);
+            GeMatrixMultiply(&frame->ltm, &frame->modelling, &parent->ltm);
+            geObjectSetPrivateFlags(frame, geObjectGetPrivateFlags(frame) &
+                                               ~geFRAMEPRIVATESUBTREESYNCLTM);
+        }
     }
-    for (GeFrame *child = frame->child; child; child = child->next)
-        FrameSyncHierarchyLTMRecurse(child, flags);
 }
 
 static void FrameSyncObjects(GeFrame *frame)
@@ -208,25 +222,36 @@ static void FrameSyncObjects(GeFrame *frame)
     }
 }
 
-static void FrameSyncHierarchyRecurse(GeFrame *frame, GeUInt32 inherited)
+// Below a root whose LTMs are stale somewhere: each frame's LTM when stale,
+// then its objects; a parent is always done before its children.
+static void FrameSyncHierarchy(GeFrame *root, GeUInt32 rootFlags)
 {
-    GeFrame *parent = (GeFrame *)geObjectGetParent(frame);
-    GeUInt32 flags = geObjectGetPrivateFlags(frame) | inherited;
-    if (flags & geFRAMEPRIVATESUBTREESYNCLTM)
-        GeMatrixMultiply(&frame->ltm, &frame->modelling, &parent->ltm);
-    // Cleared before the callbacks, so that a mark they make survives.
-    geObjectSetPrivateFlags(frame, geObjectGetPrivateFlags(frame) & ~geFRAMEPRIVATESUBTREESYNC);
-    FrameSyncObjects(frame);
-    for (GeFrame *child = frame->child; child; child = child->next)
-        FrameSyncHierarchyRecurse(child, flags);
+    GeInt32 depth = 0;
+    GeInt32 staleDepth = (rootFlags & geFRAMEPRIVATESUBTREESYNCLTM) ? 0 : geFRAMENOTSTALE;
+    for (GeFrame *frame = _geFrameWalkNext(root, root, &depth); frame;
+         frame = _geFrameWalkNext(frame, root, &depth))
+    {
+        if (FrameIsStale(frame, depth, &staleDepth))
+        {
+            GeFrame *parent = (GeFrame *)geObjectGetParent(frame);
+            GeMatrixMultiply(&frame->ltm, &frame->modelling, &parent->ltm);
+        }
+        // Cleared before the callbacks, so that a mark they make survives.
+        geObjectSetPrivateFlags(frame,
+                                geObjectGetPrivateFlags(frame) & ~geFRAMEPRIVATESUBTREESYNC);
+        FrameSyncObjects(frame);
+    }
 }
 
-static void FrameSyncHierarchyRecurseNoLTM(GeFrame *frame)
+static void FrameSyncHierarchyNoLTM(GeFrame *root)
 {
-    GEASSERT(!(geObjectGetPrivateFlags(frame) & geFRAMEPRIVATESUBTREESYNCLTM));
-    geObjectSetPrivateFlags(frame, geObjectGetPrivateFlags(frame) &
-                                       ~geFRAMEPRIVATESUBTREESYNCOBJ);
-    FrameSyncObjects(frame);
-    for (GeFrame *child = frame->child; child; child = child->next)
-        FrameSyncHierarchyRecurseNoLTM(child);
+    GeInt32 depth = 0;
+    for (GeFrame *frame = _geFrameWalkNext(root, root, &depth); frame;
+         frame = _geFrameWalkNext(frame, root, &depth))
+    {
+        GEASSERT(!(geObjectGetPrivateFlags(frame) & geFRAMEPRIVATESUBTREESYNCLTM));
+        geObjectSetPrivateFlags(frame, geObjectGetPrivateFlags(frame) &
+                                           ~geFRAMEPRIVATESUBTREESYNCOBJ);
+        FrameSyncObjects(frame);
+    }
 }

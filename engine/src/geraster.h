@@ -11,7 +11,7 @@
 #include "plcore/geplugin.h"
 
 // Raster types (bits 0-2 of the creation flags and of cType).
-enum GeRasterType
+enum GeRasterType : GeInt32
 {
     geRASTERTYPENORMAL = 0x00,
     geRASTERTYPEZBUFFER = 0x01,
@@ -23,7 +23,7 @@ enum GeRasterType
 };
 
 // Raster format word (bits 8-15 of the creation flags; cFormat << 8).
-enum GeRasterFormat
+enum GeRasterFormat : GeInt32
 {
     geRASTERFORMATDEFAULT = 0x0000,
     geRASTERFORMAT1555 = 0x0100,

@@ -22,7 +22,7 @@ struct GeTexDictionary;
 // callbacks receive name and mask buffers of this size.
 #define geTEXTURENAMEBUFFERSIZE 256
 
-enum GeTextureFilterMode
+enum GeTextureFilterMode : GeInt32
 {
     geFILTERNONE = 0,
     geFILTERPOINT = 1,
@@ -33,7 +33,7 @@ enum GeTextureFilterMode
     geFILTERLINEARMIPLINEAR = 6
 };
 
-enum GeTextureAddressMode
+enum GeTextureAddressMode : GeInt32
 {
     geTEXTUREADDRESSNONE = 0,
     geTEXTUREADDRESSWRAP = 1,

@@ -152,12 +152,13 @@ static BOOL MaterialReadStruct(GeStream *stream, GpMaterialChunkInfo *info, GeUI
     }
     memset(info, 0, sizeof(*info));
     GeUInt32 recordBytes = *length < sizeof(*info) ? *length : (GeUInt32)sizeof(*info);
-    if (GeStreamRead(stream, info, recordBytes) != recordBytes ||
-        (*length > recordBytes && !GeStreamSkip(stream, *length - recordBytes)))
+    if (GeStreamRead(stream, info, recordBytes) != recordBytes)
     {
         GPWORLDERROR(E_GE_READ);
         return FALSE;
     }
+    if (*length > recordBytes && !_gpStreamDiscard(stream, *length - recordBytes))
+        return FALSE;
     GeMemNative32(&info->flags, sizeof(info->flags));
     GeMemNative32(&info->unused, sizeof(GeInt32) * 2 + sizeof(info->surfaceProps));
     return TRUE;
@@ -174,10 +175,10 @@ static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material)
     GeUInt64 start = _geStreamGetOffset(stream);
     material->texture = GeTextureStreamRead(stream);
     GeUInt64 consumed = _geStreamGetOffset(stream) - start;
-    if (consumed > length || (consumed < length && !GeStreamSkip(stream, (GeUInt32)(length - consumed))))
+    if (consumed > length)
     {
         GPWORLDERROR(E_GE_READ);
         return FALSE;
     }
-    return TRUE;
+    return _gpStreamDiscard(stream, (GeUInt32)(length - consumed));
 }

@@ -131,7 +131,7 @@ static BOOL MeshPrimTypeKnown(GeUInt32 flags)
 }
 
 // The mesh records and, for an owner that is not native, their indices; the
-// meshes' counts may not add up to more than the header's total.
+// meshes' counts must add up to the header's total.
 static BOOL MeshReadMeshes(GeStream *stream, GpMeshHeader *header, const GpMeshOwner *owner,
                            const GpMaterialList *matList)
 {
@@ -160,6 +160,12 @@ static BOOL MeshReadMeshes(GeStream *stream, GpMeshHeader *header, const GpMeshO
         if (!MeshReadIndices(stream, indices, numIndices, owner->numVertices))
             return FALSE;
         indices += numIndices;
+    }
+    // The total sizes the written form: it must be what the meshes hold.
+    if (used != header->totalIndices)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return FALSE;
     }
     return TRUE;
 }

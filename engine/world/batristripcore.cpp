@@ -53,8 +53,12 @@ GpMeshHeader *TriStripMeshGenerateWith(GpBuildMesh *buildMesh, TriStripBuilder b
         (GeInt32)alignof(TriStripStrip), gpTRISTRIPHINT);
     GPMESHGLOBAL(stripFreeList) = stripFreeList;
 
-    GeUInt32 done = 0;
+    // A mesh per run, and the mesh count has 16 bits.
+    GEASSERT(numRuns <= 0xFFFF);
     BOOL ok = results && copy && stripFreeList && numRuns <= 0xFFFF;
+    if (!results || !copy)
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)(results ? copyBytes : resultBytes));
+    GeUInt32 done = 0;
     for (GeUInt32 start = 0; ok && start < count; done++)
     {
         GeUInt32 length = _gpSortedRunLength(sorted, count, start);
@@ -69,8 +73,6 @@ GpMeshHeader *TriStripMeshGenerateWith(GpBuildMesh *buildMesh, TriStripBuilder b
         start += length;
     }
     GpMeshHeader *header = ok ? MeshFromRuns(results, numRuns) : NULL;
-    if (!header && (!results || !copy || !stripFreeList))
-        GPWORLDERROR(E_GE_NOMEM, (GeInt32)(resultBytes + copyBytes));
 
     for (GeUInt32 r = 0; results && r < done; r++)
         StripDestroy(results[r].strip);

@@ -76,6 +76,37 @@ void passCurrent(int* op, int* args)
     args[1] = D3DTA_CURRENT;
 }
 
+// Where stage k's texture coordinates come from, how they transform, and
+// which of them a projected stage divides by.
+void prepareCoords(const DeviceState& s, const VertexInput& input, UINT k, StageCoords* sc)
+{
+    const DWORD* st = s.stageStates[k];
+    DWORD index = st[D3DTSS_TEXCOORDINDEX];
+    switch (index & 0xFFFF0000u) {
+    case D3DTSS_TCI_CAMERASPACENORMAL: sc->source = kTexGenNormal; break;
+    case D3DTSS_TCI_CAMERASPACEPOSITION: sc->source = kTexGenPosition; break;
+    case D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR: sc->source = kTexGenReflection; break;
+    default: sc->source = kTexGenPassThrough; break;
+    }
+    if (input.pretransformed) sc->source = kTexGenPassThrough;
+    sc->set = int(index & 0xFFFF) < kMaxTexCoords ? int(index & 0xFFFF) : 0;
+    DWORD ttff = st[D3DTSS_TEXTURETRANSFORMFLAGS];
+    DWORD count = ttff & 0xFF;
+    sc->transformCount = input.pretransformed ? 0 : int(count);
+    std::memcpy(sc->matrix, matrixOf(s, D3DTS_TEXTURE0 + k), sizeof sc->matrix);
+    // D3DTTFF_PROJECTED divides by the last coordinate the count names, or
+    // without a count by the last the vertex (or the generator) gives.
+    sc->divisor = -1;
+    if (ttff & D3DTTFF_PROJECTED) {
+        int given = sc->source != kTexGenPassThrough ? 3
+                                                     : (input.texCoordComponents[sc->set] > 0
+                                                            ? input.texCoordComponents[sc->set]
+                                                            : 2);
+        int last = (count >= 1 && count <= 4 ? int(count) : given) - 1;
+        if (last >= 1) sc->divisor = last;
+    }
+}
+
 // Texture stages, samplers and the coordinates each stage needs.
 void prepareStages(const Device& device, const VertexInput& input, uint64_t serial, DrawSetup* d)
 {
@@ -107,6 +138,7 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.samples = false;
         out.coords = -1;
         out.cube = false;
+        out.projected = false;
         ps.stageCount = int(k) + 1;
 
         const SampledTexture* tex = nullptr;
@@ -120,30 +152,26 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
             continue;
         }
         const DWORD* sm = s.samplerStates[k];
+        // The largest level: the texture's level of detail, and with mip
+        // filtering on, the sampler's MAXMIPLEVEL when that names a smaller one.
+        DWORD firstLevel = s.textures[k]->lod;
+        if (sm[D3DSAMP_MIPFILTER] != D3DTEXF_NONE && sm[D3DSAMP_MAXMIPLEVEL] > firstLevel)
+            firstLevel = sm[D3DSAMP_MAXMIPLEVEL];
         prepareSampler(&out.sampler, tex, int(sm[D3DSAMP_MAGFILTER]), int(sm[D3DSAMP_MINFILTER]),
                        int(sm[D3DSAMP_MIPFILTER]), int(sm[D3DSAMP_ADDRESSU]), int(sm[D3DSAMP_ADDRESSV]),
-                       sm[D3DSAMP_BORDERCOLOR], int(sm[D3DSAMP_MAXMIPLEVEL]),
+                       sm[D3DSAMP_BORDERCOLOR], int(std::min<DWORD>(firstLevel, kMaxLevels)),
                        stateFloat(sm[D3DSAMP_MIPMAPLODBIAS]));
         out.samples = true;
         out.cube = tex->cube;
-        int comps = tex->cube ? 3 : 2;
+        StageCoords& sc = vs.coords[k];
+        prepareCoords(s, input, k, &sc);
+        // Projected 2D coordinates carry their divisor as a third varying.
+        out.projected = !tex->cube && sc.divisor >= 0;
+        if (!out.projected) sc.divisor = -1;
+        int comps = tex->cube || out.projected ? 3 : 2;
         out.coords = addVarying(ps.layout, comps);
         ps.layout.tex[k] = out.coords;
         ps.layout.texComponents[k] = comps;
-
-        StageCoords& sc = vs.coords[k];
-        DWORD index = st[D3DTSS_TEXCOORDINDEX];
-        switch (index & 0xFFFF0000u) {
-        case D3DTSS_TCI_CAMERASPACENORMAL: sc.source = kTexGenNormal; break;
-        case D3DTSS_TCI_CAMERASPACEPOSITION: sc.source = kTexGenPosition; break;
-        case D3DTSS_TCI_CAMERASPACEREFLECTIONVECTOR: sc.source = kTexGenReflection; break;
-        default: sc.source = kTexGenPassThrough; break;
-        }
-        if (input.pretransformed) sc.source = kTexGenPassThrough;
-        sc.set = int(index & 0xFFFF) < kMaxTexCoords ? int(index & 0xFFFF) : 0;
-        DWORD flags = st[D3DTSS_TEXTURETRANSFORMFLAGS] & 0xFF;
-        sc.transformCount = input.pretransformed ? 0 : int(flags);
-        std::memcpy(sc.matrix, matrixOf(s, D3DTS_TEXTURE0 + k), sizeof sc.matrix);
     }
 }
 

@@ -34,6 +34,7 @@ struct StageSetup {
     bool samples;                   // an operation reads TEXTURE and a texture is bound to sample
     int coords;                     // varying offset of its coordinates (-1: none)
     bool cube;
+    bool projected;                 // 2D coordinates divided by a third varying before sampling
     SamplerSetup sampler;
 };
 
@@ -93,6 +94,7 @@ struct PixelScratch {
     float current[4][kChunk], temp[4][kChunk], texel[4][kChunk];
     float argument[3][4][kChunk];
     float constant[4][kChunk];      // the texture factor, spread once per draw
+    float projected[3][kChunk];     // a projected stage's divided u, v and their 1/q
     uint32_t texels[kChunk];
     uint8_t mask[kChunk];
     uint64_t spreadSerial = 0;      // the draw whose constants `constant` holds

@@ -28,7 +28,7 @@ struct VaryingLayout {
     int specular = -1;      // r, g, b, a
     int fog = -1;           // vertex fog factor, 1 = no fog
     int tex[kMaxStages] = {-1, -1, -1, -1, -1, -1, -1, -1};  // per texture stage
-    int texComponents[kMaxStages] = {};                     // 2 or 3 (cube maps)
+    int texComponents[kMaxStages] = {};                     // 2, or 3 (cube maps, projected coordinates)
 };
 
 // Adds one varying block of n floats to the layout and returns its offset.

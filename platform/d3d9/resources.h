@@ -123,6 +123,7 @@ struct TextureStorage {
     bool autoGenMips = false;
     bool mipsDirty = false;
     D3DTEXTUREFILTERTYPE autoGenFilter = D3DTEXF_LINEAR;
+    UINT lod = 0;                 // managed textures: the largest level sampled (SetLOD)
 
     // Rebuilds the lower levels of an auto-mipmap texture if level 0 changed.
     void updateMips();

@@ -236,7 +236,7 @@ bool powerOfTwoLevels(const SampledTexture& t)
 
 void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magFilter,
                     int minFilter, int mipFilter, int addressU, int addressV, uint32_t border,
-                    int maxMipLevel, float lodBias)
+                    int firstLevel, float lodBias)
 {
     setup->texture = texture;
     int levels = texture->levelCount;
@@ -244,7 +244,7 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
     setup->magFetch = pickFetch(magFilter, addressU, addressV);
     setup->minFetch = pickFetch(minFilter, addressU, addressV);
     setup->mipFilter = levels > 1 ? mipFilter : D3DTEXF_NONE;
-    setup->firstLevel = maxMipLevel < 0 ? 0 : (maxMipLevel >= levels ? levels - 1 : maxMipLevel);
+    setup->firstLevel = firstLevel < 0 ? 0 : (firstLevel >= levels ? levels - 1 : firstLevel);
     setup->lodBias = std::isfinite(lodBias) ? lodBias : 0.0f;
     setup->border = border;
     setup->needsLod = setup->mipFilter != D3DTEXF_NONE || setup->magFetch != setup->minFetch;

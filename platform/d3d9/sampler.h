@@ -38,7 +38,7 @@ struct SamplerSetup {
     LevelFetch minFetch = nullptr;
     int mipFilter = D3DTEXF_NONE;
     bool needsLod = false;      // false: always the magnification fetch on the first level
-    int firstLevel = 0;         // the sampler's largest level (MAXMIPLEVEL)
+    int firstLevel = 0;         // the largest level sampled
     float lodBias = 0.0f;
     uint32_t border = 0;
     bool wrapLinear = false;    // linear filtering, wrap addressing, power-of-two levels
@@ -51,10 +51,11 @@ struct CoordGradients {
     float dqdx, dqdy;
 };
 
-// Fills `setup` for a texture and the sampler's filter, address and level states.
+// Fills `setup` for a texture and the sampler's filter, address and level
+// states; `firstLevel` is the largest level to sample (held to the last).
 void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magFilter,
                     int minFilter, int mipFilter, int addressU, int addressV, uint32_t border,
-                    int maxMipLevel, float lodBias);
+                    int firstLevel, float lodBias);
 
 // Samples n (at most kChunk) pixels of a row of a 2D texture. u, v are the
 // perspective-corrected coordinates, w the pixels' 1/q. Writes A8R8G8B8 texels.

@@ -154,10 +154,22 @@ HRESULT TextureObject<Interface>::GetDevice(IDirect3DDevice9 **ppDevice)
 }
 
 template <class Interface>
+DWORD TextureObject<Interface>::SetLOD(DWORD LODNew)
+{
+    // Only managed textures have a level of detail; the last level is the
+    // smallest it can name.
+    DWORD old = storage.lod;
+    if (storage.pool != D3DPOOL_MANAGED) return 0;
+    storage.lod = LODNew < storage.levelCount ? LODNew : storage.levelCount - 1;
+    return old;
+}
+
+template <class Interface>
 HRESULT TextureObject<Interface>::SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType)
 {
-    if (!storage.autoGenMips || (FilterType != D3DTEXF_POINT && FilterType != D3DTEXF_LINEAR))
-        return D3DERR_INVALIDCALL;
+    // A texture without automatic mipmaps takes the call and keeps nothing.
+    if (!storage.autoGenMips) return D3D_OK;
+    if (FilterType != D3DTEXF_POINT && FilterType != D3DTEXF_LINEAR) return D3DERR_INVALIDCALL;
     storage.autoGenFilter = FilterType;
     return D3D_OK;
 }

@@ -35,8 +35,8 @@ struct TextureObject : ComObject<Interface>, SurfaceOwner {
     DWORD SetPriority(DWORD) override { return 0; }
     DWORD GetPriority() override { return 0; }
     void PreLoad() override {}
-    DWORD SetLOD(DWORD) override { return 0; }
-    DWORD GetLOD() override { return 0; }
+    DWORD SetLOD(DWORD LODNew) override;
+    DWORD GetLOD() override { return storage.lod; }
     DWORD GetLevelCount() override { return storage.levelCount; }
     HRESULT SetAutoGenFilterType(D3DTEXTUREFILTERTYPE FilterType) override;
     D3DTEXTUREFILTERTYPE GetAutoGenFilterType() override { return storage.autoGenFilter; }

@@ -181,8 +181,25 @@ void dotProduct3(int n, const Arg& a1, const Arg& a2, float* const* out)
 void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
     const StageSetup& st = ps.stages[k];
+    const float* u = s.var[st.coords];
+    const float* v = s.var[st.coords + 1];
+    const float* w = s.w;
+    // The divided coordinates of a projected stage are its u and v over a
+    // third varying p: the sampler takes p in place of q, so that the level
+    // of detail follows the division too.
+    const float* qp = prim.plane(st.projected ? 2 + st.coords + 2 : 1);
+    if (st.projected) {
+        const float* p = s.var[st.coords + 2];
+        float* pu = s.projected[0];
+        float* pv = s.projected[1];
+        float* pw = s.projected[2];
+        for (int i = 0; i < n; ++i) {
+            float r = 1.0f / p[i];
+            pu[i] = u[i] * r, pv[i] = v[i] * r, pw[i] = w[i] * r;
+        }
+        u = pu, v = pv, w = pw;
+    }
     CoordGradients g;
-    const float* qp = prim.plane(1);
     g.dqdx = qp[1];
     g.dqdy = qp[2];
     int comps = st.cube ? 3 : 2;
@@ -191,12 +208,10 @@ void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n,
         g.dx[c] = p[1];
         g.dy[c] = p[2];
     }
-    const float* u = s.var[st.coords];
-    const float* v = s.var[st.coords + 1];
     if (st.cube)
-        sampleCube(st.sampler, n, u, v, s.var[st.coords + 2], s.w, g, s.texels);
+        sampleCube(st.sampler, n, u, v, s.var[st.coords + 2], w, g, s.texels);
     else
-        sample2D(st.sampler, n, u, v, s.w, g, s.texels);
+        sample2D(st.sampler, n, u, v, w, g, s.texels);
 }
 
 }  // namespace

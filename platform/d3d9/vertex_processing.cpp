@@ -70,6 +70,7 @@ void stageCoords(const VertexSetup& s, const StageCoords& sc, const VertexInput&
         for (int c = 0; c < 4; ++c) v[c] = x[0] * m[c] + x[1] * m[4 + c] + x[2] * m[8 + c] + x[3] * m[12 + c];
     }
     for (int c = 0; c < outComponents; ++c) out[c] = v[c];
+    if (sc.divisor >= 0) out[2] = v[sc.divisor];
 }
 
 float pointSizeOf(const VertexSetup& s, const VertexInput& input, const FetchedVertex& in,

@@ -24,6 +24,7 @@ struct StageCoords {
     int set = 0;                 // input set for kTexGenPassThrough
     int transformCount = 0;      // 0: no texture transform; else D3DTTFF_COUNTn
     float matrix[16];
+    int divisor = -1;            // projected: the component written third, to divide by (-1: none)
 };
 
 struct VertexSetup {

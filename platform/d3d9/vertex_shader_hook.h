@@ -9,8 +9,10 @@
 // varyings of setup.layout: diffuse (oD0) and, where present, specular (oD1),
 // the fog factor (oFog, 1 = no fog) and for each texture stage k with
 // layout.tex[k] >= 0 its layout.texComponents[k] components of the output
-// set setup.coords[k].set (oTn). Colours and the fog factor are clamped to
-// [0, 1]. It may run on several threads at once over disjoint ranges.
+// set setup.coords[k].set (oTn), the third being component
+// setup.coords[k].divisor when that is not -1 (projected coordinates).
+// Colours and the fog factor are clamped to [0, 1]. It may run on several
+// threads at once over disjoint ranges.
 #ifndef PLATFORM_D3D9_VERTEX_SHADER_HOOK_H
 #define PLATFORM_D3D9_VERTEX_SHADER_HOOK_H
 

@@ -1,6 +1,8 @@
 // nulldriver.cpp - the device-less driver of the engine tests.
 #include "support/nulldriver.h"
 
+#include "support/null_driver_im3d.h"
+
 #include <cstring>
 
 static NullDriverSettings settings;
@@ -20,12 +22,18 @@ static BOOL NullDriverRegisterPlugin()
     return settings.failRegisterPlugin ? FALSE : TRUE;
 }
 
-static const GeDriverEntry nullDriverEntry = {NullDriverGetHandle, NullDriverRegisterPlugin};
+static const GeDriverEntry nullDriverEntry = {NullDriverGetHandle,
+                                              NullDriverRegisterPlugin,
+                                              NullIm3DCreateTransformPipeline,
+                                              NullIm3DDestroyTransformPipeline,
+                                              NullIm3DCreateRenderPipelines,
+                                              NullIm3DDestroyRenderPipelines};
 
 ScopedNullDriver::ScopedNullDriver()
 {
     settings = NullDriverSettings();
     requests.clear();
+    NullDriverIm3DDraws().clear();
     nullDevice.gammaValue = 1.0f;
     previous = _geDriverInstall(&nullDriverEntry);
 }

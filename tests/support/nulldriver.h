@@ -1,6 +1,7 @@
 // nulldriver.h - a driver without a device for engine tests: it accepts
 // open, close, start, stop, register, the device id and the standard-function request and
-// declines every other request, so that the core's defaults apply. Tests
+// declines every other request, so that the core's defaults apply; its
+// immediate-mode 3D pipelines record draws (null_driver_im3d.h). Tests
 // can make chosen requests fail and read the requests in the order sent.
 #ifndef TESTS_SUPPORT_NULLDRIVER_H
 #define TESTS_SUPPORT_NULLDRIVER_H
@@ -17,7 +18,8 @@ struct NullDriverSettings
     bool failStart = false;
     bool failStop = false;
     bool failRegisterPlugin = false;
-    GeInt32 deviceId = 0; // the answer to the device-id request
+    bool failIm3D = false; // the Im3D transform pipeline cannot be made
+    GeInt32 deviceId = 0;  // the answer to the device-id request
 };
 
 // Installs the null driver for its lifetime, with fresh settings, a gamma

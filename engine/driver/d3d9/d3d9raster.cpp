@@ -5,6 +5,7 @@
 
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9gerendstate.h"
+#include "driver/d3d9/d3d9pixel.h"
 #include "geraster.h"
 
 #include "platform/win32.h"
@@ -486,6 +487,7 @@ BOOL geD3D9CreateTextureRaster(GeRaster *raster, GeD3D9RasterExt *rasExt)
         rasExt->d3dFormat = info->d3dFormat;
     }
     rasExt->alpha = info->alpha;
+    _geD3D9CheckRasterSize(&raster->width, &raster->height, raster->cType | format);
 
     const UINT levels = (format & geRASTERFORMATMIPMAP) ? 0 : 1;
     const DWORD usage = rasExt->automipmapgen ? D3DUSAGE_AUTOGENMIPMAP : 0;
@@ -558,6 +560,7 @@ BOOL geD3D9CreateCameraTextureRaster(GeRaster *raster, GeD3D9RasterExt *rasExt)
     }
     rasExt->d3dFormat = info->d3dFormat;
     rasExt->alpha = info->alpha;
+    _geD3D9CheckRasterSize(&raster->width, &raster->height, raster->cType | format);
     _GeD3DDevice->EvictManagedResources();
 
     const UINT levels = (format & geRASTERFORMATMIPMAP) ? 0 : 1;

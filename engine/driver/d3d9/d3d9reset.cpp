@@ -6,6 +6,7 @@
 
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
+#include "driver/d3d9/d3d9im3d.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
 #include "driver/d3d9/d3d9rendstate.h"
@@ -30,6 +31,7 @@ BOOL D3D9DeviceReleaseVideoMemory(void)
     }
     _geD3D9SetDepthStencilSurface(drv->depthStencil);
 
+    _geD3D9Im3DRenderClose();
     _geD3D9DynamicVertexBufferRelease();
     _gxD3D9VideoMemoryRasterListRelease();
     GeFreeListPurgeAllFreeLists();
@@ -71,6 +73,11 @@ BOOL D3D9DeviceRestoreVideoMemory(void)
     {
         _geD3D9RenderStateReset();
         restored = D3D9RestoreCacheLights();
+    }
+    // Immediate mode's buffers exist only while its pipelines do.
+    if (restored && _geD3D9Im3D.pipelinesMade)
+    {
+        restored = _geD3D9Im3DRenderOpen();
     }
     if (drv->restoreCallback != NULL)
     {

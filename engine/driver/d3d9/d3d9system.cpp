@@ -2,9 +2,11 @@
 // entry (device handle and plugin attach), the device block, the system-request
 // function and the standard-function table.
 #include "driver/d3d9/d3d9device.h"
+#include "driver/d3d9/d3d9im3d.h"
 
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9gerendstate.h"
+#include "driver/d3d9/d3d9native.h"
 #include "driver/d3d9/d3d9pixel.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
@@ -35,7 +37,12 @@ BOOL D3D9SubSystemInfo(GeSubSystemInfo *info, GeInt32 adapter);
 BOOL D3D9SelectSubSystem(GeInt32 adapter);
 } // namespace
 
-const GeDriverEntry geD3D9DriverEntry = {D3D9DeviceGetHandle, D3D9DeviceRegisterPlugin};
+const GeDriverEntry geD3D9DriverEntry = {D3D9DeviceGetHandle,
+                                         D3D9DeviceRegisterPlugin,
+                                         _geIm3DCreatePlatformTransformPipeline,
+                                         _geIm3DDestroyPlatformTransformPipeline,
+                                         _geIm3DCreatePlatformRenderPipelines,
+                                         _geIm3DDestroyPlatformRenderPipelines};
 
 BOOL D3D9System(GeInt32 request, void *out, void *inOut, GeInt32 in)
 {
@@ -135,7 +142,10 @@ BOOL D3D9DeviceSystemStandards(void *out, void * /*inOut*/, GeInt32 in)
         {3, _geD3D9PixelToRGB},
         {4, _geD3D9RasterCreate},
         {5, _geD3D9RasterDestroy},
+        {6, _geD3D9ImageGetFromRaster},
+        {7, _geD3D9RasterSetFromImage},
         {8, _geD3D9TextureSetRaster},
+        {9, _geD3D9ImageFindRasterFormat},
         {10, _geD3D9CameraEndUpdate},
         {11, _geD3D9SetRasterContext},
         {12, _geD3D9RasterSubRaster},
@@ -150,6 +160,9 @@ BOOL D3D9DeviceSystemStandards(void *out, void * /*inOut*/, GeInt32 in)
         {21, _geD3D9CameraClear},
         {23, _geD3D9RasterLockPalette},
         {24, _geD3D9RasterUnlockPalette},
+        {25, _geD3D9NativeTextureGetSize},
+        {26, _geD3D9NativeTextureRead},
+        {27, _geD3D9NativeTextureWrite},
         {28, _geD3D9RasterGetMipLevels},
     };
     GeStandardFunc *table = (GeStandardFunc *)out;

@@ -22,7 +22,7 @@
 #include "plcore/gestream.h"
 
 // Chunk type ids of the engine core and its driver.
-enum GeCoreChunkID
+enum GeCoreChunkID : GeInt32
 {
     geID_NACOREID = 0,
     geID_STRUCT = 1,

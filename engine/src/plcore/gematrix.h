@@ -25,7 +25,7 @@ struct GeMatrix
     GeUInt32 pad3;
 };
 
-enum GeMatrixType
+enum GeMatrixType : GeInt32
 {
     geMATRIXNORMAL = 0x00000001,
     geMATRIXORTHOGONAL = 0x00000002,

@@ -435,8 +435,20 @@ static GeStream *StreamMemoryWrite(GeStream *stream, const void *buffer, GeUInt3
     return stream;
 }
 
+// A file may be positioned past its end, but a read stream may not skip
+// there: as in memory, the skip stops at the end and fails, so that data cut
+// short reads the same from a file as from memory.
 static GeStream *StreamFileSkip(GeStream *stream, GeUInt32 offset)
 {
+    GtFile *file = stream->Type.file;
+    GeUInt64 remaining = (file->length > file->position) ? file->length - file->position : 0;
+    if (offset > remaining)
+    {
+        if (GeFseek(file, 0, 2) == 0)
+            stream->offset += remaining;
+        GEERROR(E_GE_ENDOFSTREAM);
+        return NULL;
+    }
     while (offset)
     {
         GeUInt32 step = (offset > STREAMMAXFILESEEK) ? STREAMMAXFILESEEK : offset;

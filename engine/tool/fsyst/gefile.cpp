@@ -84,6 +84,17 @@ GeChar *GeFgets(GeChar *buffer, GeInt32 size, GtFile *fptr)
     }
     if (i == count)
     {
+        // The buffer may end between a carriage return and its line feed:
+        // the next byte decides, and the line ends as any other would.
+        if (count && buffer[count - 1] == '\r')
+        {
+            GeChar next;
+            GeUInt32 peeked = fptr->fileSystem->fRead(fptr, &next, 1);
+            if (peeked && next == '\n')
+                buffer[count - 1] = '\n';
+            else if (peeked)
+                fptr->fileSystem->setPosition(fptr, -1, GTFILE_SEEK_CURRENT);
+        }
         buffer[count] = '\0';
         return buffer;
     }

@@ -6,6 +6,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <pthread.h>
 #include <vector>
 
 #include "gecamerastream.h"
@@ -250,6 +252,63 @@ TEST_F(ChunkTest, FrameListRoundTripRebuildsTheHierarchy)
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
+// Runs body on a thread with a 1 MB stack: any walk over frames whose depth
+// followed the hierarchy's would run out of it.
+void RunOnSmallStack(const std::function<void()> &body)
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 1u << 20);
+    pthread_t thread;
+    auto run = [](void *data) -> void * {
+        (*(const std::function<void()> *)data)();
+        return nullptr;
+    };
+    ASSERT_EQ(pthread_create(&thread, &attributes, run, (void *)&body), 0);
+    pthread_join(thread, nullptr);
+    pthread_attr_destroy(&attributes);
+}
+
+TEST_F(ChunkTest, DeepChainOfFramesReadsSynchronisesClonesAndDestroys)
+{
+    // Each frame the child of the one before, one unit along x from it.
+    const GeInt32 count = 100000;
+    Bytes chain;
+    chain.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56 * count).U32(count);
+    for (GeInt32 i = 0; i < count; i++)
+        chain.Frame(i - 1, 1, 1);
+    for (GeInt32 i = 0; i < count; i++)
+        chain.EmptyExtension();
+
+    RunOnSmallStack([&] {
+        bool ok;
+        GeFrameList list = ReadFrameList(chain.data, &ok);
+        ASSERT_TRUE(ok);
+        GeFrame *root = list.frames[0];
+        GeFrame *last = list.frames[count - 1];
+        EXPECT_EQ(GeFrameGetRoot(last), root);
+        EXPECT_EQ(GeFrameCount(root), count);
+        EXPECT_EQ(GeFrameGetLTM(last)->pos.x, (GeReal)count);
+        _geFrameSyncDirty();
+        EXPECT_EQ(GeFrameDirty(root), 0u);
+
+        GeFrame *clone = GeFrameCloneHierarchy(root);
+        ASSERT_NE(clone, nullptr);
+        GeFrameList cloned;
+        ASSERT_NE(_geFrameListInitialize(&cloned, clone), nullptr);
+        EXPECT_EQ(cloned.numFrames, count);
+        EXPECT_EQ(GeFrameGetParent(cloned.frames[count - 1]), cloned.frames[count - 2]);
+        _geFrameListDeinitialize(&cloned);
+        _geFrameSyncDirty();
+
+        GeFrameDestroyHierarchy(clone);
+        GeFrameDestroyHierarchy(root);
+        _geFrameListDeinitialize(&list);
+    });
+    EXPECT_EQ(UsedEntries(FrameFreeList()), 0);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
 TEST_F(ChunkTest, MatrixFlagsComeFromTheRecordContent)
 {
     const GeReal c = std::cos(0.5f), s = std::sin(0.5f);
@@ -406,6 +465,39 @@ TEST_F(ChunkTest, CameraStructLengthsShorterAndLongerThanTheRecord)
     ASSERT_NE(camera, nullptr);
     EXPECT_EQ(GeCameraGetFarClipPlane(camera), 50.0f);
     GeCameraDestroy(camera);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+TEST_F(ChunkTest, CameraValuesFromAFileAreCheckedWithoutAssertions)
+{
+    Bytes emptyStruct;
+    emptyStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 0).EmptyExtension();
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        GeInt32 error;
+    };
+    const Case cases[] = {
+        {"projection 32", CameraChunk(1, 1, 10, 32), E_GE_BADPARAM},
+        {"projection -1", CameraChunk(1, 1, 10, 0xFFFFFFFFu), E_GE_BADPARAM},
+        {"empty view window", CameraChunk(0, 1, 10, 1), E_GE_BADWINDOW},
+        {"negative view window", CameraChunk(-1, 1, 10, 1), E_GE_BADWINDOW},
+        {"near at the eye", CameraChunk(1, 0, 10, 1), E_GE_NEGCLIPPLANE},
+        {"near behind the eye", CameraChunk(1, -2, 10, 1), E_GE_NEGCLIPPLANE},
+        {"empty struct", emptyStruct, E_GE_BADWINDOW},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        reports.Clear();
+        GeStream *stream = Open(c.bytes.data, geID_CAMERA);
+        EXPECT_EQ(GeCameraStreamRead(stream), nullptr);
+        GeStreamClose(stream, nullptr);
+        EXPECT_EQ(TakeError().errorCode, c.error);
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+        EXPECT_EQ(UsedEntries(CameraFreeList()), 0);
+    }
 }
 
 TEST_P(ChunkRefusalTest, UnusableCamerasAreRefusedAndNotLeaked)

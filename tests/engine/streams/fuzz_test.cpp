@@ -1,8 +1,13 @@
 // Truncated and damaged chunk streams fed to the chunk, string, extension
 // and chunk-group readers: every prefix of a valid stream, and every length
 // field set to large values. Each stream lies in a heap block of exactly its
-// size, so that the sanitizers catch any read past it; nothing may leak.
+// size, so that the sanitizers catch any read past it; nothing may leak. The
+// same bytes read from a file must give the same results as from memory.
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
 
 #include "plcore/gechunkgroup.h"
 #include "plcore/gepluginstream.h"
@@ -12,9 +17,37 @@
 
 namespace {
 
-class ChunkFuzzTest : public TestObjectTest
+// A read stream over bytes, from a heap block or from the file given.
+class SourceReader
+{
+public:
+    SourceReader(const Bytes &bytes, const std::string &file)
+    {
+        if (file.empty())
+        {
+            memory = std::make_unique<MemoryReader>(bytes);
+            readStream = memory->stream();
+        }
+        else
+            readStream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, file.c_str());
+    }
+    ~SourceReader()
+    {
+        if (!memory && readStream)
+            GeStreamClose(readStream, nullptr);
+    }
+    GeStream *stream() const { return readStream; }
+
+private:
+    std::unique_ptr<MemoryReader> memory;
+    GeStream *readStream;
+};
+
+class ChunkFuzzTest : public FileSystemTest
 {
 protected:
+    void RegisterPlugins() override { RegisterTestObjectPlugins(); }
+
     // A stream with every kind of chunk the readers meet, and the offsets of
     // its length fields.
     Bytes ValidStream(std::vector<size_t> *lengthOffsets)
@@ -50,57 +83,62 @@ protected:
         return bytes;
     }
 
-    // Runs every reader over its own copy of bytes; returns how many of them
-    // succeeded.
+    // Runs every reader over the bytes from memory and from a file; the two
+    // must agree. Returns how many readers succeeded.
     int RunReaders(const Bytes &bytes)
     {
-        int succeeded = 0;
+        std::string fromMemory = RunReadersOn(bytes, "");
+        WriteFile("stream.bin", std::string(bytes.begin(), bytes.end()));
+        std::string fromFile = RunReadersOn(bytes, Path("stream.bin"));
+        EXPECT_EQ(fromMemory, fromFile) << "readers that succeeded, from memory and from a file";
+        return (int)std::count(fromMemory.begin(), fromMemory.end(), '1');
+    }
+
+    // Runs every reader over its own stream of the bytes (from memory when
+    // file is empty); one character per reader, '1' when it succeeded.
+    std::string RunReadersOn(const Bytes &bytes, const std::string &file)
+    {
+        std::string succeeded;
         {
-            MemoryReader reader(bytes);
+            SourceReader reader(bytes, file);
+            GeChunkGroup *group = nullptr;
             if (GeStreamFindChunk(reader.stream(), geID_CHUNKGROUPSTART, nullptr, nullptr))
-            {
-                GeChunkGroup *group = GeChunkGroupBeginStreamRead(reader.stream());
-                if (group)
-                {
-                    succeeded++;
-                    GeChunkGroupDestroy(group);
-                }
-            }
+                group = GeChunkGroupBeginStreamRead(reader.stream());
+            succeeded += group ? '1' : '0';
+            if (group)
+                GeChunkGroupDestroy(group);
         }
         {
-            MemoryReader reader(bytes);
+            SourceReader reader(bytes, file);
             GeUInt32 length;
-            if (GeStreamFindChunk(reader.stream(), geID_STRUCT, &length, nullptr) && length == 8)
-            {
-                GeInt32 words[2];
-                if (GeStreamReadInt32(reader.stream(), words, sizeof(words)))
-                    succeeded++;
-            }
+            GeInt32 words[2];
+            succeeded += (GeStreamFindChunk(reader.stream(), geID_STRUCT, &length, nullptr) &&
+                          length == 8 && GeStreamReadInt32(reader.stream(), words, sizeof(words)))
+                             ? '1'
+                             : '0';
         }
         for (int pass = 0; pass < 2; pass++)
         {
-            MemoryReader reader(bytes);
+            SourceReader reader(bytes, file);
             GeChar small[8];
             GeChar *text = pass ? _geStringStreamFindAndRead(nullptr, 0, reader.stream())
                                 : _geStringStreamFindAndRead(small, sizeof(small), reader.stream());
-            if (text)
-            {
-                succeeded++;
-                if (pass)
-                    _geStringDestroy(text);
-            }
+            succeeded += text ? '1' : '0';
+            if (text && pass)
+                _geStringDestroy(text);
         }
         {
-            MemoryReader reader(bytes);
+            SourceReader reader(bytes, file);
             TestObject object;
-            if (_gePluginRegistryReadDataChunks(&testObjectRegistry, reader.stream(),
-                                                object.data()))
-                succeeded++;
+            succeeded += _gePluginRegistryReadDataChunks(&testObjectRegistry, reader.stream(),
+                                                         object.data())
+                             ? '1'
+                             : '0';
         }
         {
-            MemoryReader reader(bytes);
-            if (_gePluginRegistrySkipDataChunks(&testObjectRegistry, reader.stream()))
-                succeeded++;
+            SourceReader reader(bytes, file);
+            succeeded +=
+                _gePluginRegistrySkipDataChunks(&testObjectRegistry, reader.stream()) ? '1' : '0';
         }
         TakeError();
         return succeeded;

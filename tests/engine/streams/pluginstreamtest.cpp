@@ -96,6 +96,11 @@ GeUInt32 TestObject::Word(int index) const
 
 void TestObjectTest::RegisterPlugins()
 {
+    RegisterTestObjectPlugins();
+}
+
+void RegisterTestObjectPlugins()
+{
     pluginLog = PluginLog();
     ASSERT_GE(_gePluginRegistryAddPlugin(&testObjectRegistry, 8, wordsPluginID, ZeroArea, nullptr,
                                          nullptr),

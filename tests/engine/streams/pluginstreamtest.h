@@ -41,6 +41,10 @@ private:
     std::vector<GeUInt64> storage;
 };
 
+// Registers both plugins with their stream callbacks; between engine init
+// and open.
+void RegisterTestObjectPlugins();
+
 // Registers both plugins with their stream callbacks before the engine opens.
 class TestObjectTest : public EngineTest
 {

@@ -328,6 +328,31 @@ TEST_F(FileStreamTest, SkipFarPastTheEndOfAFileEndsTheStream)
     EXPECT_TRUE(GeStreamClose(reader, nullptr));
 }
 
+TEST_F(FileStreamTest, SkipPastTheEndFailsAsInMemory)
+{
+    const Bytes bytes = {'a', 'b', 'c', 'd'};
+    WriteFile("four.bin", "abcd");
+    const std::string name = Path("four.bin");
+    for (GeUInt32 offset : {3u, 4u, 5u, 0x7FFFFFFFu, 0xFFFFFFF0u})
+    {
+        SCOPED_TRACE(offset);
+        MemoryReader memory(bytes);
+        GeStream *file = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name.c_str());
+        ASSERT_NE(file, nullptr);
+        bool fromMemory = GeStreamSkip(memory.stream(), offset) != nullptr;
+        std::pair<GeInt32, GeInt32> memoryError = TakeErrorPair();
+        bool fromFile = GeStreamSkip(file, offset) != nullptr;
+        EXPECT_EQ(TakeErrorPair(), memoryError);
+        EXPECT_EQ(fromFile, offset <= 4);
+        EXPECT_EQ(fromFile, fromMemory);
+        // Both stand at the same place.
+        char a[8], b[8];
+        EXPECT_EQ(GeStreamRead(file, a, sizeof(a)), GeStreamRead(memory.stream(), b, sizeof(b)));
+        TakeError();
+        GeStreamClose(file, nullptr);
+    }
+}
+
 // Writes a small object (a chunk around a struct, a name and reals) and
 // reads it back.
 GeStream *WriteSample(GeStream *stream)

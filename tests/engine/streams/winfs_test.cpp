@@ -149,6 +149,11 @@ TEST_F(WinFSTest, LineReads)
         {"abcdef\nxy", 4, {"abc", "def", "\n", "xy"}},
         {"\r\n\r\nz", 3, {"\n", "\n", "z"}},
         {"cr\r", 10, {"cr\r"}},
+        // The buffer ends between a carriage return and what follows it.
+        {"ab\r\ncd", 4, {"ab\n", "cd"}},
+        {"ab\rcd", 4, {"ab\r", "cd"}},
+        {"a\r\n", 3, {"a\n"}},
+        {"\r\r\n", 2, {"\r", "\n"}},
     };
     for (const Case &c : cases)
     {

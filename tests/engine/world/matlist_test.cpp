@@ -2,6 +2,8 @@
 // references their slots hold.
 #include <gtest/gtest.h>
 
+#include "failalloc.h"
+#include "support/streamtest.h"
 #include "worldtest.h"
 #include "world/bamatlst.h"
 
@@ -73,6 +75,35 @@ TEST_F(MaterialListTest, ACopyHoldsItsOwnReferences)
     _gpMaterialListInitialize(&empty);
     ASSERT_EQ(_gpMaterialListCopy(&emptyCopy, &empty), &emptyCopy);
     EXPECT_EQ(emptyCopy.materials, nullptr);
+}
+
+TEST_F(MaterialListTest, AFailedCopyKeepsTheCountsWithoutAnArray)
+{
+    _gpMaterialListAppendMaterial(&list, a);
+    GpMaterialList copy;
+    {
+        FailingAllocations failing(0);
+        EXPECT_EQ(_gpMaterialListCopy(&copy, &list), nullptr);
+    }
+    EXPECT_EQ(copy.numMaterials, 1);
+    EXPECT_EQ(copy.materials, nullptr);
+    EXPECT_EQ(_gpMaterialListDeinitialize(&copy), &copy);
+    EXPECT_EQ(RefCount(a), 2);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOMEM));
+}
+
+TEST_F(MaterialListTest, AnAppendThatCannotGrowLeavesTheListAsItWas)
+{
+    for (int i = 0; i < 20; i++)
+        _gpMaterialListAppendMaterial(&list, a);
+    {
+        FailingAllocations failing(0);
+        EXPECT_EQ(_gpMaterialListAppendMaterial(&list, b), -1);
+    }
+    EXPECT_EQ(list.numMaterials, 20);
+    EXPECT_EQ(list.space, 20);
+    EXPECT_EQ(RefCount(b), 1);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOMEM));
 }
 
 TEST_F(MaterialListTest, SetSizeOnlyGrows)

@@ -1,6 +1,7 @@
 // mesh_test.cpp - mesh headers, build meshes and the mesh extension.
 #include <gtest/gtest.h>
 
+#include "failalloc.h"
 #include "meshcheck.h"
 #include "support/streamtest.h"
 #include "worldtest.h"
@@ -110,6 +111,18 @@ TEST_F(MeshTest, BuildMeshesGrowOneTriangleAtATime)
     EXPECT_TRUE(_gpBuildMeshDestroy(buildMesh));
 }
 
+TEST_F(MeshTest, ABuildMeshWithoutRoomForItsTrianglesIsNotMade)
+{
+    {
+        FailingAllocations failing(0);
+        EXPECT_EQ(_gpBuildMeshCreate(5), nullptr);
+    }
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOMEM));
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEERROR).back(),
+              "E_GE_NOMEM : Unable to allocate " + std::to_string(5 * sizeof(GpBuildMeshTriangle)) +
+                  " bytes of memory");
+}
+
 GpMesh *StopAtSecond(GpMesh *mesh, GpMeshHeader *header, void *data)
 {
     (*(int *)data)++;
@@ -209,6 +222,14 @@ TEST_F(MeshTest, BadExtensionDataIsRefused)
         }
         PokeU32(&bytes, c.offset, c.value);
         EXPECT_EQ(Read(bytes, c.owner), nullptr);
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    }
+    {
+        SCOPED_TRACE("counts below the total");
+        Bytes padded = good;
+        PutU32(&padded, 0);
+        PokeU32(&padded, 8, 10);
+        EXPECT_EQ(Read(padded, {FALSE, 5}), nullptr);
         EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
     }
     for (size_t length = 0; length < good.size(); length++)

@@ -7,6 +7,7 @@
 
 #include "failalloc.h"
 #include "meshcheck.h"
+#include "support/null_driver_raster.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
 #include "world/batrigraph.h"
@@ -69,6 +70,12 @@ TEST_F(MeshOptimiserTest, AnEmptyBuildMeshGivesTheSharedEmptyHeaderWithEitherFla
     }
 }
 
+TEST_F(MeshOptimiserTest, NoBuildMeshIsReportedAndGivesNoHeader)
+{
+    EXPECT_EQ(_gpMeshOptimise(nullptr, 1), nullptr);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "_gpMeshOptimise", "buildMesh"));
+}
+
 TEST_F(MeshOptimiserTest, MethodSelection)
 {
     int token = 0;
@@ -118,6 +125,37 @@ TEST_F(MeshOptimiserTest, OpaqueMaterialsComeBeforeTranslucentOnes)
     EXPECT_EQ(GpMeshHeaderGetMeshes(header)[1].material, translucent);
     _gpMeshDestroy(header);
     GpMaterialDestroy(translucent);
+}
+
+TEST_F(MeshOptimiserTest, TexturesWithAlphaInTheirPixelFormatAreTranslucent)
+{
+    NullDriverInstallRasterFunctions();
+    const struct
+    {
+        GeInt32 format;
+        bool translucent;
+    } formats[] = {{geRASTERFORMAT8888, true}, {geRASTERFORMAT1555, true},
+                   {geRASTERFORMAT4444, true}, {geRASTERFORMAT888, false},
+                   {geRASTERFORMAT565, false}};
+    for (const auto &f : formats)
+    {
+        SCOPED_TRACE(f.format);
+        GeTexture *texture =
+            GeTextureCreate(GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | f.format));
+        ASSERT_NE(texture, nullptr);
+        ASSERT_NE(GeTextureGetRaster(texture), nullptr);
+        GpMaterial *textured = MakeMaterial(255, 255, 255, 255);
+        GpMaterialSetTexture(textured, texture);
+        GeTextureDestroy(texture);
+        // The textured material has the lower slot: only translucency puts it last.
+        GpBuildMesh *buildMesh = _gpBuildMeshCreate(2);
+        _gpBuildMeshAddTriangle(buildMesh, textured, 0, 1, 2, 0, 0, 0, 0);
+        _gpBuildMeshAddTriangle(buildMesh, material, 3, 4, 5, 1, 0, 0, 0);
+        GpMeshHeader *header = Optimise(buildMesh, 0);
+        EXPECT_EQ(GpMeshHeaderGetMeshes(header)[0].material == material, f.translucent);
+        _gpMeshDestroy(header);
+        GpMaterialDestroy(textured);
+    }
 }
 
 TEST_F(MeshOptimiserTest, KeysAfterTranslucencyAreRasterPipelineTextureAndSlot)

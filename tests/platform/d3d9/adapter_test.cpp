@@ -53,6 +53,33 @@ TEST_F(D3D9AdapterTest, DefaultProfileChoosesTheFixedFunctionPathsWithHardwareTr
     EXPECT_EQ(d3d->GetDeviceCaps(1, D3DDEVTYPE_HAL, &caps), D3DERR_INVALIDCALL);
 }
 
+TEST_F(D3D9AdapterTest, DefaultProfileReportsWhatTheDeviceDoesAndNothingElse)
+{
+    D3DCAPS9 caps;
+    ASSERT_EQ(d3d->GetDeviceCaps(0, D3DDEVTYPE_HAL, &caps), D3D_OK);
+    // Drawn: table fog by depth or by eye distance, range fog, level-of-detail
+    // bias, perspective-correct colours and specular, blend operations and
+    // factors, the TEMP argument, projected coordinates, half-float vertices.
+    const DWORD raster = D3DPRASTERCAPS_ZFOG | D3DPRASTERCAPS_MIPMAPLODBIAS | D3DPRASTERCAPS_COLORPERSPECTIVE;
+    EXPECT_EQ(caps.RasterCaps & raster, raster);
+    EXPECT_EQ(caps.PrimitiveMiscCaps & (D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_TSSARGTEMP),
+              (DWORD)(D3DPMISCCAPS_BLENDOP | D3DPMISCCAPS_TSSARGTEMP));
+    EXPECT_EQ(caps.SrcBlendCaps, 0x3FFFu);
+    EXPECT_EQ(caps.DestBlendCaps, 0x27FFu);
+    EXPECT_NE(caps.ShadeCaps & D3DPSHADECAPS_SPECULARGOURAUDRGB, 0u);
+    EXPECT_NE(caps.TextureCaps & D3DPTEXTURECAPS_PROJECTED, 0u);
+    EXPECT_EQ(caps.DeclTypes & (D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4),
+              (DWORD)(D3DDTCAPS_FLOAT16_2 | D3DDTCAPS_FLOAT16_4));
+    // Not done: dithering, depth bias, per-stage constants, two-sided
+    // stencil, scan-line reads, gamma ramps, hardware cursors.
+    EXPECT_EQ(caps.RasterCaps & (D3DPRASTERCAPS_DITHER | D3DPRASTERCAPS_DEPTHBIAS), 0u);
+    EXPECT_EQ(caps.PrimitiveMiscCaps & D3DPMISCCAPS_PERSTAGECONSTANT, 0u);
+    EXPECT_EQ(caps.StencilCaps & D3DSTENCILCAPS_TWOSIDED, 0u);
+    EXPECT_EQ(caps.Caps & D3DCAPS_READ_SCANLINE, 0u);
+    EXPECT_EQ(caps.Caps2 & D3DCAPS2_FULLSCREENGAMMA, 0u);
+    EXPECT_EQ(caps.CursorCaps, 0u);
+}
+
 void doNothing(const sw::Device &, const sw::VertexSetup &, const sw::VertexInput &, uint32_t, uint32_t, float *) {}
 
 TEST_F(D3D9AdapterTest, VertexShadersAreReportedOnlyWithAnInterpreter)

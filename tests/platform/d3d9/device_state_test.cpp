@@ -154,12 +154,26 @@ TEST_F(D3D9StateTest, PalettesAreKeptByNumber)
     EXPECT_EQ(current, 3u);
 }
 
+TEST_F(D3D9StateTest, ValidateDeviceTakesExactlyTheReportedTextureOperations)
+{
+    // The cascade draws every operation but premodulation and bump mapping.
+    D3DCAPS9 caps;
+    ASSERT_EQ(dev->GetDeviceCaps(&caps), D3D_OK);
+    for (DWORD op = D3DTOP_SELECTARG1; op <= D3DTOP_LERP; ++op) {
+        bool drawn = op != D3DTOP_PREMODULATE && op != D3DTOP_BUMPENVMAP && op != D3DTOP_BUMPENVMAPLUMINANCE;
+        EXPECT_EQ((caps.TextureOpCaps & (1u << (op - 1))) != 0, drawn) << "operation " << op;
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, op);
+        DWORD passes = 0;
+        EXPECT_EQ(dev->ValidateDevice(&passes), drawn ? D3D_OK : D3DERR_UNSUPPORTEDCOLOROPERATION) << "operation " << op;
+    }
+}
+
 TEST_F(D3D9StateTest, ValidateDeviceJudgesTheStagesOrAsTheTestSays)
 {
     DWORD passes = 0;
     ASSERT_EQ(dev->ValidateDevice(&passes), D3D_OK);
     EXPECT_EQ(passes, 1u);
-    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_DOTPRODUCT3);
+    dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_BUMPENVMAP);
     EXPECT_EQ(dev->ValidateDevice(&passes), D3DERR_UNSUPPORTEDCOLOROPERATION);
     D3D9TestSetValidate(D3D9_TEST_VALIDATE_PASS);
     EXPECT_EQ(dev->ValidateDevice(&passes), D3D_OK);

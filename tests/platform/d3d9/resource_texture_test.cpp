@@ -207,6 +207,38 @@ TEST_F(D3D9TextureTest, AnAutoMipmapTextureShowsOneLevelAndBuildsTheRest)
     tex->Release();
 }
 
+TEST_F(D3D9TextureTest, LevelsOfDetailBelongToManagedTextures)
+{
+    IDirect3DTexture9 *managed = nullptr, *dynamic = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 3, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &managed, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(16, 16, 3, D3DUSAGE_DYNAMIC, D3DFMT_A8R8G8B8, D3DPOOL_DEFAULT, &dynamic, NULL),
+              D3D_OK);
+    EXPECT_EQ(managed->SetLOD(1), 0u);    // the previous level of detail
+    EXPECT_EQ(managed->GetLOD(), 1u);
+    EXPECT_EQ(managed->SetLOD(7), 1u);    // held to the last level
+    EXPECT_EQ(managed->GetLOD(), 2u);
+    EXPECT_EQ(dynamic->SetLOD(1), 0u);
+    EXPECT_EQ(dynamic->GetLOD(), 0u);
+    managed->Release();
+    dynamic->Release();
+}
+
+TEST_F(D3D9TextureTest, AutoMipmapFilterTypesOnlyMatterWithAutomaticMipmaps)
+{
+    IDirect3DTexture9 *plain = nullptr, *autoGen = nullptr;
+    ASSERT_EQ(dev->CreateTexture(16, 16, 1, 0, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &plain, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateTexture(16, 16, 0, D3DUSAGE_AUTOGENMIPMAP, D3DFMT_A8R8G8B8, D3DPOOL_MANAGED, &autoGen, NULL),
+              D3D_OK);
+    // Without automatic mipmaps the call is taken and changes nothing.
+    EXPECT_EQ(plain->SetAutoGenFilterType(D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(plain->GetAutoGenFilterType(), D3DTEXF_LINEAR);
+    EXPECT_EQ(autoGen->SetAutoGenFilterType(D3DTEXF_POINT), D3D_OK);
+    EXPECT_EQ(autoGen->GetAutoGenFilterType(), D3DTEXF_POINT);
+    EXPECT_EQ(autoGen->SetAutoGenFilterType(D3DTEXF_NONE), D3DERR_INVALIDCALL);
+    plain->Release();
+    autoGen->Release();
+}
+
 TEST_F(D3D9TextureTest, CubeTexturesHaveSixFacesOfTheirOwn)
 {
     IDirect3DCubeTexture9 *cube = nullptr;

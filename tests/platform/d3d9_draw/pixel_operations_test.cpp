@@ -50,10 +50,14 @@ TEST_F(PixelOperations, BlendFactorsFollowTheirFormulas)
         {"inverse destination alpha, one", D3DBLEND_INVDESTALPHA, D3DBLEND_ONE, 0x406080},
         {"saturated source alpha, one", D3DBLEND_SRCALPHASAT, D3DBLEND_ONE, 0x406080},
         {"inverse source alpha, source alpha", D3DBLEND_INVSRCALPHA, D3DBLEND_SRCALPHA, 0xA07838},
+        {"both source alpha", D3DBLEND_BOTHSRCALPHA, D3DBLEND_ZERO, 0x606868},
+        {"both inverse source alpha", D3DBLEND_BOTHINVSRCALPHA, D3DBLEND_ZERO, 0xA07838},
+        {"blend factor, inverse blend factor", D3DBLEND_BLENDFACTOR, D3DBLEND_INVBLENDFACTOR, 0x807050},
     };
     for (const Case& k : cases) {
         begin(destination);
         diffuseOnly();
+        dev->SetRenderState(D3DRS_BLENDFACTOR, 0xFF808080);
         dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
         dev->SetRenderState(D3DRS_SRCBLEND, k.src);
         dev->SetRenderState(D3DRS_DESTBLEND, k.dst);

@@ -161,5 +161,56 @@ TEST_F(TextureCoordinates, TransformsMoveAndGenerateCoordinates)
     tex->Release();
 }
 
+TEST_F(TextureCoordinates, ProjectedCoordinatesDivideByTheLastOneTheCountNames)
+{
+    // u runs 0 to 1 across the target; the matrix makes a divisor 1 + u in
+    // the third (COUNT3) or the fourth (COUNT4) place. Divided per pixel,
+    // the texel read at u is u / (1 + u) of a 16-texel ramp.
+    uint32_t ramp[16];
+    for (uint32_t i = 0; i < 16; ++i) ramp[i] = 0xFF000000u | (i * 16) << 16;
+    IDirect3DTexture9* tex = makeTexture(16, 1, ramp);
+    D3DMATRIX third = {}, fourth = {};
+    third._11 = third._22 = 1;
+    third._13 = third._33 = 1;    // third = u + 1 (the 1 after a 2D set sits in row 3)
+    fourth._11 = fourth._22 = 1;
+    fourth._14 = fourth._34 = 1;  // fourth = u + 1
+    D3DMATRIX identity = {};
+    identity._11 = identity._22 = identity._33 = identity._44 = 1;
+    struct Case {
+        const char* name;
+        DWORD flags;
+        const D3DMATRIX* matrix;
+        bool divided;
+    } cases[] = {{"count 3, projected", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, &third, true},
+                 {"count 4, projected", D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, &fourth, true},
+                 {"count 3, not projected", D3DTTFF_COUNT3, &third, false}};
+    for (const Case& k : cases) {
+        begin();
+        dev->SetTransform(D3DTS_WORLD, &identity);
+        dev->SetTransform(D3DTS_VIEW, &identity);
+        dev->SetTransform(D3DTS_PROJECTION, &identity);
+        dev->SetTexture(0, tex);
+        dev->SetSamplerState(0, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, k.flags);
+        dev->SetTransform(D3DTS_TEXTURE0, k.matrix);
+        WorldVertex q[4] = {{-1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 0},
+                            {1, 1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 0},
+                            {-1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 0, 1},
+                            {1, -1, 0.5f, 0, 0, -1, 0xFFFFFFFF, 1, 1}};
+        dev->SetFVF(kWorldFvf);
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, q, sizeof(WorldVertex)), D3D_OK);
+        Frame frame = end();
+        for (UINT x = 0; x < kSize; ++x) {
+            float u = float(x) / float(kSize);   // pixel centres sit on whole coordinates
+            float at = 16.0f * (k.divided ? u / (1 + u) : u);
+            if (at - float(int(at)) < 0.05f || at - float(int(at)) > 0.95f) continue;   // too near a texel edge
+            EXPECT_EQ((frame.at(x, 32) >> 16) & 255, uint32_t(at) * 16) << k.name << " at x " << x;
+        }
+    }
+    dev->SetTexture(0, NULL);
+    tex->Release();
+}
+
 }  // namespace
 }  // namespace drawtest

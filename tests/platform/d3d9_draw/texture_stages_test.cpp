@@ -67,6 +67,40 @@ TEST_F(TextureStages, OperationsAndArgumentsFollowTheirFormulas)
          {T.a, T.a, T.a, 1}},
         {"complement", D3DTOP_SELECTARG2, D3DTA_TEXTURE, D3DTA_DIFFUSE | D3DTA_COMPLEMENT, D3DTA_CURRENT,
          {1 - D.r, 1 - D.g, 1 - D.b, 1}},
+        {"modulate 4x", D3DTOP_MODULATE4X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::min(1.0f, 4 * a * b); })},
+        {"add signed", D3DTOP_ADDSIGNED, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::min(std::max(a + b - 0.5f, 0.0f), 1.0f); })},
+        {"add signed 2x", D3DTOP_ADDSIGNED2X, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::min(std::max(2 * (a + b - 0.5f), 0.0f), 1.0f); })},
+        {"subtract", D3DTOP_SUBTRACT, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return std::max(a - b, 0.0f); })},
+        {"add smooth", D3DTOP_ADDSMOOTH, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         each(T, D, [](float a, float b) { return a + b - a * b; })},
+        {"blend factor alpha", D3DTOP_BLENDFACTORALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         {T.r * F.a + D.r * (1 - F.a), T.g * F.a + D.g * (1 - F.a), T.b * F.a + D.b * (1 - F.a), 1}},
+        {"blend premultiplied texture alpha", D3DTOP_BLENDTEXTUREALPHAPM, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_CURRENT, {T.r + D.r * (1 - T.a), T.g + D.g * (1 - T.a), T.b + D.b * (1 - T.a), 1}},
+        {"modulate alpha, add colour", D3DTOP_MODULATEALPHA_ADDCOLOR, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         {std::min(1.0f, T.r + T.a * D.r), std::min(1.0f, T.g + T.a * D.g), std::min(1.0f, T.b + T.a * D.b), 1}},
+        {"modulate colour, add alpha", D3DTOP_MODULATECOLOR_ADDALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         {std::min(1.0f, T.r * D.r + T.a), std::min(1.0f, T.g * D.g + T.a), std::min(1.0f, T.b * D.b + T.a), 1}},
+        {"modulate inverse alpha, add colour", D3DTOP_MODULATEINVALPHA_ADDCOLOR, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_CURRENT,
+         {std::min(1.0f, (1 - T.a) * D.r + T.r), std::min(1.0f, (1 - T.a) * D.g + T.g),
+          std::min(1.0f, (1 - T.a) * D.b + T.b), 1}},
+        {"modulate inverse colour, add alpha", D3DTOP_MODULATEINVCOLOR_ADDALPHA, D3DTA_TEXTURE, D3DTA_DIFFUSE,
+         D3DTA_CURRENT,
+         {std::min(1.0f, (1 - T.r) * D.r + T.a), std::min(1.0f, (1 - T.g) * D.g + T.a),
+          std::min(1.0f, (1 - T.b) * D.b + T.a), 1}},
+        {"dot product", D3DTOP_DOTPRODUCT3, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_CURRENT,
+         [&] {
+             float d = 4 * ((T.r - 0.5f) * (D.r - 0.5f) + (T.g - 0.5f) * (D.g - 0.5f) + (T.b - 0.5f) * (D.b - 0.5f));
+             d = std::min(std::max(d, 0.0f), 1.0f);
+             return Rgba{d, d, d, 1};
+         }()},
+        {"interpolate by argument 0", D3DTOP_LERP, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTA_TFACTOR,
+         {F.r * T.r + (1 - F.r) * D.r, F.g * T.g + (1 - F.g) * D.g, F.b * T.b + (1 - F.b) * D.b, 1}},
     };
     IDirect3DTexture9* tex = makeTexture(1, 1, &texel);
     for (const Case& k : cases) {

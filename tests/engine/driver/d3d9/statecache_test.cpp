@@ -16,15 +16,16 @@ class StateCacheTest : public D3D9EngineTest
 {
 };
 
-const D3DVERTEXELEMENT9 PositionColour[] = {
+// A layout nothing in the started engine has made yet.
+const D3DVERTEXELEMENT9 PositionNormal[] = {
     {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0},
-    {0, 12, D3DDECLTYPE_D3DCOLOR, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_COLOR, 0},
+    {0, 12, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_NORMAL, 0},
     D3DDECL_END()};
 
 TEST_F(StateCacheTest, FormatAndDeclarationInvalidateEachOther)
 {
     IDirect3DVertexDeclaration9 *declaration = NULL;
-    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &declaration));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionNormal, &declaration));
     LogClear();
     _geD3D9SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
     _geD3D9SetFVF(D3DFVF_XYZ | D3DFVF_DIFFUSE);
@@ -40,14 +41,14 @@ TEST_F(StateCacheTest, DeclarationsAreSharedAndRecreatedAfterTheLastRelease)
 {
     IDirect3DVertexDeclaration9 *first = NULL;
     IDirect3DVertexDeclaration9 *second = NULL;
-    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &first));
-    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &second));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionNormal, &first));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionNormal, &second));
     EXPECT_EQ(first, second);
     EXPECT_EQ(LogCount("CreateVertexDeclaration"), 1);
     GeD3D9DeleteVertexDeclaration(first);
     GeD3D9DeleteVertexDeclaration(second);
     IDirect3DVertexDeclaration9 *third = NULL;
-    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &third));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionNormal, &third));
     EXPECT_NE(third, (IDirect3DVertexDeclaration9 *)NULL);
     EXPECT_EQ(LogCount("CreateVertexDeclaration"), 2);
     GeD3D9DeleteVertexDeclaration(third);
@@ -59,7 +60,7 @@ TEST_F(StateCacheTest, StopReleasesTheDeclarationsStillCached)
     IDirect3DVertexDeclaration9 *held = NULL;
     const D3DVERTEXELEMENT9 positionOnly[] = {
         {0, 0, D3DDECLTYPE_FLOAT3, D3DDECLMETHOD_DEFAULT, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
-    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionColour, &released));
+    ASSERT_TRUE(_gpD3D9FindVertexDeclaration(PositionNormal, &released));
     ASSERT_TRUE(_gpD3D9FindVertexDeclaration(positionOnly, &held));
     GeD3D9DeleteVertexDeclaration(released); // its record keeps the elements only
     // Stop releases the held declaration (the sanitizer sees any leak) and

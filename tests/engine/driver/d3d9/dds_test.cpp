@@ -1,0 +1,403 @@
+// DDS textures: the DXT block decoders bit for bit, files of each format the
+// tests build read straight into device textures (mip chains and cube maps
+// too), files the device cannot hold converted in software, and short or
+// corrupted files refused.
+#include "support/d3d9fixture.h"
+#include "support/streamtest.h"
+
+#include "driver/d3d9/d3d9dds.h"
+#include "driver/d3d9/d3d9raster.h"
+#include "geraster.h"
+
+#include <cstring>
+
+namespace
+{
+GeRGBA Rgba(GeUInt8 r, GeUInt8 g, GeUInt8 b, GeUInt8 a)
+{
+    return {r, g, b, a};
+}
+
+bool Same(const GeRGBA &a, const GeRGBA &b)
+{
+    return a.red == b.red && a.green == b.green && a.blue == b.blue && a.alpha == b.alpha;
+}
+
+TEST(DXTDecodeTest, ColourBlocks)
+{
+    // c0 = 0xFFFF, c1 = 0: four colours; row 0 holds indices 0, 1, 2, 3.
+    const GeUInt8 fourColors[8] = {0xFF, 0xFF, 0x00, 0x00, 0xE4, 0, 0, 0};
+    GeRGBA pixels[16] = {};
+    EXPECT_FALSE(_geD3D9DecompressDXT1(4, 4, pixels, fourColors));
+    EXPECT_TRUE(Same(pixels[0], Rgba(248, 252, 248, 255)));
+    EXPECT_TRUE(Same(pixels[1], Rgba(0, 0, 0, 255)));
+    EXPECT_TRUE(Same(pixels[2], Rgba(165, 168, 165, 255)));
+    EXPECT_TRUE(Same(pixels[3], Rgba(82, 84, 82, 255)));
+
+    const GeUInt8 threeColors[8] = {0x00, 0xF8, 0x00, 0xF8, 0xE4, 0, 0, 0};
+    EXPECT_TRUE(_geD3D9DecompressDXT1(4, 4, pixels, threeColors));
+    EXPECT_TRUE(Same(pixels[2], Rgba(248, 0, 0, 255)));
+    EXPECT_TRUE(Same(pixels[3], Rgba(0, 0, 0, 0)));
+
+    // DXT3: explicit alpha 8 on every pixel; the three-colour index 3 is black.
+    GeUInt8 dxt3[16];
+    std::memset(dxt3, 0x88, 8);
+    std::memcpy(dxt3 + 8, threeColors, 8);
+    _geD3D9DecompressDXT3(4, 4, pixels, dxt3);
+    EXPECT_TRUE(Same(pixels[3], Rgba(0, 0, 0, 0x88)));
+    EXPECT_TRUE(Same(pixels[15], Rgba(248, 0, 0, 0x88)));
+}
+
+TEST(DXTDecodeTest, InterpolatedAlpha)
+{
+    struct Case
+    {
+        GeUInt8 a0, a1;
+        GeUInt32 index;
+        GeUInt8 alpha;
+    };
+    const Case cases[] = {{255, 0, 2, 218}, {255, 0, 7, 36}, {0, 255, 6, 0}, {0, 255, 7, 255}, {0, 255, 2, 51}};
+    for (const Case &c : cases)
+    {
+        // Pixel 0 takes the index.
+        GeUInt8 block[16] = {c.a0, c.a1, (GeUInt8)c.index, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+        GeRGBA pixels[16] = {};
+        _geD3D9DecompressDXT5(4, 4, pixels, block);
+        EXPECT_EQ(pixels[0].alpha, c.alpha) << (int)c.a0 << " " << c.index;
+        EXPECT_EQ(pixels[0].red, 248) << "the colours stay";
+    }
+}
+
+TEST(DXTDecodeTest, OnlyWholeBlocksAreDecoded)
+{
+    GeUInt8 blocks[8 * 4];
+    std::memset(blocks, 0, sizeof(blocks));
+    for (int n = 0; n < 4; n++)
+    {
+        blocks[n * 8] = 0xFF;
+        blocks[n * 8 + 1] = 0xFF;
+    }
+    GeRGBA pixels[36];
+    std::memset(pixels, 0x11, sizeof(pixels));
+    _geD3D9DecompressDXT1(6, 6, pixels, blocks);
+    EXPECT_EQ(pixels[0].red, 248);
+    EXPECT_EQ(pixels[3 * 6 + 3].red, 248);
+    EXPECT_EQ(pixels[4].red, 0x11) << "the partial block on the right is not written";
+    EXPECT_EQ(pixels[4 * 6].red, 0x11);
+    std::memset(pixels, 0x11, sizeof(pixels));
+    EXPECT_FALSE(_geD3D9DecompressDXT1(2, 2, pixels, blocks));
+    EXPECT_EQ(pixels[0].red, 0x11);
+}
+
+// A DDS file: magic, header, then the data the test appends.
+struct DDSFormat
+{
+    GeUInt32 pixelFlags, fourCC, bitCount, red, green, blue, alpha;
+};
+
+Bytes DDSHeader(GeUInt32 width, GeUInt32 height, const DDSFormat &format, GeUInt32 levels = 0, GeUInt32 caps2 = 0,
+                GeUInt32 pitch = 0, GeUInt32 extraFlags = 0)
+{
+    Bytes bytes;
+    PutU32(&bytes, 0x20534444);
+    PutU32(&bytes, 124);
+    PutU32(&bytes, 0x1007 | (levels != 0 ? 0x20000 : 0) | extraFlags);
+    PutU32(&bytes, height);
+    PutU32(&bytes, width);
+    PutU32(&bytes, pitch);
+    PutU32(&bytes, 0);
+    PutU32(&bytes, levels);
+    PutZeros(&bytes, 44);
+    PutU32(&bytes, 32);
+    PutU32(&bytes, format.pixelFlags);
+    PutU32(&bytes, format.fourCC);
+    PutU32(&bytes, format.bitCount);
+    PutU32(&bytes, format.red);
+    PutU32(&bytes, format.green);
+    PutU32(&bytes, format.blue);
+    PutU32(&bytes, format.alpha);
+    PutU32(&bytes, caps2 != 0 ? 0x1008 : 0x1000);
+    PutU32(&bytes, caps2);
+    PutZeros(&bytes, 12);
+    return bytes;
+}
+
+void PutPattern(Bytes *bytes, size_t count, GeUInt8 seed)
+{
+    for (size_t n = 0; n < count; n++)
+    {
+        bytes->push_back((GeUInt8)(n * 13 + seed));
+    }
+}
+
+const DDSFormat DXT1 = {4, 0x31545844, 0, 0, 0, 0, 0};
+const DDSFormat DXT3 = {4, 0x33545844, 0, 0, 0, 0, 0};
+const DDSFormat DXT5 = {4, 0x35545844, 0, 0, 0, 0, 0};
+const DDSFormat ARGB = {0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
+const DDSFormat XRGB = {0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
+const DDSFormat RGB565 = {0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
+const DDSFormat ARGB1555 = {0x41, 0, 16, 0x7C00, 0x3E0, 0x1F, 0x8000};
+const DDSFormat ARGB4444 = {0x41, 0, 16, 0xF00, 0xF0, 0xF, 0xF000};
+const DDSFormat RGB888 = {0x40, 0, 24, 0xFF0000, 0xFF00, 0xFF, 0};
+const DDSFormat LUM8 = {0x20000, 0, 8, 0xFF, 0, 0, 0};
+const DDSFormat ALPHA8 = {0x2, 0, 8, 0, 0, 0, 0xFF};
+const DDSFormat LUMALPHA = {0x20001, 0, 16, 0xFF, 0, 0, 0xFF00};
+const DDSFormat PAL8 = {0x20, 0, 8, 0, 0, 0, 0};
+
+class DDSTest : public D3D9EngineTest
+{
+  protected:
+    void ConfigureDevice() override { D3D9TestSetFormatSupport(D3DFMT_P8, D3D9_TEST_FORMAT_TEXTURE); }
+    void TearDown() override
+    {
+        for (GeRaster *raster : rasters)
+        {
+            GeRasterDestroy(raster);
+        }
+        D3D9EngineTest::TearDown();
+    }
+    GeRaster *Read(const Bytes &bytes)
+    {
+        MemoryReader reader(bytes);
+        GeRaster *raster = GeD3D9RasterStreamReadDDS(reader.stream());
+        if (raster != NULL)
+        {
+            rasters.push_back(raster);
+        }
+        return raster;
+    }
+    static std::vector<GeUInt8> Level(GeRaster *raster, GeInt32 level, size_t bytes)
+    {
+        const GeUInt8 *pixels = GeRasterLock(raster, (GeUInt8)level, geRASTERLOCKREAD);
+        EXPECT_NE(pixels, (const GeUInt8 *)NULL);
+        std::vector<GeUInt8> copy(pixels, pixels + bytes);
+        GeRasterUnlock(raster);
+        return copy;
+    }
+    std::vector<GeRaster *> rasters;
+};
+
+TEST_F(DDSTest, EachFormatIsReadStraightIntoTheDevice)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        size_t bytes; // of an 8 x 8 level
+        D3DFORMAT d3dFormat;
+        GeUInt8 alpha;
+    };
+    const Case cases[] = {
+        {"DXT1", DXT1, 32, D3DFMT_DXT1, 0},
+        {"DXT3", DXT3, 64, D3DFMT_DXT3, 1},
+        {"DXT5", DXT5, 64, D3DFMT_DXT5, 1},
+        {"A8R8G8B8", ARGB, 256, D3DFMT_A8R8G8B8, 1},
+        {"X8R8G8B8", XRGB, 256, D3DFMT_X8R8G8B8, 0},
+        {"R5G6B5", RGB565, 128, D3DFMT_R5G6B5, 0},
+        {"A1R5G5B5", ARGB1555, 128, D3DFMT_A1R5G5B5, 1},
+        {"A4R4G4B4", ARGB4444, 128, D3DFMT_A4R4G4B4, 1},
+        {"R8G8B8", RGB888, 192, D3DFMT_R8G8B8, 0},
+        {"L8", LUM8, 64, D3DFMT_L8, 0},
+        {"A8", ALPHA8, 64, D3DFMT_A8, 1},
+        {"A8L8", LUMALPHA, 128, D3DFMT_A8L8, 1},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes file = DDSHeader(8, 8, c.format);
+        const size_t start = file.size();
+        PutPattern(&file, c.bytes, 1);
+        if (c.d3dFormat == D3DFMT_DXT1)
+        {
+            // Opaque blocks: c0 above c1.
+            for (size_t block = start; block < file.size(); block += 8)
+            {
+                file[block + 1] = 0xFF;
+                file[block + 3] = 0x00;
+            }
+        }
+        GeRaster *raster = Read(file);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        EXPECT_EQ(GED3D9RASTEREXT(raster)->d3dFormat, c.d3dFormat);
+        EXPECT_EQ(GED3D9RASTEREXT(raster)->alpha, c.alpha);
+        EXPECT_EQ(Level(raster, 0, c.bytes), std::vector<GeUInt8>(file.begin() + (long)start, file.end()));
+    }
+}
+
+TEST_F(DDSTest, AnOpaqueDXT1MipChainIs565AndATransparentOne1555)
+{
+    for (bool transparent : {false, true})
+    {
+        Bytes file = DDSHeader(16, 16, DXT1, 5);
+        const size_t start = file.size();
+        PutPattern(&file, 128 + 32 + 8 + 8 + 8, 3);
+        for (size_t block = start; block < file.size(); block += 8)
+        {
+            file[block + 1] = 0xFF;
+            file[block + 3] = 0x00;
+        }
+        if (transparent)
+        {
+            // The 1 x 1 level's block: three colours, its first pixel index 3.
+            const size_t last = file.size() - 8;
+            file[last + 1] = 0x00;
+            file[last + 3] = 0xFF;
+            file[last + 4] = 0x03;
+        }
+        GeRaster *raster = Read(file);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        EXPECT_EQ(GeRasterGetNumLevels(raster), 5);
+        EXPECT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK,
+                  transparent ? geRASTERFORMAT1555 : geRASTERFORMAT565);
+        EXPECT_EQ(GED3D9RASTEREXT(raster)->alpha, transparent ? 1 : 0);
+        EXPECT_EQ(GED3D9RASTEREXT(raster)->compressed, 1);
+        EXPECT_TRUE(GeD3D9RasterIsCompressed(raster));
+        EXPECT_EQ(Level(raster, 2, 8),
+                  std::vector<GeUInt8>(file.begin() + (long)start + 160, file.begin() + (long)start + 168));
+    }
+}
+
+TEST_F(DDSTest, CubeMapsReadTheirFacesInOrder)
+{
+    // Faces +X, -X and +Z only.
+    Bytes file = DDSHeader(4, 4, XRGB, 0, 0x200 | 0x400 | 0x800 | 0x4000);
+    for (GeUInt8 face = 0; face < 3; face++)
+    {
+        PutPattern(&file, 64, (GeUInt8)(face * 50));
+    }
+    GeRaster *raster = Read(file);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
+    EXPECT_EQ(ext->cube, 1);
+    ext->face = 4;
+    EXPECT_EQ(Level(raster, 0, 1)[0], 100) << "+Z holds the third face stored";
+    ext->face = 1;
+    EXPECT_EQ(Level(raster, 0, 1)[0], 50);
+    ext->face = 2;
+    EXPECT_EQ(Level(raster, 0, 1)[0], 0) << "+Y was not in the file";
+}
+
+TEST_F(DDSTest, CubeMapsWithoutCubeMipFilteringKeepOneLevelPerFace)
+{
+    const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
+    _GeD3D9DeviceCaps.CubeTextureFilterCaps = 0;
+    Bytes file = DDSHeader(4, 4, XRGB, 3, 0xFE00);
+    for (GeUInt8 face = 0; face < 6; face++)
+    {
+        PutPattern(&file, 64 + 16 + 4, (GeUInt8)(face * 20));
+    }
+    reports.Clear();
+    GeRaster *raster = Read(file);
+    _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    EXPECT_FALSE(reports.Messages(geDEBUGMESSAGETYPEMESSAGE).empty());
+    GED3D9RASTEREXT(raster)->face = 5;
+    EXPECT_EQ(Level(raster, 0, 1)[0], 100) << "the skipped levels were passed over";
+}
+
+class DDSNoDXTTest : public DDSTest
+{
+  protected:
+    void ConfigureDevice() override { D3D9TestSetProfile(D3D9_TEST_PROFILE_NO_DXT); }
+};
+
+TEST_F(DDSNoDXTTest, CompressedFilesAreDecodedIntoAFormatTheDeviceHas)
+{
+    Bytes file = DDSHeader(8, 8, DXT1, 4);
+    // Every block: c0 red, c1 blue, all pixels index 0.
+    for (int block = 0; block < 4 + 1 + 1 + 1; block++)
+    {
+        PutU32(&file, 0x001FF800);
+        PutU32(&file, 0);
+    }
+    reports.Clear();
+    GeRaster *raster = Read(file);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS",
+                            "Compressed texture format not supported, converting to a default texture format."));
+    EXPECT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK, geRASTERFORMAT565);
+    EXPECT_NE(GeRasterGetFormat(raster) & geRASTERFORMATMIPMAP, 0);
+    EXPECT_EQ(GED3D9RASTEREXT(raster)->compressed, 0);
+    const std::vector<GeUInt8> pixels = Level(raster, 0, 2);
+    EXPECT_EQ(pixels[0] | pixels[1] << 8, 0xF800);
+}
+
+TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
+{
+    D3D9TestSetFormatSupport(D3DFMT_A2R10G10B10, 0);
+    Bytes file = DDSHeader(2, 2, {0x41, 0, 32, 0x3FF, 0xFFC00, 0x3FF00000, 0xC0000000});
+    for (int n = 0; n < 4; n++)
+    {
+        PutU32(&file, 0xC0000000u | (0x3FCu << 20) | (0x200u << 10) | 0x3FCu);
+    }
+    GeRaster *raster = Read(file);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    EXPECT_EQ(GED3D9RASTEREXT(raster)->d3dFormat, D3DFMT_X8R8G8B8) << "opaque: alpha 3 x 85";
+    const std::vector<GeUInt8> pixels = Level(raster, 0, 4);
+    // The red channel is read from bits 22 to 29 of each pixel.
+    EXPECT_EQ(pixels[2], 0xFF);
+    EXPECT_EQ(pixels[3], 0xFF);
+}
+
+TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
+{
+    Bytes mipmapped = DDSHeader(8, 8, DXT5, 4);
+    PutPattern(&mipmapped, 64 + 16 + 16 + 16, 7);
+    Bytes converted = DDSHeader(4, 4, {0x40, 0, 8, 0xE0, 0x1C, 0x3, 0});
+    D3D9TestSetFormatSupport(D3DFMT_R3G3B2, 0);
+    PutPattern(&converted, 16, 9);
+    for (const Bytes *file : {&mipmapped, &converted})
+    {
+        for (size_t length = 0; length < file->size(); length++)
+        {
+            EXPECT_EQ(Read(Bytes(file->begin(), file->begin() + (long)length)), (GeRaster *)NULL) << length;
+        }
+        EXPECT_NE(Read(*file), (GeRaster *)NULL);
+    }
+    const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
+
+    struct Case
+    {
+        const char *what;
+        size_t offset;
+        GeUInt32 value;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"not DDS", 0, 0x20534443, NULL},
+        {"no texture flags", 8, 0x20000, "This is not a texture"},
+        {"no width", 16, 0, NULL},
+        {"a side above 16384", 12, 16385, NULL},
+        {"an unknown format", 80, 0x10, NULL},
+        {"a FourCC without a decoder the device lacks", 84, 0x31313131, NULL},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes changed = mipmapped;
+        PokeU32(&changed, c.offset, c.value);
+        reports.Clear();
+        EXPECT_EQ(Read(changed), (GeRaster *)NULL);
+        if (c.message != NULL)
+        {
+            EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS", c.message));
+        }
+    }
+    EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters) << "nothing left behind";
+
+    // A linear size smaller than the picture needs.
+    Bytes linear = converted;
+    PokeU32(&linear, 8, 0x1007 | 0x80000);
+    PokeU32(&linear, 20, 8);
+    EXPECT_EQ(Read(linear), (GeRaster *)NULL);
+    PokeU32(&linear, 20, 16);
+    EXPECT_NE(Read(linear), (GeRaster *)NULL);
+
+    // A level count past what the size allows is cut to it.
+    Bytes many = mipmapped;
+    PokeU32(&many, 28, 40);
+    GeRaster *raster = Read(many);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    EXPECT_EQ(GeRasterGetNumLevels(raster), 4);
+}
+} // namespace

@@ -1,0 +1,231 @@
+// Native textures: textures written in the device's own form and read back
+// (plain, mipmapped, DXT1, palettised, cube), their sizes, and files that are
+// cut short or whose headers or counts are wrong.
+#include "support/d3d9fixture.h"
+#include "support/streamtest.h"
+
+#include "driver/d3d9/d3d9native.h"
+#include "driver/d3d9/d3d9raster.h"
+#include "geraster.h"
+#include "getexture.h"
+
+#include <cstring>
+
+namespace
+{
+class NativeTextureTest : public D3D9EngineTest
+{
+  protected:
+    void ConfigureDevice() override { D3D9TestSetFormatSupport(D3DFMT_P8, D3D9_TEST_FORMAT_TEXTURE); }
+    void TearDown() override
+    {
+        for (GeTexture *texture : textures)
+        {
+            GeTextureDestroy(texture);
+        }
+        D3D9EngineTest::TearDown();
+    }
+    // A texture on a raster whose levels hold a pattern of their own.
+    GeTexture *Texture(GeRaster *raster, const char *name)
+    {
+        EXPECT_NE(raster, (GeRaster *)NULL);
+        GeTexture *texture = GeTextureCreate(raster);
+        GeTextureSetName(texture, name);
+        GeTextureSetMaskName(texture, "mask");
+        GeTextureSetFilterMode(texture, 4);
+        GeTextureSetAddressingU(texture, 2);
+        GeTextureSetAddressingV(texture, 3);
+        textures.push_back(texture);
+        GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
+        const GeInt32 faces = ext->cube ? 6 : 1;
+        const GeInt32 levels = ext->automipmapgen ? 1 : GeRasterGetNumLevels(raster);
+        for (GeInt32 face = 0; face < faces; face++)
+        {
+            ext->face = (GeUInt8)face;
+            for (GeInt32 level = 0; level < levels; level++)
+            {
+                GeUInt8 *pixels = GeRasterLock(raster, (GeUInt8)level, geRASTERLOCKWRITE);
+                EXPECT_NE(pixels, (GeUInt8 *)NULL);
+                const GeInt32 rows = ext->compressed ? (raster->height + 3) / 4 : raster->height;
+                for (GeInt32 n = 0; n < raster->stride * rows; n++)
+                {
+                    pixels[n] = (GeUInt8)(n * 7 + level * 31 + face * 5);
+                }
+                GeRasterUnlock(raster);
+            }
+        }
+        ext->face = 0;
+        return texture;
+    }
+    Bytes Write(GeTexture *texture)
+    {
+        GeStream *stream = OpenWriter();
+        EXPECT_TRUE(_geD3D9NativeTextureWrite(stream, texture, 0));
+        return TakeWritten(stream);
+    }
+    GeTexture *Read(const Bytes &bytes)
+    {
+        MemoryReader reader(bytes);
+        GeTexture *texture = NULL;
+        if (!_geD3D9NativeTextureRead(reader.stream(), &texture, (GeInt32)bytes.size()))
+        {
+            return NULL;
+        }
+        textures.push_back(texture);
+        return texture;
+    }
+    static std::vector<GeUInt8> Level(GeRaster *raster, GeInt32 face, GeInt32 level)
+    {
+        GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
+        ext->face = (GeUInt8)face;
+        const GeUInt8 *pixels = GeRasterLock(raster, (GeUInt8)level, geRASTERLOCKREAD);
+        EXPECT_NE(pixels, (const GeUInt8 *)NULL);
+        const GeInt32 rows = ext->compressed ? (raster->height + 3) / 4 : raster->height;
+        std::vector<GeUInt8> bytes(pixels, pixels + raster->stride * rows);
+        GeRasterUnlock(raster);
+        ext->face = 0;
+        return bytes;
+    }
+    void ExpectSame(GeTexture *original, GeTexture *copy)
+    {
+        ASSERT_NE(copy, (GeTexture *)NULL);
+        EXPECT_STREQ(copy->name, original->name);
+        EXPECT_STREQ(copy->mask, "mask");
+        EXPECT_EQ(GeTextureGetFilterMode(copy), 4u);
+        EXPECT_EQ(GeTextureGetAddressingU(copy), 2u);
+        EXPECT_EQ(GeTextureGetAddressingV(copy), 3u);
+        GeRaster *a = original->raster;
+        GeRaster *b = copy->raster;
+        EXPECT_EQ(GeRasterGetFormat(b), GeRasterGetFormat(a));
+        EXPECT_EQ(GED3D9RASTEREXT(b)->d3dFormat, GED3D9RASTEREXT(a)->d3dFormat);
+        EXPECT_EQ(b->width, a->width);
+        EXPECT_EQ(GED3D9RASTEREXT(b)->alpha, GED3D9RASTEREXT(a)->alpha);
+        const GeInt32 faces = GED3D9RASTEREXT(a)->cube ? 6 : 1;
+        for (GeInt32 face = 0; face < faces; face++)
+        {
+            for (GeInt32 level = 0; level < GeRasterGetNumLevels(a); level++)
+            {
+                EXPECT_EQ(Level(b, face, level), Level(a, face, level)) << "face " << face << " level " << level;
+            }
+        }
+    }
+
+    std::vector<GeTexture *> textures;
+};
+
+TEST_F(NativeTextureTest, SizesCountEveryLevelAsTheDeviceLocksIt)
+{
+    GeTexture *bare = GeTextureCreate(NULL);
+    textures.push_back(bare);
+    GeUInt32 size = 0;
+    ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, bare, 0));
+    EXPECT_EQ(size, 84u);
+    GeStream *stream = OpenWriter();
+    EXPECT_FALSE(_geD3D9NativeTextureWrite(stream, bare, 0)) << "nothing to write without a raster";
+    TakeWritten(stream);
+
+    GeTexture *mipmapped =
+        Texture(GeRasterCreate(64, 64, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888 | geRASTERFORMATMIPMAP), "m");
+    ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, mipmapped, 0));
+    EXPECT_EQ(size, 21972u);
+    EXPECT_EQ(Write(mipmapped).size(), 21972u);
+
+    GeTexture *palettised = Texture(GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMATPAL8 | 0x600), "p");
+    ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, palettised, 0));
+    EXPECT_EQ(size, 100u + 1024u + 4u + 64u);
+
+    // DXT1 levels 8 and 2 pixels high: two block rows, then one.
+    GeTexture *dxt = Texture(GeD3D9RasterCreate(8, 8, D3DFMT_DXT1, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "d");
+    ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, dxt, 0));
+    EXPECT_EQ(size, 100u + (4 + 2 * 16) + (4 + 8) + (4 + 8) + (4 + 8));
+}
+
+TEST_F(NativeTextureTest, TexturesComeBackAsTheyWereWritten)
+{
+    GeRaster *cube = GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT888 | geRASTERDONTALLOCATE);
+    ASSERT_TRUE(_geD3D9CubeRasterCreate(cube, D3DFMT_X8R8G8B8, 1));
+    GED3D9RASTEREXT(cube)->d3dFormat = D3DFMT_X8R8G8B8;
+    struct Case
+    {
+        const char *what;
+        GeRaster *raster;
+    };
+    const Case cases[] = {
+        {"plain", GeRasterCreate(16, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888)},
+        {"mipmapped", GeRasterCreate(16, 16, 0, geRASTERTYPETEXTURE | geRASTERFORMAT565 | geRASTERFORMATMIPMAP)},
+        {"DXT1", GeD3D9RasterCreate(16, 16, D3DFMT_DXT1, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP)},
+        {"P8", GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMATPAL8 | geRASTERFORMAT888)},
+        {"L8", GeD3D9RasterCreate(8, 4, D3DFMT_A8L8, geRASTERTYPETEXTURE)},
+        {"cube", cube},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GeTexture *texture = Texture(c.raster, c.what);
+        if (GeRasterGetFormat(c.raster) & geRASTERFORMATPAL8)
+        {
+            GeUInt8 *palette = GeRasterLockPalette(c.raster, geRASTERLOCKWRITE);
+            palette[17] = 99;
+            GeRasterUnlockPalette(c.raster);
+        }
+        const Bytes bytes = Write(texture);
+        GeTexture *copy = Read(bytes);
+        ExpectSame(texture, copy);
+        if (copy != NULL && (GeRasterGetFormat(c.raster) & geRASTERFORMATPAL8))
+        {
+            EXPECT_EQ(GED3D9RASTEREXT(copy->raster)->palette->entries[4].peGreen, 99);
+        }
+    }
+}
+
+TEST_F(NativeTextureTest, EveryShortFileAndEveryWrongHeaderIsRefused)
+{
+    GeTexture *texture =
+        Texture(GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMATPAL8 | geRASTERFORMAT888), "prefix");
+    const Bytes bytes = Write(texture);
+    for (size_t length = 0; length < bytes.size(); length++)
+    {
+        const Bytes prefix(bytes.begin(), bytes.begin() + (long)length);
+        EXPECT_EQ(Read(prefix), (GeTexture *)NULL) << length;
+    }
+    const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
+
+    struct Case
+    {
+        const char *what;
+        size_t offset;
+        GeUInt32 value;
+        bool read;
+    };
+    const size_t body = 12;
+    const Case cases[] = {
+        {"version 0x34FFF", 8, _geChunkLibraryStamp(0x34FFF, 0), false},
+        {"version 0x37003", 8, _geChunkLibraryStamp(0x37003, 45), false},
+        {"version 0x35000", 8, _geChunkLibraryStamp(0x35000, 1), true},
+        {"another platform", body, 8, false},
+        {"a Direct3D format it was not made as", body + 76, D3DFMT_X8R8G8B8, false},
+        {"no Direct3D format", body + 76, 0, false},
+        {"a camera raster", body + 84, 0x00020108, false},
+        {"a size the device shrinks", body + 80, 0x00080FA0, false},
+        {"a level count larger than the level", body + 88 + 1024, 65, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes changed = bytes;
+        PokeU32(&changed, c.offset, c.value);
+        EXPECT_EQ(Read(changed) != NULL, c.read);
+    }
+    EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters + 1) << "refused reads leave no raster behind";
+}
+
+TEST_F(NativeTextureTest, NamesAreCutAtTheirLastByte)
+{
+    GeTexture *texture = Texture(GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888), "short");
+    Bytes bytes = Write(texture);
+    std::memset(bytes.data() + 12 + 8, 'n', 32);
+    GeTexture *copy = Read(bytes);
+    ASSERT_NE(copy, (GeTexture *)NULL);
+    EXPECT_EQ(std::string(copy->name), std::string(31, 'n'));
+}
+} // namespace

@@ -1,0 +1,309 @@
+// The PNG toolkit: files of every colour type and bit depth written with
+// libpng load with their depths, palettes and pixels; written files read
+// back identically; truncated and damaged files are refused.
+#include <gtest/gtest.h>
+
+#include <png.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <filesystem>
+
+#include "imagetest.h"
+#include "tool/png/gtpng.h"
+
+namespace {
+
+// What a test PNG holds: samples are one value per channel, row by row.
+struct PngSpec
+{
+    int width, height, colourType, bitDepth;
+    std::vector<int> samples;
+    std::vector<png_color> palette;
+    std::vector<png_byte> alphas; // tRNS of a palette file
+    int transparentGrey = -1;     // tRNS of a grey file
+    bool interlaced = false;
+};
+
+int Channels(int colourType)
+{
+    switch (colourType)
+    {
+    case PNG_COLOR_TYPE_RGB: return 3;
+    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
+    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
+    default: return 1;
+    }
+}
+
+// The packed rows of a spec, as a PNG stores them.
+std::vector<png_byte> PackRows(const PngSpec &spec, size_t *rowBytes)
+{
+    int channels = Channels(spec.colourType);
+    *rowBytes = ((size_t)spec.width * channels * spec.bitDepth + 7) / 8;
+    std::vector<png_byte> rows(*rowBytes * spec.height, 0);
+    for (int y = 0; y < spec.height; y++)
+        for (int i = 0; i < spec.width * channels; i++)
+        {
+            int v = spec.samples[(size_t)(y * spec.width * channels + i) % spec.samples.size()];
+            png_byte *row = &rows[*rowBytes * y];
+            if (spec.bitDepth == 16)
+            {
+                row[2 * i] = (png_byte)(v >> 8);
+                row[2 * i + 1] = (png_byte)v;
+            }
+            else if (spec.bitDepth == 8)
+                row[i] = (png_byte)v;
+            else
+            {
+                int bit = i * spec.bitDepth;
+                row[bit / 8] |= (png_byte)(v << (8 - spec.bitDepth - bit % 8));
+            }
+        }
+    return rows;
+}
+
+// Writes with libpng's own file I/O; no object with a destructor lives here.
+bool WritePngFile(const char *path, const PngSpec *spec, png_byte *rows, size_t rowBytes)
+{
+    FILE *file = fopen(path, "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL);
+    png_infop info = png_create_info_struct(png);
+    if (setjmp(png_jmpbuf(png)))
+    {
+        png_destroy_write_struct(&png, &info);
+        fclose(file);
+        return false;
+    }
+    png_init_io(png, file);
+    png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colourType,
+                 spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (!spec->palette.empty())
+        png_set_PLTE(png, info, spec->palette.data(), (int)spec->palette.size());
+    if (!spec->alphas.empty())
+        png_set_tRNS(png, info, spec->alphas.data(), (int)spec->alphas.size(), NULL);
+    png_color_16 grey = {};
+    grey.gray = (png_uint_16)spec->transparentGrey;
+    if (spec->transparentGrey >= 0)
+        png_set_tRNS(png, info, NULL, 0, &grey);
+    png_write_info(png, info);
+    int passes = png_set_interlace_handling(png);
+    for (int pass = 0; pass < passes; pass++)
+        for (int y = 0; y < spec->height; y++)
+            png_write_row(png, rows + rowBytes * y);
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    return fclose(file) == 0;
+}
+
+class PngTest : public ImageFileTest
+{
+protected:
+    GeImage *Load(const PngSpec &spec)
+    {
+        size_t rowBytes;
+        std::vector<png_byte> rows = PackRows(spec, &rowBytes);
+        EXPECT_TRUE(WritePngFile(Path("test.png").c_str(), &spec, rows.data(), rowBytes));
+        return GtPNGImageRead(Path("test.png").c_str());
+    }
+
+    Bytes FileBytes(const std::string &name)
+    {
+        std::string text = ReadFile(name);
+        return Bytes(text.begin(), text.end());
+    }
+};
+
+TEST_F(PngTest, PaletteFilesKeepTheirIndicesAndPalette)
+{
+    for (int bits : {1, 2, 4, 8})
+    {
+        SCOPED_TRACE(bits);
+        PngSpec spec{3, 2, PNG_COLOR_TYPE_PALETTE, bits, {0, 1, 1, 0, 1, 0}, {}, {}};
+        spec.palette = {{10, 20, 30}, {40, 50, 60}};
+        for (bool withAlpha : {false, true})
+        {
+            spec.alphas = withAlpha ? std::vector<png_byte>{7} : std::vector<png_byte>{};
+            GeImage *image = Load(spec);
+            ASSERT_NE(image, nullptr);
+            EXPECT_EQ(image->depth, bits == 8 ? 8 : 4);
+            EXPECT_EQ(Indices(image), (std::vector<GeUInt8>{0, 1, 1, 0, 1, 0}));
+            EXPECT_EQ(image->palette[0], Rgba(10, 20, 30, withAlpha ? 7 : 255));
+            EXPECT_EQ(image->palette[1], Rgba(40, 50, 60));
+            EXPECT_EQ(image->palette[5], Rgba(5, 5, 5)); // beyond the file's palette: grey
+            GeImageDestroy(image);
+        }
+    }
+}
+
+TEST_F(PngTest, TransparencyGivesAlphaToItsEntriesOnly)
+{
+    PngSpec spec{2, 1, PNG_COLOR_TYPE_PALETTE, 8, {3, 4}, {}, {}};
+    spec.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}};
+    spec.alphas = {10, 20, 30};
+    GeImage *image = Load(spec);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->palette[2].alpha, 30);
+    EXPECT_EQ(image->palette[3].alpha, 255);
+    GeImageDestroy(image);
+}
+
+TEST_F(PngTest, GreyFilesLoadAsEightBitsWithAGreyRamp)
+{
+    struct Case
+    {
+        int bits, sample, expected;
+    } cases[] = {{1, 1, 255}, {2, 1, 85}, {4, 1, 17}, {8, 0x9C, 0x9C}, {16, 0xABCD, 0xAB}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.bits);
+        PngSpec spec{2, 1, PNG_COLOR_TYPE_GRAY, c.bits, {0, c.sample}, {}, {}};
+        spec.transparentGrey = c.bits == 8 ? 0 : -1; // a grey tRNS changes nothing
+        GeImage *image = Load(spec);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->depth, 8);
+        EXPECT_EQ(Indices(image), (std::vector<GeUInt8>{0, (GeUInt8)c.expected}));
+        for (int i : {0, 77, 255})
+            EXPECT_EQ(image->palette[i], Rgba(i, i, i));
+        GeImageDestroy(image);
+    }
+}
+
+TEST_F(PngTest, ColourFilesLoadAsThirtyTwoBits)
+{
+    struct Case
+    {
+        int colourType, bits;
+        std::vector<int> samples;
+        GeRGBA expected;
+        bool interlaced;
+    } cases[] = {
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 8, {0x40, 0x80}, Rgba(0x40, 0x40, 0x40, 0x80), false},
+        {PNG_COLOR_TYPE_GRAY_ALPHA, 16, {0x4011, 0x80FF}, Rgba(0x40, 0x40, 0x40, 0x80), false},
+        {PNG_COLOR_TYPE_RGB, 8, {1, 2, 3}, Rgba(1, 2, 3, 255), false},
+        {PNG_COLOR_TYPE_RGB, 16, {0x0100, 0x0200, 0x03FF}, Rgba(1, 2, 3, 255), false},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 8, {1, 2, 3, 4}, Rgba(1, 2, 3, 4), false},
+        {PNG_COLOR_TYPE_RGB_ALPHA, 16, {0x100, 0x200, 0x300, 0x4FF}, Rgba(1, 2, 3, 4), false},
+        {PNG_COLOR_TYPE_RGB, 8, {9, 8, 7}, Rgba(9, 8, 7, 255), true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.colourType << "/" << c.bits);
+        PngSpec spec{5, 3, c.colourType, c.bits, c.samples, {}, {}};
+        spec.interlaced = c.interlaced;
+        GeImage *image = Load(spec);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->depth, 32);
+        EXPECT_EQ(image->palette, nullptr);
+        EXPECT_EQ(Pixels32(image), std::vector<GeRGBA>(15, c.expected));
+        GeImageDestroy(image);
+    }
+}
+
+TEST_F(PngTest, InterlacedPicturesKeepEveryPixel)
+{
+    PngSpec spec{9, 7, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    for (int i = 0; i < 9 * 7 * 4; i++)
+        spec.samples.push_back((i * 37) & 0xFF);
+    spec.interlaced = true;
+    GeImage *image = Load(spec);
+    ASSERT_NE(image, nullptr);
+    std::vector<GeRGBA> pixels = Pixels32(image);
+    for (size_t p = 0; p < pixels.size(); p++)
+        EXPECT_EQ(pixels[p], Rgba(spec.samples[4 * p], spec.samples[4 * p + 1],
+                                  spec.samples[4 * p + 2], spec.samples[4 * p + 3]));
+    GeImageDestroy(image);
+}
+
+TEST_F(PngTest, WrittenFilesReadBackIdentically)
+{
+    std::vector<GeRGBA> palette = {Rgba(1, 2, 3, 4), Rgba(200, 100, 0, 255), Rgba(9, 9, 9, 0)};
+    GeImage *images[] = {MakeIndexed(5, 3, 4, {0, 1, 2, 1, 0}, palette),
+                         MakeIndexed(5, 3, 8, {2, 1, 0}, palette),
+                         MakeImage32(5, 3, {Rgba(1, 2, 3, 4), Rgba(250, 5, 60, 128)})};
+    for (GeImage *image : images)
+    {
+        SCOPED_TRACE(image->depth);
+        ASSERT_EQ(GtPNGImageWrite(image, Path("out.png").c_str()), image);
+        GeImage *back = GtPNGImageRead(Path("out.png").c_str());
+        ASSERT_NE(back, nullptr);
+        EXPECT_EQ(back->depth, image->depth);
+        if (image->depth == 32)
+            EXPECT_EQ(Pixels32(back), Pixels32(image));
+        else
+        {
+            EXPECT_EQ(Indices(back), Indices(image));
+            for (int i = 0; i < (1 << image->depth); i++)
+                EXPECT_EQ(back->palette[i], image->palette[i]) << i;
+        }
+        GeImageDestroy(back);
+    }
+
+    // The 4-bit file: bit depth 4, 16 palette and 16 transparency entries.
+    Bytes bytes = FileBytes("out.png");
+    ASSERT_EQ(GtPNGImageWrite(images[0], Path("four.png").c_str()), images[0]);
+    bytes = FileBytes("four.png");
+    ASSERT_GT(bytes.size(), 30u);
+    EXPECT_EQ(bytes[24], 4);  // IHDR bit depth
+    EXPECT_EQ(bytes[25], 3);  // IHDR colour type: palette
+    std::string text(bytes.begin(), bytes.end());
+    size_t plte = text.find("PLTE"), trns = text.find("tRNS");
+    ASSERT_NE(plte, std::string::npos);
+    ASSERT_NE(trns, std::string::npos);
+    EXPECT_EQ(bytes[plte - 1], 48);
+    EXPECT_EQ(bytes[trns - 1], 16);
+    for (GeImage *image : images)
+        GeImageDestroy(image);
+}
+
+TEST_F(PngTest, WriterRefusesWhatAPngCannotHold)
+{
+    GeImage *image = MakeImage32(1, 1, {Rgba(1, 2, 3)});
+    EXPECT_EQ(GtPNGImageWrite(image, nullptr), image);
+    GeImage *noPalette = GeImageCreate(2, 2, 8);
+    GeImageAllocatePixels(noPalette);
+    GeImageSetPalette(noPalette, nullptr);
+    EXPECT_EQ(GtPNGImageWrite(noPalette, Path("none.png").c_str()), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_INVIMAGEFORMAT);
+    EXPECT_FALSE(std::filesystem::exists(Path("none.png")));
+    EXPECT_EQ(GtPNGImageWrite(image, Path("missing/dir/x.png").c_str()), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_BADOPEN);
+    GeImageDestroy(noPalette);
+    GeImageDestroy(image);
+
+    EXPECT_EQ(GtPNGImageRead(nullptr), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_NULLP);
+}
+
+TEST_F(PngTest, TruncatedAndDamagedFilesAreRefused)
+{
+    PngSpec spec{4, 3, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 3}, {}, {}};
+    spec.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    spec.alphas = {0, 9};
+    GeImage *image = Load(spec);
+    ASSERT_NE(image, nullptr);
+    GeImageDestroy(image);
+    Bytes bytes = FileBytes("test.png");
+    for (size_t length = 0; length < bytes.size(); length++)
+    {
+        WriteFile("cut.png", std::string(bytes.begin(), bytes.begin() + (long)length));
+        EXPECT_EQ(GtPNGImageRead(Path("cut.png").c_str()), nullptr) << length;
+    }
+    // Every header byte changed in turn (the CRC catches most; sizes and types
+    // that pass it are checked by the reader).
+    for (size_t offset = 8; offset < 33; offset++)
+    {
+        Bytes damaged = bytes;
+        damaged[offset] ^= 0xFF;
+        WriteFile("bad.png", std::string(damaged.begin(), damaged.end()));
+        GeImage *bad = GtPNGImageRead(Path("bad.png").c_str());
+        EXPECT_EQ(bad, nullptr) << offset;
+        if (bad)
+            GeImageDestroy(bad);
+    }
+}
+
+} // namespace
