@@ -16,6 +16,7 @@
 #include "geframe.h"
 #include "geframelist.h"
 #include "plcore/gechunk.h"
+#include "plugin/hanim/gphanim.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -244,6 +245,9 @@ static void FuzzRegisterPlugins(void)
         GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
         GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeCameraSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0)
+        abort();
+    // Skeletons ride in frame extensions, and animations need the toolkit.
+    if (!GtAnimInitialize() || !GpHAnimPluginAttach())
         abort();
 }
 
