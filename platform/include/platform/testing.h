@@ -6,5 +6,6 @@
 
 #include "platform/testing_win32.h"
 #include "platform/testing_d3d9.h"
+#include "platform/testing_dinput.h"
 
 #endif
