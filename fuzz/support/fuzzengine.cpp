@@ -1,10 +1,10 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
 // process on the null driver (or, for targets that ask for it, on the
 // Direct3D 9 driver and the software device, on a headless window) with the
-// world layer attached and a small plugin on frames, cameras and materials
-// whose data rides in extension chunks, the game's file system for file
-// streams, and a debug handler that turns an assertion into an abort (an
-// input must never make a reader assert).
+// world layer, the animation toolkit and the skeleton plugin attached and a
+// small plugin on frames, cameras and materials whose data rides in extension
+// chunks, the game's file system for file streams, and a debug handler that
+// turns an assertion into an abort (an input must never make a reader assert).
 #include "support/fuzztarget.h"
 
 #include <cstdio>
@@ -19,6 +19,7 @@
 #include "plcore/gechunk.h"
 #include "driver/d3d9/d3d9device.h"
 #include "platform/win32.h"
+#include "plugin/hanim/gphanim.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -33,7 +34,9 @@ static HWND fuzzWindow = NULL;
 static GeInt32 frameWordsOffset = -1;
 static GeInt32 cameraWordsOffset = -1;
 static GeInt32 materialWordsOffset = -1;
-static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
+// In memory when the system has a memory file system: a file is written for
+// every input.
+static char scratchPath[64];
 static bool scratchMade = false;
 
 static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message);
@@ -74,6 +77,8 @@ void FuzzEngineStart(void)
     if (!fs || !GtFSManagerRegister(fs))
         abort();
     GtFSManagerSetDefaultFileSystem(fs);
+    snprintf(scratchPath, sizeof(scratchPath), "%s/gelvane-fuzz-XXXXXX",
+             access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     int fd = mkstemp(scratchPath);
     if (fd < 0)
         abort();
@@ -292,6 +297,9 @@ static void FuzzRegisterPlugins(void)
         GeFrameSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0 ||
         GeCameraRegisterPluginStream(fuzzWordsPluginID, WordsRead, WordsWrite, WordsSize) < 0 ||
         GeCameraSetStreamAlwaysCallBack(fuzzWordsPluginID, WordsAlways) < 0)
+        abort();
+    // Skeletons ride in frame extensions, and animations need the toolkit.
+    if (!GtAnimInitialize() || !GpHAnimPluginAttach())
         abort();
 }
 
