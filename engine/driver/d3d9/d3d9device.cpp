@@ -5,6 +5,7 @@
 
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
+#include "driver/d3d9/d3d9im2d.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "driver/d3d9/d3d9vertexbuffer.h"
@@ -157,6 +158,7 @@ BOOL D3D9DeviceSystemStart(void * /*out*/, void * /*inOut*/, GeInt32 /*in*/)
     _geD3D9RasterOpen();
     _geD3D9RenderStateOpen();
     _geD3D9VertexBufferManagerOpen();
+    _geD3D9Im2DRenderOpen(); // without its buffers 2D draws fall back or fail
     return TRUE;
 }
 
@@ -281,6 +283,7 @@ BOOL D3D9DeviceSystemStop(void)
         return TRUE;
     }
 
+    _geD3D9Im2DRenderClose();
     D3D9CacheClose();
     D3D9UnbindDeviceResources();
     D3D9VertexDeclarationCacheClose();

@@ -7,6 +7,7 @@
 #include "driver/d3d9/d3d9rasterops.h"
 
 #include "driver/d3d9/d3d9error.h"
+#include "driver/d3d9/d3d9im2d.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "geraster.h"
 
@@ -14,8 +15,8 @@ namespace
 {
 constexpr GeUInt8 UNUSEDRASTERTYPE = 3;
 
-BOOL RenderAt(GeRaster *source, const void *position);
-BOOL RenderGeneric(GeRaster *source, const GeRect *placement, BOOL scaled);
+BOOL RenderAt(GeRaster *source, const void *position, BOOL blend);
+BOOL RenderGeneric(GeRaster *source, const GeRect *placement, BOOL scaled, BOOL blend);
 BOOL CopyQuad(GeRaster *source, GeRaster *context, const GeRect *placement, BOOL scaled);
 BOOL IsRenderTarget(const GeRaster *raster);
 BOOL Refuse(void);
@@ -23,7 +24,7 @@ BOOL Refuse(void);
 
 BOOL _geD3D9RasterRender(void *raster, void *position, GeInt32 /*in*/)
 {
-    return RenderAt((GeRaster *)raster, position);
+    return RenderAt((GeRaster *)raster, position, TRUE);
 }
 
 BOOL _geD3D9RasterRenderScaled(void *raster, void *rect, GeInt32 /*in*/)
@@ -32,19 +33,19 @@ BOOL _geD3D9RasterRenderScaled(void *raster, void *rect, GeInt32 /*in*/)
     {
         return FALSE;
     }
-    return RenderGeneric((GeRaster *)raster, (const GeRect *)rect, TRUE);
+    return RenderGeneric((GeRaster *)raster, (const GeRect *)rect, TRUE, TRUE);
 }
 
 // Blending is all that tells the fast draw from the other: it matters only to
 // the textured quad.
 BOOL _geD3D9RasterRenderFast(void *raster, void *position, GeInt32 /*in*/)
 {
-    return RenderAt((GeRaster *)raster, position);
+    return RenderAt((GeRaster *)raster, position, FALSE);
 }
 
 namespace
 {
-BOOL RenderAt(GeRaster *source, const void *position)
+BOOL RenderAt(GeRaster *source, const void *position, BOOL blend)
 {
     if (source == NULL || position == NULL)
     {
@@ -52,10 +53,10 @@ BOOL RenderAt(GeRaster *source, const void *position)
     }
     const GeInt32 *xy = (const GeInt32 *)position;
     const GeRect placement = {xy[0], xy[1], 0, 0};
-    return RenderGeneric(source, &placement, FALSE);
+    return RenderGeneric(source, &placement, FALSE, blend);
 }
 
-BOOL RenderGeneric(GeRaster *source, const GeRect *placement, BOOL scaled)
+BOOL RenderGeneric(GeRaster *source, const GeRect *placement, BOOL scaled, BOOL blend)
 {
     GeRaster *context = D3D9CurrentRasterContext();
     if (context == NULL)
@@ -83,8 +84,8 @@ BOOL RenderGeneric(GeRaster *source, const GeRect *placement, BOOL scaled)
             return CopyQuad(source, context, placement, scaled) || Refuse();
         }
         // A texture drawn into a render target is a textured quad of
-        // immediate-mode 2D, which this driver does not draw yet.
-        return Refuse();
+        // immediate-mode 2D.
+        return D3D9RasterTexturedQuad(source, context, placement, scaled, blend);
     default:
         return Refuse();
     }

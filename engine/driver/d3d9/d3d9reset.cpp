@@ -6,6 +6,7 @@
 
 #include "driver/d3d9/d3d9cache.h"
 #include "driver/d3d9/d3d9error.h"
+#include "driver/d3d9/d3d9im2d.h"
 #include "driver/d3d9/d3d9im3d.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
@@ -31,6 +32,7 @@ BOOL D3D9DeviceReleaseVideoMemory(void)
     }
     _geD3D9SetDepthStencilSurface(drv->depthStencil);
 
+    _geD3D9Im2DRenderClose();
     _geD3D9Im3DRenderClose();
     _geD3D9DynamicVertexBufferRelease();
     _gxD3D9VideoMemoryRasterListRelease();
@@ -74,10 +76,10 @@ BOOL D3D9DeviceRestoreVideoMemory(void)
         _geD3D9RenderStateReset();
         restored = D3D9RestoreCacheLights();
     }
-    // Immediate mode's buffers exist only while its pipelines do.
-    if (restored && _geD3D9Im3D.pipelinesMade)
+    // Immediate mode 3D's buffers exist only while its pipelines do.
+    if (restored)
     {
-        restored = _geD3D9Im3DRenderOpen();
+        restored = _geD3D9Im2DRenderOpen() && (!_geD3D9Im3D.pipelinesMade || _geD3D9Im3DRenderOpen());
     }
     if (drv->restoreCallback != NULL)
     {

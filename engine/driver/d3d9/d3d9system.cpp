@@ -2,6 +2,7 @@
 // entry (device handle and plugin attach), the device block, the system-request
 // function and the standard-function table.
 #include "driver/d3d9/d3d9device.h"
+#include "driver/d3d9/d3d9im2d.h"
 #include "driver/d3d9/d3d9im3d.h"
 
 #include "driver/d3d9/d3d9frame.h"
@@ -25,10 +26,10 @@ GeDevice D3D9DeviceBlock = {
     1.0f,
     _geD3D9GESetRenderState,
     _geD3D9GEGetRenderState,
-    NULL,
-    NULL,
-    NULL,
-    NULL,
+    _geD3D9Im2DRenderLine,
+    _geD3D9Im2DRenderTriangle,
+    _geD3D9Im2DRenderPrimitive,
+    _geD3D9Im2DRenderIndexedPrimitive,
 };
 
 GeDevice *D3D9DeviceGetHandle(void);
