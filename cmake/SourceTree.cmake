@@ -29,6 +29,9 @@ function(add_test_folders root)
     file(GLOB srcs CONFIGURE_DEPENDS ${d}/*.cpp)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gmock GTest::gtest_main)
+    if(rel MATCHES "^game(/|$)")
+      target_link_libraries(${name} PRIVATE pilotumbo_game)
+    endif()
     target_compile_definitions(${name} PRIVATE PILOTUMBO_TEST_DATA_DIR="${root}/data")
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST

@@ -21,9 +21,6 @@
         return instance;                                                    \
     }
 
-COUNTINGMODULE(geometryModule, _gpGeometryOpen, _gpGeometryClose)
-COUNTINGMODULE(clumpModule, _gpClumpOpen, _gpClumpClose)
-COUNTINGMODULE(lightModule, _gpLightOpen, _gpLightClose)
 COUNTINGMODULE(sectorModule, _gpSectorOpen, _gpSectorClose)
 COUNTINGMODULE(worldModule, WorldOpen, WorldClose)
 COUNTINGMODULE(binWorldModule, _gpBinaryWorldOpen, _gpBinaryWorldClose)

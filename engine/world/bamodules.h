@@ -1,7 +1,7 @@
 // bamodules.h - the module records of the world layer's engine modules that
-// only count their instances and keep their block offset: geometry, clumps
-// and atomics, lights, world sectors, worlds, binary worlds, world objects
-// and the Direct3D 9 usage flags. Their blocks are reserved at the sizes
+// only count their instances and keep their block offset: world sectors,
+// worlds, binary worlds, world objects and the Direct3D 9 usage flags; and
+// the blocks of the world's modules. Their blocks are reserved at the sizes
 // their contents need, so that the block offsets stay put as the modules
 // gain their objects.
 #ifndef BAMODULES_H
@@ -9,6 +9,7 @@
 
 #include "geengine.h"
 
+// The blocks of the clump module (atomics and clumps) and the light module.
 struct GpClumpGlobals
 {
     GeFreeList *atomicFreeList;
@@ -34,24 +35,12 @@ struct GpWorldObjGlobals
     GeUInt32 frustumQueryCounter;
 };
 
-// The geometry module's block holds one word.
-#define gpGEOMETRYGLOBALSSIZE 4
-
-extern GeModuleInfo geometryModule;
-extern GeModuleInfo clumpModule;
-extern GeModuleInfo lightModule;
 extern GeModuleInfo sectorModule;
 extern GeModuleInfo worldModule;
 extern GeModuleInfo binWorldModule;
 extern GeModuleInfo worldObjModule;
 extern GeModuleInfo usageFlagModule;
 
-void *_gpGeometryOpen(void *instance, GeInt32 offset, GeInt32 size);
-void *_gpGeometryClose(void *instance, GeInt32 offset, GeInt32 size);
-void *_gpClumpOpen(void *instance, GeInt32 offset, GeInt32 size);
-void *_gpClumpClose(void *instance, GeInt32 offset, GeInt32 size);
-void *_gpLightOpen(void *instance, GeInt32 offset, GeInt32 size);
-void *_gpLightClose(void *instance, GeInt32 offset, GeInt32 size);
 void *_gpSectorOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_gpSectorClose(void *instance, GeInt32 offset, GeInt32 size);
 void *WorldOpen(void *instance, GeInt32 offset, GeInt32 size);

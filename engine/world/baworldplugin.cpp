@@ -6,6 +6,10 @@
 #include "world/baworldplugin.h"
 
 #include "geengine.h"
+#include "world/baclump.h"
+#include "world/bageomet.h"
+#include "world/bageostream.h"
+#include "world/baclumpstream.h"
 #include "world/bamateri.h"
 #include "world/bamatstream.h"
 #include "world/bamesh.h"
@@ -22,7 +26,7 @@ struct WorldModule
 static const WorldModule worldModules[] = {
     {(GeInt32)sizeof(GpMaterialGlobals), gpID_MATERIALMODULE, _gpMaterialOpen, _gpMaterialClose},
     {(GeInt32)sizeof(GpMeshGlobals), gpID_MESHMODULE, _gpMeshOpen, _gpMeshClose},
-    {gpGEOMETRYGLOBALSSIZE, gpID_GEOMETRYMODULE, _gpGeometryOpen, _gpGeometryClose},
+    {(GeInt32)sizeof(GpGeometryGlobals), gpID_GEOMETRYMODULE, _gpGeometryOpen, _gpGeometryClose},
     {(GeInt32)sizeof(GpClumpGlobals), gpID_CLUMPMODULE, _gpClumpOpen, _gpClumpClose},
     {(GeInt32)sizeof(GpLightGlobals), gpID_LIGHTMODULE, _gpLightOpen, _gpLightClose},
     {0, gpID_SECTORMODULE, _gpSectorOpen, _gpSectorClose},
@@ -47,6 +51,8 @@ BOOL GpWorldPluginAttach(void)
         return FALSE;
     if (!WorldObjRegisterExtensions())
         return FALSE;
+    if (!_gpClumpRegisterExtensions())
+        return FALSE;
     return WorldDevicePluginAttach();
 }
 
@@ -54,11 +60,19 @@ BOOL GpWorldPluginAttach(void)
 // Internal helpers
 
 // The world-object module, then the extension data the world layer keeps on
-// other types: render rights on materials. Every registration is made.
+// other types: meshes on geometries, render rights on atomics and materials. Every registration is made.
 static BOOL WorldObjRegisterExtensions(void)
 {
     BOOL ok = GeEngineRegisterPlugin((GeInt32)sizeof(GpWorldObjGlobals), gpID_WORLDOBJMODULE,
                                      WorldObjectOpen, WorldObjectClose) >= 0;
+    ok = GpGeometryRegisterPlugin(0, gpID_MESHPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpGeometryRegisterPluginStream(gpID_MESHPLUGIN, _gpGeometryMeshRead,
+                                        _gpGeometryMeshWrite, _gpGeometryMeshSize) >= 0 &&
+         ok;
+    ok = GpAtomicRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpAtomicRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadAtomicRights,
+                                      _gpWriteAtomicRights, _gpSizeAtomicRights) >= 0 &&
+         ok;
     ok = GpMaterialRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
     ok = GpMaterialRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadMaterialRights,
                                         _gpWriteMaterialRights, _gpSizeMaterialRights) >= 0 &&

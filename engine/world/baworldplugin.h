@@ -43,8 +43,16 @@ enum GpWorldPluginID : GeUInt32
 enum GpWorldChunkID : GeUInt32
 {
     gpID_MATERIAL = 7,
-    gpID_MATLIST = 8
+    gpID_MATLIST = 8,
+    gpID_GEOMETRY = 15,
+    gpID_CLUMP = 16,
+    gpID_LIGHT = 18,
+    gpID_ATOMIC = 20,
+    gpID_GEOMETRYLIST = 26
 };
+
+// Plugin id of the clump link on cameras and lights.
+#define gpID_CLUMPLINKPLUGIN 0x10
 
 BOOL GpWorldPluginAttach(void);
 

@@ -1,6 +1,7 @@
 // clock.cpp - the performance counter and the millisecond clock: one
 // monotonic count in nanoseconds since the host started, or a test clock
-// that moves only when a test moves it.
+// that moves only when a test moves it (or by a set step at each counter
+// read, for tests that run a whole program loop).
 #include <atomic>
 #include <ctime>
 
@@ -10,6 +11,7 @@
 namespace {
 std::atomic<bool> testClockOn{false};
 std::atomic<int64_t> testClockNs{0};
+std::atomic<int64_t> testClockStep{0};
 }
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency)
@@ -33,6 +35,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount)
         return FALSE;
     }
     lpPerformanceCount->QuadPart = win32::NowNanoseconds();
+    if (testClockOn.load())
+        testClockNs.fetch_add(testClockStep.load());
     return TRUE;
 }
 
@@ -61,4 +65,10 @@ void Win32TestSetClock(LONGLONG nanoseconds)
 
 void Win32TestAdvanceClock(LONGLONG nanoseconds) { testClockNs.fetch_add(nanoseconds); }
 
-void Win32TestUseRealClock(void) { testClockOn.store(false); }
+void Win32TestUseRealClock(void)
+{
+    testClockOn.store(false);
+    testClockStep.store(0);
+}
+
+void Win32TestSetClockStep(LONGLONG step) { testClockStep.store(step); }

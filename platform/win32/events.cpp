@@ -115,12 +115,28 @@ void HandleWindowEvent(const SDL_WindowEvent &event)
     }
 }
 
+// Posts WM_CLOSE to the active window, or else to the newest visible
+// window of a registered class (dialogs have none).
+void CloseActiveWindow()
+{
+    win32::Window *window = win32::ActiveWindow();
+    if (!window || !window->windowClass)
+        window = win32::NewestVisibleClassWindow();
+    if (window)
+        win32::PostToQueue(*window->queue, window->handle, WM_CLOSE, 0, 0);
+}
+
 void HandleSdlEvent(const SDL_Event &event)
 {
     Win32InputEvent input = {};
     win32::Window *window = nullptr;
     switch (event.type) {
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
+    case SDL_QUIT:
+        // SDL makes Ctrl+C (SIGINT) a quit event; the program ends as when
+        // its window is closed.
+        CloseActiveWindow();
+        return;
     case SDL_KEYDOWN:
     case SDL_KEYUP:
         if (event.key.repeat)

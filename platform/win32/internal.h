@@ -74,6 +74,8 @@ LPARAM ClientOriginParam(const Window *window);
 // Makes the window the active one (or none), sending the focus messages.
 void Activate(Window *window);
 Window *ActiveWindow();
+// The most recently created visible window that has a class, or NULL.
+Window *NewestVisibleClassWindow();
 // Size and position changes that came from the display (the user or the
 // window manager); sends WM_SIZE / WM_MOVE as the platform does.
 void WindowMovedByDisplay(Window *window, LONG x, LONG y);

@@ -330,6 +330,18 @@ void Activate(Window *window)
 
 Window *ActiveWindow() { return activeWindow; }
 
+Window *NewestVisibleClassWindow()
+{
+    std::lock_guard<std::mutex> lock(registryLock);
+    // Handles grow with every window made, so the map's last entries are the newest.
+    for (auto it = windows.rbegin(); it != windows.rend(); ++it) {
+        Window *window = it->second.get();
+        if (window->windowClass && window->Visible() && !window->destroying)
+            return window;
+    }
+    return nullptr;
+}
+
 void WindowMovedByDisplay(Window *window, LONG x, LONG y)
 {
     if (window->x == x && window->y == y)

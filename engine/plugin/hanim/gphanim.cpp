@@ -1,9 +1,9 @@
-// gphanim.cpp - the hierarchical-animation plugin: its engine module (the
-// hierarchy free list and the standard keyframe scheme), the frame extension
-// (node id and stored hierarchy) with its life cycle, and hierarchies:
-// creation, sub-hierarchies, destruction, and linking nodes to frames.
-// Streaming is in gphanimstream.cpp, the matrix update in gphanimupdate.cpp,
-// the interpolator pass-throughs in gphanimplay.cpp.
+// gphanim.cpp - the hierarchical-animation plugin: its registration and
+// engine module (the hierarchy free list and the standard keyframe scheme)
+// and hierarchies: creation, copies, sub-hierarchies and destruction. The
+// frame extension and linking nodes to frames are in gphanimframe.cpp,
+// streaming in gphanimstream.cpp, the matrix update in gphanimupdate.cpp, the
+// interpolator pass-throughs in gphanimplay.cpp.
 #include "plugin/hanim/gphanim.h"
 
 #include <cstring>
@@ -13,13 +13,6 @@
 #define gpHANIMOBJECTHINT (geMEMHINTOBJECT | gpHANIMPLUGINID)
 #define gpHANIMENGINEHINT (geMEMHINTENGINE | gpHANIMPLUGINID)
 
-// What linking by index looks for: the nodes of one id.
-struct HAnimFrameLink
-{
-    GpHAnimHierarchy *hierarchy;
-    GeInt32 id;
-};
-
 // Module state.
 static GeInt32 hAnimFrameOffset = -1;
 static GeFreeList *hierarchyFreeList = NULL;
@@ -28,11 +21,6 @@ static GeInt32 hierarchyFreeListPreallocBlocks = 1;
 
 static void *HAnimOpen(void *instance, GeInt32 offset, GeInt32 size);
 static void *HAnimClose(void *instance, GeInt32 offset, GeInt32 size);
-static void *HAnimConstructor(void *object, GeInt32 offset, GeInt32 size);
-static void *HAnimDestructor(void *object, GeInt32 offset, GeInt32 size);
-static void *HAnimCopy(void *dstObject, const void *srcObject, GeInt32 offset, GeInt32 size);
-static GeFrame *HAnimFramesLinkToHierarchy(GeFrame *frame, void *data);
-static GeFrame *HAnimFrameLinkToHierarchy(GeFrame *frame, void *data);
 static GpHAnimHierarchy *HierarchyEntry(void);
 static void HierarchyRelease(GpHAnimHierarchy *hierarchy);
 static BOOL SubHierarchyCount(const GpHAnimHierarchy *parent, GeInt32 startNode,
@@ -170,84 +158,10 @@ GeInt32 GpHAnimHierarchyGetFlags(const GpHAnimHierarchy *hierarchy)
     return hierarchy->flags;
 }
 
-GpHAnimHierarchy *GpHAnimHierarchyAttach(GpHAnimHierarchy *hierarchy)
-{
-    GECHECK(hierarchy, NULL);
-    GECHECK(hierarchy->parentFrame, hierarchy);
-    HAnimFramesLinkToHierarchy(hierarchy->parentFrame, hierarchy);
-    return hierarchy;
-}
-
-GpHAnimHierarchy *GpHAnimHierarchyDetach(GpHAnimHierarchy *hierarchy)
-{
-    GECHECK(hierarchy, NULL);
-    for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
-        hierarchy->pNodeInfo[i].pFrame = NULL;
-    return hierarchy;
-}
-
-GpHAnimHierarchy *GpHAnimHierarchyAttachFrameIndex(GpHAnimHierarchy *hierarchy, GeInt32 index)
-{
-    GECHECK(hierarchy, NULL);
-    GECHECK(index >= 0 && index < hierarchy->numNodes, hierarchy);
-    GECHECK(hierarchy->parentFrame, hierarchy);
-    HAnimFrameLink link = {hierarchy, hierarchy->pNodeInfo[index].nodeID};
-    HAnimFrameLinkToHierarchy(hierarchy->parentFrame, &link);
-    return hierarchy;
-}
-
-GpHAnimHierarchy *GpHAnimHierarchyDetachFrameIndex(GpHAnimHierarchy *hierarchy, GeInt32 index)
-{
-    GECHECK(hierarchy, NULL);
-    GECHECK(index >= 0 && index < hierarchy->numNodes, hierarchy);
-    hierarchy->pNodeInfo[index].pFrame = NULL;
-    return hierarchy;
-}
-
 GeMatrix *GpHAnimHierarchyGetMatrixArray(const GpHAnimHierarchy *hierarchy)
 {
     GECHECK(hierarchy, NULL);
     return hierarchy->pMatrixArray;
-}
-
-BOOL GpHAnimFrameSetHierarchy(GeFrame *frame, GpHAnimHierarchy *hierarchy)
-{
-    GECHECK(frame, FALSE);
-    GpHAnimFrameExtension *extension = _gpHAnimFrameExtension(frame);
-    if (extension->hierarchy)
-        extension->hierarchy->parentFrame = NULL;
-    extension->hierarchy = hierarchy;
-    if (hierarchy)
-        hierarchy->parentFrame = frame;
-    return TRUE;
-}
-
-GpHAnimHierarchy *GpHAnimFrameGetHierarchy(GeFrame *frame)
-{
-    GECHECK(frame, NULL);
-    return _gpHAnimFrameExtension(frame)->hierarchy;
-}
-
-BOOL GpHAnimFrameSetID(GeFrame *frame, GeInt32 id)
-{
-    GECHECK(frame, FALSE);
-    _gpHAnimFrameExtension(frame)->id = id;
-    return TRUE;
-}
-
-GeInt32 GpHAnimFrameGetID(GeFrame *frame)
-{
-    GECHECK(frame, -1);
-    return _gpHAnimFrameExtension(frame)->id;
-}
-
-GeInt32 GpHAnimIDGetIndex(const GpHAnimHierarchy *hierarchy, GeInt32 id)
-{
-    GECHECK(hierarchy, -1);
-    for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
-        if (hierarchy->pNodeInfo[i].nodeID == id)
-            return i;
-    return -1;
 }
 
 GpHAnimFrameExtension *_gpHAnimFrameExtension(GeFrame *frame)
@@ -321,77 +235,6 @@ static void *HAnimClose(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
         hierarchyFreeList = NULL;
     }
     return instance;
-}
-
-static void *HAnimConstructor(void *object, GeInt32 offset, GeInt32 /*size*/)
-{
-    GpHAnimFrameExtension *extension = (GpHAnimFrameExtension *)((GeUInt8 *)object + offset);
-    extension->id = -1;
-    extension->hierarchy = NULL;
-    return object;
-}
-
-static void *HAnimDestructor(void *object, GeInt32 offset, GeInt32 /*size*/)
-{
-    GpHAnimFrameExtension *extension = (GpHAnimFrameExtension *)((GeUInt8 *)object + offset);
-    GpHAnimHierarchy *hierarchy = extension->hierarchy;
-    if (hierarchy)
-    {
-        for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
-            hierarchy->pNodeInfo[i].pFrame = NULL;
-        if (hierarchy->parentFrame == (GeFrame *)object)
-            GpHAnimHierarchyDestroy(hierarchy);
-    }
-    extension->hierarchy = NULL;
-    extension->id = -1;
-    return object;
-}
-
-static void *HAnimCopy(void *dstObject, const void *srcObject, GeInt32 offset, GeInt32 /*size*/)
-{
-    GpHAnimFrameExtension *dst = (GpHAnimFrameExtension *)((GeUInt8 *)dstObject + offset);
-    const GpHAnimFrameExtension *src =
-        (const GpHAnimFrameExtension *)((const GeUInt8 *)srcObject + offset);
-    dst->id = src->id;
-    dst->hierarchy = NULL;
-    GpHAnimHierarchy *source = src->hierarchy;
-    if (source && !(source->flags & gpHANIMHIERARCHYSUBHIERARCHY))
-    {
-        GpHAnimHierarchy *copy = GpHAnimHierarchyCreateFromHierarchy(
-            source, source->flags, source->currentAnim->maxInterpKeyFrameSize);
-        if (copy)
-        {
-            copy->parentFrame = (GeFrame *)dstObject;
-            dst->hierarchy = copy;
-        }
-    }
-    return dstObject;
-}
-
-// Links the nodes whose id is the frame's, then goes on into its children.
-static GeFrame *HAnimFramesLinkToHierarchy(GeFrame *frame, void *data)
-{
-    GpHAnimHierarchy *hierarchy = (GpHAnimHierarchy *)data;
-    const GeInt32 id = _gpHAnimFrameExtension(frame)->id;
-    for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
-        if (hierarchy->pNodeInfo[i].nodeID == id)
-            hierarchy->pNodeInfo[i].pFrame = frame;
-    GeFrameUpdateObjects(frame);
-    GeFrameForAllChildren(frame, HAnimFramesLinkToHierarchy, data);
-    return frame;
-}
-
-// The same for the one id of data (a hierarchy and an id).
-static GeFrame *HAnimFrameLinkToHierarchy(GeFrame *frame, void *data)
-{
-    const HAnimFrameLink *link = (const HAnimFrameLink *)data;
-    if (_gpHAnimFrameExtension(frame)->id == link->id)
-        for (GeInt32 i = 0; i < link->hierarchy->numNodes; i++)
-            if (link->hierarchy->pNodeInfo[i].nodeID == link->id)
-                link->hierarchy->pNodeInfo[i].pFrame = frame;
-    GeFrameUpdateObjects(frame);
-    GeFrameForAllChildren(frame, HAnimFrameLinkToHierarchy, data);
-    return frame;
 }
 
 // A zeroed hierarchy entry from the free list.

@@ -120,6 +120,10 @@ GpHAnimFrameExtension *_gpHAnimFrameExtension(GeFrame *frame);
 // (unless gpHANIMHIERARCHYNOMATRIXARRAY); node fields are left to the caller.
 GpHAnimHierarchy *_gpHAnimHierarchyAllocate(GeInt32 numNodes, GeInt32 flags,
                                             GeInt32 maxInterpKeyFrameSize);
+// The frame extension's constructor, destructor and copy (frame cloning).
+void *HAnimConstructor(void *object, GeInt32 offset, GeInt32 size);
+void *HAnimDestructor(void *object, GeInt32 offset, GeInt32 size);
+void *HAnimCopy(void *dstObject, const void *srcObject, GeInt32 offset, GeInt32 size);
 // Whether node flags describe one tree within the update's stack, closing
 // at the last node.
 BOOL _gpHAnimNodeFlagsValid(const GpHAnimNodeInfo *nodes, GeInt32 numNodes);

@@ -33,37 +33,35 @@ GeStream *HAnimRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offs
 
     // The count sizes the hierarchy: it must agree with the length.
     GeInt32 settings[2]; // flags, keyframe size
-    GeInt32 records[gpHANIMMAXSTREAMNODES][3];
     if (numNodes > gpHANIMMAXSTREAMNODES ||
         length != gpHANIMSTREAMHEADERSIZE + gpHANIMSTREAMNODESIZE * numNodes)
     {
         GEERROR(E_GE_READ);
         return NULL;
     }
-    if (!GeStreamReadInt32(stream, settings, sizeof(settings)) ||
-        !GeStreamReadInt32(stream, &records[0][0], (GeUInt32)sizeof(records[0]) * numNodes))
+    if (!GeStreamReadInt32(stream, settings, sizeof(settings)))
         return NULL;
-    // A streamed hierarchy owns its node table and matrices: it is never a
-    // sub-hierarchy. Smaller keyframes than the standard ones cannot be
-    // played by the standard scheme.
+    GpHAnimNodeInfo nodes[gpHANIMMAXSTREAMNODES];
+    for (GeInt32 i = 0; i < numNodes; i++)
+    {
+        GeInt32 record[3]; // id, index, flags
+        if (!GeStreamReadInt32(stream, record, sizeof(record)))
+            return NULL;
+        nodes[i].nodeID = record[0];
+        nodes[i].nodeIndex = record[1];
+        nodes[i].flags = record[2];
+        nodes[i].pFrame = NULL;
+    }
+    // Keyframes smaller than the standard ones are raised to them. A
+    // streamed hierarchy owns its node table and matrices, so it is never a
+    // sub-hierarchy; its flags must make one tree; and a second hierarchy
+    // for one frame would lose the first.
     const GeInt32 flags = settings[0];
     GeInt32 keyFrameSize = settings[1];
     if (keyFrameSize < gpHANIMSTDKEYFRAMESIZE)
         keyFrameSize = gpHANIMSTDKEYFRAMESIZE;
-    if ((flags & gpHANIMHIERARCHYSUBHIERARCHY) || keyFrameSize > gpHANIMMAXSTREAMKEYFRAMESIZE)
-    {
-        GEERROR(E_GE_READ);
-        return NULL;
-    }
-    GpHAnimNodeInfo nodes[gpHANIMMAXSTREAMNODES];
-    for (GeInt32 i = 0; i < numNodes; i++)
-    {
-        nodes[i].nodeID = records[i][0];
-        nodes[i].nodeIndex = records[i][1];
-        nodes[i].flags = records[i][2];
-        nodes[i].pFrame = NULL;
-    }
-    if (!_gpHAnimNodeFlagsValid(nodes, numNodes))
+    if ((flags & gpHANIMHIERARCHYSUBHIERARCHY) || keyFrameSize > gpHANIMMAXSTREAMKEYFRAMESIZE ||
+        !_gpHAnimNodeFlagsValid(nodes, numNodes) || extension->hierarchy)
     {
         GEERROR(E_GE_READ);
         return NULL;

@@ -6,11 +6,6 @@
 
 #include <cstdarg>
 
-// Memory hints: animations and interpolators are objects, the free list
-// belongs to the toolkit's module.
-#define gtANIMOBJECTHINT (geMEMHINTOBJECT | gtANIMPLUGINID)
-#define gtANIMENGINEHINT (geMEMHINTENGINE | gtANIMPLUGINID)
-
 // Module state. The scheme table is static so that a scheme can be
 // registered before the module opens; closing the module empties it.
 static GtAnimInterpolatorInfo schemeTable[gtANIMMAXSCHEMES];

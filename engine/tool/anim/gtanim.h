@@ -25,6 +25,10 @@
 #define gtANIMSTREAMVERSION 0x100
 // Schemes the table holds.
 #define gtANIMMAXSCHEMES 16
+// Memory hints: animations and interpolators are objects of the animation
+// chunk's type.
+#define gtANIMOBJECTHINT (geMEMHINTOBJECT | gtID_ANIMANIMATION)
+#define gtANIMENGINEHINT (geMEMHINTENGINE | gtID_ANIMANIMATION)
 
 enum GtAnimErrorCode : GeInt32
 {

@@ -6,8 +6,6 @@
 
 #include <cmath>
 
-#define gtANIMOBJECTHINT (geMEMHINTOBJECT | gtANIMPLUGINID)
-
 static void InterpolatorStart(GtAnimInterpolator *interpolator, GtAnimAnimation *animation);
 static BOOL InterpolatorWalk(GtAnimInterpolator *interpolator);
 static void InterpolatorInterpolateNodes(GtAnimInterpolator *interpolator);

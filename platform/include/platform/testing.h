@@ -7,6 +7,7 @@
 
 #include "platform/testing_win32.h"
 #include "platform/testing_d3d9.h"
+#include "platform/testing_dinput.h"
 #include "platform/testing_audio.h"
 
 #endif

@@ -17,6 +17,14 @@ void Win32TestReset(void);
 void Win32TestSetClock(LONGLONG nanoseconds);
 void Win32TestAdvanceClock(LONGLONG nanoseconds);
 void Win32TestUseRealClock(void);
+// The test clock (set first with Win32TestSetClock) also moves by `step`
+// nanoseconds after every QueryPerformanceCounter read, so a program's own
+// loop sees passes of that length; 0 stops it.
+void Win32TestSetClockStep(LONGLONG step);
+
+// --- COM ---------------------------------------------------------------------
+// The number of CoInitialize calls not yet balanced by CoUninitialize.
+int Win32TestComInitCount(void);
 
 // --- failures ----------------------------------------------------------------
 typedef enum Win32TestCall {

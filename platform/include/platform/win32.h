@@ -497,6 +497,15 @@ int WINAPI MultiByteToWideChar(UINT CodePage, DWORD dwFlags, LPCSTR lpMultiByteS
                                LPWSTR lpWideCharStr, int cchWideChar);
 
 // ---------------------------------------------------------------------------
+// COM: the library is counted per process; each successful CoInitialize
+// needs one CoUninitialize.
+// ---------------------------------------------------------------------------
+
+// S_OK for the first initialisation, S_FALSE while already initialised.
+HRESULT WINAPI CoInitialize(LPVOID pvReserved);
+void WINAPI CoUninitialize(void);
+
+// ---------------------------------------------------------------------------
 // Program entry: platform/win32/main.cpp calls it with the command line.
 // ---------------------------------------------------------------------------
 

@@ -212,6 +212,11 @@ TEST_F(InterpTest, BlendAtTheEndsGivesEachInput)
             EXPECT_NEAR(Node(out, i)->t.x, Node(c.expected, i)->t.x, 1e-6f);
         }
     }
+    ASSERT_TRUE(GtAnimInterpolatorAddTogether(out, interpolator, second));
+    GtQuat sum;
+    GtQuatMultiply(&sum, &Node(interpolator, 1)->q, &Node(second, 1)->q);
+    ExpectQuatNear(Node(out, 1)->q, sum, 1e-6f);
+    EXPECT_NEAR(Node(out, 1)->t.x, Node(interpolator, 1)->t.x + Node(second, 1)->t.x, 1e-6f);
     ASSERT_TRUE(GtAnimInterpolatorCopy(out, second));
     EXPECT_EQ(Node(out, 1)->keyFrame2, Node(second, 1)->keyFrame2);
     EXPECT_FALSE(GtAnimInterpolatorSetKeyFrameCallBacks(out, 77));
@@ -243,7 +248,9 @@ TEST_F(InterpTest, SubInterpolatorBlendsItsRunOfNodes)
         ExpectQuatNear(Node(out, i)->q, expected->q, 1e-5f);
         EXPECT_NEAR(Node(out, i)->t.y, expected->t.y, 1e-6f) << i;
         if (!inRun)
+        {
             EXPECT_EQ(Node(out, i)->keyFrame1, Node(main, i)->keyFrame1);
+        }
     }
 
     // Add: the run's nodes become main x sub, the rest stay.

@@ -82,6 +82,32 @@ TEST_F(AnimSchemeTest, NodeCountFromThePredecessors)
     GtAnimAnimationDestroy(animation);
 }
 
+// A keyframe reader that moves the keyframes elsewhere, then fails.
+GtAnimAnimation *MovingReader(GeStream *, GtAnimAnimation *animation)
+{
+    animation->pFrames = (GeUInt8 *)animation->pFrames + 8;
+    return nullptr;
+}
+
+TEST_F(AnimSchemeTest, KeyFrameReaderMustFillTheArrayInPlace)
+{
+    GtAnimInterpolatorInfo info = SchemeWithID(9);
+    info.keyFrameStreamReadCB = MovingReader;
+    ASSERT_TRUE(GtAnimRegisterInterpolationScheme(&info));
+    Bytes bytes;
+    PutHeader(&bytes, 27, 20 + 2 * 36);
+    for (GeUInt32 word : {0x100u, 9u, 2u, 0u, 0x3F800000u})
+        PutU32(&bytes, word);
+    PutZeros(&bytes, 2 * 36);
+    MemoryReader reader(bytes);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gtID_ANIMANIMATION, nullptr, nullptr));
+    EXPECT_EQ(GtAnimAnimationStreamRead(reader.stream()), nullptr);
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE),
+              std::vector<std::string>{
+                  "This function has allocated memory for keyframes, but this appears to have "
+                  "been done a second time in the keyFrameStreamReadCB."});
+}
+
 TEST_F(AnimSchemeTest, ClosingTheToolkitEmptiesTheTable)
 {
     GtAnimAnimation *animation = BuildAnimation(SampleKeys(2, 2, 1.0f, false), 1.0f);

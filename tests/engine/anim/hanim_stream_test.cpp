@@ -154,6 +154,12 @@ TEST_F(HAnimStreamTest, ReadsValidExtensions)
     ASSERT_NE(HAnimRead(reader.stream(), (GeInt32)small.size(), frame, ExtensionOffset(), 0),
               nullptr);
     EXPECT_EQ(GpHAnimFrameGetHierarchy(frame)->currentAnim->maxInterpKeyFrameSize, 36);
+    // A second hierarchy for the same frame is refused; the first stays.
+    GpHAnimHierarchy *first = GpHAnimFrameGetHierarchy(frame);
+    MemoryReader again(small);
+    EXPECT_EQ(HAnimRead(again.stream(), (GeInt32)small.size(), frame, ExtensionOffset(), 0),
+              nullptr);
+    EXPECT_EQ(GpHAnimFrameGetHierarchy(frame), first);
     GeFrameDestroy(frame);
     // Another version leaves the frame without anything.
     Bytes other = Extension(3);

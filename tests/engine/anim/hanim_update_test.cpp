@@ -110,12 +110,23 @@ TEST_F(HAnimUpdateTest, ParentsFollowThePushAndPopFlags)
 TEST_F(HAnimUpdateTest, BadFlagsAreReportedNotFollowed)
 {
     GpHAnimHierarchy *early = Make({1, 0, 1});
+    SetPose(early, fourPoses);
     EXPECT_FALSE(GpHAnimHierarchyUpdateMatrices(early));
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE),
               std::vector<std::string>{"Invalid hierarchy node flags."});
-    std::vector<GeInt32> deep(34, gpHANIMNODEPUSH);
-    deep.back() = gpHANIMNODEPOP;
-    EXPECT_FALSE(GpHAnimHierarchyUpdateMatrices(Make(deep)));
+    // 31 pushes outstanding fit the stack, 32 do not.
+    for (int pushes : {31, 32})
+    {
+        std::vector<GeInt32> nested(2 * pushes + 2, gpHANIMNODEPOP);
+        nested[0] = 0;
+        for (int i = 1; i <= pushes; i++)
+            nested[i] = gpHANIMNODEPUSH;
+        GpHAnimHierarchy *h = Make(nested);
+        SetPose(h, std::vector<Pose>(nested.size(), Pose{0, {1, 0, 0}}));
+        EXPECT_EQ(GpHAnimHierarchyUpdateMatrices(h), pushes == 31 ? TRUE : FALSE);
+    }
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+              std::vector<std::string>{"depth < HANIMMATRIXSTACKHEIGHT"});
 }
 
 TEST_F(HAnimUpdateTest, SubHierarchiesFindTheirParentNode)
@@ -180,6 +191,12 @@ TEST_F(HAnimUpdateTest, FrameWritesKeepWorldMatricesAndTellObjects)
     roots.push_back(top);
     const GeV3d shift = {10, 0, 0};
     GeFrameTranslate(top, &shift, geCOMBINEREPLACE);
+    // Siblings of the skeleton's frame before and after it in the child
+    // list, never linked whatever their ids.
+    GeFrame *after = GeFrameCreate(), *before = GeFrameCreate();
+    GpHAnimFrameSetID(after, 101);
+    GpHAnimFrameSetID(before, 102);
+    GeFrameAddChild(top, after);
     GeFrame *frames[3];
     GeFrame *parent = top;
     for (int i = 0; i < 3; i++)
@@ -189,6 +206,8 @@ TEST_F(HAnimUpdateTest, FrameWritesKeepWorldMatricesAndTellObjects)
         GpHAnimFrameSetID(frames[i], 100 + i);
         parent = frames[i];
     }
+    GeFrameAddChild(top, before);
+    ASSERT_EQ(frames[0]->next, after);
     _geFrameSyncDirty();
     Watcher watcher = {};
     watcher.header.object.type = 1;

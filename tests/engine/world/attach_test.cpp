@@ -9,6 +9,7 @@
 
 #include "failalloc.h"
 #include "worldtest.h"
+#include "world/baclump.h"
 #include "world/bamodules.h"
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
@@ -95,6 +96,44 @@ TEST_F(WorldAttachTest, FreeListParametersApplyAtTheNextStart)
     EXPECT_EQ(freeList->entriesPerBlock, 3u);
     EXPECT_EQ(freeList->entrySize % alignof(GpMaterial), 0u);
     GpMaterialSetFreeListCreateParams(256, 1);
+}
+
+TEST_F(WorldAttachTest, AtomicClumpAndLightFreeListsTakeTheirParametersAtStart)
+{
+    const struct
+    {
+        GeInt32 (*set)(GeInt32, GeInt32);
+        GeFreeList *(*get)();
+        GeUInt32 defaultEntries;
+    } table[] = {
+        {GpAtomicSetFreeListCreateParams,
+         [] { return GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->atomicFreeList; }, 128},
+        {GpClumpSetFreeListCreateParams,
+         [] { return GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->clumpFreeList; }, 128},
+        {GpLightSetFreeListCreateParams,
+         [] { return GEMODULEGLOBALS(GpLightGlobals, lightModule)->lightFreeList; }, 32},
+    };
+    for (const auto &row : table)
+    {
+        EXPECT_EQ(row.get()->entriesPerBlock, row.defaultEntries);
+        EXPECT_EQ(row.set(5, 1), 5);
+    }
+    ASSERT_TRUE(GeEngineStop());
+    ASSERT_TRUE(GeEngineStart());
+    for (const auto &row : table)
+    {
+        EXPECT_EQ(row.get()->entriesPerBlock, 5u);
+        row.set((GeInt32)row.defaultEntries, 1);
+    }
+}
+
+TEST_F(WorldAttachTest, ExtensionsRideOnCamerasLightsGeometriesAndAtomics)
+{
+    EXPECT_GE(GeCameraGetPluginOffset(0x10), 0);
+    EXPECT_GE(GpLightGetPluginOffset(0x10), 0);
+    EXPECT_GE(GpGeometryGetPluginOffset(gpID_MESHPLUGIN), 0);
+    EXPECT_GE(GpAtomicGetPluginOffset(gpID_RIGHTSPLUGIN), 0);
+    EXPECT_EQ(_gpGeometryGetTKListFirstRegEntry()->pluginID, (GeUInt32)gpID_MESHPLUGIN);
 }
 
 int materialDestructions = 0;

@@ -1,0 +1,9 @@
+// gameassert.cpp - the report of a failed game assertion.
+#include "common/gameassert.h"
+
+#include <cstdio>
+
+void GameAssertFailed(const char *expression, const char *file, int line)
+{
+    fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
+}

@@ -1,0 +1,25 @@
+// ccameramanager.h - owns the game's one camera: creates it at start-up
+// with the engine system's screen size and updates it once per update step.
+#ifndef GAME_SRC_CCAMERAMANAGER_H
+#define GAME_SRC_CCAMERAMANAGER_H
+
+#include "common/csingleton.h"
+#include "common/ge/cgecamera.h"
+
+class CCameraManager : public CSingleton<CCameraManager>
+{
+public:
+    CCameraManager();
+    ~CCameraManager() override;
+
+    bool Init();
+    void Update();
+    void Destroy();
+    CGECamera *GetCamera() const { return m_pCamera; }
+
+private:
+    CGECamera *m_pCamera;
+    int m_iUnused[10];
+};
+
+#endif

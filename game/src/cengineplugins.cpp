@@ -1,0 +1,26 @@
+// cengineplugins.cpp - the plugin attach table: after the world layer, which
+// is always attached, each plugin whose bit is set, in this order.
+#include "src/cengineplugins.h"
+
+#include "plugin/hanim/gphanim.h"
+#include "src/cenginesystem.h"
+
+namespace
+{
+// A plugin the engine does not provide yet: its bit selects nothing until it
+// lands (material effects, particle tank, collision, user data, skin,
+// random numbers).
+BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
+} // namespace
+
+const EnginePluginAttach kEnginePluginAttaches[] = {
+    {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
+    {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
+    {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
+    {PLUGIN_USERDATA, "user data", kPluginNotInEngineYet},
+    {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
+    {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
+    {PLUGIN_RANDOM, "random numbers", kPluginNotInEngineYet},
+};
+
+const int kEnginePluginAttachCount = sizeof(kEnginePluginAttaches) / sizeof(kEnginePluginAttaches[0]);

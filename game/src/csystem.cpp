@@ -1,0 +1,251 @@
+// csystem.cpp - the application's start-up in its fixed order, the message
+// loop, the frame pass (fixed 60 Hz update steps, drawing only once the
+// steps have caught up), scene changes and shut-down in its fixed order.
+#include "src/csystem.h"
+
+#include <cstdio>
+
+#include "gecamera.h"
+#include "src/ccameramanager.h"
+#include "src/cclumpcache.h"
+#include "src/cenginesystem.h"
+#include "src/cframelimiter.h"
+#include "src/cinputmanager.h"
+#include "src/cmousecursor.h"
+#include "src/cscene.h"
+#include "src/ctexturecache.h"
+
+namespace
+{
+const char kImagePath[] = "./Image/Textures/";
+const float kUpdateStep = 1.0f / 60.0f; // the delayed events' clock moves by it
+const GeInt32 kClearImageAndZ = 3;
+
+void ReportStartFailure(const char *what)
+{
+    fprintf(stderr, "PiloTumbo: start-up failed: %s\n", what);
+}
+} // namespace
+
+CSystem::CSystem()
+    : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pInputManager(nullptr),
+      m_pCameraManager(nullptr), m_pCurrentScene(nullptr), m_pMouseCursor(nullptr), m_pTextureCache(nullptr),
+      m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
+{
+}
+
+bool CSystem::Init()
+{
+    RegisterWindow();
+    CEventDispatcher::Init();
+    CFrameTimer::Init();
+    AskFullScreen();
+    CreateMainWindow();
+    if (m_hWnd == NULL)
+    {
+        ReportStartFailure("the game window could not be created");
+        return false;
+    }
+    Register(EVENT_SCENE_CHANGE, this);
+
+    // The play settings are created first once they exist.
+    m_pEngineSystem = new CEngineSystem();
+    if (!m_pEngineSystem->Init())
+    {
+        ReportStartFailure("the 3D engine could not be started");
+        return false;
+    }
+    m_pEngineSystem->SetImagePath(kImagePath);
+    // Without input devices the game runs on without input.
+    m_pInputManager = new CInputManager();
+    m_pInputManager->Init();
+    m_pMouseCursor = new CMouseCursor();
+    m_pMouseCursor->Init();
+    // The music and sound managers are created here once they exist.
+    m_pTextureCache = new CTextureCache();
+    m_pTextureCache->Init();
+    m_pClumpCache = new CClumpCache();
+    m_pClumpCache->Init();
+    // The world holder and the light manager are created here once they exist.
+    m_pCameraManager = new CCameraManager();
+    if (!m_pCameraManager->Init())
+    {
+        ReportStartFailure("the camera could not be created");
+        return false;
+    }
+    // The effect manager, the player manager and the render queue are
+    // created here once they exist.
+    m_pFrameLimiter = new CFrameLimiter();
+    // The network client is created here once it exists.
+    ChangeScene(SCENE_LOGO);
+    return true;
+}
+
+void CSystem::Run()
+{
+    MSG msg = {};
+    PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE);
+    while (msg.message != WM_QUIT)
+    {
+        if (PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE))
+        {
+            GetMessageA(&msg, NULL, 0, 0);
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+        else
+        {
+            Frame();
+        }
+    }
+}
+
+void CSystem::Frame()
+{
+    double seconds = Tick();
+    if (!(seconds > 0.0 && seconds < 1.0))
+    {
+        return;
+    }
+    if (m_pFrameLimiter->Step((float)seconds))
+    {
+        UpdateStep();
+    }
+    if (m_pFrameLimiter->IsStepPending())
+    {
+        return;
+    }
+    DrawFrame();
+}
+
+void CSystem::ChangeScene(int sceneId)
+{
+    ReleaseScene();
+    m_pCurrentScene = CreateScene(sceneId);
+    if (m_pCurrentScene == nullptr)
+    {
+        return;
+    }
+    m_pCurrentScene->Init();
+    m_pCurrentScene->SetId(sceneId);
+    if (m_pInputManager)
+    {
+        m_pInputManager->SetReceiver(m_pCurrentScene);
+    }
+}
+
+void CSystem::OnEvent(CEvent *event)
+{
+    if (event->GetType() == EVENT_SCENE_CHANGE)
+    {
+        ChangeScene(static_cast<CSceneChangeEvent *>(event)->GetSceneId());
+    }
+}
+
+void CSystem::Shutdown()
+{
+    ReleaseScene();
+    // The network client goes first once it exists.
+    delete m_pFrameLimiter;
+    m_pFrameLimiter = nullptr;
+    // The render queue, the player manager and the effect manager go here.
+    if (m_pCameraManager)
+    {
+        m_pCameraManager->Destroy();
+        delete m_pCameraManager;
+        m_pCameraManager = nullptr;
+    }
+    // The light manager goes here.
+    if (m_pClumpCache)
+    {
+        m_pClumpCache->DestroyAll();
+        delete m_pClumpCache;
+        m_pClumpCache = nullptr;
+    }
+    if (m_pTextureCache)
+    {
+        m_pTextureCache->DestroyAll();
+        delete m_pTextureCache;
+        m_pTextureCache = nullptr;
+    }
+    // The world holder, the music manager and the sound manager go here.
+    if (m_pMouseCursor)
+    {
+        m_pMouseCursor->Destroy();
+        delete m_pMouseCursor;
+        m_pMouseCursor = nullptr;
+    }
+    if (m_pInputManager)
+    {
+        m_pInputManager->Destroy();
+        delete m_pInputManager;
+        m_pInputManager = nullptr;
+    }
+    if (m_pEngineSystem)
+    {
+        m_pEngineSystem->Destroy();
+        delete m_pEngineSystem;
+        m_pEngineSystem = nullptr;
+    }
+    // The play settings go last.
+    CEventDispatcher::Destroy();
+    OnExit();
+}
+
+// Dispatch (scene changes happen here), input, cursor, camera, the scene.
+void CSystem::UpdateStep()
+{
+    AdvanceClock(kUpdateStep);
+    Dispatch();
+    if (m_pInputManager)
+    {
+        m_pInputManager->Poll();
+    }
+    if (m_pMouseCursor)
+    {
+        m_pMouseCursor->Update();
+    }
+    m_pCameraManager->Update();
+    // The effect manager updates here.
+    if (m_pCurrentScene)
+    {
+        m_pCurrentScene->Update();
+    }
+    // The player manager updates here.
+}
+
+// The scene queues its objects, then the camera is cleared to black, drawn
+// into and shown in the window (shown even when it could not be begun).
+void CSystem::DrawFrame()
+{
+    if (m_pCurrentScene)
+    {
+        m_pCurrentScene->Render();
+    }
+    // The world holder (in the match), the effects and the players queue
+    // their objects here.
+    GeCamera *camera = m_pCameraManager->GetCamera()->getCamera();
+    GeRGBA black = {0, 0, 0, 255};
+    GeCameraClear(camera, &black, kClearImageAndZ);
+    if (GeCameraBeginUpdate(camera))
+    {
+        // The render queue draws and empties here.
+        GeCameraEndUpdate(camera);
+    }
+    GeCameraShowRaster(camera, m_hWnd, 0);
+}
+
+void CSystem::ReleaseScene()
+{
+    if (m_pInputManager)
+    {
+        m_pInputManager->SetReceiver(nullptr);
+    }
+    if (m_pCurrentScene == nullptr)
+    {
+        return;
+    }
+    m_pCurrentScene->Release();
+    delete m_pCurrentScene;
+    m_pCurrentScene = nullptr;
+}

@@ -1,0 +1,35 @@
+// gamefixture.h - what the game's tests share: resetting the platform's
+// hooks, closing the game's windows and the engine's file-system manager
+// between starts, and an engine started by the game's own engine system on
+// the game's window.
+#ifndef TESTS_GAME_GAMEFIXTURE_H
+#define TESTS_GAME_GAMEFIXTURE_H
+
+#include <gtest/gtest.h>
+
+#include "src/cenginesystem.h"
+#include "src/csystem.h"
+
+// Every platform hook back to normal.
+void ResetPlatformHooks();
+// Destroys the window (if live) and removes the quit message its window
+// procedure posts, with everything else queued.
+void CloseWindowAndDrain(HWND window);
+
+// The application's two windows and the engine started on the second one,
+// as CSystem::Init does, without the other managers.
+class GameEngineTest : public ::testing::Test
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+    // Runs before the engine starts: the place to change its masks.
+    virtual void ConfigureEngine(CEngineSystem &) {}
+
+    CSystem *system = nullptr;
+    CEngineSystem *engine = nullptr;
+    HWND firstWindow = NULL;
+    bool engineStarted = false;
+};
+
+#endif
