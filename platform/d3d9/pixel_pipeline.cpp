@@ -143,7 +143,7 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
     g.dqdx = qp[1], g.dqdy = qp[2];
     g.dx[0] = up[1], g.dy[0] = up[2], g.dx[1] = vp[1], g.dy[1] = vp[2], g.dx[2] = g.dy[2] = 0.0f;
     const TexelLevel& base = sampler.texture->levels[0][sampler.firstLevel];
-    const float texWidth = float(base.width), texHeight = float(base.height);
+    const LodGradients4 lodGradients = prepareLod4(sampler, g, float(base.width), float(base.height));
     const __m128i alphaOr = _mm_set1_epi32(ps.colorLayout == kColorX8R8G8B8 ? int(0xFF000000u) : 0);
     float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
     uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
@@ -182,7 +182,7 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
             __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
             __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
             __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
-            __m128 lod = sampler.needsLod ? lodOf4(sampler, u, v, w, g, texWidth, texHeight) : _mm_set1_ps(-1.0f);
+            __m128 lod = sampler.needsLod ? lodOf4(lodGradients, u, v, w) : _mm_set1_ps(-1.0f);
             __m128i t = sample2D4(sampler, u, v, lod, live);
             __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w), k);
             __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w), k);
@@ -201,9 +201,9 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
             __m128i keep = _mm_castps_si128(pass);
             if (ps.alphaTest) keep = _mm_and_si128(keep, compare4(ps.alphaFunc, _mm_srli_epi32(pixels, 24), alphaRef));
             uint32_t* out = colorRow + x + i;
-            __m128i dst = _mm_or_si128(loadPartial(out, m), alphaOr);
-            __m128i color = _mm_or_si128(blend4<Blend>(pixels, dst), alphaOr);
-            storePartial(out, select(keep, color, loadPartial(out, m)), m);
+            __m128i old = loadPartial(out, m);
+            __m128i color = _mm_or_si128(blend4<Blend>(pixels, _mm_or_si128(old, alphaOr)), alphaOr);
+            storePartial(out, select(keep, color, old), m);
             if (depthAt && ps.depthWrite)
                 storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), m);
         }

@@ -213,12 +213,11 @@ void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, 
               const CoordGradients& g, uint32_t* out)
 {
     const TexelLevel& base = setup.texture->levels[0][setup.firstLevel];
-    float width = float(base.width), height = float(base.height);
+    LodGradients4 lodGradients = prepareLod4(setup, g, float(base.width), float(base.height));
     for (int i = 0; i < n; i += 4) {
         int m = n - i < 4 ? n - i : 4;
         __m128 u4 = loadFloats(u + i, m), v4 = loadFloats(v + i, m);
-        __m128 lod = setup.needsLod ? lodOf4(setup, u4, v4, loadFloats(w + i, m), g, width, height)
-                                    : _mm_set1_ps(-1.0f);
+        __m128 lod = setup.needsLod ? lodOf4(lodGradients, u4, v4, loadFloats(w + i, m)) : _mm_set1_ps(-1.0f);
         storePartial(out + i, sample2D4(setup, u4, v4, lod, (1 << m) - 1), m);
     }
 }

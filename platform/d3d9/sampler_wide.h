@@ -25,21 +25,33 @@ inline __m128 fastLog2x4(__m128 x)
     return select(tiny, _mm_add_ps(e, poly), _mm_set1_ps(-100.0f));
 }
 
-// Level of detail of four pixels from the coordinate gradients: u, v are the
-// perspective-corrected coordinates, w the pixels' 1/q, width and height
-// those of the largest level sampled.
-inline __m128 lodOf4(const SamplerSetup& s, __m128 u, __m128 v, __m128 w, const CoordGradients& g,
-                     float width, float height)
+// The gradients a primitive's pixels take their level of detail from,
+// spread over four lanes and scaled to texels of the largest level sampled
+// (width x height) once, before a run of pixels.
+struct LodGradients4 {
+    __m128 dudx, dvdx, dudy, dvdy;     // gradients of the q-multiplied coordinates, in texels
+    __m128 uqx, vqx, uqy, vqy;         // and of q, times the texel size
+    __m128 bias;
+};
+
+inline LodGradients4 prepareLod4(const SamplerSetup& s, const CoordGradients& g, float width, float height)
 {
-    __m128 W = _mm_set1_ps(width), H = _mm_set1_ps(height);
-    __m128 qx = _mm_set1_ps(g.dqdx), qy = _mm_set1_ps(g.dqdy);
-    __m128 dudx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(g.dx[0]), _mm_mul_ps(u, qx)), w), W);
-    __m128 dvdx = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(g.dx[1]), _mm_mul_ps(v, qx)), w), H);
-    __m128 dudy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(g.dy[0]), _mm_mul_ps(u, qy)), w), W);
-    __m128 dvdy = _mm_mul_ps(_mm_mul_ps(_mm_sub_ps(_mm_set1_ps(g.dy[1]), _mm_mul_ps(v, qy)), w), H);
-    __m128 rx = _mm_add_ps(_mm_mul_ps(dudx, dudx), _mm_mul_ps(dvdx, dvdx));
-    __m128 ry = _mm_add_ps(_mm_mul_ps(dudy, dudy), _mm_mul_ps(dvdy, dvdy));
-    return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), fastLog2x4(_mm_max_ps(rx, ry))), _mm_set1_ps(s.lodBias));
+    return {_mm_set1_ps(g.dx[0] * width), _mm_set1_ps(g.dx[1] * height), _mm_set1_ps(g.dy[0] * width),
+            _mm_set1_ps(g.dy[1] * height), _mm_set1_ps(g.dqdx * width),   _mm_set1_ps(g.dqdx * height),
+            _mm_set1_ps(g.dqdy * width),   _mm_set1_ps(g.dqdy * height),  _mm_set1_ps(s.lodBias)};
+}
+
+// Level of detail of four pixels: u, v are the perspective-corrected
+// coordinates, w the pixels' 1/q. The derivative of u along x is (du/dx -
+// u dq/dx) w, the larger of the two footprints' squared lengths gives the level.
+inline __m128 lodOf4(const LodGradients4& g, __m128 u, __m128 v, __m128 w)
+{
+    __m128 ax = _mm_sub_ps(g.dudx, _mm_mul_ps(u, g.uqx)), bx = _mm_sub_ps(g.dvdx, _mm_mul_ps(v, g.vqx));
+    __m128 ay = _mm_sub_ps(g.dudy, _mm_mul_ps(u, g.uqy)), by = _mm_sub_ps(g.dvdy, _mm_mul_ps(v, g.vqy));
+    __m128 rx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
+    __m128 ry = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
+    __m128 r = _mm_mul_ps(_mm_max_ps(rx, ry), _mm_mul_ps(w, w));
+    return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), fastLog2x4(r)), g.bias);
 }
 
 // Texel coordinates held where float-to-int conversions stay defined (NaN
