@@ -1,8 +1,6 @@
 // pixel_pipeline.cpp - span routines and their choice (see pixel_pipeline.h).
 #include "pixel_pipeline.h"
 
-#include <algorithm>
-
 #include "depth_stencil.h"
 #include "output_merger.h"
 #include "platform/d3d9.h"
