@@ -15,7 +15,6 @@ static GeInt32 atomicFreeListBlockSize = 128;
 static GeInt32 atomicFreeListPreallocBlocks = 1;
 
 #define gpATOMICHINT (geMEMHINTOBJECT | gpID_ATOMIC)
-#define GPCLUMPGLOBAL(var) (GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->var)
 
 #define ATOMICASSERTS(atomic)                                                \
     do {                                                                     \
