@@ -87,6 +87,9 @@ GeImage *GeImageGammaCorrect(GeImage *image)
             GEERROR(E_GE_NULLP);
             return NULL;
         }
+        // A gamma of 1.0 makes the table the identity: the pixels stay as they are.
+        if (GEIMAGEGLOBAL(gammaVal) == 1.0f)
+            break;
         for (GeInt32 y = 0; y < image->height; y++)
         {
             GeRGBA *row = (GeRGBA *)(image->cpPixels + (size_t)y * image->stride);

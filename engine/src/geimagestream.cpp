@@ -90,7 +90,7 @@ static GeUInt32 ImagePaletteBytes(GeInt32 depth)
 }
 
 // Rows stored at another stride than the image's are read one by one: the
-// stored bytes of a narrower row, or the image's row and a skip of the rest.
+// stored bytes of a narrower row, or the image's row and the rest read past.
 static BOOL ImageReadRows(GeStream *stream, GeImage *image, GeInt32 storedStride)
 {
     if (storedStride == image->stride)
@@ -107,7 +107,7 @@ static BOOL ImageReadRows(GeStream *stream, GeImage *image, GeInt32 storedStride
     {
         if (GeStreamRead(stream, image->cpPixels + (size_t)y * image->stride, rowBytes) !=
                 rowBytes ||
-            (skip && !GeStreamSkip(stream, skip)))
+            (skip && !_geStreamSkipRead(stream, skip)))
         {
             GEERROR(E_GE_READ);
             return FALSE;

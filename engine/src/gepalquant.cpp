@@ -86,7 +86,13 @@ BOOL GePalQuantInit(GePalQuant *pq)
     pq->nodeFreeList = GeFreeListCreate((GeInt32)sizeof(GePalQuantNode), gePALQUANTNODESPERBLOCK,
                                         (GeInt32)alignof(GePalQuantNode), gePALQUANTHINT);
     pq->root = pq->nodeFreeList ? NewNode(pq) : NULL;
-    // Without nodes nothing is gathered, resolved or matched.
+    // Without nodes nothing is gathered, resolved or matched; a failed Init
+    // leaves nothing to terminate.
+    if (!pq->root && pq->nodeFreeList)
+    {
+        GeFreeListDestroy(pq->nodeFreeList);
+        pq->nodeFreeList = NULL;
+    }
     return pq->root != NULL;
 }
 

@@ -114,10 +114,7 @@ BOOL PalettizeImage(GeImage **image, GeInt32 depth)
 {
     GePalQuant pq;
     if (!GePalQuantInit(&pq))
-    {
-        GePalQuantTerm(&pq);
         return FALSE;
-    }
     GeImage *source = *image;
     GePalQuantAddImage(&pq, source, 1.0f);
     GeRGBA palette[256];
@@ -163,10 +160,7 @@ BOOL PalettizeMipmaps(GeRGBA *palette, const GeImage *keep, GeImage **images, Ge
 
     GePalQuant pq;
     if (!GePalQuantInit(&pq))
-    {
-        GePalQuantTerm(&pq);
         return FALSE;
-    }
     for (GeInt32 level = 0; level < count; level++)
         GePalQuantAddImage(&pq, images[level], 1.0f);
     GePalQuantResolvePalette(palette, 1 << depth, &pq);

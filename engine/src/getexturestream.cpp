@@ -110,8 +110,8 @@ BOOL _geTextureReadStructWord(GeStream *stream, GeUInt32 *word, GeUInt32 *length
     // A shorter struct leaves the missing bytes zero, a longer one is skipped.
     *word = 0;
     GeUInt32 wordBytes = *length < sizeof(*word) ? *length : (GeUInt32)sizeof(*word);
-    if (GeStreamRead(stream, word, wordBytes) != wordBytes ||
-        (*length > wordBytes && !GeStreamSkip(stream, *length - wordBytes)))
+    if ((wordBytes && GeStreamRead(stream, word, wordBytes) != wordBytes) ||
+        (*length > wordBytes && !_geStreamSkipRead(stream, *length - wordBytes)))
     {
         GEERROR(E_GE_READ);
         return FALSE;

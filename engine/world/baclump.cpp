@@ -35,6 +35,8 @@ struct CloneRecord
     BOOL success;
 };
 
+static GpLight *LightOfLink(GeLink *link);
+static GeCamera *CameraOfLink(GeLink *link);
 static void *ClumpInitLinkExt(void *object, GeInt32 offset, GeInt32 size);
 static void *ClumpDeInitLinkExt(void *object, GeInt32 offset, GeInt32 size);
 static GpAtomic *ClumpAtomicCloneAndAttach(GpAtomic *atomic, void *data);
@@ -78,8 +80,7 @@ BOOL GpClumpDestroy(GpClump *clump)
     for (GeLink *link = GeLinkListGetFirstLLLink(&clump->lightList); link != end;)
     {
         GeLink *next = link->next;
-        GpLight *light = (GpLight *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink, inClumpLink) -
-                                     lightLinkOffset);
+        GpLight *light = LightOfLink(link);
         GpClumpRemoveLight(clump, light);
         GpLightDestroy(light);
         link = next;
@@ -88,9 +89,7 @@ BOOL GpClumpDestroy(GpClump *clump)
     for (GeLink *link = GeLinkListGetFirstLLLink(&clump->cameraList); link != end;)
     {
         GeLink *next = link->next;
-        GeCamera *camera = (GeCamera *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink,
-                                                                   inClumpLink) -
-                                        cameraLinkOffset);
+        GeCamera *camera = CameraOfLink(link);
         GpClumpRemoveCamera(clump, camera);
         GeCameraDestroy(camera);
         link = next;
@@ -273,8 +272,7 @@ GpClump *GpClumpForAllLights(GpClump *clump, GpLightCallBack callback, void *dat
     for (GeLink *link = GeLinkListGetFirstLLLink(&clump->lightList); link != end;)
     {
         GeLink *next = link->next;
-        GpLight *light = (GpLight *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink, inClumpLink) -
-                                     lightLinkOffset);
+        GpLight *light = LightOfLink(link);
         if (!callback(light, data))
             break;
         link = next;
@@ -290,9 +288,7 @@ GpClump *GpClumpForAllCameras(GpClump *clump, GeCameraCallBack callback, void *d
     for (GeLink *link = GeLinkListGetFirstLLLink(&clump->cameraList); link != end;)
     {
         GeLink *next = link->next;
-        GeCamera *camera = (GeCamera *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink,
-                                                                   inClumpLink) -
-                                        cameraLinkOffset);
+        GeCamera *camera = CameraOfLink(link);
         if (!callback(camera, data))
             break;
         link = next;
@@ -462,6 +458,19 @@ void *_gpClumpClose(void *instance, GeInt32 offset, GeInt32 size)
 
 // ---------------------------------------------------------------------------
 // Internal helpers
+
+// The light or camera whose clump link holds the list link.
+static GpLight *LightOfLink(GeLink *link)
+{
+    return (GpLight *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink, inClumpLink) -
+                       lightLinkOffset);
+}
+
+static GeCamera *CameraOfLink(GeLink *link)
+{
+    return (GeCamera *)((GeUInt8 *)GELLLINKGETDATA(link, GpClumpLink, inClumpLink) -
+                        cameraLinkOffset);
+}
 
 static void *ClumpInitLinkExt(void *object, GeInt32 offset, GeInt32 size)
 {

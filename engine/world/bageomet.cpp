@@ -119,6 +119,16 @@ GpGeometry *GpGeometryCreate(GeInt32 numVerts, GeInt32 numTriangles, GeUInt32 fo
     return geometry;
 }
 
+GeInt32 _gpGeometryTexCoordSetsOfFormat(GeUInt32 format)
+{
+    GeInt32 count = (GeInt32)((format >> 16) & 0xFF);
+    if (count)
+        return count;
+    if (format & gpWORLDTEXTURED2)
+        return 2;
+    return (format & gpWORLDTEXTURED) ? 1 : 0;
+}
+
 GpGeometry *GpGeometryCreateSpace(GeReal radius)
 {
     GEASSERT(radius >= 0.0f);
@@ -460,16 +470,6 @@ void *_gpGeometryClose(void *instance, GeInt32 offset, GeInt32 size)
 
 // ---------------------------------------------------------------------------
 // Internal helpers
-
-GeInt32 _gpGeometryTexCoordSetsOfFormat(GeUInt32 format)
-{
-    GeInt32 count = (GeInt32)((format >> 16) & 0xFF);
-    if (count)
-        return count;
-    if (format & gpWORLDTEXTURED2)
-        return 2;
-    return (format & gpWORLDTEXTURED) ? 1 : 0;
-}
 
 // Adds every triangle to the build mesh with its sort keys: the positions of
 // its texture, raster and pipeline among those met so far. A triangle whose

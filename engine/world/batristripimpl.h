@@ -94,4 +94,20 @@ BOOL TriStripPushCommitted(TriStripRun *run, BOOL withBackward);
 // Sets trialUsed to used for every entry.
 void TriStripResetTrials(TriStripRun *run);
 
+// Bins: an entry is in the bin of its adjCount, at the head once inserted.
+void TriStripBinRemove(TriStripRun *run, TriStripBinEntry *entry);
+void TriStripBinInsert(TriStripRun *run, TriStripBinEntry *entry);
+
+// Strip records with room for capacity indices (an upper bound of what they
+// receive); NULL with E_GE_NOMEM.
+TriStripStrip *TriStripStripCreate(GeUInt32 capacity);
+void TriStripStripDestroy(TriStripStrip *strip);
+void TriStripStripListDestroy(TriStripStrip *list);
+void TriStripStripAppend(TriStripStrip *strip, GeUInt16 index);
+void TriStripStripAppendAll(TriStripStrip *strip, const TriStripStrip *from);
+// Joins the list's strips into one (the list is left empty); with winding
+// on, every strip starts at an even position and keeps its orientation.
+// NULL when memory runs out.
+TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding);
+
 #endif

@@ -1,9 +1,10 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
-// process on the null driver with the world layer attached and a small
-// plugin on frames, cameras and materials whose data rides in extension
-// chunks, the game's file system for file streams, and a debug
-// handler that turns an assertion into an abort (an input must never make a
-// reader assert).
+// process on the null driver (or, for targets that ask for it, on the
+// Direct3D 9 driver and the software device, on a headless window) with the
+// world layer, the animation toolkit and the skeleton plugin attached and a
+// small plugin on frames, cameras and materials whose data rides in extension
+// chunks, the game's file system for file streams, and a debug handler that
+// turns an assertion into an abort (an input must never make a reader assert).
 #include "support/fuzztarget.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@
 #include "geframe.h"
 #include "geframelist.h"
 #include "plcore/gechunk.h"
+#include "driver/d3d9/d3d9device.h"
+#include "platform/win32.h"
 #include "plugin/hanim/gphanim.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -24,26 +27,46 @@
 #include "world/baworldplugin.h"
 
 // Module state.
+static bool fuzzStarted = false;
 static ScopedNullDriver *fuzzDriver = nullptr;
+static const GeDriverEntry *previousDriver = nullptr;
+static HWND fuzzWindow = NULL;
 static GeInt32 frameWordsOffset = -1;
 static GeInt32 cameraWordsOffset = -1;
 static GeInt32 materialWordsOffset = -1;
-static char scratchPath[] = "/tmp/gelvane-fuzz-XXXXXX";
+// In memory when the system has a memory file system: a file is written for
+// every input.
+static char scratchPath[64];
 static bool scratchMade = false;
 
 static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message);
 static void FuzzRegisterPlugins(void);
 static void FuzzRemoveScratch(void);
+static HWND FuzzMakeWindow(void);
+
+// Targets whose readers need the Direct3D 9 driver define this as true.
+__attribute__((weak)) bool FuzzTargetNeedsD3D9(void)
+{
+    return false;
+}
 
 void FuzzEngineStart(void)
 {
-    if (fuzzDriver)
+    if (fuzzStarted)
         return;
-    fuzzDriver = new ScopedNullDriver();
+    fuzzStarted = true;
+    if (FuzzTargetNeedsD3D9())
+    {
+        setenv("PILOTUMBO_HEADLESS", "1", 0);
+        previousDriver = _geDriverInstall(&geD3D9DriverEntry);
+        fuzzWindow = FuzzMakeWindow();
+    }
+    else
+        fuzzDriver = new ScopedNullDriver();
     if (!GeEngineInit(nullptr, 0, 2u << 20) || !GpWorldPluginAttach())
         abort();
     FuzzRegisterPlugins();
-    GeEngineOpenParams params = {nullptr};
+    GeEngineOpenParams params = {fuzzWindow};
     if (!GeEngineOpen(&params) || !GeEngineStart())
         abort();
     GeDebugSetHandler(FuzzDebugHandler);
@@ -54,6 +77,8 @@ void FuzzEngineStart(void)
     if (!fs || !GtFSManagerRegister(fs))
         abort();
     GtFSManagerSetDefaultFileSystem(fs);
+    snprintf(scratchPath, sizeof(scratchPath), "%s/gelvane-fuzz-XXXXXX",
+             access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp");
     int fd = mkstemp(scratchPath);
     if (fd < 0)
         abort();
@@ -65,7 +90,7 @@ void FuzzEngineStart(void)
 
 void FuzzEngineStop(void)
 {
-    if (!fuzzDriver)
+    if (!fuzzStarted)
         return;
     GtFSManagerClose();
     GeEngineStop();
@@ -73,6 +98,13 @@ void FuzzEngineStop(void)
     GeEngineTerm();
     delete fuzzDriver;
     fuzzDriver = nullptr;
+    if (fuzzWindow)
+    {
+        _geDriverInstall(previousDriver);
+        DestroyWindow(fuzzWindow);
+        fuzzWindow = NULL;
+    }
+    fuzzStarted = false;
     FuzzRemoveScratch();
 }
 
@@ -168,6 +200,26 @@ FuzzWords *FuzzMaterialWords(void *material)
 
 // ---------------------------------------------------------------------------
 // Internal helpers
+
+static LRESULT CALLBACK FuzzWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    return DefWindowProcA(window, message, wParam, lParam);
+}
+
+static HWND FuzzMakeWindow(void)
+{
+    WNDCLASSEXA windowClass = {};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = FuzzWindowProc;
+    windowClass.hInstance = GetModuleHandleA(NULL);
+    windowClass.lpszClassName = "GelvaneFuzz";
+    RegisterClassExA(&windowClass);
+    HWND window = CreateWindowExA(0, "GelvaneFuzz", "fuzz", WS_OVERLAPPEDWINDOW, 0, 0, 64, 64, NULL, NULL,
+                                  GetModuleHandleA(NULL), NULL);
+    if (!window)
+        abort();
+    return window;
+}
 
 static void FuzzDebugHandler(GeDebugMessageType type, const GeChar *message)
 {

@@ -95,13 +95,13 @@ void prepareCoords(const DeviceState& s, const VertexInput& input, UINT k, Stage
     sc->transformCount = input.pretransformed ? 0 : int(count);
     std::memcpy(sc->matrix, matrixOf(s, D3DTS_TEXTURE0 + k), sizeof sc->matrix);
     // D3DTTFF_PROJECTED divides by the last coordinate the count names, or
-    // without a count by the last the vertex (or the generator) gives.
+    // without a count by the last the vertex, the generator or a vertex
+    // shader's output register (all four) gives.
     sc->divisor = -1;
     if (ttff & D3DTTFF_PROJECTED) {
-        int given = sc->source != kTexGenPassThrough ? 3
-                                                     : (input.texCoordComponents[sc->set] > 0
-                                                            ? input.texCoordComponents[sc->set]
-                                                            : 2);
+        int given = s.vertexShader ? 4
+                    : sc->source != kTexGenPassThrough ? 3
+                    : (input.texCoordComponents[sc->set] > 0 ? input.texCoordComponents[sc->set] : 2);
         int last = (count >= 1 && count <= 4 ? int(count) : given) - 1;
         if (last >= 1) sc->divisor = last;
     }

@@ -62,6 +62,7 @@ void writeBlock(const ShaderMachine& m, const VertexSetup& setup, int n, float* 
             if (L.tex[t] < 0) continue;
             const ShaderRegister& tex = m.slot(kSlotOutTex + setup.coords[t].set);
             for (int c = 0; c < L.texComponents[t]; ++c) var[L.tex[t] + c] = tex.c[c][i];
+            if (setup.coords[t].divisor >= 0) var[L.tex[t] + 2] = tex.c[setup.coords[t].divisor][i];
         }
     }
 }

@@ -433,7 +433,7 @@ BOOL NativeRead(void *out, void *inOut, GeInt32 in)
     GeTexture *texture = GeTextureCreate(nullptr);
     if (!texture)
         return FALSE;
-    texture->filterAddressing = head[1];
+    texture->filterAddressing = head[1] & 0xFFFF;
     GeTextureSetName(texture, name);
     GeTextureSetMaskName(texture, mask);
     *(GeTexture **)inOut = texture;

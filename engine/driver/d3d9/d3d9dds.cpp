@@ -10,6 +10,7 @@
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9pixel.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 #include "geimage.h"
 #include "geraster.h"
 #include "getexture.h"
@@ -205,6 +206,11 @@ BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask)
     switch (file->pixelFlags)
     {
     case 0x4:
+        // No Direct3D format lies above the largest signed 32-bit value.
+        if (fourCC == 0 || fourCC > 0x7FFFFFFF)
+        {
+            return FALSE;
+        }
         file->group = D3D9DDSFOURCC;
         file->format = (D3DFORMAT)fourCC;
         return TRUE;
@@ -427,9 +433,10 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
             return FALSE;
         }
         const GeUInt64 pitch = (GeUInt32)raster->stride;
-        const GeUInt64 rows = (GeUInt32)raster->height;
+        const GeUInt64 rows = D3D9TextureLevelHeight(ext, level);
         const GeUInt64 bytes = dxt ? (rows < 4 ? pitch : pitch * (rows / 4)) : pitch * rows;
-        const BOOL read = bytes <= 0xFFFFFFFFu && GeStreamRead(stream, pixels, (GeUInt32)bytes) == bytes;
+        const BOOL read =
+            bytes <= 0xFFFFFFFFu && (bytes == 0 || GeStreamRead(stream, pixels, (GeUInt32)bytes) == bytes);
         GeRasterUnlock(raster);
         if (!read)
         {
@@ -483,8 +490,9 @@ BOOL DXT1HasAlpha(GeRaster *raster)
             continue;
         }
         BOOL alpha = FALSE;
+        const GeInt32 height = (GeInt32)D3D9TextureLevelHeight(GED3D9RASTEREXT(raster), (UINT)level);
         const GeInt32 columns = (raster->width + 3) / 4;
-        const GeInt32 rows = (raster->height + 3) / 4;
+        const GeInt32 rows = (height + 3) / 4;
         for (GeInt32 by = 0; by < rows && !alpha; by++)
         {
             const GeUInt8 *row = pixels + (size_t)by * raster->stride;
@@ -494,9 +502,9 @@ BOOL DXT1HasAlpha(GeRaster *raster)
                 {
                     break;
                 }
-                const GeInt32 width = raster->width - bx * 4 < 4 ? raster->width - bx * 4 : 4;
-                const GeInt32 height = raster->height - by * 4 < 4 ? raster->height - by * 4 : 4;
-                alpha = DXT1BlockHasAlpha(row + bx * 8, width, height);
+                const GeInt32 blockWidth = raster->width - bx * 4 < 4 ? raster->width - bx * 4 : 4;
+                const GeInt32 blockHeight = height - by * 4 < 4 ? height - by * 4 : 4;
+                alpha = DXT1BlockHasAlpha(row + bx * 8, blockWidth, blockHeight);
             }
         }
         GeRasterUnlock(raster);

@@ -8,6 +8,7 @@
 
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "driver/d3d9/d3d9rasterops.h"
 #include "geraster.h"
 #include "getexture.h"
 #include "plcore/gechunk.h"
@@ -40,7 +41,7 @@ struct NativeRaster
 
 GeUInt32 PaletteBytes(GeUInt32 format);
 GeUInt32 StoredLevels(const GeRaster *raster);
-GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext);
+GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level);
 BOOL LevelsSize(GeRaster *raster, GeUInt32 *size);
 GeRaster *MakeRaster(const NativeRaster *stored);
 GeRaster *MakeDeviceTexture(const NativeRaster *stored);
@@ -139,7 +140,7 @@ BOOL _geD3D9NativeTextureWrite(void *streamIn, void *textureIn, GeInt32 /*in*/)
                 GED3D9ASSERTTEXT("NULL != pixels");
                 return FALSE;
             }
-            const GeUInt32 bytes = (GeUInt32)LevelBytes(raster, ext);
+            const GeUInt32 bytes = (GeUInt32)LevelBytes(raster, ext, level);
             GeUInt8 count[4];
             PutU32(count, bytes);
             const BOOL written =
@@ -276,12 +277,12 @@ GeUInt32 StoredLevels(const GeRaster *raster)
     return levels > 0 ? (GeUInt32)levels : 0;
 }
 
-// The bytes of the locked level: its pitch times its rows, rows of 4 x 4
-// blocks for a compressed format.
-GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext)
+// The bytes of the locked level: its pitch times its rows as the device made
+// them, rows of 4 x 4 blocks for a compressed format.
+GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level)
 {
     const GeUInt64 pitch = (GeUInt32)raster->stride;
-    const GeUInt64 height = (GeUInt32)raster->height;
+    const GeUInt64 height = D3D9TextureLevelHeight(ext, level);
     if (ext->compressed)
     {
         return height < 4 ? pitch : pitch * (height / 4);
@@ -305,7 +306,7 @@ BOOL LevelsSize(GeRaster *raster, GeUInt32 *size)
             ext->face = face;
             return FALSE;
         }
-        total += 4 + LevelBytes(raster, ext);
+        total += 4 + LevelBytes(raster, ext, level);
         GeRasterUnlock(raster);
     }
     ext->face = face;
@@ -321,8 +322,8 @@ BOOL LevelsSize(GeRaster *raster, GeUInt32 *size)
 GeRaster *MakeRaster(const NativeRaster *stored)
 {
     const GeUInt32 type = stored->type;
-    if (!(type == geRASTERTYPENORMAL || type == geRASTERTYPETEXTURE || type == geRASTERTYPECAMERATEXTURE) ||
-        stored->width == 0 || stored->height == 0 || stored->d3dFormat == 0)
+    if (!(type == geRASTERTYPETEXTURE || type == geRASTERTYPECAMERATEXTURE) || stored->width == 0 ||
+        stored->height == 0 || stored->d3dFormat == 0 || stored->d3dFormat > 0x7FFFFFFF)
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
         return NULL;
@@ -434,7 +435,8 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
             BOOL read = GeStreamRead(stream, count, 4) == 4;
             const GeUInt32 bytes = read ? ReadU32(count) : 0;
             // The level holds no more than its pitch times its rows.
-            read = read && bytes <= LevelBytes(raster, ext) && GeStreamRead(stream, pixels, bytes) == bytes;
+            read = read && bytes <= LevelBytes(raster, ext, level) &&
+                   (bytes == 0 || GeStreamRead(stream, pixels, bytes) == bytes);
             GeRasterUnlock(raster);
             if (!read)
             {

@@ -47,6 +47,9 @@ GeRaster *D3D9CurrentRasterContext(void);
 // texture (of its selected face for a cube). NULL without storage.
 IDirect3DSurface9 *D3D9RasterSurface(const GeRaster *top, UINT level);
 IDirect3DSurface9 *D3D9TextureLevelSurface(const GeD3D9RasterExt *ext, UINT level);
+// The height of a mip level of a raster's texture, as the device made it (a
+// cube face is as high as it is wide); 0 without storage.
+UINT D3D9TextureLevelHeight(const GeD3D9RasterExt *ext, UINT level);
 // The rectangle of a raster inside its top-level raster.
 RECT D3D9RasterRect(const GeRaster *raster);
 // The StretchRect filter for a copy, stretched or not, as the device offers.

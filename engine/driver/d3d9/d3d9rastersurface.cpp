@@ -39,6 +39,18 @@ IDirect3DSurface9 *D3D9TextureLevelSurface(const GeD3D9RasterExt *ext, UINT leve
     return surface;
 }
 
+UINT D3D9TextureLevelHeight(const GeD3D9RasterExt *ext, UINT level)
+{
+    D3DSURFACE_DESC desc = {};
+    if (ext->texture == NULL)
+    {
+        return 0;
+    }
+    const HRESULT hr = ext->cube ? ((IDirect3DCubeTexture9 *)ext->texture)->GetLevelDesc(level, &desc)
+                                 : ((IDirect3DTexture9 *)ext->texture)->GetLevelDesc(level, &desc);
+    return SUCCEEDED(hr) ? desc.Height : 0;
+}
+
 RECT D3D9RasterRect(const GeRaster *raster)
 {
     RECT rect = {raster->nOffsetX, raster->nOffsetY, raster->nOffsetX + raster->width,

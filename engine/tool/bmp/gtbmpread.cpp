@@ -112,10 +112,11 @@ static GeImage *BMPReadImage(GeStream *stream)
         GeImageDestroy(image);
         return NULL;
     }
-    // Rows that an early end of a run-length bitmap never reaches stay zero.
+    // Rows that an early end of a run-length bitmap never reaches stay zero;
+    // palette entries the file does not give are opaque black.
     memset(image->cpPixels, 0, (size_t)image->height * image->stride);
-    if (image->palette)
-        memset(image->palette, 0, sizeof(GeRGBA) << depth);
+    for (GeInt32 i = 0; image->palette && i < (1 << depth); i++)
+        image->palette[i] = GeRGBA{0, 0, 0, 255};
 
     if ((info.bitCount <= 8 && !BMPReadPalette(stream, &info, image)) ||
         info.pixelOffset < info.consumed ||

@@ -39,6 +39,8 @@ void PNGRead(png_structp png_ptr, png_bytep destAddr, size_t length)
     GEASSERT(png_ptr);
     GEASSERT(destAddr);
     GeStream *stream = (GeStream *)png_get_io_ptr(png_ptr);
+    if (!length)
+        return;
     // The decoder must never see bytes the file did not hold.
     if (!stream || length > 0xFFFFFFFFu ||
         GeStreamRead(stream, destAddr, (GeUInt32)length) != length)

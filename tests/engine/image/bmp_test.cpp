@@ -19,7 +19,7 @@ void PutU16(Bytes *bytes, GeUInt32 value)
 
 // A bitmap file: headers of the given info size, a palette of entries
 // (3 or 4 bytes each by the header), then the pixel bytes.
-struct BmpSpec
+struct BmpPicture
 {
     GeUInt32 infoSize = 40;
     GeInt32 width = 1, height = 1, bitCount = 24;
@@ -29,35 +29,35 @@ struct BmpSpec
     GeInt32 offsetChange = 0; // added to the pixel offset
 };
 
-Bytes BmpBytes(const BmpSpec &spec)
+Bytes BmpBytes(const BmpPicture &picture)
 {
-    GeUInt32 entryBytes = spec.infoSize == 12 ? 3 : 4;
-    GeUInt32 offset = 14 + spec.infoSize + (GeUInt32)spec.palette.size() * entryBytes;
+    GeUInt32 entryBytes = picture.infoSize == 12 ? 3 : 4;
+    GeUInt32 offset = 14 + picture.infoSize + (GeUInt32)picture.palette.size() * entryBytes;
     Bytes bytes;
     PutU16(&bytes, 0x4D42);
-    PutU32(&bytes, offset + (GeUInt32)spec.pixels.size());
+    PutU32(&bytes, offset + (GeUInt32)picture.pixels.size());
     PutU32(&bytes, 0);
-    PutU32(&bytes, offset + (GeUInt32)spec.offsetChange);
-    PutU32(&bytes, spec.infoSize);
-    if (spec.infoSize == 12)
+    PutU32(&bytes, offset + (GeUInt32)picture.offsetChange);
+    PutU32(&bytes, picture.infoSize);
+    if (picture.infoSize == 12)
     {
-        PutU16(&bytes, (GeUInt32)spec.width);
-        PutU16(&bytes, (GeUInt32)spec.height);
+        PutU16(&bytes, (GeUInt32)picture.width);
+        PutU16(&bytes, (GeUInt32)picture.height);
         PutU16(&bytes, 1);
-        PutU16(&bytes, (GeUInt32)spec.bitCount);
+        PutU16(&bytes, (GeUInt32)picture.bitCount);
     }
     else
     {
-        PutU32(&bytes, (GeUInt32)spec.width);
-        PutU32(&bytes, (GeUInt32)spec.height);
+        PutU32(&bytes, (GeUInt32)picture.width);
+        PutU32(&bytes, (GeUInt32)picture.height);
         PutU16(&bytes, 1);
-        PutU16(&bytes, (GeUInt32)spec.bitCount);
-        for (GeUInt32 v : {spec.compression, 0u, 0u, 0u, spec.colorsUsed, 0u})
+        PutU16(&bytes, (GeUInt32)picture.bitCount);
+        for (GeUInt32 v : {picture.compression, 0u, 0u, 0u, picture.colorsUsed, 0u})
             PutU32(&bytes, v);
-        if (spec.infoSize > 40)
-            PutZeros(&bytes, spec.infoSize - 40);
+        if (picture.infoSize > 40)
+            PutZeros(&bytes, picture.infoSize - 40);
     }
-    for (const GeRGBA &c : spec.palette)
+    for (const GeRGBA &c : picture.palette)
     {
         bytes.push_back(c.blue);
         bytes.push_back(c.green);
@@ -65,7 +65,7 @@ Bytes BmpBytes(const BmpSpec &spec)
         if (entryBytes == 4)
             bytes.push_back(0);
     }
-    bytes.insert(bytes.end(), spec.pixels.begin(), spec.pixels.end());
+    bytes.insert(bytes.end(), picture.pixels.begin(), picture.pixels.end());
     return bytes;
 }
 
@@ -77,7 +77,7 @@ protected:
         WriteFile("test.bmp", std::string(bytes.begin(), bytes.end()));
         return GtBMPImageRead(Path("test.bmp").c_str());
     }
-    GeImage *Load(const BmpSpec &spec) { return Load(BmpBytes(spec)); }
+    GeImage *Load(const BmpPicture &picture) { return Load(BmpBytes(picture)); }
 };
 
 TEST_F(BmpTest, EveryBitCountAndBothHeaders)
@@ -100,12 +100,12 @@ TEST_F(BmpTest, EveryBitCountAndBothHeaders)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.infoSize << "/" << c.bitCount);
-        BmpSpec spec;
-        spec.infoSize = c.infoSize;
-        spec.bitCount = c.bitCount;
-        spec.width = (GeInt32)c.expected.size();
-        spec.pixels = c.row;
-        GeImage *image = Load(spec);
+        BmpPicture picture;
+        picture.infoSize = c.infoSize;
+        picture.bitCount = c.bitCount;
+        picture.width = (GeInt32)c.expected.size();
+        picture.pixels = c.row;
+        GeImage *image = Load(picture);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->depth, 32);
         EXPECT_EQ(Pixels32(image), c.expected);
@@ -116,7 +116,7 @@ TEST_F(BmpTest, EveryBitCountAndBothHeaders)
 TEST_F(BmpTest, PalettisedFilesAndTheirColourCounts)
 {
     // 1 bit: a 4-bit image of 0s and 1s; rows are stored bottom up.
-    BmpSpec one;
+    BmpPicture one;
     one.bitCount = 1;
     one.width = 10;
     one.height = 2;
@@ -131,7 +131,7 @@ TEST_F(BmpTest, PalettisedFilesAndTheirColourCounts)
     GeImageDestroy(image);
 
     // 4 bits, core header: three-byte entries, high nibble first.
-    BmpSpec four;
+    BmpPicture four;
     four.infoSize = 12;
     four.bitCount = 4;
     four.width = 3;
@@ -147,7 +147,7 @@ TEST_F(BmpTest, PalettisedFilesAndTheirColourCounts)
     for (GeUInt32 used : {0u, 16u})
     {
         SCOPED_TRACE(used);
-        BmpSpec eight;
+        BmpPicture eight;
         eight.bitCount = 8;
         eight.width = 2;
         eight.colorsUsed = used;
@@ -165,7 +165,7 @@ TEST_F(BmpTest, PalettisedFilesAndTheirColourCounts)
 
 TEST_F(BmpTest, RunLengthLines)
 {
-    BmpSpec rle;
+    BmpPicture rle;
     rle.bitCount = 8;
     rle.width = 6;
     rle.height = 3;
@@ -197,7 +197,7 @@ TEST_F(BmpTest, RunLengthLines)
         rle.pixels = bad;
         EXPECT_EQ(Load(rle), nullptr);
     }
-    BmpSpec rle4 = rle;
+    BmpPicture rle4 = rle;
     rle4.compression = 2;
     rle4.bitCount = 4;
     rle4.palette.resize(16);
@@ -230,20 +230,20 @@ TEST_F(BmpTest, RefusedHeaders)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        BmpSpec spec;
-        spec.infoSize = c.infoSize;
-        spec.width = c.width;
-        spec.height = c.height;
-        spec.bitCount = c.bitCount;
-        spec.compression = c.compression;
-        spec.offsetChange = c.offsetChange;
+        BmpPicture picture;
+        picture.infoSize = c.infoSize;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.bitCount = c.bitCount;
+        picture.compression = c.compression;
+        picture.offsetChange = c.offsetChange;
         if (c.bitCount <= 8)
-            spec.palette.resize((size_t)1 << c.bitCount);
-        spec.pixels = Bytes(64, 0);
-        Bytes bytes = c.infoSize < 12 ? Bytes() : BmpBytes(spec);
+            picture.palette.resize((size_t)1 << c.bitCount);
+        picture.pixels = Bytes(64, 0);
+        Bytes bytes = c.infoSize < 12 ? Bytes() : BmpBytes(picture);
         if (c.infoSize < 12)
         {
-            BmpSpec small;
+            BmpPicture small;
             bytes = BmpBytes(small);
             PokeU32(&bytes, 14, c.infoSize);
         }
@@ -251,7 +251,7 @@ TEST_F(BmpTest, RefusedHeaders)
         TakeError();
     }
     // A pixel offset past the palette skips the gap.
-    BmpSpec gap;
+    BmpPicture gap;
     gap.offsetChange = 4;
     gap.pixels = {1, 1, 1, 1, 0x10, 0x20, 0x30, 0};
     GeImage *image = Load(gap);
@@ -308,15 +308,15 @@ TEST_F(BmpTest, EveryPrefixIsRefused)
 {
     for (GeUInt32 compression : {0u, 1u})
     {
-        BmpSpec spec;
-        spec.bitCount = 8;
-        spec.width = 3;
-        spec.height = 2;
-        spec.compression = compression;
-        spec.colorsUsed = 4;
-        spec.palette = {Rgba(1, 1, 1), Rgba(2, 2, 2), Rgba(3, 3, 3), Rgba(4, 4, 4)};
-        spec.pixels = compression ? Bytes{3, 1, 0, 0, 3, 2, 0, 0} : Bytes{1, 2, 3, 0, 3, 2, 1, 0};
-        Bytes bytes = BmpBytes(spec);
+        BmpPicture picture;
+        picture.bitCount = 8;
+        picture.width = 3;
+        picture.height = 2;
+        picture.compression = compression;
+        picture.colorsUsed = 4;
+        picture.palette = {Rgba(1, 1, 1), Rgba(2, 2, 2), Rgba(3, 3, 3), Rgba(4, 4, 4)};
+        picture.pixels = compression ? Bytes{3, 1, 0, 0, 3, 2, 0, 0} : Bytes{1, 2, 3, 0, 3, 2, 1, 0};
+        Bytes bytes = BmpBytes(picture);
         for (size_t length = 0; length < bytes.size(); length++)
             EXPECT_EQ(Load(Bytes(bytes.begin(), bytes.begin() + (long)length)), nullptr) << length;
         GeImage *whole = Load(bytes);

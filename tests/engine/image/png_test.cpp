@@ -15,7 +15,7 @@
 namespace {
 
 // What a test PNG holds: samples are one value per channel, row by row.
-struct PngSpec
+struct PngPicture
 {
     int width, height, colourType, bitDepth;
     std::vector<int> samples;
@@ -36,35 +36,35 @@ int Channels(int colourType)
     }
 }
 
-// The packed rows of a spec, as a PNG stores them.
-std::vector<png_byte> PackRows(const PngSpec &spec, size_t *rowBytes)
+// The packed rows of a picture, as a PNG stores them.
+std::vector<png_byte> PackRows(const PngPicture &picture, size_t *rowBytes)
 {
-    int channels = Channels(spec.colourType);
-    *rowBytes = ((size_t)spec.width * channels * spec.bitDepth + 7) / 8;
-    std::vector<png_byte> rows(*rowBytes * spec.height, 0);
-    for (int y = 0; y < spec.height; y++)
-        for (int i = 0; i < spec.width * channels; i++)
+    int channels = Channels(picture.colourType);
+    *rowBytes = ((size_t)picture.width * channels * picture.bitDepth + 7) / 8;
+    std::vector<png_byte> rows(*rowBytes * picture.height, 0);
+    for (int y = 0; y < picture.height; y++)
+        for (int i = 0; i < picture.width * channels; i++)
         {
-            int v = spec.samples[(size_t)(y * spec.width * channels + i) % spec.samples.size()];
+            int v = picture.samples[(size_t)(y * picture.width * channels + i) % picture.samples.size()];
             png_byte *row = &rows[*rowBytes * y];
-            if (spec.bitDepth == 16)
+            if (picture.bitDepth == 16)
             {
                 row[2 * i] = (png_byte)(v >> 8);
                 row[2 * i + 1] = (png_byte)v;
             }
-            else if (spec.bitDepth == 8)
+            else if (picture.bitDepth == 8)
                 row[i] = (png_byte)v;
             else
             {
-                int bit = i * spec.bitDepth;
-                row[bit / 8] |= (png_byte)(v << (8 - spec.bitDepth - bit % 8));
+                int bit = i * picture.bitDepth;
+                row[bit / 8] |= (png_byte)(v << (8 - picture.bitDepth - bit % 8));
             }
         }
     return rows;
 }
 
 // Writes with libpng's own file I/O; no object with a destructor lives here.
-bool WritePngFile(const char *path, const PngSpec *spec, png_byte *rows, size_t rowBytes)
+bool WritePngFile(const char *path, const PngPicture *picture, png_byte *rows, size_t rowBytes)
 {
     FILE *file = fopen(path, "wb");
     if (!file)
@@ -78,21 +78,21 @@ bool WritePngFile(const char *path, const PngSpec *spec, png_byte *rows, size_t 
         return false;
     }
     png_init_io(png, file);
-    png_set_IHDR(png, info, spec->width, spec->height, spec->bitDepth, spec->colourType,
-                 spec->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
+    png_set_IHDR(png, info, picture->width, picture->height, picture->bitDepth, picture->colourType,
+                 picture->interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE,
                  PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-    if (!spec->palette.empty())
-        png_set_PLTE(png, info, spec->palette.data(), (int)spec->palette.size());
-    if (!spec->alphas.empty())
-        png_set_tRNS(png, info, spec->alphas.data(), (int)spec->alphas.size(), NULL);
+    if (!picture->palette.empty())
+        png_set_PLTE(png, info, picture->palette.data(), (int)picture->palette.size());
+    if (!picture->alphas.empty())
+        png_set_tRNS(png, info, picture->alphas.data(), (int)picture->alphas.size(), NULL);
     png_color_16 grey = {};
-    grey.gray = (png_uint_16)spec->transparentGrey;
-    if (spec->transparentGrey >= 0)
+    grey.gray = (png_uint_16)picture->transparentGrey;
+    if (picture->transparentGrey >= 0)
         png_set_tRNS(png, info, NULL, 0, &grey);
     png_write_info(png, info);
     int passes = png_set_interlace_handling(png);
     for (int pass = 0; pass < passes; pass++)
-        for (int y = 0; y < spec->height; y++)
+        for (int y = 0; y < picture->height; y++)
             png_write_row(png, rows + rowBytes * y);
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
@@ -102,11 +102,11 @@ bool WritePngFile(const char *path, const PngSpec *spec, png_byte *rows, size_t 
 class PngTest : public ImageFileTest
 {
 protected:
-    GeImage *Load(const PngSpec &spec)
+    GeImage *Load(const PngPicture &picture)
     {
         size_t rowBytes;
-        std::vector<png_byte> rows = PackRows(spec, &rowBytes);
-        EXPECT_TRUE(WritePngFile(Path("test.png").c_str(), &spec, rows.data(), rowBytes));
+        std::vector<png_byte> rows = PackRows(picture, &rowBytes);
+        EXPECT_TRUE(WritePngFile(Path("test.png").c_str(), &picture, rows.data(), rowBytes));
         return GtPNGImageRead(Path("test.png").c_str());
     }
 
@@ -122,12 +122,12 @@ TEST_F(PngTest, PaletteFilesKeepTheirIndicesAndPalette)
     for (int bits : {1, 2, 4, 8})
     {
         SCOPED_TRACE(bits);
-        PngSpec spec{3, 2, PNG_COLOR_TYPE_PALETTE, bits, {0, 1, 1, 0, 1, 0}, {}, {}};
-        spec.palette = {{10, 20, 30}, {40, 50, 60}};
+        PngPicture picture{3, 2, PNG_COLOR_TYPE_PALETTE, bits, {0, 1, 1, 0, 1, 0}, {}, {}};
+        picture.palette = {{10, 20, 30}, {40, 50, 60}};
         for (bool withAlpha : {false, true})
         {
-            spec.alphas = withAlpha ? std::vector<png_byte>{7} : std::vector<png_byte>{};
-            GeImage *image = Load(spec);
+            picture.alphas = withAlpha ? std::vector<png_byte>{7} : std::vector<png_byte>{};
+            GeImage *image = Load(picture);
             ASSERT_NE(image, nullptr);
             EXPECT_EQ(image->depth, bits == 8 ? 8 : 4);
             EXPECT_EQ(Indices(image), (std::vector<GeUInt8>{0, 1, 1, 0, 1, 0}));
@@ -141,10 +141,10 @@ TEST_F(PngTest, PaletteFilesKeepTheirIndicesAndPalette)
 
 TEST_F(PngTest, TransparencyGivesAlphaToItsEntriesOnly)
 {
-    PngSpec spec{2, 1, PNG_COLOR_TYPE_PALETTE, 8, {3, 4}, {}, {}};
-    spec.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}};
-    spec.alphas = {10, 20, 30};
-    GeImage *image = Load(spec);
+    PngPicture picture{2, 1, PNG_COLOR_TYPE_PALETTE, 8, {3, 4}, {}, {}};
+    picture.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}, {5, 5, 5}};
+    picture.alphas = {10, 20, 30};
+    GeImage *image = Load(picture);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->palette[2].alpha, 30);
     EXPECT_EQ(image->palette[3].alpha, 255);
@@ -160,9 +160,9 @@ TEST_F(PngTest, GreyFilesLoadAsEightBitsWithAGreyRamp)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.bits);
-        PngSpec spec{2, 1, PNG_COLOR_TYPE_GRAY, c.bits, {0, c.sample}, {}, {}};
-        spec.transparentGrey = c.bits == 8 ? 0 : -1; // a grey tRNS changes nothing
-        GeImage *image = Load(spec);
+        PngPicture picture{2, 1, PNG_COLOR_TYPE_GRAY, c.bits, {0, c.sample}, {}, {}};
+        picture.transparentGrey = c.bits == 8 ? 0 : -1; // a grey tRNS changes nothing
+        GeImage *image = Load(picture);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->depth, 8);
         EXPECT_EQ(Indices(image), (std::vector<GeUInt8>{0, (GeUInt8)c.expected}));
@@ -192,9 +192,9 @@ TEST_F(PngTest, ColourFilesLoadAsThirtyTwoBits)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(testing::Message() << c.colourType << "/" << c.bits);
-        PngSpec spec{5, 3, c.colourType, c.bits, c.samples, {}, {}};
-        spec.interlaced = c.interlaced;
-        GeImage *image = Load(spec);
+        PngPicture picture{5, 3, c.colourType, c.bits, c.samples, {}, {}};
+        picture.interlaced = c.interlaced;
+        GeImage *image = Load(picture);
         ASSERT_NE(image, nullptr);
         EXPECT_EQ(image->depth, 32);
         EXPECT_EQ(image->palette, nullptr);
@@ -205,16 +205,16 @@ TEST_F(PngTest, ColourFilesLoadAsThirtyTwoBits)
 
 TEST_F(PngTest, InterlacedPicturesKeepEveryPixel)
 {
-    PngSpec spec{9, 7, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
+    PngPicture picture{9, 7, PNG_COLOR_TYPE_RGB_ALPHA, 8, {}, {}, {}};
     for (int i = 0; i < 9 * 7 * 4; i++)
-        spec.samples.push_back((i * 37) & 0xFF);
-    spec.interlaced = true;
-    GeImage *image = Load(spec);
+        picture.samples.push_back((i * 37) & 0xFF);
+    picture.interlaced = true;
+    GeImage *image = Load(picture);
     ASSERT_NE(image, nullptr);
     std::vector<GeRGBA> pixels = Pixels32(image);
     for (size_t p = 0; p < pixels.size(); p++)
-        EXPECT_EQ(pixels[p], Rgba(spec.samples[4 * p], spec.samples[4 * p + 1],
-                                  spec.samples[4 * p + 2], spec.samples[4 * p + 3]));
+        EXPECT_EQ(pixels[p], Rgba(picture.samples[4 * p], picture.samples[4 * p + 1],
+                                  picture.samples[4 * p + 2], picture.samples[4 * p + 3]));
     GeImageDestroy(image);
 }
 
@@ -280,10 +280,10 @@ TEST_F(PngTest, WriterRefusesWhatAPngCannotHold)
 
 TEST_F(PngTest, TruncatedAndDamagedFilesAreRefused)
 {
-    PngSpec spec{4, 3, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 3}, {}, {}};
-    spec.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
-    spec.alphas = {0, 9};
-    GeImage *image = Load(spec);
+    PngPicture picture{4, 3, PNG_COLOR_TYPE_PALETTE, 2, {0, 1, 2, 3}, {}, {}};
+    picture.palette = {{1, 1, 1}, {2, 2, 2}, {3, 3, 3}, {4, 4, 4}};
+    picture.alphas = {0, 9};
+    GeImage *image = Load(picture);
     ASSERT_NE(image, nullptr);
     GeImageDestroy(image);
     Bytes bytes = FileBytes("test.png");

@@ -204,6 +204,13 @@ TEST_F(TextureChunkTest, LongNamesAndDamagedStructsAreRefused)
     GeTexture *small = Read(shorter);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->filterAddressing, 0x0002u);
+    Bytes empty = Chunk(0x1102, "empty", "");
+    PokeU32(&empty, 16, 0);
+    empty.erase(empty.begin() + 24, empty.begin() + 28);
+    GeTexture *none = Read(empty);
+    ASSERT_NE(none, nullptr);
+    EXPECT_EQ(none->filterAddressing, 0u);
+    GeTextureDestroy(none);
     Bytes huge = Chunk(0x1102, "huge", "");
     PokeU32(&huge, 16, 0xFFFFFFF0u);
     EXPECT_EQ(Read(huge), nullptr);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "failalloc.h"
 #include "worldtest.h"
 #include "world/baclump.h"
 #include "world/bamodules.h"
@@ -135,12 +136,53 @@ TEST_F(WorldAttachTest, ExtensionsRideOnCamerasLightsGeometriesAndAtomics)
     EXPECT_EQ(_gpGeometryGetTKListFirstRegEntry()->pluginID, (GeUInt32)gpID_MESHPLUGIN);
 }
 
-TEST_F(WorldAttachTest, MaterialsLeftAtStopReleaseTheirPlugins)
+int materialDestructions = 0;
+void *CountDestruction(void *object, GeInt32, GeInt32)
 {
+    materialDestructions++;
+    return object;
+}
+
+class WorldStopTest : public WorldTest
+{
+protected:
+    void RegisterWorldPlugins() override
+    {
+        ASSERT_GE(GpMaterialRegisterPlugin(4, 0xF0F4, nullptr, CountDestruction, nullptr), 0);
+    }
+};
+
+TEST_F(WorldStopTest, MaterialsLeftAtStopReleaseTheirPluginsAndTextures)
+{
+    GeTexture *texture = GeTextureCreate(nullptr);
     GpMaterial *material = GpMaterialCreate();
+    GpMaterialSetTexture(material, texture);
+    GeTextureDestroy(texture);
     GpMaterialAddRef(material);
-    ASSERT_TRUE(GeEngineStop()); // the sanitizers see anything not released
+    materialDestructions = 0;
+    ASSERT_TRUE(GeEngineStop()); // the sanitizers see a texture not released
+    EXPECT_EQ(materialDestructions, 1);
     EXPECT_TRUE(reports.All().empty());
+}
+
+TEST_F(WorldStopTest, AStartThatRunsOutOfMemoryLeavesEveryWorldModuleClosed)
+{
+    ASSERT_TRUE(GeEngineStop());
+    for (int allowed = 0;; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        BOOL started;
+        {
+            FailingAllocations failing(allowed);
+            started = GeEngineStart();
+        }
+        if (started)
+            break;
+        EXPECT_EQ(WorldModulesOpen(), std::vector<bool>(10, false));
+        ASSERT_LT(allowed, 500);
+    }
+    EXPECT_EQ(WorldModulesOpen(), std::vector<bool>(10, true));
+    TakeError();
 }
 
 TEST(WorldErrorTest, TextsAreTheNameAndTheMessage)

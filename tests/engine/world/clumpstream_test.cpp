@@ -343,3 +343,23 @@ TEST_F(ClumpStreamTest, OutOfRangeIndicesAndCountsAreRefused)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ClumpStreamTest, AFrameListWithASecondRootIsRefusedLeavingNothing)
+{
+    GpClump *scene = BuildSceneClump();
+    Bytes bytes = Write(scene);
+    // Clump and struct (36 bytes), frame-list and struct headers, the count,
+    // then 56-byte frame records whose parent index lies 48 bytes in.
+    const size_t secondParentAt = 36 + 24 + 4 + 56 + 48;
+    ASSERT_EQ(bytes[secondParentAt + 3], 0); // a parent index, not -1
+    PokeU32(&bytes, secondParentAt, 0xFFFFFFFF);
+    std::array<int, 7> before = Live();
+    EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(Live(), before);
+    GpClumpDestroy(scene);
+}
+
+} // namespace

@@ -120,7 +120,7 @@ TEST_F(MaterialTest, SettingNoTextureReleasesTheOldOne)
     GeTextureDestroy(texture);
 }
 
-TEST_F(MaterialTest, AClonesHoldsItsOwnTextureReferenceAndCopiesEverything)
+TEST_F(MaterialTest, ACloneHoldsItsOwnTextureReferenceAndCopiesEverything)
 {
     GeTexture *texture = GeTextureCreate(nullptr);
     GpMaterial *material = MakeMaterial(10, 20, 30, 40);

@@ -3,6 +3,7 @@
 // strip method's worked examples and its output over a table of meshes.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 
 #include "failalloc.h"
@@ -259,6 +260,19 @@ TEST_F(MeshOptimiserTest, DefaultStripperWorkedExamples)
     EXPECT_EQ(StripOf(strict, {{0, 1, 2}, {1, 2, 3}}), (std::vector<GeUInt16>{0, 1, 2, 1, 1, 2, 3}));
 }
 
+TEST_F(MeshOptimiserTest, StrippersLeaveDegenerateTrianglesOut)
+{
+    // Strips through the two degenerate triangles would draw (0, 2, 1).
+    for (auto method : {GpBuildMeshGenerateDefaultTriStrip, GpBuildMeshGenerateExhaustiveTriStrip})
+    {
+        EXPECT_EQ(StripOf(method, {{0, 1, 2}, {0, 2, 0}, {1, 0, 0}}),
+                  (std::vector<GeUInt16>{0, 1, 2}));
+        GpMeshSetTriStripMethod(method, nullptr);
+        GpMeshHeader *header = _gpMeshOptimise(MakeBuildMesh({{0, 0, 1}, {2, 2, 2}}, material), 1);
+        EXPECT_EQ(header, &gpMeshEmptyHeader) << "nothing to draw";
+    }
+}
+
 TEST_F(MeshOptimiserTest, ExhaustiveStripperMatchesTheDefaultOnIsolatedTriangles)
 {
     const std::vector<Tri> isolated = {{0, 1, 2}, {3, 4, 5}, {6, 7, 8}};
@@ -325,6 +339,23 @@ std::vector<TestTriangle> Grid(int w, int h)
     return tris;
 }
 
+// Triangles over a few vertices, seeded so that every run is the same:
+// shared edges of either direction, repeats and degenerate ones.
+std::vector<TestTriangle> Soup(unsigned seed, int count, int vertices)
+{
+    std::mt19937 random(seed);
+    std::vector<TestTriangle> tris;
+    for (int i = 0; i < count; i++)
+    {
+        TestTriangle t;
+        for (GeUInt16 &v : t.v)
+            v = (GeUInt16)(random() % (unsigned)vertices);
+        t.slot = (int)(random() % 3);
+        tris.push_back(t);
+    }
+    return tris;
+}
+
 std::vector<Shape> Shapes()
 {
     std::vector<TestTriangle> fan;
@@ -341,6 +372,8 @@ std::vector<Shape> Shapes()
         {"mixed winding", {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 2, 4}, 0}, {{4, 3, 5}, 0}}},
         {"degenerate", {{{0, 1, 2}, 0}, {{2, 1, 1}, 0}, {{2, 1, 3}, 0}, {{4, 4, 4}, 0}}},
         {"duplicate", {{{0, 1, 2}, 0}, {{0, 1, 2}, 0}, {{2, 1, 3}, 0}, {{2, 1, 3}, 0}}},
+        {"soup", Soup(1, 120, 16)},
+        {"dense soup", Soup(2, 200, 8)},
         {"three materials one translucent",
          {{{0, 1, 2}, 2}, {{2, 1, 3}, 1}, {{2, 3, 4}, 0}, {{4, 3, 5}, 2}, {{5, 3, 6}, 1},
           {{6, 7, 5}, 0}}},
@@ -404,6 +437,7 @@ TEST_P(MethodTableTest, DrawsTheInputTrianglesWithOneMeshPerMaterialRun)
                     wantDrawn.push_back(t);
             EXPECT_EQ(Canonical(got, m.oriented), Canonical(wantDrawn, m.oriented));
         }
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty()) << "no precondition failed";
         _gpMeshDestroy(header);
     }
     GpMaterialDestroy(opaque2);

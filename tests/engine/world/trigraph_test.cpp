@@ -165,6 +165,42 @@ TEST_F(StripGraphTest, TunnelsOfLengthOneJoinStripEnds)
     EXPECT_EQ(ends, 2u);
 }
 
+int costCalls = 0;
+GeUInt32 CountingCost(GpTriStripPolygon *end, GeUInt32 stamp, void *data)
+{
+    costCalls++;
+    return GpTriStripDefaultCost(end, stamp, data);
+}
+
+TEST_F(StripGraphTest, SweepsGrowTheTunnelLengthUntilTheLimitOrTheRateStopsThem)
+{
+    std::vector<Tri> grid;
+    for (GeUInt16 y = 0; y < 4; y++)
+        for (GeUInt16 x = 0; x < 4; x++)
+        {
+            GeUInt16 a = y * 5 + x, b = a + 1, c = a + 5, d = c + 1;
+            grid.push_back({a, c, b});
+            grid.push_back({b, c, d});
+        }
+    struct Case
+    {
+        GeReal quality;
+        GeUInt32 lengthLimit;
+        bool costed; // a sweep allowed tunnels longer than 1, which are costed
+    };
+    const Case cases[] = {{4.0f, 1, false}, {4.0f, 2, false}, {4.0f, 4, true}, {0.0f, 8, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.lengthLimit);
+        GpTriStripMesh *graph = Graph(grid);
+        GpTriStripTunnelData data = {c.quality, c.lengthLimit, CountingCost, nullptr};
+        costCalls = 0;
+        GpTriStripMeshTunnel(graph, &data);
+        EXPECT_EQ(costCalls > 0, c.costed);
+        EXPECT_GT(StripEdges(graph), 0u);
+    }
+}
+
 TEST_F(StripGraphTest, DefaultCostCountsStripsAndFanWindows)
 {
     // A zigzag strip of six triangles: no four share a vertex.

@@ -238,6 +238,47 @@ TEST_F(VertexShaderTest, ADeclaredInputWithoutAnElementReadsZeroZeroZeroOne)
     vs->Release();
 }
 
+TEST_F(VertexShaderTest, ProjectedOutputsDivideByTheCountsLastOrByW)
+{
+    // oT0 = (0.3, 0.3, 0.4, 0.5) on a 4 x 4 texture whose diagonal texels
+    // differ: as it is (1.2 texels in), over z (3 in) or over w (2.4 in).
+    IDirect3DVertexShader9* vs = create("vs_2_0\ndcl_position0 v0\nmov oPos, v0\nmov oD0, c[0]\nmov oT0, c[0]\n");
+    ASSERT_NE(vs, nullptr);
+    const float c0[4] = {0.3f, 0.3f, 0.4f, 0.5f};
+    dev->SetVertexShaderConstantF(0, c0, 1);
+    uint32_t texels[16] = {};
+    const uint32_t diagonal[4] = {0xFF000000, 0xFFFF0000, 0xFF00FF00, 0xFF0000FF};
+    for (int i = 0; i < 4; ++i) texels[i * 4 + i] = diagonal[i];
+    IDirect3DTexture9* tex = makeTexture(4, 4, texels);
+    struct Case {
+        const char* name;
+        DWORD flags;
+        uint32_t expected;
+    } cases[] = {{"not projected", D3DTTFF_DISABLE, diagonal[1]},
+                 {"projected by w", D3DTTFF_PROJECTED, diagonal[2]},
+                 {"projected by the third", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, diagonal[3]}};
+    const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    for (const Case& k : cases) {
+        dev->SetTexture(0, tex);
+        dev->SetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, k.flags);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        IDirect3DVertexDeclaration9* d = nullptr;
+        ASSERT_EQ(dev->CreateVertexDeclaration(decl, &d), D3D_OK);
+        const float quad[4][3] = {{-1, 1, 0.5f}, {1, 1, 0.5f}, {-1, -1, 0.5f}, {1, -1, 0.5f}};
+        begin();
+        dev->SetVertexDeclaration(d);
+        dev->SetVertexShader(vs);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLESTRIP, 2, quad, sizeof quad[0]), D3D_OK);
+        dev->SetVertexShader(NULL);
+        dev->SetVertexDeclaration(NULL);
+        d->Release();
+        EXPECT_EQ(end().at(kSize / 2, kSize / 2), k.expected) << k.name;
+    }
+    dev->SetTexture(0, NULL);
+    tex->Release();
+    vs->Release();
+}
+
 TEST_F(VertexShaderTest, ColoursAreClampedAndNonFinitePositionsDropTheirPrimitive)
 {
     IDirect3DVertexShader9* vs = create("vs_2_0\ndcl_position0 v0\nmov oPos, v0\nmov oD0, c[0]\n");

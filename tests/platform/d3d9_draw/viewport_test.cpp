@@ -55,7 +55,8 @@ TEST_F(Viewport, DepthMapsOverAtLeastAThousandth)
     } cases[] = {{"full range", 0.0f, 1.0f, z},
                  {"part of the range", 0.25f, 0.75f, 0.25f + 0.5f * z},
                  {"MaxZ at MinZ", 0.5f, 0.5f, 0.5f + 0.001f * z},
-                 {"MaxZ below MinZ", 0.5f, 0.2f, 0.5f + 0.001f * z}};
+                 {"MaxZ below MinZ", 0.5f, 0.2f, 0.5f + 0.001f * z},
+                 {"both at the far plane", 1.0f, 1.0f, 1.0f}};   // still drawn over a depth of 1
     const sw::Surface& depth = *static_cast<sw::Device*>(dev)->state.depthStencil;
     for (const Case& k : cases) {
         begin();
@@ -63,7 +64,8 @@ TEST_F(Viewport, DepthMapsOverAtLeastAThousandth)
         D3DVIEWPORT9 vp = {0, 0, kSize, kSize, k.minZ, k.maxZ};
         ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
         drawClipQuad(-0.1f, 0.1f, 2.0f);
-        end();
+        Frame f = end();
+        EXPECT_EQ(f.at(32, 32), 0xFFFFFFFFu) << k.name;
         EXPECT_NEAR(depth.depth[32 * depth.width + 32], k.expected, 2e-6f) << k.name;
     }
 }

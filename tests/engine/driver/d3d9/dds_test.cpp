@@ -6,10 +6,18 @@
 #include "support/streamtest.h"
 
 #include "driver/d3d9/d3d9dds.h"
+#include "driver/d3d9/d3d9pixel.h"
 #include "driver/d3d9/d3d9raster.h"
+#include "geimage.h"
 #include "geraster.h"
+#include "getexture.h"
+#include "tool/fsyst/gtfsmgr.h"
+#include "tool/fsyst/gtwinfs.h"
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 
 namespace
 {
@@ -339,6 +347,77 @@ TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
     EXPECT_EQ(pixels[3], 0xFF);
 }
 
+TEST_F(DDSTest, EachConvertedFormatDecodesItsPixels)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        D3DFORMAT d3dFormat;
+        std::vector<GeUInt8> pixel; // one stored pixel, repeated
+        GeRGBA color;
+        int tolerance; // where the raster's format holds less
+    };
+    const Case cases[] = {
+        {"R8G8B8", RGB888, D3DFMT_R8G8B8, {0x30, 0x20, 0x10}, {0x10, 0x20, 0x30, 255}, 0},
+        {"X8R8G8B8", XRGB, D3DFMT_X8R8G8B8, {0x30, 0x20, 0x10, 0}, {0x10, 0x20, 0x30, 255}, 7},
+        {"R5G6B5", RGB565, D3DFMT_R5G6B5, {0x00, 0xF8}, {248, 0, 0, 255}, 0},
+        {"R3G3B2", {0x40, 0, 8, 0xE0, 0x1C, 0x3, 0}, D3DFMT_R3G3B2, {0xE0}, {224, 0, 0, 255}, 0},
+        {"A8R8G8B8", ARGB, D3DFMT_A8R8G8B8, {0x30, 0x20, 0x10, 0x80}, {0x10, 0x20, 0x30, 0x80}, 15},
+        {"A1R5G5B5", ARGB1555, D3DFMT_A1R5G5B5, {0x00, 0x7C}, {248, 0, 0, 0}, 0},
+        {"A4R4G4B4", ARGB4444, D3DFMT_A4R4G4B4, {0x00, 0x8F}, {240, 0, 0, 128}, 0},
+        {"A2B10G10R10",
+         {0x41, 0, 32, 0x3FF00000, 0xFFC00, 0x3FF, 0xC0000000},
+         D3DFMT_A2B10G10R10,
+         {0xF0, 0x03, 0x00, 0xC0},
+         {252, 0, 0, 255},
+         0},
+        {"A8R3G3B2", {0x41, 0, 16, 0xE0, 0x1C, 0x3, 0xFF00}, D3DFMT_A8R3G3B2, {0xE0, 0x80}, {224, 0, 0, 128}, 0},
+        {"L16", {0x20000, 0, 16, 0xFFFF, 0, 0, 0}, D3DFMT_L16, {0x00, 0x80}, {128, 128, 128, 255}, 0},
+        {"A8L8", LUMALPHA, D3DFMT_A8L8, {0x40, 0x80}, {64, 64, 64, 128}, 0},
+        {"L8", LUM8, D3DFMT_L8, {0x40}, {64, 64, 64, 255}, 0},
+        {"A8", ALPHA8, D3DFMT_A8, {0x80}, {255, 255, 255, 128}, 0},
+        {"A4L4", {0x20001, 0, 8, 0xF, 0, 0, 0xF0}, D3DFMT_A4L4, {0x84}, {64, 64, 64, 128}, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes file = DDSHeader(4, 4, c.format);
+        for (int n = 0; n < 16; n++)
+        {
+            file.insert(file.end(), c.pixel.begin(), c.pixel.end());
+        }
+        // 565 and 1555 are taken without asking the device: a size it has to
+        // change sends them to the conversion.
+        const bool untested = c.d3dFormat == D3DFMT_R5G6B5 || c.d3dFormat == D3DFMT_A1R5G5B5;
+        const DWORD maxWidth = _GeD3D9DeviceCaps.MaxTextureWidth;
+        if (untested)
+        {
+            _GeD3D9DeviceCaps.MaxTextureWidth = 2;
+        }
+        else
+        {
+            D3D9TestSetFormatSupport(c.d3dFormat, 0);
+        }
+        reports.Clear();
+        GeRaster *raster = Read(file);
+        _GeD3D9DeviceCaps.MaxTextureWidth = maxWidth;
+        D3D9TestSetFormatSupport(c.d3dFormat, D3D9_TEST_FORMAT_TEXTURE);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS",
+                                "Texture format or dimensions not supported, converting to a default texture."));
+        GeImage *image = GeImageCreate(raster->width, raster->height, 32);
+        ASSERT_NE(GeImageAllocatePixels(image), (GeImage *)NULL);
+        ASSERT_TRUE(_geD3D9ImageGetFromRaster(image, raster, 0));
+        const GeRGBA got = ((const GeRGBA *)image->cpPixels)[1];
+        EXPECT_NEAR(got.red, c.color.red, c.tolerance);
+        EXPECT_NEAR(got.green, c.color.green, c.tolerance);
+        EXPECT_NEAR(got.blue, c.color.blue, c.tolerance);
+        EXPECT_NEAR(got.alpha, c.color.alpha, c.tolerance);
+        GeImageDestroy(image);
+    }
+}
+
 TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
 {
     Bytes mipmapped = DDSHeader(8, 8, DXT5, 4);
@@ -399,5 +478,59 @@ TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
     GeRaster *raster = Read(many);
     ASSERT_NE(raster, (GeRaster *)NULL);
     EXPECT_EQ(GeRasterGetNumLevels(raster), 4);
+}
+// Textures by name, through the engine's file system and image search path.
+class DDSByNameTest : public DDSTest
+{
+  protected:
+    void SetUp() override
+    {
+        DDSTest::SetUp();
+        ASSERT_TRUE(GtFSManagerOpen(-1));
+        GtFileSystem *fs = GtWinFSystemInit(20, "", "unc");
+        ASSERT_NE(fs, (GtFileSystem *)NULL);
+        ASSERT_TRUE(GtFSManagerRegister(fs));
+        GtFSManagerSetDefaultFileSystem(fs);
+        char pattern[] = "/tmp/gelvane-dds-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        Bytes file = DDSHeader(4, 4, XRGB, 3);
+        PutPattern(&file, 64 + 16 + 4, 5);
+        std::ofstream out(folder + "/sky.dds", std::ios::binary);
+        out.write((const char *)file.data(), (std::streamsize)file.size());
+    }
+    void TearDown() override
+    {
+        GeImageSetPath(NULL);
+        GtFSManagerClose();
+        std::filesystem::remove_all(folder);
+        DDSTest::TearDown();
+    }
+    std::string folder;
+};
+
+TEST_F(DDSByNameTest, TheSearchPathIsTriedElementByElement)
+{
+    const std::string path = "./nowhere/;" + folder + "/";
+    GeImageSetPath(path.c_str());
+    GeTexture *texture = GeD3D9DDSTextureRead("sky");
+    ASSERT_NE(texture, (GeTexture *)NULL);
+    EXPECT_STREQ(GeTextureGetName(texture), "sky");
+    EXPECT_EQ(GeTextureGetFilterMode(texture), (GeUInt32)geFILTERLINEARMIPLINEAR);
+    EXPECT_EQ(GeRasterGetNumLevels(GeTextureGetRaster(texture)), 3);
+    GeTextureDestroy(texture);
+
+    TakeError();
+    EXPECT_EQ(GeD3D9DDSTextureRead("cloud"), (GeTexture *)NULL);
+    EXPECT_EQ(TakeError().errorCode, E_GE_READTEXMASK);
+}
+
+TEST_F(DDSByNameTest, AnAbsoluteNameIsReadAsItIs)
+{
+    const std::string path = "./elsewhere/";
+    GeImageSetPath(path.c_str());
+    GeTexture *texture = GeD3D9DDSTextureRead((folder + "/sky").c_str());
+    ASSERT_NE(texture, (GeTexture *)NULL);
+    GeTextureDestroy(texture);
 }
 } // namespace

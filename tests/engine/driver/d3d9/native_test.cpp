@@ -8,6 +8,7 @@
 #include "driver/d3d9/d3d9raster.h"
 #include "geraster.h"
 #include "getexture.h"
+#include "getexturestream.h"
 
 #include <cstring>
 
@@ -227,5 +228,28 @@ TEST_F(NativeTextureTest, NamesAreCutAtTheirLastByte)
     GeTexture *copy = Read(bytes);
     ASSERT_NE(copy, (GeTexture *)NULL);
     EXPECT_EQ(std::string(copy->name), std::string(31, 'n'));
+}
+TEST_F(NativeTextureTest, ADictionaryCarriesItsTexturesInTheNativeForm)
+{
+    GeTexDictionary *dict = GeTexDictionaryCreate();
+    ASSERT_NE(dict, (GeTexDictionary *)NULL);
+    GeTexture *grass =
+        Texture(GeRasterCreate(16, 16, 0, geRASTERTYPETEXTURE | geRASTERFORMAT565 | geRASTERFORMATMIPMAP), "grass");
+    GeTexture *leaf = Texture(GeD3D9RasterCreate(8, 8, D3DFMT_DXT1, geRASTERTYPETEXTURE), "leaf");
+    GeTexDictionaryAddTexture(dict, GeTextureAddRef(grass));
+    GeTexDictionaryAddTexture(dict, GeTextureAddRef(leaf));
+    GeStream *stream = OpenWriter();
+    ASSERT_NE(GeTexDictionaryStreamWrite(dict, stream), (const GeTexDictionary *)NULL);
+    const Bytes bytes = TakeWritten(stream);
+    EXPECT_EQ(bytes.size(), 12u + GeTexDictionaryStreamGetSize(dict));
+
+    MemoryReader reader(bytes);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), geID_TEXDICTIONARY, NULL, NULL));
+    GeTexDictionary *copy = GeTexDictionaryStreamRead(reader.stream());
+    ASSERT_NE(copy, (GeTexDictionary *)NULL);
+    ExpectSame(grass, GeTexDictionaryFindNamedTexture(copy, "grass"));
+    ExpectSame(leaf, GeTexDictionaryFindNamedTexture(copy, "leaf"));
+    GeTexDictionaryDestroy(copy);
+    GeTexDictionaryDestroy(dict);
 }
 } // namespace

@@ -244,4 +244,20 @@ TEST_F(RasterLockTest, MipLevelCounts)
     EXPECT_TRUE(_geD3D9RasterGetMipLevels(&count, camera, 0));
     EXPECT_EQ(count, 1);
 }
+
+TEST_F(RasterLockTest, AlphaQueries)
+{
+    GeRaster *translucent = Make(4, 4, geRASTERTYPETEXTURE | geRASTERFORMAT8888);
+    GeRaster *opaque = Make(4, 4, geRASTERTYPETEXTURE | geRASTERFORMAT565);
+    EXPECT_TRUE(_geD3D9RasterHasAlpha(translucent));
+    EXPECT_FALSE(_geD3D9RasterHasAlpha(opaque));
+    GeTexture *texture = GeTextureCreate(NULL);
+    EXPECT_FALSE(_geD3D9TextureHasAlpha(texture)) << "no raster, no alpha";
+    GeTextureSetRaster(texture, translucent);
+    EXPECT_TRUE(_geD3D9TextureHasAlpha(texture));
+    _geD3D9RasterRemoveAlphaFlag(translucent);
+    EXPECT_FALSE(_geD3D9TextureHasAlpha(texture));
+    texture->raster = NULL;
+    GeTextureDestroy(texture);
+}
 } // namespace
