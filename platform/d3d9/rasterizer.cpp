@@ -17,7 +17,11 @@ constexpr double kCoordinateLimit = double(1 << 20);
 int64_t snap(float v)
 {
     double d = std::max(-kCoordinateLimit, std::min(kCoordinateLimit, double(v)));
-    return int64_t(std::floor(d * double(kSubpixel) + 0.5));
+    // floor of a value far inside 64 bits: truncate, then step down below zero
+    // (cheaper than a call to floor on every vertex of every triangle).
+    double scaled = d * double(kSubpixel) + 0.5;
+    int64_t i = int64_t(scaled);
+    return double(i) > scaled ? i - 1 : i;
 }
 
 int64_t floorDiv(int64_t a, int64_t b)  // b > 0

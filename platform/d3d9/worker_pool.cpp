@@ -1,6 +1,7 @@
 // worker_pool.cpp - persistent worker threads (see worker_pool.h).
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pixel_state.h"
+#include "processors.h"
 
 namespace sw {
 
@@ -25,9 +27,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(configMutex_);
         if (wanted_ == 0) {
+            // Never more workers than processors: a worker without one of
+            // its own only waits for the others at the end of every job.
+            int usable = usableProcessors();
             const char* env = std::getenv("PILOTUMBO_D3D9_THREADS");
-            int n = env ? std::atoi(env) : int(std::thread::hardware_concurrency());
-            wanted_ = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);
+            int n = env && std::atoi(env) > 0 ? std::min(std::atoi(env), usable) : usable;
+            wanted_ = std::min(n, kMaxThreads);
         }
         return wanted_;
     }
