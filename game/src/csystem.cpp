@@ -12,7 +12,9 @@
 #include "src/cframelimiter.h"
 #include "src/cinputmanager.h"
 #include "src/cmousecursor.h"
+#include "src/cmusicmanager.h"
 #include "src/cscene.h"
+#include "src/csoundmanager.h"
 #include "src/ctexturecache.h"
 
 namespace
@@ -29,7 +31,7 @@ void ReportStartFailure(const char *what)
 
 CSystem::CSystem()
     : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pInputManager(nullptr),
-      m_pCameraManager(nullptr), m_pCurrentScene(nullptr), m_pMouseCursor(nullptr), m_pTextureCache(nullptr),
+      m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr), m_pMouseCursor(nullptr), m_pTextureCache(nullptr),
       m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
 {
 }
@@ -61,7 +63,11 @@ bool CSystem::Init()
     m_pInputManager->Init();
     m_pMouseCursor = new CMouseCursor();
     m_pMouseCursor->Init();
-    // The music and sound managers are created here once they exist.
+    // Without music or sound the game runs on silent.
+    m_pMusicManager = new CMusicManager();
+    m_pMusicManager->Init();
+    m_pSoundManager = new CSoundManager();
+    m_pSoundManager->Init(m_hWnd, DSSCL_PRIORITY);
     m_pTextureCache = new CTextureCache();
     m_pTextureCache->Init();
     m_pClumpCache = new CClumpCache();
@@ -168,7 +174,15 @@ void CSystem::Shutdown()
         delete m_pTextureCache;
         m_pTextureCache = nullptr;
     }
-    // The world holder, the music manager and the sound manager go here.
+    // The world holder goes here.
+    if (m_pMusicManager)
+    {
+        m_pMusicManager->Destroy();
+        delete m_pMusicManager;
+        m_pMusicManager = nullptr;
+    }
+    delete m_pSoundManager;
+    m_pSoundManager = nullptr;
     if (m_pMouseCursor)
     {
         m_pMouseCursor->Destroy();

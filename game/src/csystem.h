@@ -18,6 +18,8 @@ class CMouseCursor;
 class CTextureCache;
 class CClumpCache;
 class CFrameLimiter;
+class CMusicManager;
+class CSoundManager;
 
 class CAppBase
 {
@@ -69,7 +71,8 @@ private:
     // The render queue joins here.
     CInputManager *m_pInputManager;
     CCameraManager *m_pCameraManager;
-    // The music and sound managers join here.
+    CMusicManager *m_pMusicManager;
+    CSoundManager *m_pSoundManager;
     CScene *m_pCurrentScene;
     CMouseCursor *m_pMouseCursor;
     // The effect manager, player manager, world holder and light manager

@@ -48,9 +48,6 @@ Sequencer::Sequencer()
     fluid_settings_setint(settings, "synth.chorus.active", 0);
     synth = new_fluid_synth(settings);
     SetMasterVolume(0);
-    std::vector<std::string> paths = SoundFontPaths();
-    SoundFontSearchStarted();
-    fontLoader = std::thread([this, paths] { LoadSoundFont(synth, paths); });
     audio::AcquireOutput();
     audio::AddSource(this);
 }
@@ -59,13 +56,21 @@ Sequencer::~Sequencer()
 {
     audio::RemoveSource(this);
     audio::ReleaseOutput();
-    fontLoader.join();
+    if (fontLoader.joinable())
+        fontLoader.join();
     delete_fluid_synth(synth);
     delete_fluid_settings(settings);
 }
 
 void Sequencer::Play(const PlayRequest &request, bool queue)
 {
+    // The font is looked for when music is first wanted, so a program that
+    // never plays any never loads it.
+    if (!fontLoader.joinable()) {
+        std::vector<std::string> paths = SoundFontPaths();
+        SoundFontSearchStarted();
+        fontLoader = std::thread([this, paths] { LoadSoundFont(synth, paths); });
+    }
     std::lock_guard<std::mutex> lock(audio::MixerLock());
     if (queue && playing) {
         queued.push_back(request);

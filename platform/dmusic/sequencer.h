@@ -30,13 +30,13 @@ struct PlayRequest {
 
 class Sequencer : public audio::Source {
 public:
-    // Makes the synthesiser and starts looking for a sound font on a thread
-    // of its own; joins the mixer.
+    // Makes the synthesiser and joins the mixer.
     Sequencer();
     ~Sequencer() override;
 
     // With queue set and a piece playing, the request waits for its end;
-    // otherwise it replaces what plays.
+    // otherwise it replaces what plays. The first call starts looking for a
+    // sound font on a thread of its own.
     void Play(const PlayRequest &request, bool queue);
     // owner NULL: everything; otherwise that owner's pieces. Sounds stop at
     // once.

@@ -19,7 +19,6 @@ namespace {
 
 std::mutex mixerLock;            // sources and everything they play
 std::vector<audio::Source *> sources;
-std::vector<float> scratch;      // what the sources add up to
 
 std::mutex outputLock;           // the device's state below
 int holders = 0;
@@ -74,24 +73,24 @@ SDL_AudioDeviceID OpenDevice()
     return SDL_OpenAudioDevice(NULL, 0, &wanted, &got, 0);
 }
 
-// The real device, else the dummy driver; one line says why.
+// The real device, else the dummy driver. Headless that is what was asked
+// for; otherwise one line (once a run) says why there is no sound.
 void OpenOutput()
 {
-    std::string reason;
-    if (Headless()) {
-        reason = "headless";
-    } else if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        reason = SDL_GetError();
-    } else {
-        device = OpenDevice();
-        if (device) {
-            SDL_PauseAudioDevice(device, 0);
-            return;
+    static bool told = false;
+    if (!Headless()) {
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            device = OpenDevice();
+            if (device) {
+                SDL_PauseAudioDevice(device, 0);
+                return;
+            }
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
         }
-        reason = SDL_GetError();
-        SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        if (!told)
+            fprintf(stderr, "dsound: no audio device (%s): sound goes to a silent output\n", SDL_GetError());
+        told = true;
     }
-    fprintf(stderr, "dsound: no audio device (%s): sound goes to a silent output\n", reason.c_str());
     if (SDL_AudioInit("dummy") == 0)
         device = OpenDevice();
     if (device)

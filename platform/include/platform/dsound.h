@@ -16,9 +16,6 @@ extern const GUID GUID_NULL;
 #endif
 #define DS3DALG_DEFAULT GUID_NULL
 
-#ifndef CO_E_NOTINITIALIZED
-#define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0u)
-#endif
 
 // Result codes.
 #define DS_OK S_OK
@@ -87,6 +84,7 @@ typedef struct _DSBUFFERDESC {
     GUID guid3DAlgorithm;
 } DSBUFFERDESC, *LPDSBUFFERDESC;
 typedef const DSBUFFERDESC *LPCDSBUFFERDESC;
+static_assert(sizeof(void *) != 8 || sizeof(DSBUFFERDESC) == 40, "DSBUFFERDESC is 40 bytes on 64-bit");
 
 struct IDirectSoundBuffer : public IUnknown {
     virtual HRESULT GetStatus(LPDWORD pdwStatus) = 0;

@@ -62,8 +62,8 @@ int AudioTestLogFind(const char *prefix, UINT from);
 // The files tried, in order, by performances initialised from now on
 // (NULL: the game's order). The strings are copied.
 void AudioTestSetSoundFontPaths(const char *const *paths, UINT count);
-// Waits until the latest performance has finished looking for its sound
-// font; TRUE when one was loaded.
+// Waits until every performance has finished looking for its sound font
+// (a performance looks when it first plays); TRUE when the last one found.
 BOOL AudioTestWaitForSoundFont(void);
 
 #endif

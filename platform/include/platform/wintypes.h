@@ -152,6 +152,7 @@ typedef struct _RGNDATA {
 #define E_FAIL ((HRESULT)0x80004005u)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000Eu)
 #define E_INVALIDARG ((HRESULT)0x80070057u)
+#define CO_E_NOTINITIALIZED ((HRESULT)0x800401F0u)
 
 // The root of every COM-style interface: a reference count that Release
 // returns, as callers rely on.

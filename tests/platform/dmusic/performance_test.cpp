@@ -167,15 +167,15 @@ TEST_F(PerformanceTest, MissingAndCorruptFilesFailTheLoad)
 
 TEST_F(PerformanceTest, WithoutASoundFontOneMessageAndSilence)
 {
-    testing::internal::CaptureStderr();
     Init();
+    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
+    testing::internal::CaptureStderr();
+    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
     EXPECT_FALSE(AudioTestWaitForSoundFont());
     std::string messages = testing::internal::GetCapturedStderr();
     EXPECT_NE(messages.find("no sound font loaded (tried /nonexistent/none.sf2)"), std::string::npos) << messages;
     EXPECT_NE(messages.find("fluid-soundfont-gm"), std::string::npos);
     EXPECT_NE(messages.find("PILOTUMBO_SOUNDFONT"), std::string::npos);
-    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
-    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
     for (float sample : Mix(20000))
         ASSERT_EQ(sample, 0.0f);
     EXPECT_EQ(Events().size(), 0u); // the log is off; the events still go in
@@ -192,11 +192,14 @@ TEST_F(PerformanceTest, WithTheSoundFontAPieceIsAudibleUntilStopped)
     if (access(font, R_OK) != 0)
         GTEST_SKIP() << "no " << font;
     Init(&font, 1);
-    ASSERT_TRUE(AudioTestWaitForSoundFont());
     LONG volume = 1000;
     ASSERT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof(volume)), S_OK);
     IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
     title->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    // Started once the font is in, so the first note is heard.
+    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    ASSERT_TRUE(AudioTestWaitForSoundFont());
+    performance->Stop(NULL, NULL, 0, 0);
     performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
     auto peak = [](const std::vector<float> &samples) {
         float most = 0;

@@ -1,0 +1,111 @@
+// musicmanager_test.cpp - the music manager headless, through the call log:
+// seven segments repeating without end, play, stop and volume as the
+// screens use them, and a missing file that leaves the game without music.
+#include "platform/testing.h"
+#include "soundfixture.h"
+#include "src/cmusicmanager.h"
+
+namespace
+{
+
+const char *const kFiles[MUSIC_COUNT] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
+
+class MusicManagerTest : public SoundFolderTest
+{
+protected:
+    void SetUp() override
+    {
+        SoundFolderTest::SetUp();
+        for (const char *name : kFiles)
+            Write(std::string("Sound/") + name + ".mid", SimpleMidi());
+    }
+    void TearDown() override
+    {
+        if (manager)
+        {
+            manager->Destroy();
+            delete manager;
+        }
+        SoundFolderTest::TearDown();
+    }
+
+    CMusicManager *manager = new CMusicManager();
+};
+
+TEST_F(MusicManagerTest, SevenPiecesLoadAndPlayQueuedWithoutEnd)
+{
+    EXPECT_EQ(manager->SetVolume(500), -1); // no performance yet
+    ASSERT_TRUE(manager->Init());
+    std::vector<std::string> loads = LogLines("LoadObjectFromFile");
+    ASSERT_EQ(loads.size(), 7u);
+    EXPECT_EQ(loads[2], "LoadObjectFromFile Sound\\InGame_5x5.mid");
+    EXPECT_EQ(LogLines("SetRepeats").size(), 7u);
+    EXPECT_EQ(LogLines("SetRepeats Opening.mid 0xFFFFFFFF").size(), 1u);
+    EXPECT_EQ(LogLines("SetSearchDirectory \"\"").size(), 1u);
+    EXPECT_EQ(LogLines("InitAudio 6 128 0x3F").size(), 1u);
+    EXPECT_EQ(LogLines("SetGlobalParam MasterVolume 1000").size(), 1u);
+    // Init's volume was the first: the next call gets 1000 back.
+    EXPECT_EQ(manager->SetVolume(-300), 1000);
+    EXPECT_EQ(manager->SetVolume(0), -300);
+
+    AudioTestLogClear();
+    manager->Play(MUSIC_INGAME_5X5);
+    manager->Stop(MUSIC_INGAME_5X5);
+    manager->Play(MUSIC_SCORE);
+    manager->Stop(-1);
+    const std::vector<std::string> expected = {"PlaySegmentEx InGame_5x5.mid 0x300", "Stop InGame_5x5.mid 0 0x0",
+                                               "PlaySegmentEx Score.mid 0x300", "Stop all 0 0x0"};
+    std::vector<std::string> calls;
+    for (UINT i = 0; i < AudioTestLogCount(); ++i)
+        calls.push_back(AudioTestLogLine(i));
+    EXPECT_EQ(calls, expected);
+
+    AudioTestLogClear();
+    for (int id : {-2, 7, 100})
+    {
+        manager->Play(id);
+        manager->Stop(id);
+    }
+    EXPECT_EQ(AudioTestLogCount(), 0u);
+    EXPECT_EQ(manager->GetPerformance() != nullptr, true);
+    manager->Destroy();
+    EXPECT_EQ(LogLines("Release segment").size(), 7u);
+    EXPECT_EQ(LogLines("Release performance").size(), 1u);
+    EXPECT_EQ(LogLines("Release loader").size(), 1u);
+    EXPECT_EQ(Win32TestComInitCount(), 0);
+}
+
+TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
+{
+    Remove("Sound/InGame_7x7.mid");
+    EXPECT_FALSE(manager->Init());
+    EXPECT_EQ(LogLines("LoadObjectFromFile").size(), 4u);
+    EXPECT_EQ(LogLines("CloseDown").size(), 1u);
+    EXPECT_EQ(LogLines("Release performance").size(), 1u);
+    EXPECT_EQ(LogLines("Release loader").size(), 1u);
+    EXPECT_EQ(manager->GetPerformance(), nullptr);
+
+    AudioTestLogClear();
+    for (int id : {-1, 0, 3, 6})
+    {
+        manager->Play(id);
+        manager->Stop(id);
+    }
+    EXPECT_EQ(manager->SetVolume(1000), -1);
+    EXPECT_EQ(AudioTestLogCount(), 0u);
+    manager->Destroy();
+    EXPECT_EQ(LogLines("Release segment").size(), 3u); // the three loaded before it
+    EXPECT_EQ(LogLines("Release performance").size(), 0u);
+}
+
+TEST_F(MusicManagerTest, WithoutDirectMusicNothingPlays)
+{
+    AudioTestFailCall(AUDIO_TEST_CO_CREATE_INSTANCE, REGDB_E_CLASSNOTREG, -1);
+    EXPECT_FALSE(manager->Init());
+    manager->Play(MUSIC_TITLE);
+    manager->Stop(-1);
+    EXPECT_EQ(manager->SetVolume(10), -1);
+    EXPECT_EQ(LogLines("PlaySegmentEx").size(), 0u);
+}
+
+} // namespace
