@@ -3,6 +3,7 @@
 // bounding spheres, pre-instancing, the morph interpolator, and the atomic
 // plugin registry.
 #include "world/baatomic.h"
+#include "world/pipe/p2/bapipew.h"
 
 #include "pipe/p2/gepipeline.h"
 #include "world/baclump.h"
@@ -184,9 +185,10 @@ GpAtomic *GpAtomicRender(GpAtomic *atomic)
 
 GpAtomic *AtomicDefaultRenderCallBack(GpAtomic *atomic)
 {
-    if (!atomic->pipeline)
+    GxPipeline *pipeline = atomic->pipeline ? atomic->pipeline : GpAtomicGetDefaultPipeline();
+    if (!pipeline)
         return NULL;
-    return GxPipelineExecute(atomic->pipeline, atomic, TRUE) ? atomic : NULL;
+    return GxPipelineExecute(pipeline, atomic, TRUE) ? atomic : NULL;
 }
 
 const GeSphere *GpAtomicGetBoundingSphere(GpAtomic *atomic)
