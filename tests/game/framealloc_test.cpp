@@ -1,7 +1,8 @@
 // framealloc_test.cpp - the frame pass allocates nothing: with an idle scene
 // the application runs 600 passes (updates and drawn frames) without one
-// allocation by the game, the engine or the platform. Counted through the
-// sanitizer's allocation hooks, so it runs in the sanitizer build.
+// allocation by the game, the engine or the platform on the game thread.
+// Counted through the sanitizer's allocation hooks, so it runs in the
+// sanitizer build.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,12 +19,14 @@ extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile
 
 namespace
 {
-std::atomic<bool> counting{false};
+// Only the game thread's allocations count: the device's workers and the
+// audio thread start and allocate on their own schedule.
+thread_local bool counting = false;
 std::atomic<long> allocations{0};
 
 void CountAllocation(const volatile void *, size_t)
 {
-    if (counting.load())
+    if (counting)
     {
         ++allocations;
     }
