@@ -3,6 +3,7 @@
 // bounding spheres, pre-instancing, the morph interpolator, and the atomic
 // plugin registry.
 #include "world/baatomic.h"
+#include "world/pipe/p2/bapipew.h"
 
 #include "pipe/p2/gepipeline.h"
 #include "world/baclump.h"
@@ -15,7 +16,6 @@ static GeInt32 atomicFreeListBlockSize = 128;
 static GeInt32 atomicFreeListPreallocBlocks = 1;
 
 #define gpATOMICHINT (geMEMHINTOBJECT | gpID_ATOMIC)
-#define GPCLUMPGLOBAL(var) (GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->var)
 
 #define ATOMICASSERTS(atomic)                                                \
     do {                                                                     \
@@ -185,9 +185,10 @@ GpAtomic *GpAtomicRender(GpAtomic *atomic)
 
 GpAtomic *AtomicDefaultRenderCallBack(GpAtomic *atomic)
 {
-    if (!atomic->pipeline)
+    GxPipeline *pipeline = atomic->pipeline ? atomic->pipeline : GpAtomicGetDefaultPipeline();
+    if (!pipeline)
         return NULL;
-    return GxPipelineExecute(atomic->pipeline, atomic, TRUE) ? atomic : NULL;
+    return GxPipelineExecute(pipeline, atomic, TRUE) ? atomic : NULL;
 }
 
 const GeSphere *GpAtomicGetBoundingSphere(GpAtomic *atomic)

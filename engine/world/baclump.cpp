@@ -1,7 +1,6 @@
-// baclump.cpp - the clump module: clumps from its free list with their
-// member lists, the clump links on cameras and lights, iteration, rendering,
-// cloning, space clumps, the clump plugin registry, and the module's open
-// and close (which destroys clumps and atomics still alive at stop).
+// baclump.cpp - clumps: creation from the clump module's free list with
+// their member lists, the clump links on cameras and lights, iteration,
+// rendering, cloning and space clumps.
 #include "world/baclump.h"
 
 #include "world/bamodules.h"
@@ -11,22 +10,12 @@
 // Module state (the atomics' free list lives here too).
 GeModuleInfo clumpModule;
 GePluginRegistry clumpTKList = GEPLUGINREGISTRYINIT(sizeof(GpClump));
-static GeInt32 clumpFreeListBlockSize = 128;
-static GeInt32 clumpFreeListPreallocBlocks = 1;
 static GeInt32 cameraLinkOffset = -1;
 static GeInt32 lightLinkOffset = -1;
 
 #define gpCLUMPHINT (geMEMHINTOBJECT | gpID_CLUMP)
-#define GPCLUMPGLOBAL(var) (GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->var)
 #define CAMERALINK(camera) ((GpClumpLink *)((GeUInt8 *)(camera) + cameraLinkOffset))
 #define LIGHTLINK(light) ((GpClumpLink *)((GeUInt8 *)(light) + lightLinkOffset))
-
-#define CLUMPASSERTS(clump)                                                  \
-    do {                                                                     \
-        GEASSERT(clumpModule.numInstances);                                  \
-        GEASSERT(clump);                                                     \
-        GEASSERT(!(clump) || (clump)->object.type == geOBJECTTYPECLUMP);     \
-    } while (0)
 
 struct CloneRecord
 {
@@ -43,8 +32,6 @@ static GpAtomic *ClumpAtomicCloneAndAttach(GpAtomic *atomic, void *data);
 static GpAtomic *CountAtomic(GpAtomic *atomic, void *data);
 static GpLight *CountLight(GpLight *light, void *data);
 static GeCamera *CountCamera(GeCamera *camera, void *data);
-static void ClumpTidyDestroyClump(void *clump, void *data);
-static void ClumpTidyDestroyAtomic(void *atomic, void *data);
 
 // ---------------------------------------------------------------------------
 // Clumps
@@ -356,52 +343,7 @@ GpClump *ClumpCallBack(GpClump *clump, void *data)
 }
 
 // ---------------------------------------------------------------------------
-// Plugins and free-list parameters
-
-GeInt32 GpClumpRegisterPlugin(GeInt32 size, GeUInt32 pluginID,
-                              GePluginObjectConstructor constructCB,
-                              GePluginObjectDestructor destructCB, GePluginObjectCopy copyCB)
-{
-    GEASSERT(!clumpModule.numInstances);
-    GEASSERT(size >= 0);
-    return _gePluginRegistryAddPlugin(&clumpTKList, size, pluginID, constructCB, destructCB,
-                                      copyCB);
-}
-
-GeInt32 GpClumpRegisterPluginStream(GeUInt32 pluginID, GePluginDataChunkReadCallBack readCB,
-                                    GePluginDataChunkWriteCallBack writeCB,
-                                    GePluginDataChunkGetSizeCallBack getSizeCB)
-{
-    GEASSERT(readCB);
-    GEASSERT(writeCB);
-    GEASSERT(getSizeCB);
-    return _gePluginRegistryAddPluginStream(&clumpTKList, pluginID, readCB, writeCB, getSizeCB);
-}
-
-GeInt32 GpClumpSetStreamAlwaysCallBack(GeUInt32 pluginID,
-                                       GePluginDataChunkAlwaysCallBack alwaysCB)
-{
-    GEASSERT(alwaysCB);
-    return _gePluginRegistryAddPlgnStrmlwysCB(&clumpTKList, pluginID, alwaysCB);
-}
-
-GeInt32 GpClumpGetPluginOffset(GeUInt32 pluginID)
-{
-    return _gePluginRegistryGetPluginOffset(&clumpTKList, pluginID);
-}
-
-BOOL GpClumpValidatePlugins(const GpClump *clump)
-{
-    CLUMPASSERTS(clump);
-    return _gePluginRegistryValidateObject(&clumpTKList, clump);
-}
-
-GeInt32 GpClumpSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPreallocate)
-{
-    clumpFreeListBlockSize = blockSize;
-    clumpFreeListPreallocBlocks = numBlocksToPreallocate;
-    return blockSize;
-}
+// Clump links
 
 BOOL _gpClumpRegisterExtensions(void)
 {
@@ -412,48 +354,6 @@ BOOL _gpClumpRegisterExtensions(void)
     lightLinkOffset = GpLightRegisterPlugin((GeInt32)sizeof(GpClumpLink), gpID_CLUMPLINKPLUGIN,
                                             ClumpInitLinkExt, ClumpDeInitLinkExt, NULL);
     return lightLinkOffset >= 0;
-}
-
-// ---------------------------------------------------------------------------
-// Module open and close
-
-void *_gpClumpOpen(void *instance, GeInt32 offset, GeInt32 size)
-{
-    (void)size;
-    clumpModule.globalsOffset = offset;
-    GeInt32 atomicBlockSize, atomicPrealloc;
-    _gpAtomicGetFreeListCreateParams(&atomicBlockSize, &atomicPrealloc);
-    GPCLUMPGLOBAL(atomicFreeList) = GeFreeListCreateAndPreallocateSpace(
-        atomicTKList.objectSize, atomicBlockSize, (GeInt32)alignof(GpAtomic), atomicPrealloc, NULL,
-        geMEMHINTENGINE | gpID_ATOMIC);
-    if (!GPCLUMPGLOBAL(atomicFreeList))
-        return NULL;
-    GPCLUMPGLOBAL(clumpFreeList) = GeFreeListCreateAndPreallocateSpace(
-        clumpTKList.objectSize, clumpFreeListBlockSize, (GeInt32)alignof(GpClump),
-        clumpFreeListPreallocBlocks, NULL, geMEMHINTENGINE | gpID_CLUMP);
-    if (!GPCLUMPGLOBAL(clumpFreeList))
-    {
-        GeFreeListDestroy(GPCLUMPGLOBAL(atomicFreeList));
-        GPCLUMPGLOBAL(atomicFreeList) = NULL;
-        return NULL;
-    }
-    clumpModule.numInstances++;
-    return instance;
-}
-
-void *_gpClumpClose(void *instance, GeInt32 offset, GeInt32 size)
-{
-    (void)offset;
-    (void)size;
-    // Clumps first (they destroy their atomics), then atomics in no clump.
-    GeFreeListForAllUsed(GPCLUMPGLOBAL(clumpFreeList), ClumpTidyDestroyClump, NULL);
-    GeFreeListForAllUsed(GPCLUMPGLOBAL(atomicFreeList), ClumpTidyDestroyAtomic, NULL);
-    GeFreeListDestroy(GPCLUMPGLOBAL(atomicFreeList));
-    GeFreeListDestroy(GPCLUMPGLOBAL(clumpFreeList));
-    GPCLUMPGLOBAL(atomicFreeList) = NULL;
-    GPCLUMPGLOBAL(clumpFreeList) = NULL;
-    clumpModule.numInstances--;
-    return instance;
 }
 
 // ---------------------------------------------------------------------------
@@ -530,16 +430,4 @@ static GeCamera *CountCamera(GeCamera *camera, void *data)
 {
     (*(GeInt32 *)data)++;
     return camera;
-}
-
-static void ClumpTidyDestroyClump(void *clump, void *data)
-{
-    (void)data;
-    GpClumpDestroy((GpClump *)clump);
-}
-
-static void ClumpTidyDestroyAtomic(void *atomic, void *data)
-{
-    (void)data;
-    GpAtomicDestroy((GpAtomic *)atomic);
 }

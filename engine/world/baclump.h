@@ -89,4 +89,12 @@ BOOL _gpClumpRegisterExtensions(void);
 void *_gpClumpOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_gpClumpClose(void *instance, GeInt32 offset, GeInt32 size);
 
+// Internal: the asserts every clump operation makes.
+#define CLUMPASSERTS(clump)                                                  \
+    do {                                                                     \
+        GEASSERT(clumpModule.numInstances);                                  \
+        GEASSERT(clump);                                                     \
+        GEASSERT(!(clump) || (clump)->object.type == geOBJECTTYPECLUMP);     \
+    } while (0)
+
 #endif

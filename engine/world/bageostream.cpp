@@ -189,6 +189,14 @@ GeStream *_gpGeometryMeshRead(GeStream *stream, GeInt32 length, void *object, Ge
     GpMeshHeader *header = _gpMeshRead(stream, length, &owner, &geometry->matList);
     if (!header)
         return NULL;
+    // Stored meshes of none are the shared empty header: a header of its own
+    // could carry all-zero fields (serial numbers wrap to 0), and the mesh
+    // module never frees a header that looks like the shared one.
+    if (header->meshCount == 0)
+    {
+        _gpMeshHeaderDestroy(header);
+        header = &gpMeshEmptyHeader;
+    }
     // A second mesh extension replaces the first.
     if (geometry->meshHeader)
         _gpMeshDestroy(geometry->meshHeader);

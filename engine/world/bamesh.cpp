@@ -56,8 +56,9 @@ void _gpMeshHeaderDestroy(GpMeshHeader *meshHeader)
 BOOL _gpMeshDestroy(GpMeshHeader *meshHeader)
 {
     GECHECK(meshHeader, TRUE);
-    if (meshHeader->flags || meshHeader->meshCount || meshHeader->serialNumber ||
-        meshHeader->totalIndices || meshHeader->meshOffset)
+    // Only the shared empty header is spared: a header of our own whose fields
+    // are all 0 (no meshes, serial number wrapped to 0) is still a block to free.
+    if (meshHeader != &gpMeshEmptyHeader)
         _gpMeshHeaderDestroy(meshHeader);
     return TRUE;
 }

@@ -16,6 +16,9 @@ struct GpClumpGlobals
     GeFreeList *clumpFreeList;
 };
 
+// A field of the clump module's block (clumpModule, in baclump.h).
+#define GPCLUMPGLOBAL(var) (GEMODULEGLOBALS(GpClumpGlobals, clumpModule)->var)
+
 struct GpLightGlobals
 {
     GeFreeList *lightFreeList;

@@ -14,6 +14,7 @@
 #include "world/bamatstream.h"
 #include "world/bamesh.h"
 #include "world/bamodules.h"
+#include "world/pipe/p2/d3d9/d3d9usage.h"
 
 struct WorldModule
 {
@@ -35,7 +36,6 @@ static const WorldModule worldModules[] = {
 };
 
 static BOOL WorldObjRegisterExtensions(void);
-static BOOL WorldDevicePluginAttach(void);
 
 BOOL GpWorldPluginAttach(void)
 {
@@ -53,7 +53,7 @@ BOOL GpWorldPluginAttach(void)
         return FALSE;
     if (!_gpClumpRegisterExtensions())
         return FALSE;
-    return WorldDevicePluginAttach();
+    return _gxWorldDevicePluginAttach();
 }
 
 // ---------------------------------------------------------------------------
@@ -78,11 +78,4 @@ static BOOL WorldObjRegisterExtensions(void)
                                         _gpWriteMaterialRights, _gpSizeMaterialRights) >= 0 &&
          ok;
     return ok;
-}
-
-// The Direct3D 9 usage-flags module.
-static BOOL WorldDevicePluginAttach(void)
-{
-    return GeEngineRegisterPlugin(0, gpID_D3D9USAGEFLAGMODULE, _gpD3D9UsageFlagOpen,
-                                  _gpD3D9UsageFlagClose) >= 0;
 }

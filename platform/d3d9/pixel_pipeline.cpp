@@ -1,8 +1,6 @@
 // pixel_pipeline.cpp - span routines and their choice (see pixel_pipeline.h).
 #include "pixel_pipeline.h"
 
-#include <algorithm>
-
 #include "depth_stencil.h"
 #include "output_merger.h"
 #include "platform/d3d9.h"
@@ -37,8 +35,7 @@ inline void interpolateDepth(const PixelState& ps, const PrimitiveSetup& prim, i
     for (int i = 0; i < n; ++i) s.z[i] = quantizeDepth(z0 + zp[1] * float(i), ps.depthSteps, ps.depthStepSize);
 }
 
-void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
-                 void* scratch)
+void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1, void* scratch)
 {
     const PixelState& ps = *static_cast<const PixelState*>(context);
     PixelScratch& s = *static_cast<PixelScratch*>(scratch);
@@ -61,6 +58,11 @@ void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0,
         if (depthStage) depthStencilUpdate(ps, x, y, n, s.z, s.mask);
         writeColor(ps, x, y, n, s);
     }
+}
+
+void genericSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void* scratch)
+{
+    for (int k = 0; k < count; ++k) genericRow(context, prim, spans[k].y, spans[k].x0, spans[k].x1, scratch);
 }
 
 // Where the alpha of the common state comes from.
@@ -127,10 +129,8 @@ inline __m128i blend4(__m128i src, __m128i dst)
 // time in SSE2 registers; values are evaluated from each chunk's first pixel
 // as the general routine does, so the two give the same bits.
 template <AlphaSource Alpha, BlendKind Blend>
-void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
-                          void* scratch)
+void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void*)
 {
-    (void)scratch;
     const PixelState& ps = *static_cast<const PixelState*>(context);
     const StageSetup& st = ps.stages[0];
     const SamplerSetup& sampler = st.sampler;
@@ -145,67 +145,74 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
     const TexelLevel& base = sampler.texture->levels[0][sampler.firstLevel];
     const LodGradients4 lodGradients = prepareLod4(sampler, g, float(base.width), float(base.height));
     const __m128i alphaOr = _mm_set1_epi32(ps.colorLayout == kColorX8R8G8B8 ? int(0xFF000000u) : 0);
-    float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
-    uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
     const __m128 steps = _mm_set1_ps(ps.depthSteps), stepSize = _mm_set1_ps(ps.depthStepSize);
     const int depthFunc = ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS;
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), k = _mm_set1_ps(1.0f / 255.0f);
     const __m128i alphaRef = _mm_set1_epi32(ps.alphaRef);
+    const __m128 dz = _mm_set1_ps(zp[1]), dq = _mm_set1_ps(qp[1]), du = _mm_set1_ps(up[1]), dv = _mm_set1_ps(vp[1]);
+    const float* cp[4];
+    __m128 dc[4];
+    for (int c = 0; c < 4; ++c) {
+        cp[c] = prim.plane(2 + diffuse + c);
+        dc[c] = _mm_set1_ps(cp[c][1]);
+    }
 
-    for (int x = x0; x <= x1; x += kChunk) {
-        int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
-        float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
-        __m128 z0 = _mm_set1_ps(zp[0] + zp[1] * dx + zp[2] * dy), dz = _mm_set1_ps(zp[1]);
-        __m128 q0 = _mm_set1_ps(qp[0] + qp[1] * dx + qp[2] * dy), dq = _mm_set1_ps(qp[1]);
-        __m128 u0 = _mm_set1_ps(up[0] + up[1] * dx + up[2] * dy), du = _mm_set1_ps(up[1]);
-        __m128 v0 = _mm_set1_ps(vp[0] + vp[1] * dx + vp[2] * dy), dv = _mm_set1_ps(vp[1]);
-        __m128 c0[4], dc[4];
-        for (int c = 0; c < 4; ++c) {
-            const float* p = prim.plane(2 + diffuse + c);
-            c0[c] = _mm_set1_ps(p[0] + p[1] * dx + p[2] * dy);
-            dc[c] = _mm_set1_ps(p[1]);
-        }
-        for (int i = 0; i < n; i += 4) {
-            int m = n - i < 4 ? n - i : 4;
-            __m128 fi = _mm_add_ps(_mm_set1_ps(float(i)), laneOffsets());
-            __m128 pass = _mm_castsi128_ps(firstLanes(m));
-            __m128 z = _mm_setzero_ps(), stored = _mm_setzero_ps();
-            float* depthAt = depthRow ? depthRow + x + i : nullptr;
-            if (depthAt) {
-                z = clamp01x4(_mm_add_ps(z0, _mm_mul_ps(dz, fi)));
-                z = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, steps), half))), stepSize);
-                stored = loadFloats(depthAt, m);
-                pass = _mm_and_ps(pass, compare4(depthFunc, z, stored));
+    for (const Span* span = spans; span != spans + count; ++span) {
+        const int y = span->y, x0 = span->x0, x1 = span->x1;
+        float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
+        uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
+        for (int x = x0; x <= x1; x += kChunk) {
+            int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
+            float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
+            __m128 z0 = _mm_set1_ps(zp[0] + zp[1] * dx + zp[2] * dy);
+            __m128 q0 = _mm_set1_ps(qp[0] + qp[1] * dx + qp[2] * dy);
+            __m128 u0 = _mm_set1_ps(up[0] + up[1] * dx + up[2] * dy);
+            __m128 v0 = _mm_set1_ps(vp[0] + vp[1] * dx + vp[2] * dy);
+            __m128 c0[4];
+            for (int c = 0; c < 4; ++c) c0[c] = _mm_set1_ps(cp[c][0] + cp[c][1] * dx + cp[c][2] * dy);
+            for (int i = 0; i < n; i += 4) {
+                int m = n - i < 4 ? n - i : 4;
+                __m128 fi = _mm_add_ps(_mm_set1_ps(float(i)), laneOffsets());
+                __m128 pass = _mm_castsi128_ps(firstLanes(m));
+                __m128 z = _mm_setzero_ps(), stored = _mm_setzero_ps();
+                float* depthAt = depthRow ? depthRow + x + i : nullptr;
+                if (depthAt) {
+                    z = clamp01x4(_mm_add_ps(z0, _mm_mul_ps(dz, fi)));
+                    z = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, steps), half))), stepSize);
+                    stored = loadFloats(depthAt, m);
+                    pass = _mm_and_ps(pass, compare4(depthFunc, z, stored));
+                }
+                int live = _mm_movemask_ps(pass);
+                if (!live) continue;
+                __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
+                __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
+                __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
+                __m128 lod = sampler.needsLod ? lodOf4(lodGradients, u, v, w) : _mm_set1_ps(-1.0f);
+                __m128i t = sample2D4(sampler, u, v, lod, live);
+                __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w), k);
+                __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w), k);
+                __m128 b = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[2], _mm_mul_ps(dc[2], fi)), w), k);
+                __m128i outA;
+                if (Alpha == kAlphaTexture) {
+                    outA = _mm_srli_epi32(t, 24);
+                } else {
+                    __m128 a = _mm_mul_ps(_mm_add_ps(c0[3], _mm_mul_ps(dc[3], fi)), w);
+                    outA = toBytes4(Alpha == kAlphaDiffuse ? a : _mm_mul_ps(_mm_mul_ps(channel4(t, 24), k), a));
+                }
+                __m128i red = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 16), r)), 16);
+                __m128i green = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 8), gr)), 8);
+                __m128i blue = toBytes4(_mm_mul_ps(channel4(t, 0), b));
+                __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(outA, 24), red), _mm_or_si128(green, blue));
+                __m128i keep = _mm_castps_si128(pass);
+                if (ps.alphaTest)
+                    keep = _mm_and_si128(keep, compare4(ps.alphaFunc, _mm_srli_epi32(pixels, 24), alphaRef));
+                uint32_t* out = colorRow + x + i;
+                __m128i old = loadPartial(out, m);
+                __m128i color = _mm_or_si128(blend4<Blend>(pixels, _mm_or_si128(old, alphaOr)), alphaOr);
+                storePartial(out, select(keep, color, old), m);
+                if (depthAt && ps.depthWrite)
+                    storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), m);
             }
-            int live = _mm_movemask_ps(pass);
-            if (!live) continue;
-            __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
-            __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
-            __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
-            __m128 lod = sampler.needsLod ? lodOf4(lodGradients, u, v, w) : _mm_set1_ps(-1.0f);
-            __m128i t = sample2D4(sampler, u, v, lod, live);
-            __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w), k);
-            __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w), k);
-            __m128 b = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[2], _mm_mul_ps(dc[2], fi)), w), k);
-            __m128i outA;
-            if (Alpha == kAlphaTexture) {
-                outA = _mm_srli_epi32(t, 24);
-            } else {
-                __m128 a = _mm_mul_ps(_mm_add_ps(c0[3], _mm_mul_ps(dc[3], fi)), w);
-                outA = toBytes4(Alpha == kAlphaDiffuse ? a : _mm_mul_ps(_mm_mul_ps(channel4(t, 24), k), a));
-            }
-            __m128i pixels = _mm_or_si128(
-                _mm_or_si128(_mm_slli_epi32(outA, 24), _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 16), r)), 16)),
-                _mm_or_si128(_mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 8), gr)), 8),
-                             toBytes4(_mm_mul_ps(channel4(t, 0), b))));
-            __m128i keep = _mm_castps_si128(pass);
-            if (ps.alphaTest) keep = _mm_and_si128(keep, compare4(ps.alphaFunc, _mm_srli_epi32(pixels, 24), alphaRef));
-            uint32_t* out = colorRow + x + i;
-            __m128i old = loadPartial(out, m);
-            __m128i color = _mm_or_si128(blend4<Blend>(pixels, _mm_or_si128(old, alphaOr)), alphaOr);
-            storePartial(out, select(keep, color, old), m);
-            if (depthAt && ps.depthWrite)
-                storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), m);
         }
     }
 }

@@ -77,6 +77,22 @@ inline WideTexels lerpWideTexels(const WideTexels& a, const WideTexels& b, __m12
     return {lerpWide(a.lo, b.lo, weightsLo(weight)), lerpWide(a.hi, b.hi, weightsHi(weight))};
 }
 
+// Two pixels' texels side by side in memory, [left, right] as loaded from
+// one row, into 16-bit channels: the left texels of both pixels, then the
+// right ones.
+inline void splitPairs(__m128i pixel0, __m128i pixel1, __m128i* left, __m128i* right)
+{
+    __m128i lr = _mm_shuffle_epi32(_mm_unpacklo_epi64(pixel0, pixel1), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128i zero = _mm_setzero_si128();
+    *left = _mm_unpacklo_epi8(lr, zero);
+    *right = _mm_unpackhi_epi8(lr, zero);
+}
+
+inline __m128i loadPair(const uint32_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
 // Bilinear filtering of one power-of-two level with wrap addressing.
 inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
 {
@@ -89,25 +105,41 @@ inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
     __m128i one = _mm_set1_epi32(1);
     __m128i mx = _mm_set1_epi32(level.width - 1), my = _mm_set1_epi32(level.height - 1);
     __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(level.width)));
-    __m128i x0 = _mm_and_si128(x, mx), x1 = _mm_and_si128(_mm_add_epi32(x, one), mx);
+    __m128i x0 = _mm_and_si128(x, mx);
     __m128i r0 = _mm_sll_epi32(_mm_and_si128(y, my), shift);
     __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one), my), shift);
-    alignas(16) int32_t at[4][4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, x1));
-    _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, x0));
-    _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, x1));
     const uint32_t* t = level.texels;
-    __m128i zero = _mm_setzero_si128();
     __m128i wxLo = weightsLo(wx), wxHi = weightsHi(wx), wyLo = weightsLo(wy), wyHi = weightsHi(wy);
-    __m128i t00 = _mm_set_epi32(int(t[at[0][3]]), int(t[at[0][2]]), int(t[at[0][1]]), int(t[at[0][0]]));
-    __m128i t10 = _mm_set_epi32(int(t[at[1][3]]), int(t[at[1][2]]), int(t[at[1][1]]), int(t[at[1][0]]));
-    __m128i t01 = _mm_set_epi32(int(t[at[2][3]]), int(t[at[2][2]]), int(t[at[2][1]]), int(t[at[2][0]]));
-    __m128i t11 = _mm_set_epi32(int(t[at[3][3]]), int(t[at[3][2]]), int(t[at[3][1]]), int(t[at[3][0]]));
-    __m128i topLo = lerpWide(_mm_unpacklo_epi8(t00, zero), _mm_unpacklo_epi8(t10, zero), wxLo);
-    __m128i topHi = lerpWide(_mm_unpackhi_epi8(t00, zero), _mm_unpackhi_epi8(t10, zero), wxHi);
-    __m128i bottomLo = lerpWide(_mm_unpacklo_epi8(t01, zero), _mm_unpacklo_epi8(t11, zero), wxLo);
-    __m128i bottomHi = lerpWide(_mm_unpackhi_epi8(t01, zero), _mm_unpackhi_epi8(t11, zero), wxHi);
+    __m128i topLeftLo, topRightLo, topLeftHi, topRightHi, bottomLeftLo, bottomRightLo, bottomLeftHi, bottomRightHi;
+    alignas(16) int32_t at[4][4];
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi32(x0, mx))) {
+        // No pixel wraps from the last column to the first: each row's two
+        // texels lie side by side, one load each.
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r1, x0));
+        splitPairs(loadPair(t + at[0][0]), loadPair(t + at[0][1]), &topLeftLo, &topRightLo);
+        splitPairs(loadPair(t + at[0][2]), loadPair(t + at[0][3]), &topLeftHi, &topRightHi);
+        splitPairs(loadPair(t + at[1][0]), loadPair(t + at[1][1]), &bottomLeftLo, &bottomRightLo);
+        splitPairs(loadPair(t + at[1][2]), loadPair(t + at[1][3]), &bottomLeftHi, &bottomRightHi);
+    } else {
+        __m128i x1 = _mm_and_si128(_mm_add_epi32(x, one), mx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, x1));
+        __m128i zero = _mm_setzero_si128();
+        __m128i t00 = _mm_set_epi32(int(t[at[0][3]]), int(t[at[0][2]]), int(t[at[0][1]]), int(t[at[0][0]]));
+        __m128i t10 = _mm_set_epi32(int(t[at[1][3]]), int(t[at[1][2]]), int(t[at[1][1]]), int(t[at[1][0]]));
+        __m128i t01 = _mm_set_epi32(int(t[at[2][3]]), int(t[at[2][2]]), int(t[at[2][1]]), int(t[at[2][0]]));
+        __m128i t11 = _mm_set_epi32(int(t[at[3][3]]), int(t[at[3][2]]), int(t[at[3][1]]), int(t[at[3][0]]));
+        topLeftLo = _mm_unpacklo_epi8(t00, zero), topLeftHi = _mm_unpackhi_epi8(t00, zero);
+        topRightLo = _mm_unpacklo_epi8(t10, zero), topRightHi = _mm_unpackhi_epi8(t10, zero);
+        bottomLeftLo = _mm_unpacklo_epi8(t01, zero), bottomLeftHi = _mm_unpackhi_epi8(t01, zero);
+        bottomRightLo = _mm_unpacklo_epi8(t11, zero), bottomRightHi = _mm_unpackhi_epi8(t11, zero);
+    }
+    __m128i topLo = lerpWide(topLeftLo, topRightLo, wxLo), topHi = lerpWide(topLeftHi, topRightHi, wxHi);
+    __m128i bottomLo = lerpWide(bottomLeftLo, bottomRightLo, wxLo);
+    __m128i bottomHi = lerpWide(bottomLeftHi, bottomRightHi, wxHi);
     return {lerpWide(topLo, bottomLo, wyLo), lerpWide(topHi, bottomHi, wyHi)};
 }
 

@@ -86,15 +86,6 @@ inline __m128i weightsHi(__m128i w)
     return _mm_unpackhi_epi32(pairs, pairs);
 }
 
-// lerpTexel on four pixels: `weight` holds 0..256 per pixel.
-inline __m128i lerpTexels4(__m128i a, __m128i b, __m128i weight)
-{
-    __m128i zero = _mm_setzero_si128();
-    __m128i lo = lerpWide(_mm_unpacklo_epi8(a, zero), _mm_unpacklo_epi8(b, zero), weightsLo(weight));
-    __m128i hi = lerpWide(_mm_unpackhi_epi8(a, zero), _mm_unpackhi_epi8(b, zero), weightsHi(weight));
-    return _mm_packus_epi16(lo, hi);
-}
-
 // Up to four 32-bit values from or to memory that may end after `n` of them.
 inline __m128i loadPartial(const void* p, int n)
 {

@@ -1,10 +1,13 @@
 // framelimiter_test.cpp - the fixed step: which passes update and which
-// draw, from the limiter's single-precision accumulator.
+// draw, from the limiter's single-precision accumulator; and the frame
+// timer that measures the passes.
 #include <gtest/gtest.h>
 
 #include <string>
 
+#include "platform/testing.h"
 #include "src/cframelimiter.h"
+#include "src/cframetimer.h"
 
 namespace
 {
@@ -72,5 +75,31 @@ TEST(FrameLimiter, ResetGoesBackToSixtyStepsAndAnEmptyAccumulator)
     EXPECT_TRUE(limiter.IsStepPending());
     EXPECT_TRUE(limiter.Step(0.0f));
     EXPECT_EQ(limiter.GetAccumulator(), -1.0f / 60.0f);
+}
+
+TEST(FrameTimer, MeasuresFromTheCounterOriginFirstThenBetweenTicks)
+{
+    Win32TestReset();
+    Win32TestSetClock(7000000000LL);
+    CFrameTimer timer;
+    timer.Init();
+    EXPECT_DOUBLE_EQ(timer.Tick(), 7.0);
+    Win32TestAdvanceClock(8333333);
+    EXPECT_DOUBLE_EQ(timer.Tick(), 0.008333333);
+    EXPECT_DOUBLE_EQ(timer.GetDelta(), 0.008333333);
+    Win32TestReset();
+}
+
+TEST(FrameTimer, WithoutACounterItReadsTheMillisecondClock)
+{
+    Win32TestReset();
+    Win32TestFailCall(WIN32_TEST_QUERY_PERFORMANCE_FREQUENCY, ERROR_NOT_SUPPORTED, -1);
+    Win32TestSetClock(3000000000LL);
+    CFrameTimer timer;
+    timer.Init();
+    EXPECT_DOUBLE_EQ(timer.Tick(), 3.0);
+    Win32TestAdvanceClock(16999999); // whole milliseconds only
+    EXPECT_NEAR(timer.Tick(), 0.016, 1e-12);
+    Win32TestReset();
 }
 } // namespace

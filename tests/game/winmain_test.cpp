@@ -11,6 +11,7 @@
 
 #include "gamefixture.h"
 #include "geengine.h"
+#include "../../platform/win32/window.h"
 #include "platform/testing.h"
 #include "src/ccameramanager.h"
 #include "src/cinputmanager.h"
@@ -279,6 +280,42 @@ TEST_F(WinMainTest, WithoutDirectInputTheGameRunsWithoutInput)
     EXPECT_TRUE(log.keys.empty());
     EXPECT_TRUE(log.mice.empty());
     EXPECT_EQ(log.inits, 1);
+}
+
+// On a real display (test.sh provides a virtual one) the game window is
+// shown at 800 x 600.
+TEST_F(WinMainTest, OnADisplayTheWindowIsShownAt800By600)
+{
+    const char *x11 = getenv("DISPLAY");
+    if (!(x11 && *x11))
+    {
+        GTEST_SKIP() << "no display (test.sh runs the tests under xvfb-run)";
+    }
+    const char *headless = getenv("PILOTUMBO_HEADLESS");
+    std::string saved = headless ? headless : "";
+    unsetenv("PILOTUMBO_HEADLESS");
+    // Answered here, or the question would wait for a click.
+    setenv("PILOTUMBO_FULLSCREEN", "0", 1);
+    script.quitAtUpdate = 6; // the display's focus need not follow the test
+    int result = Run();
+    int width = 0, height = 0;
+    BOOL shown = FALSE;
+    BOOL onScreen = Win32TestGetScreenWindow(log.window, &width, &height, &shown);
+    bool headlessAfterAll = Win32IsHeadless() != FALSE;
+    if (headless)
+    {
+        setenv("PILOTUMBO_HEADLESS", saved.c_str(), 1);
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(log.inits, 1);
+    if (headlessAfterAll)
+    {
+        GTEST_SKIP() << "the display could not be opened";
+    }
+    ASSERT_TRUE(onScreen);
+    EXPECT_TRUE(shown);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
 }
 
 struct FailedStart

@@ -42,6 +42,7 @@ void D3D9EngineTest::SetUp()
 
     previousDriver = _geDriverInstall(&geD3D9DriverEntry);
     ASSERT_TRUE(GeEngineInit(nullptr, 0, testArenaSize));
+    RegisterPlugins();
     GeEngineOpenParams params = {window};
     ASSERT_TRUE(GeEngineOpen(&params));
     ASSERT_TRUE(GeEngineStart());

@@ -24,6 +24,8 @@ protected:
 
     // Runs before the engine opens: the place to choose a device profile.
     virtual void ConfigureDevice() {}
+    // Runs between the engine's init and open: the place to attach plugins.
+    virtual void RegisterPlugins() {}
     // The window's client size.
     virtual LONG WindowWidth() const { return 320; }
     virtual LONG WindowHeight() const { return 240; }

@@ -8,7 +8,7 @@
 
 #include "driver/d3d9/d3d9device.h"
 #include "driver/d3d9/d3d9im2d.h"
-#include "imfixture.h"
+#include "support/imfixture.h"
 #include "pipe/p2/geim2d.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdio>
 
 #include "driver/d3d9/d3d9im3d.h"
-#include "imfixture.h"
+#include "support/imfixture.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "driver/common/gerenderstate.h"
-#include "imfixture.h"
+#include "support/imfixture.h"
 #include "pipe/p2/geim2d.h"
 #include "pipe/p2/geim3d.h"
 #include "plcore/gematrix.h"

@@ -7,7 +7,7 @@
 #include "driver/d3d9/d3d9device.h"
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9rendstate.h"
-#include "imfixture.h"
+#include "support/imfixture.h"
 
 namespace {
 

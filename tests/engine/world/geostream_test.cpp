@@ -225,6 +225,16 @@ TEST_F(GeoStreamTest, StoredMeshesAreKeptAndMissingOnesBuiltByTheStripFlag)
     }
 }
 
+TEST_F(GeoStreamTest, StoredMeshesOfNoneAreTheSharedEmptyHeader)
+{
+    GpGeometry *space = GpGeometryCreateSpace(1.0f);
+    GpGeometry *copy = RoundTrip(space);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->meshHeader, &gpMeshEmptyHeader);
+    GpGeometryDestroy(copy);
+    GpGeometryDestroy(space);
+}
+
 TEST_F(GeoStreamTest, EveryProperPrefixIsRefused)
 {
     GpGeometry *quad = BuildQuad({1, 2, 3, 4});

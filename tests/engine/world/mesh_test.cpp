@@ -92,6 +92,14 @@ TEST_F(MeshTest, DestroyingTheSharedEmptyHeaderLeavesItIntact)
     EXPECT_EQ(gpMeshEmptyHeader.flags, 0u);
 }
 
+TEST_F(MeshTest, AHeaderOfItsOwnWithEveryFieldZeroIsFreed)
+{
+    // The sanitizers report the block if it is left behind.
+    GpMeshHeader *header = _gpMeshHeaderCreateLaidOut(0, 0, 0, 0);
+    ASSERT_NE(header, nullptr);
+    EXPECT_TRUE(_gpMeshDestroy(header));
+}
+
 TEST_F(MeshTest, BuildMeshesGrowOneTriangleAtATime)
 {
     GpBuildMesh *buildMesh = _gpBuildMeshCreate(0);

@@ -1,5 +1,5 @@
 // imfixture.cpp - the camera, frames and read-back of the immediate-mode tests.
-#include "imfixture.h"
+#include "support/imfixture.h"
 
 void ImCameraTest::SetUp()
 {

@@ -1,8 +1,8 @@
-// imfixture.h - immediate-mode tests on the Direct3D 9 driver: a camera with
+// imfixture.h - drawing tests on the Direct3D 9 driver: a camera with
 // window-sized frame and Z rasters, frames begun and shown, the device call
 // log, and the presented picture.
-#ifndef TESTS_ENGINE_PIPE_IMFIXTURE_H
-#define TESTS_ENGINE_PIPE_IMFIXTURE_H
+#ifndef TESTS_SUPPORT_IMFIXTURE_H
+#define TESTS_SUPPORT_IMFIXTURE_H
 
 #include <string>
 #include <vector>
