@@ -17,8 +17,9 @@ static DWORD ReadAll(CWavReader &reader, AudioBytes *bytes)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    FuzzEngineStart(); // makes the scratch file
     if (!FuzzWriteScratch(data, size))
-        return 0;
+        abort();
     CWavReader reader;
     if (reader.Open(FuzzScratchPath(), NULL, WAVEFILE_READ) != S_OK)
         abort();

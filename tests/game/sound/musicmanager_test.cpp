@@ -69,6 +69,8 @@ TEST_F(MusicManagerTest, SevenPiecesLoadAndPlayQueuedWithoutEnd)
     EXPECT_EQ(AudioTestLogCount(), 0u);
     EXPECT_EQ(manager->GetPerformance() != nullptr, true);
     manager->Destroy();
+    delete manager;
+    manager = nullptr;
     EXPECT_EQ(LogLines("Release segment").size(), 7u);
     EXPECT_EQ(LogLines("Release performance").size(), 1u);
     EXPECT_EQ(LogLines("Release loader").size(), 1u);
@@ -94,6 +96,8 @@ TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
     EXPECT_EQ(manager->SetVolume(1000), -1);
     EXPECT_EQ(AudioTestLogCount(), 0u);
     manager->Destroy();
+    delete manager;
+    manager = nullptr;
     EXPECT_EQ(LogLines("Release segment").size(), 3u); // the three loaded before it
     EXPECT_EQ(LogLines("Release performance").size(), 0u);
 }
