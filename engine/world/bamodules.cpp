@@ -1,4 +1,4 @@
-// bamodules.cpp - open and close of the world-layer modules that so far only
+// bamodules.cpp - open and close of the world-layer modules that only
 // record their block offset and count their instances.
 #include "world/bamodules.h"
 
@@ -22,7 +22,5 @@
     }
 
 COUNTINGMODULE(sectorModule, _gpSectorOpen, _gpSectorClose)
-COUNTINGMODULE(worldModule, WorldOpen, WorldClose)
 COUNTINGMODULE(binWorldModule, _gpBinaryWorldOpen, _gpBinaryWorldClose)
-COUNTINGMODULE(worldObjModule, WorldObjectOpen, WorldObjectClose)
 COUNTINGMODULE(usageFlagModule, _gpD3D9UsageFlagOpen, _gpD3D9UsageFlagClose)
