@@ -9,6 +9,7 @@
 #include "world/baclump.h"
 #include "world/bamodules.h"
 #include "world/baworldplugin.h"
+#include "world/baworobj.h"
 
 // Module state (the clump module owns the free list).
 GePluginRegistry atomicTKList = GEPLUGINREGISTRYINIT(sizeof(GpAtomic));
@@ -105,7 +106,9 @@ GpAtomic *GpAtomicSetGeometry(GpAtomic *atomic, GpGeometry *geometry, GeUInt32 f
         return atomic;
     if (geometry)
         atomic->boundingSphere = geometry->morphTargets[0].boundingSphere;
-    // Atomics belong to no world yet, so no frame needs marking for one.
+    // A new sphere places the atomic in its world's sectors again.
+    if (GpAtomicGetFrame(atomic) && GpAtomicGetWorld(atomic))
+        GeFrameUpdateObjects(GpAtomicGetFrame(atomic));
     return atomic;
 }
 

@@ -13,7 +13,6 @@
 #define gpUNLOCKSCRATCHHINT (geMEMHINTTEMPORARY | gpID_GEOMETRYMODULE)
 
 static BOOL UnlockFillBuildMesh(GpGeometry *geometry, GpBuildMesh *buildMesh);
-static GeUInt16 DistinctIndex(const void **values, GeUInt16 *count, const void *value);
 
 GpGeometry *GpGeometryLock(GpGeometry *geometry, GeUInt32 lockMode)
 {
@@ -124,9 +123,9 @@ static BOOL UnlockFillBuildMesh(GpGeometry *geometry, GpBuildMesh *buildMesh)
         GpMaterial *material = geometry->matList.materials[triangle->matIndex];
         GeTexture *texture = material->texture;
         const void *raster = texture ? (const void *)GeTextureGetRaster(texture) : NULL;
-        GeUInt16 textureIndex = DistinctIndex(textures, &numTextures, texture);
-        GeUInt16 rasterIndex = DistinctIndex(rasters, &numRasters, raster);
-        GeUInt16 pipelineIndex = DistinctIndex(pipelines, &numPipelines, material->pipeline);
+        GeUInt16 textureIndex = _gpBuildMeshDistinctIndex(textures, &numTextures, texture);
+        GeUInt16 rasterIndex = _gpBuildMeshDistinctIndex(rasters, &numRasters, raster);
+        GeUInt16 pipelineIndex = _gpBuildMeshDistinctIndex(pipelines, &numPipelines, material->pipeline);
         if (!_gpBuildMeshAddTriangle(buildMesh, material, triangle->vertIndex[0],
                                      triangle->vertIndex[1], triangle->vertIndex[2],
                                      triangle->matIndex, textureIndex, rasterIndex,
@@ -144,7 +143,7 @@ static BOOL UnlockFillBuildMesh(GpGeometry *geometry, GpBuildMesh *buildMesh)
 
 // The position of value among the count values, appended when absent. There
 // are never more distinct values than materials, which the arrays hold.
-static GeUInt16 DistinctIndex(const void **values, GeUInt16 *count, const void *value)
+GeUInt16 _gpBuildMeshDistinctIndex(const void **values, GeUInt16 *count, const void *value)
 {
     for (GeUInt16 i = 0; i < *count; i++)
     {

@@ -106,6 +106,10 @@ GpBuildMesh *_gpBuildMeshAddTriangle(GpBuildMesh *buildMesh, GpMaterial *materia
                                      GeInt32 vert1, GeInt32 vert2, GeInt32 vert3,
                                      GeUInt16 matIndex, GeUInt16 textureIndex,
                                      GeUInt16 rasterIndex, GeUInt16 pipelineIndex);
+// The position of value among the count values, appended when absent: the
+// sort keys of unlock. The caller's array holds one slot per material, and
+// there are never more distinct values than materials.
+GeUInt16 _gpBuildMeshDistinctIndex(const void **values, GeUInt16 *count, const void *value);
 
 void *_gpMeshOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_gpMeshClose(void *instance, GeInt32 offset, GeInt32 size);

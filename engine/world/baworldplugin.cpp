@@ -8,12 +8,11 @@
 #include "geengine.h"
 #include "world/baclump.h"
 #include "world/bageomet.h"
-#include "world/bageostream.h"
-#include "world/baclumpstream.h"
 #include "world/bamateri.h"
-#include "world/bamatstream.h"
 #include "world/bamesh.h"
 #include "world/bamodules.h"
+#include "world/baworld.h"
+#include "world/baworobj.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 
 struct WorldModule
@@ -35,8 +34,6 @@ static const WorldModule worldModules[] = {
     {0, gpID_BINWORLDMODULE, _gpBinaryWorldOpen, _gpBinaryWorldClose},
 };
 
-static BOOL WorldObjRegisterExtensions(void);
-
 BOOL GpWorldPluginAttach(void)
 {
     // Every module is registered whatever the others' results.
@@ -49,33 +46,9 @@ BOOL GpWorldPluginAttach(void)
     }
     if (!ok)
         return FALSE;
-    if (!WorldObjRegisterExtensions())
+    if (!_gpWorldObjRegisterExtensions())
         return FALSE;
     if (!_gpClumpRegisterExtensions())
         return FALSE;
     return _gxWorldDevicePluginAttach();
-}
-
-// ---------------------------------------------------------------------------
-// Internal helpers
-
-// The world-object module, then the extension data the world layer keeps on
-// other types: meshes on geometries, render rights on atomics and materials. Every registration is made.
-static BOOL WorldObjRegisterExtensions(void)
-{
-    BOOL ok = GeEngineRegisterPlugin((GeInt32)sizeof(GpWorldObjGlobals), gpID_WORLDOBJMODULE,
-                                     WorldObjectOpen, WorldObjectClose) >= 0;
-    ok = GpGeometryRegisterPlugin(0, gpID_MESHPLUGIN, NULL, NULL, NULL) >= 0 && ok;
-    ok = GpGeometryRegisterPluginStream(gpID_MESHPLUGIN, _gpGeometryMeshRead,
-                                        _gpGeometryMeshWrite, _gpGeometryMeshSize) >= 0 &&
-         ok;
-    ok = GpAtomicRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
-    ok = GpAtomicRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadAtomicRights,
-                                      _gpWriteAtomicRights, _gpSizeAtomicRights) >= 0 &&
-         ok;
-    ok = GpMaterialRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
-    ok = GpMaterialRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadMaterialRights,
-                                        _gpWriteMaterialRights, _gpSizeMaterialRights) >= 0 &&
-         ok;
-    return ok;
 }

@@ -8,6 +8,7 @@
 #include "world/baworldplugin.h"
 #include "world/pipe/p2/bapipew.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "worldd3d9fixture.h"
 
 namespace
@@ -51,6 +52,52 @@ TEST_F(ClumpDrawTest, ATexturedClumpReadFromItsFileMatchesItsPicture)
     EXPECT_EQ(Count(calls, "VertexBuffer::Lock"), 0);
     EXPECT_EQ(Count(calls, "IndexBuffer::Lock"), 0);
     EXPECT_GT(Count(calls, "DrawIndexedPrimitive"), 0);
+    GpClumpDestroy(clump);
+}
+
+// Marks the clump's shared geometry's positions dynamic before its first draw.
+GpAtomic *FirstAtomic(GpAtomic *atomic, void *data)
+{
+    *(GpAtomic **)data = atomic;
+    return NULL;
+}
+
+TEST_F(ClumpDrawTest, DynamicPositionsRewriteOnlyTheirStreamAndSurviveADeviceReset)
+{
+    GpClump *clump = BuildBoxClump();
+    GpAtomic *atomic = nullptr;
+    GpClumpForAllAtomics(clump, FirstAtomic, &atomic);
+    GpGeometry *geometry = GpAtomicGetGeometry(atomic);
+    GpD3D9GeometrySetUsageFlags(geometry, gpD3D9USAGEDYNAMICPOSITIONS);
+    DrawFrame(clump);
+    expectMatchesReference(Presented(), "world_box_clump");
+    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(geometry->repEntry);
+    EXPECT_FALSE(header->vertexStream[0].managed);
+    EXPECT_EQ(header->vertexStream[0].elementFlags, gpGEOMETRYLOCKPOSITIONS);
+    EXPECT_TRUE(header->vertexStream[1].managed);
+
+    D3D9TestSetScrambleDiscard(TRUE);
+    GpGeometryLock(geometry, gpGEOMETRYLOCKPOSITIONS);
+    GpGeometryUnlock(geometry);
+    LogClear();
+    DrawFrame(clump);
+    std::vector<std::string> locks;
+    for (const std::string &line : LogLines())
+        if (line.compare(0, 18, "VertexBuffer::Lock") == 0)
+            locks.push_back(line);
+    ASSERT_EQ(locks.size(), 1u);
+    EXPECT_NE(locks[0].find("0x2800"), std::string::npos) << locks[0];
+    expectMatchesReference(Presented(), "world_box_clump");
+
+    reports.Clear();
+    D3D9TestLoseDevice(_GeD3DDevice);
+    D3D9TestRestoreDevice(_GeD3DDevice);
+    Begin({40, 40, 60, 255});
+    Show();
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "D3D9WorldRestoreCallback", "Num Geometries Updated: 1"));
+    DrawFrame(clump);
+    expectMatchesReference(Presented(), "world_box_clump");
+    D3D9TestSetScrambleDiscard(FALSE);
     GpClumpDestroy(clump);
 }
 

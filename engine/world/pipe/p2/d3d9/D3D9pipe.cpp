@@ -27,6 +27,7 @@ struct Triangle
 };
 
 GeUInt32 ObjectNumTriangles(void *object, GeUInt8 type);
+GeUInt32 TriListIndexCount(const GeUInt16 *strip, GeUInt32 numIndices);
 D3DPRIMITIVETYPE PrimTypeFromMeshHeader(const GpMeshHeader *meshHeader);
 GeUInt32 NumPrimitives(D3DPRIMITIVETYPE primType, GeUInt32 numIndices);
 } // namespace
@@ -82,10 +83,14 @@ GeResEntry *_gxD3D9Instance(void *object, void *owner, GeUInt8 type, GeResEntry 
                               "indices.",
                               (int)(header->totalNumIndex - 3 * triangles));
                     convert = TRUE;
-                    header->totalNumIndex = 3 * triangles;
+                    // Sized by the windows the conversion keeps, which the
+                    // triangle count does not bound.
+                    header->totalNumIndex = 0;
+                    for (GeUInt32 i = 0; i < meshHeader->meshCount; i++)
+                        header->totalNumIndex += TriListIndexCount(meshes[i].indices, meshes[i].numIndices);
                 }
             }
-            if (GeD3D9IndexBufferCreate(header->totalNumIndex, &header->indexBuffer) &&
+            if (header->totalNumIndex && GeD3D9IndexBufferCreate(header->totalNumIndex, &header->indexBuffer) &&
                 FAILED(header->indexBuffer->Lock(0, 0, (void **)&lockedIndices, 0)))
             {
                 header->indexBuffer->Release();
@@ -277,6 +282,16 @@ GeUInt32 ObjectNumTriangles(void *object, GeUInt8 type)
     if (type == gxD3D9OBJECTATOMIC && object && ((GpAtomic *)object)->geometry)
         return (GeUInt32)((GpAtomic *)object)->geometry->numTriangles;
     return 0x55555555u;
+}
+
+// The indices _geD3D9ConvertToTriList writes for a strip.
+GeUInt32 TriListIndexCount(const GeUInt16 *strip, GeUInt32 numIndices)
+{
+    GeUInt32 count = 0;
+    for (GeUInt32 i = 0; i + 2 < numIndices; i++)
+        if (strip[i] != strip[i + 1] && strip[i + 1] != strip[i + 2] && strip[i] != strip[i + 2])
+            count += 3;
+    return count;
 }
 
 D3DPRIMITIVETYPE PrimTypeFromMeshHeader(const GpMeshHeader *meshHeader)

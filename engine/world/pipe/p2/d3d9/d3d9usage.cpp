@@ -109,7 +109,11 @@ void _gpD3D9DynamicGeometryListClose(void)
 BOOL _gxWorldDevicePluginAttach(void)
 {
     const BOOL ok = _gpD3D9UsageFlagPluginAttach();
-    previousRestoreCallback = _geD3D9DeviceGetRestoreCallback();
+    // Attaching again for a later engine run must not chain the callback to
+    // itself.
+    const GeD3D9DeviceCallback previous = _geD3D9DeviceGetRestoreCallback();
+    if (previous != D3D9WorldRestoreCallback)
+        previousRestoreCallback = previous;
     _geD3D9DeviceSetRestoreCallback(D3D9WorldRestoreCallback);
     return ok;
 }
