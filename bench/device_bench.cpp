@@ -200,18 +200,18 @@ void BM_DrawSphere(benchmark::State& state)
 }
 BENCHMARK(BM_DrawSphere)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
 
-// The same draw through the general span routine (an alpha test that always
-// passes moves the state off the common path).
+// The same draw through the general span routine (a colour write mask that
+// leaves out the alpha an X8R8G8B8 target does not keep moves the state off
+// the common path, and draws the same picture).
 void BM_DrawSphereGeneralSpan(benchmark::State& state)
 {
     Scene& s = scene();
     sw::setWorkerCount(1);
-    s.pixels.alphaTest = true;
-    s.pixels.alphaFunc = D3DCMP_ALWAYS;
+    s.pixels.colorWriteMask = D3DCOLORWRITEENABLE_RED | D3DCOLORWRITEENABLE_GREEN | D3DCOLORWRITEENABLE_BLUE;
     sw::choosePixelRoutine(s.pixels);
     sw::PrimitiveAssembler assembler;
     for (auto _ : state) s.draw(assembler);
-    s.pixels.alphaTest = false;
+    s.pixels.colorWriteMask = 0xF;
     sw::choosePixelRoutine(s.pixels);
     sw::setWorkerCount(0);
 }

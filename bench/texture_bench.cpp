@@ -2,6 +2,13 @@
 // 800 x 600 RGBA picture on the Direct3D 9 driver and the software device
 // (find the file, decode it, choose the raster, convert and upload), against
 // libpng's simplified API decoding the same file to RGBA in the same run.
+// Each texture read allocates its image and the device's storage afresh while
+// libpng decodes into one buffer, so with the C library's default heap the
+// page faults of freshly mapped memory weigh on the engine's side; a heap that
+// keeps freed memory, as a running game's does, shows the work itself:
+//
+//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432 \
+//       PILOTUMBO_HEADLESS=1 bench/texture_bench
 #include <benchmark/benchmark.h>
 
 #include <png.h>

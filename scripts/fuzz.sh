@@ -42,10 +42,12 @@ run_target() {
   local target=$1
   local corpus=$BUILD/corpus/$target crashes=$BUILD/crashes/$target
   mkdir -p "$corpus" "$crashes"
+  local dictionary=fuzz/chunks.dict
+  [ -f "fuzz/targets/$target.dict" ] && dictionary=fuzz/targets/$target.dict
   "$BUILD/fuzz/fuzz_replay_$target" --write-seeds "$corpus/seeds" >/dev/null
   # New inputs go to the first folder; the seeds are read from the second.
   PILOTUMBO_HEADLESS=1 "$BUILD/fuzz/fuzz_$target" "$corpus" "$corpus/seeds" \
-      -dict=fuzz/chunks.dict -max_total_time="$SECONDS_EACH" -timeout=10 \
+      -dict="$dictionary" -max_total_time="$SECONDS_EACH" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" \
       >"$BUILD/$target.log" 2>&1 || true
 }

@@ -1,7 +1,8 @@
 # Installs, with apt-get, the Debian packages the build and the tests need that
 # are not installed yet. Sourced by run.sh and test.sh.
 PACKAGES="g++ make cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
-          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth"
+          libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
+          libfluidsynth-dev fluid-soundfont-gm"
 
 install_missing_packages() {
     local missing="" p

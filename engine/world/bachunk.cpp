@@ -1,7 +1,9 @@
-// bachunk.cpp - the world readers' chunk search.
+// bachunk.cpp - the world readers' chunk search and body reading.
 #include "world/bachunk.h"
 
+#include "geengine.h"
 #include "plcore/gechunk.h"
+#include "world/baworldplugin.h"
 #include "world/baworlderr.h"
 
 BOOL _gpStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut)
@@ -27,4 +29,43 @@ BOOL _gpStreamDiscard(GeStream *stream, GeUInt32 bytes)
         bytes -= step;
     }
     return TRUE;
+}
+
+GeUInt8 *_gpStreamReadBody(GeStream *stream, GeUInt32 length)
+{
+    // The block starts small and doubles only while data keeps coming.
+    const GeUInt32 firstStep = 4096;
+    GeUInt32 capacity = length < firstStep ? length : firstStep;
+    GeUInt8 *block = (GeUInt8 *)GeMalloc(capacity ? capacity : 1,
+                                         geMEMHINTTEMPORARY | gpID_GEOMETRYMODULE);
+    if (!block)
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)capacity);
+        return NULL;
+    }
+    for (GeUInt32 read = 0; read < length;)
+    {
+        if (read == capacity)
+        {
+            capacity = length - capacity < capacity ? length : capacity * 2;
+            GeUInt8 *grown = (GeUInt8 *)GeRealloc(block, capacity,
+                                                  geMEMHINTTEMPORARY | gpID_GEOMETRYMODULE);
+            if (!grown)
+            {
+                GeFree(block);
+                GPWORLDERROR(E_GE_NOMEM, (GeInt32)capacity);
+                return NULL;
+            }
+            block = grown;
+        }
+        GeUInt32 got = GeStreamRead(stream, block + read, capacity - read);
+        read += got;
+        if (read < capacity && read < length)
+        {
+            GeFree(block);
+            GPWORLDERROR(E_GE_READ);
+            return NULL;
+        }
+    }
+    return block;
 }

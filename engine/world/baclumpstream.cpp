@@ -43,6 +43,7 @@ static BOOL ClumpReadLights(GeStream *stream, GpClump *clump, const GeFrameList 
                             GeInt32 numLights);
 static BOOL ClumpReadCameras(GeStream *stream, GpClump *clump, const GeFrameList *frameList,
                              GeInt32 numCameras);
+static BOOL GeometryListGrow(GpGeometryList *geomList, GeInt32 numGeoms);
 static GeFrame *ReadFrameIndex(GeStream *stream, const GeFrameList *frameList);
 static BOOL ReadRefused(void);
 
@@ -251,17 +252,10 @@ static BOOL ClumpReadGeometryList(GeStream *stream, GpGeometryList *geomList)
                         : 0;
     if (numGeoms < 0 || (GeUInt64)numGeoms > room / geCHUNKHEADERSIZE)
         return ReadRefused();
-    if (numGeoms == 0)
-        return TRUE;
-    size_t bytes = sizeof(GpGeometry *) * (size_t)numGeoms;
-    geomList->geometries = (GpGeometry **)GeMalloc(bytes, gpGEOMETRYLISTHINT);
-    if (!geomList->geometries)
-    {
-        GPWORLDERROR(E_GE_NOMEM, (GeInt32)bytes);
-        return FALSE;
-    }
     for (GeInt32 i = 0; i < numGeoms; i++)
     {
+        if (!GeometryListGrow(geomList, numGeoms))
+            return FALSE;
         GeUInt32 length;
         if (!_gpStreamFindChunk(stream, gpID_GEOMETRY, &length))
             return FALSE;
@@ -270,6 +264,31 @@ static BOOL ClumpReadGeometryList(GeStream *stream, GpGeometryList *geomList)
             return FALSE;
         geomList->geometries[geomList->numGeoms++] = geometry;
     }
+    return TRUE;
+}
+
+// Room for one more geometry: the array doubles (up to the count) as
+// geometries are read, so that a count the file does not back never sizes
+// it.
+static BOOL GeometryListGrow(GpGeometryList *geomList, GeInt32 numGeoms)
+{
+    GeInt32 filled = geomList->numGeoms;
+    if (filled & (filled - 1))
+        return TRUE; // not a power of two: the array has room
+    GeInt32 grown = filled ? filled * 2 : 1;
+    if (grown > numGeoms)
+        grown = numGeoms;
+    if (grown == filled)
+        return TRUE;
+    size_t bytes = sizeof(GpGeometry *) * (size_t)grown;
+    GpGeometry **geometries = (GpGeometry **)GeRealloc(geomList->geometries, bytes,
+                                                       gpGEOMETRYLISTHINT);
+    if (!geometries)
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)bytes);
+        return FALSE;
+    }
+    geomList->geometries = geometries;
     return TRUE;
 }
 

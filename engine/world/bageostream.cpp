@@ -28,6 +28,7 @@ static BOOL GeometryWriteArrays(const GpGeometry *geometry, GeStream *stream);
 static BOOL GeometryWriteMorphTargets(const GpGeometry *geometry, GeStream *stream);
 static void GeometryReportUnsorted(GeStream *stream);
 static BOOL ReadRefused(void);
+static GpGeometry *GeometryReadStruct(GeStream *stream, GeUInt32 length);
 
 // ---------------------------------------------------------------------------
 // Reading
@@ -38,34 +39,28 @@ GpGeometry *GpGeometryStreamRead(GeStream *stream)
     GeUInt32 length;
     if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
         return NULL;
-    GpGeometryChunkInfo info;
-    if (length < sizeof(info))
+    if (length < sizeof(GpGeometryChunkInfo))
     {
         ReadRefused();
         return NULL;
     }
-    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, sizeof(info)))
+    // The struct is read whole first: its counts then size the geometry
+    // against data that exists, not against a length a file may claim.
+    GeUInt8 *body = _gpStreamReadBody(stream, length);
+    if (!body)
         return NULL;
-    if (!GeometryInfoFits(&info, length))
-    {
-        ReadRefused();
-        return NULL;
-    }
-
-    GpGeometry *geometry = GpGeometryCreate(info.numVertices, info.numTriangles, info.format);
+    GeMemory memory = {body, length};
+    GeStream *structStream = GeStreamOpen(geSTREAMMEMORY, geSTREAMREAD, &memory);
+    GpGeometry *geometry = structStream ? GeometryReadStruct(structStream, length) : NULL;
+    if (structStream)
+        GeStreamClose(structStream, NULL);
+    GeFree(body);
     if (!geometry)
         return NULL;
-    GeUInt64 consumed = sizeof(info);
-    BOOL ok = info.numMorphTargets == 1 ||
-              GpGeometryAddMorphTargets(geometry, info.numMorphTargets - 1) >= 0;
-    ok = ok && GeometryReadArrays(stream, geometry, &consumed) &&
-         GeometryReadMorphTargets(stream, geometry, &consumed, length);
-    if (ok && consumed < length)
-        ok = GeStreamSkip(stream, (GeUInt32)(length - consumed)) != NULL;
 
     GeUInt32 matListLength;
-    ok = ok && _gpStreamFindChunk(stream, gpID_MATLIST, &matListLength) &&
-         _gpMaterialListStreamRead(stream, &geometry->matList);
+    BOOL ok = _gpStreamFindChunk(stream, gpID_MATLIST, &matListLength) &&
+              _gpMaterialListStreamRead(stream, &geometry->matList);
     if (ok && !(geometry->flags & gpGEOMETRYNATIVEDATA))
     {
         for (GeInt32 t = 0; ok && t < geometry->numTriangles; t++)
@@ -228,6 +223,34 @@ GeInt32 _gpGeometryMeshSize(const void *object, GeInt32 offset, GeInt32 size)
 // ---------------------------------------------------------------------------
 // Internal helpers
 
+// The struct from its copy in memory: the chunk info, the geometry made
+// for it, its arrays and its morph targets; NULL (the geometry destroyed)
+// when any of it is refused.
+static GpGeometry *GeometryReadStruct(GeStream *stream, GeUInt32 length)
+{
+    GpGeometryChunkInfo info;
+    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, sizeof(info)))
+        return NULL;
+    if (!GeometryInfoFits(&info, length))
+    {
+        ReadRefused();
+        return NULL;
+    }
+    GpGeometry *geometry = GpGeometryCreate(info.numVertices, info.numTriangles, info.format);
+    if (!geometry)
+        return NULL;
+    GeUInt64 consumed = sizeof(info);
+    if ((info.numMorphTargets > 1 &&
+         GpGeometryAddMorphTargets(geometry, info.numMorphTargets - 1) < 0) ||
+        !GeometryReadArrays(stream, geometry, &consumed) ||
+        !GeometryReadMorphTargets(stream, geometry, &consumed, length))
+    {
+        GpGeometryDestroy(geometry);
+        return NULL;
+    }
+    return geometry;
+}
+
 // Records E_GE_READ for data the reader refuses; FALSE.
 static BOOL ReadRefused(void)
 {
@@ -248,6 +271,11 @@ static BOOL GeometryInfoFits(const GpGeometryChunkInfo *info, GeUInt32 length)
     GeUInt64 needed = sizeof(*info) + gpMORPHRECORDSIZE * (GeUInt64)info->numMorphTargets;
     if (!(info->format & gpGEOMETRYNATIVEDATA))
     {
+        // Every target stores the positions (and normals) the geometry has.
+        GeUInt64 arrays = 12 * numVertices;
+        if (info->format & gpGEOMETRYVERTEXNORMALS)
+            arrays *= 2;
+        needed += arrays * (GeUInt64)info->numMorphTargets;
         // Triangles are only stored with vertices to index.
         if (numVertices == 0 && info->numTriangles > 0)
             return FALSE;
@@ -310,7 +338,7 @@ static BOOL GeometryReadArrays(GeStream *stream, GpGeometry *geometry, GeUInt64 
     return TRUE;
 }
 
-// Each target's record, then its positions and normals, which must be
+// Each target's record, then its positions and normals, which must be the
 // arrays the geometry has and must lie within the struct.
 static BOOL GeometryReadMorphTargets(GeStream *stream, GpGeometry *geometry,
                                      GeUInt64 *consumed, GeUInt32 length)
@@ -328,15 +356,11 @@ static BOOL GeometryReadMorphTargets(GeStream *stream, GpGeometry *geometry,
         BOOL hasVertices = record[4] != 0;
         BOOL hasNormals = record[5] != 0;
         GeUInt64 arrays = (hasVertices ? arrayBytes : 0) + (hasNormals ? arrayBytes : 0);
-        if (!(sphere.radius >= 0.0f) || (hasVertices && !target->verts) ||
-            (hasNormals && !target->normals) || *consumed + arrays > length)
+        // A record names exactly the arrays the geometry has.
+        if (!(sphere.radius >= 0.0f) || hasVertices != (target->verts != NULL) ||
+            hasNormals != (target->normals != NULL) || *consumed + arrays > length)
             return ReadRefused();
         target->boundingSphere = sphere;
-        // Arrays the file does not supply are zero rather than as allocated.
-        if (!hasVertices && target->verts)
-            memset(target->verts, 0, arrayBytes);
-        if (!hasNormals && target->normals)
-            memset(target->normals, 0, arrayBytes);
         if (hasVertices && !GeStreamReadReal(stream, (GeReal *)target->verts, arrayBytes))
             return FALSE;
         if (hasNormals && !GeStreamReadReal(stream, (GeReal *)target->normals, arrayBytes))

@@ -49,8 +49,22 @@ void CEventDispatcher::Post(CEvent *event, float delay)
 
 void CEventDispatcher::Dispatch()
 {
-    // Due events leave the queue before any is handled, so that a handler
-    // may post delayed events of its own.
+    if (!m_Delayed.empty())
+    {
+        DispatchDelayed();
+    }
+    while (!m_Immediate.empty())
+    {
+        CEvent *event = m_Immediate.front();
+        m_Immediate.pop_front();
+        Handle(event);
+    }
+}
+
+// Due events leave the queue before any is handled, so that a handler may
+// post delayed events of its own.
+void CEventDispatcher::DispatchDelayed()
+{
     std::deque<CEvent *> due;
     for (auto it = m_Delayed.begin(); it != m_Delayed.end();)
     {
@@ -66,12 +80,6 @@ void CEventDispatcher::Dispatch()
     }
     for (CEvent *event : due)
     {
-        Handle(event);
-    }
-    while (!m_Immediate.empty())
-    {
-        CEvent *event = m_Immediate.front();
-        m_Immediate.pop_front();
         Handle(event);
     }
 }

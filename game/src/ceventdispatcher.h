@@ -29,6 +29,7 @@ public:
     void AdvanceClock(float seconds) { m_fClock += seconds; }
 
 private:
+    void DispatchDelayed();
     void Handle(CEvent *event);
 
     std::map<int, CEventHandler *> m_Handlers;

@@ -16,10 +16,15 @@ constexpr int kBandRows = 8;
 // Below these sizes a batch is cheaper to handle on the caller than to share out.
 constexpr int kParallelSetup = 256;
 constexpr int64_t kParallelPixels = 8192;
+// Primitives set up per claim.
+constexpr int kSetupSlice = 64;
 
 struct BatchJob {
     const RasterBatch* batch;
-    std::atomic<int> setUp{0};          // workers done with their setup slice
+    int regions = 1;                    // a power of two: band b is in region b & (regions - 1)
+    std::atomic<int> nextSetup{0};      // first primitive no worker has claimed for setup
+    std::atomic<int> setUp{0};          // primitives set up
+    std::atomic<int> nextRegion{0};     // first region no worker has claimed
 };
 
 PrimitiveSetup* slot(const RasterBatch& b, int i)
@@ -54,47 +59,58 @@ int64_t setupRange(const RasterBatch& b, int begin, int end)
     return pixels;
 }
 
-void setupSlice(const void* context, int worker, int workers, PixelScratch&)
+// Draws the bands of one region: every primitive in order over the region's
+// rows only, so each pixel is drawn by one worker in primitive order.
+void drawRegion(const RasterBatch& b, int region, int regions, PixelScratch& scratch)
 {
-    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
-    int count = job.batch->count;
-    int per = (count + workers - 1) / workers;
-    int begin = per * worker, end = begin + per < count ? begin + per : count;
-    if (begin < end) setupRange(*job.batch, begin, end);
-}
-
-// Setup slice, then (once every worker has set up its slice) the worker's
-// bands: one job, so the workers are woken once per batch.
-void setupAndDraw(const void* context, int worker, int workers, PixelScratch& scratch);
-
-void drawRows(const void* context, int worker, int workers, PixelScratch& scratch)
-{
-    const RasterBatch& b = *static_cast<const BatchJob*>(context)->batch;
     for (int i = 0; i < b.count; ++i) {
         RasterBatch::Rows rows = b.rows[i];
         if (rows.first > rows.last) continue;
-        if (workers == 1) {
+        if (regions == 1) {
             rasterizeRows(*slot(b, i), rows.first, rows.last + 1, b.span, b.context, &scratch);
             continue;
         }
         int firstBand = rows.first / kBandRows, lastBand = rows.last / kBandRows;
-        // The first band at or after firstBand that belongs to this worker.
-        int band = firstBand + ((worker - firstBand % workers) + workers) % workers;
-        for (; band <= lastBand; band += workers)
+        // The first band at or after firstBand that belongs to the region.
+        for (int band = firstBand + ((region - firstBand) & (regions - 1)); band <= lastBand; band += regions)
             rasterizeRows(*slot(b, i), band * kBandRows, (band + 1) * kBandRows, b.span, b.context, &scratch);
     }
 }
 
+// Regions claimed one at a time until none is left.
+void drawRegions(const void* context, int, int, PixelScratch& scratch)
+{
+    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
+    for (int r = job.nextRegion.fetch_add(1); r < job.regions; r = job.nextRegion.fetch_add(1))
+        drawRegion(*job.batch, r, job.regions, scratch);
+}
+
+// Setup slices, claimed until none is left; then (once every primitive is set
+// up) regions: one job, so the workers are woken once per batch.
 void setupAndDraw(const void* context, int worker, int workers, PixelScratch& scratch)
 {
     BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
-    setupSlice(context, worker, workers, scratch);
-    job.setUp.fetch_add(1, std::memory_order_acq_rel);
-    // Every worker of this job is awake, so the wait is short; yield now and
-    // then in case the machine has fewer cores free than workers.
-    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < workers; ++spins)
+    const RasterBatch& b = *job.batch;
+    for (int begin = job.nextSetup.fetch_add(kSetupSlice); begin < b.count;
+         begin = job.nextSetup.fetch_add(kSetupSlice)) {
+        int end = begin + kSetupSlice < b.count ? begin + kSetupSlice : b.count;
+        setupRange(b, begin, end);
+        job.setUp.fetch_add(end - begin, std::memory_order_acq_rel);
+    }
+    // The last slices are in other workers' hands: a short wait, yielding now
+    // and then in case their processors are busy with other work.
+    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < b.count; ++spins)
         if ((spins & 63) == 63) std::this_thread::yield();
-    drawRows(context, worker, workers, scratch);
+    drawRegions(context, worker, workers, scratch);
+}
+
+// Four regions per worker, so that a worker the system holds back holds back
+// little of the picture.
+int regionsFor(int workers)
+{
+    int regions = 1;
+    while (regions < 4 * workers) regions *= 2;
+    return regions;
 }
 
 }  // namespace
@@ -107,12 +123,15 @@ void drawBatch(const RasterBatch& batch)
     int workers = workerCount();
     if (workers == 1 || batch.count < kParallelSetup) {
         int64_t pixels = setupRange(batch, 0, batch.count);
-        if (workers == 1 || pixels < kParallelPixels)
-            drawRows(&job, 0, 1, callerScratch());
-        else
-            runJob(drawRows, &job);
+        if (workers == 1 || pixels < kParallelPixels) {
+            drawRegion(batch, 0, 1, callerScratch());
+            return;
+        }
+        job.regions = regionsFor(workers);
+        runJob(drawRegions, &job);
         return;
     }
+    job.regions = regionsFor(workers);
     runJob(setupAndDraw, &job);
 }
 

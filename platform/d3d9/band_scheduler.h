@@ -1,11 +1,12 @@
 // band_scheduler.h - sets up and draws batches of primitives on several
-// cores for the software Direct3D 9 device. First the workers set up equal
-// slices of the batch side by side (each primitive into its own slot, so the
-// order stays the primitives' order). Then the screen is cut into bands of
-// rows; band b belongs to worker b mod N, and each worker walks every
-// primitive in order over its own rows only. A pixel is therefore always
-// drawn by one worker, in primitive order, and the picture is the same with
-// any number of workers. Small batches stay on the calling thread.
+// cores for the software Direct3D 9 device. First the workers set up the
+// batch in small slices, whoever comes taking the next (each primitive into
+// its own slot, so the order stays the primitives' order). Then the screen's
+// bands of rows are dealt into regions (band b into region b mod R); a worker
+// takes the next region and walks every primitive in order over that
+// region's rows only. A pixel is therefore always drawn by one worker, in
+// primitive order, and the picture is the same with any number of workers
+// and whichever worker draws what. Small batches stay on the calling thread.
 #ifndef PLATFORM_D3D9_BAND_SCHEDULER_H
 #define PLATFORM_D3D9_BAND_SCHEDULER_H
 

@@ -7,6 +7,7 @@
 #include "draw.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <vector>
 
@@ -81,9 +82,11 @@ struct VertexJob {
     float* out;
     float* pointSizes;
     PrimitiveAssembler* assembler;
+    mutable std::atomic<uint32_t> next{0};  // first vertex no worker has claimed
 };
 
 constexpr uint32_t kParallelVertices = 4096;
+constexpr uint32_t kVertexSlice = 1024;
 
 // Vertices [vertex, vertex + n) of the input into processed slots [slot, slot + n).
 void processRun(const VertexJob& job, uint32_t vertex, uint32_t slot, uint32_t n)
@@ -95,19 +98,20 @@ void processRun(const VertexJob& job, uint32_t vertex, uint32_t slot, uint32_t n
         processVertices(*job.setup, *job.input, vertex, n, out, job.pointSizes ? job.pointSizes + slot : nullptr);
 }
 
-void processSlice(const void* context, int worker, int workers, PixelScratch&)
+// Runs of kVertexSlice vertices, claimed until none is left.
+void processSlice(const void* context, int, int, PixelScratch&)
 {
     const VertexJob& job = *static_cast<const VertexJob*>(context);
-    uint32_t per = (job.count + uint32_t(workers) - 1) / uint32_t(workers);
-    uint32_t begin = per * uint32_t(worker);
-    if (begin >= job.count) return;
-    uint32_t n = std::min(per, job.count - begin);
-    if (job.numbers) {
-        for (uint32_t k = begin; k < begin + n; ++k) processRun(job, job.numbers[k], k, 1);
-    } else {
-        processRun(job, job.first + begin, begin, n);
+    for (uint32_t begin = job.next.fetch_add(kVertexSlice); begin < job.count;
+         begin = job.next.fetch_add(kVertexSlice)) {
+        uint32_t n = std::min(kVertexSlice, job.count - begin);
+        if (job.numbers) {
+            for (uint32_t k = begin; k < begin + n; ++k) processRun(job, job.numbers[k], k, 1);
+        } else {
+            processRun(job, job.first + begin, begin, n);
+        }
+        job.assembler->mapVertices(begin, n);
     }
-    job.assembler->mapVertices(begin, n);
 }
 
 void assemble(PrimitiveAssembler& a, D3DPRIMITIVETYPE type, uint32_t primitives, const uint32_t* v)

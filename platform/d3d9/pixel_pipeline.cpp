@@ -1,11 +1,10 @@
 // pixel_pipeline.cpp - span routines and their choice (see pixel_pipeline.h).
 #include "pixel_pipeline.h"
 
-#include <algorithm>
-
 #include "depth_stencil.h"
 #include "output_merger.h"
 #include "platform/d3d9.h"
+#include "sampler_wide.h"
 #include "texture_stages.h"
 
 namespace sw {
@@ -36,8 +35,7 @@ inline void interpolateDepth(const PixelState& ps, const PrimitiveSetup& prim, i
     for (int i = 0; i < n; ++i) s.z[i] = quantizeDepth(z0 + zp[1] * float(i), ps.depthSteps, ps.depthStepSize);
 }
 
-void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
-                 void* scratch)
+void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1, void* scratch)
 {
     const PixelState& ps = *static_cast<const PixelState*>(context);
     PixelScratch& s = *static_cast<PixelScratch*>(scratch);
@@ -62,63 +60,80 @@ void genericSpan(const void* context, const PrimitiveSetup& prim, int y, int x0,
     }
 }
 
+void genericSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void* scratch)
+{
+    for (int k = 0; k < count; ++k) genericRow(context, prim, spans[k].y, spans[k].x0, spans[k].x1, scratch);
+}
+
 // Where the alpha of the common state comes from.
 enum AlphaSource { kAlphaTexture, kAlphaDiffuse, kAlphaProduct };
-
-// Float in [0, 1] to 0..255, rounded; branch-free so that loops vectorise.
-inline uint32_t toByte(float c)
-{
-    return uint32_t(std::min(std::max(0.0f, c), 1.0f) * 255.0f + 0.5f);  // NaN gives 0
-}
-
-// Depth test of n pixels into s.mask; returns whether any passed.
-inline bool depthMask(const PixelState& ps, const float* row, int n, PixelScratch& s)
-{
-    int live = 0;
-    switch (ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS) {
-    case D3DCMP_LESSEQUAL:
-        for (int i = 0; i < n; ++i) live |= s.mask[i] = s.z[i] <= row[i];
-        break;
-    case D3DCMP_LESS:
-        for (int i = 0; i < n; ++i) live |= s.mask[i] = s.z[i] < row[i];
-        break;
-    default:
-        for (int i = 0; i < n; ++i) live |= s.mask[i] = compare(ps.depthFunc, s.z[i], row[i]) || !ps.depthTest;
-        break;
-    }
-    return live != 0;
-}
 
 // Blends the common routine does itself.
 enum BlendKind { kBlendNone, kBlendOver, kBlendAdd };
 
-// Source alpha over the destination, or added to it, in bytes.
+// compare() on four lanes of floats, or of integers 0..255.
+inline __m128 compare4(int func, __m128 a, __m128 b)
+{
+    switch (func) {
+    case D3DCMP_NEVER: return _mm_setzero_ps();
+    case D3DCMP_LESS: return _mm_cmplt_ps(a, b);
+    case D3DCMP_EQUAL: return _mm_cmpeq_ps(a, b);
+    case D3DCMP_LESSEQUAL: return _mm_cmple_ps(a, b);
+    case D3DCMP_GREATER: return _mm_cmpgt_ps(a, b);
+    case D3DCMP_NOTEQUAL: return _mm_cmpneq_ps(a, b);
+    case D3DCMP_GREATEREQUAL: return _mm_cmpge_ps(a, b);
+    default: return _mm_castsi128_ps(_mm_set1_epi32(-1));
+    }
+}
+
+inline __m128i compare4(int func, __m128i a, __m128i b)
+{
+    __m128i all = _mm_set1_epi32(-1);
+    switch (func) {
+    case D3DCMP_NEVER: return _mm_setzero_si128();
+    case D3DCMP_LESS: return _mm_cmplt_epi32(a, b);
+    case D3DCMP_EQUAL: return _mm_cmpeq_epi32(a, b);
+    case D3DCMP_LESSEQUAL: return _mm_xor_si128(_mm_cmpgt_epi32(a, b), all);
+    case D3DCMP_GREATER: return _mm_cmpgt_epi32(a, b);
+    case D3DCMP_NOTEQUAL: return _mm_xor_si128(_mm_cmpeq_epi32(a, b), all);
+    case D3DCMP_GREATEREQUAL: return _mm_xor_si128(_mm_cmplt_epi32(a, b), all);
+    default: return all;
+    }
+}
+
+// Source alpha over the destination, per channel (s * a + d * (255 - a) +
+// 127) / 255, on the 16-bit channels of two pixels.
+inline __m128i blendOverWide(__m128i src, __m128i dst)
+{
+    __m128i a = _mm_shufflehi_epi16(_mm_shufflelo_epi16(src, 0xFF), 0xFF);
+    __m128i ia = _mm_sub_epi16(_mm_set1_epi16(255), a);
+    __m128i x = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(src, a), _mm_mullo_epi16(dst, ia)), _mm_set1_epi16(127));
+    return _mm_srli_epi16(_mm_mulhi_epu16(x, _mm_set1_epi16(short(0x8081))), 7);  // x / 255 for x < 65536
+}
+
+// Four A8R8G8B8 colours blended onto the destination in bytes.
 template <BlendKind Blend>
-inline uint32_t blend32(uint32_t src, uint32_t dst)
+inline __m128i blend4(__m128i src, __m128i dst)
 {
     if (Blend == kBlendNone) return src;
-    uint32_t out = 0;
-    uint32_t a = src >> 24, ia = 255 - a;
-    for (int shift = 0; shift < 32; shift += 8) {
-        uint32_t sc = (src >> shift) & 255, dc = (dst >> shift) & 255;
-        uint32_t c = Blend == kBlendOver ? (sc * a + dc * ia + 127) / 255 : std::min(sc + dc, 255u);
-        out |= c << shift;
-    }
-    return out;
+    if (Blend == kBlendAdd) return _mm_adds_epu8(src, dst);
+    __m128i zero = _mm_setzero_si128();
+    __m128i lo = blendOverWide(_mm_unpacklo_epi8(src, zero), _mm_unpacklo_epi8(dst, zero));
+    __m128i hi = blendOverWide(_mm_unpackhi_epi8(src, zero), _mm_unpackhi_epi8(dst, zero));
+    return _mm_packus_epi16(lo, hi);
 }
 
 // The common state: Gouraud colour times one 2D texture, optional depth
 // test and write, optional alpha test, no blending or alpha-over or
-// additive blending, no fog or stencil, a 32-bit target. Arithmetic runs
-// over whole chunks in straight loops the compiler can vectorise; only
-// memory is touched per covered pixel.
+// additive blending, no fog or stencil, a 32-bit target. Four pixels at a
+// time in SSE2 registers; values are evaluated from each chunk's first pixel
+// as the general routine does, so the two give the same bits.
 template <AlphaSource Alpha, BlendKind Blend>
-void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
-                          void* scratch)
+void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void*)
 {
     const PixelState& ps = *static_cast<const PixelState*>(context);
-    PixelScratch& s = *static_cast<PixelScratch*>(scratch);
     const StageSetup& st = ps.stages[0];
+    const SamplerSetup& sampler = st.sampler;
     const int diffuse = ps.layout.diffuse, coords = st.coords;
     const float* zp = prim.plane(0);
     const float* qp = prim.plane(1);
@@ -127,77 +142,77 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, int y
     CoordGradients g;
     g.dqdx = qp[1], g.dqdy = qp[2];
     g.dx[0] = up[1], g.dy[0] = up[2], g.dx[1] = vp[1], g.dy[1] = vp[2], g.dx[2] = g.dy[2] = 0.0f;
-    uint32_t alphaOr = ps.colorLayout == kColorX8R8G8B8 ? 0xFF000000u : 0u;
-    float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
-    uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
-    const float steps = ps.depthSteps, stepSize = ps.depthStepSize;
-    float* w = s.w;
-    float* u = s.var[0];
-    float* v = s.var[1];
-    float* pr = s.current[0];
-    float* pg = s.current[1];
-    float* pb = s.current[2];
-    float* pa = s.current[3];
-    uint32_t* pixels = reinterpret_cast<uint32_t*>(s.temp[0]);
+    const TexelLevel& base = sampler.texture->levels[0][sampler.firstLevel];
+    const LodGradients4 lodGradients = prepareLod4(sampler, g, float(base.width), float(base.height));
+    const __m128i alphaOr = _mm_set1_epi32(ps.colorLayout == kColorX8R8G8B8 ? int(0xFF000000u) : 0);
+    const __m128 steps = _mm_set1_ps(ps.depthSteps), stepSize = _mm_set1_ps(ps.depthStepSize);
+    const int depthFunc = ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS;
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128i alphaRef = _mm_set1_epi32(ps.alphaRef);
+    const __m128 dz = _mm_set1_ps(zp[1]), dq = _mm_set1_ps(qp[1]), du = _mm_set1_ps(up[1]), dv = _mm_set1_ps(vp[1]);
+    const float* cp[4];
+    __m128 dc[4];
+    for (int c = 0; c < 4; ++c) {
+        cp[c] = prim.plane(2 + diffuse + c);
+        dc[c] = _mm_set1_ps(cp[c][1]);
+    }
 
-    for (int x = x0; x <= x1; x += kChunk) {
-        int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
-        float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
-        if (depthRow) {
-            float z0 = zp[0] + zp[1] * dx + zp[2] * dy, dz = zp[1];
-            for (int i = 0; i < n; ++i) {
-                float z = std::min(std::max(0.0f, z0 + dz * float(i)), 1.0f);  // NaN gives 0
-                s.z[i] = float(int32_t(z * steps + 0.5f)) * stepSize;
+    for (const Span* span = spans; span != spans + count; ++span) {
+        const int y = span->y, x0 = span->x0, x1 = span->x1;
+        float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
+        uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
+        for (int x = x0; x <= x1; x += kChunk) {
+            int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
+            float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
+            __m128 z0 = _mm_set1_ps(zp[0] + zp[1] * dx + zp[2] * dy);
+            __m128 q0 = _mm_set1_ps(qp[0] + qp[1] * dx + qp[2] * dy);
+            __m128 u0 = _mm_set1_ps(up[0] + up[1] * dx + up[2] * dy);
+            __m128 v0 = _mm_set1_ps(vp[0] + vp[1] * dx + vp[2] * dy);
+            __m128 c0[4];
+            for (int c = 0; c < 4; ++c) c0[c] = _mm_set1_ps(cp[c][0] + cp[c][1] * dx + cp[c][2] * dy);
+            for (int i = 0; i < n; i += 4) {
+                int m = n - i < 4 ? n - i : 4;
+                __m128 fi = _mm_add_ps(_mm_set1_ps(float(i)), laneOffsets());
+                __m128 pass = _mm_castsi128_ps(firstLanes(m));
+                __m128 z = _mm_setzero_ps(), stored = _mm_setzero_ps();
+                float* depthAt = depthRow ? depthRow + x + i : nullptr;
+                if (depthAt) {
+                    z = clamp01x4(_mm_add_ps(z0, _mm_mul_ps(dz, fi)));
+                    z = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, steps), half))), stepSize);
+                    stored = loadFloats(depthAt, m);
+                    pass = _mm_and_ps(pass, compare4(depthFunc, z, stored));
+                }
+                int live = _mm_movemask_ps(pass);
+                if (!live) continue;
+                __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
+                __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
+                __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
+                __m128 lod = sampler.needsLod ? lodOf4(lodGradients, u, v, w) : _mm_set1_ps(-1.0f);
+                __m128i t = sample2D4(sampler, u, v, lod, live);
+                __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w), k);
+                __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w), k);
+                __m128 b = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[2], _mm_mul_ps(dc[2], fi)), w), k);
+                __m128i outA;
+                if (Alpha == kAlphaTexture) {
+                    outA = _mm_srli_epi32(t, 24);
+                } else {
+                    __m128 a = _mm_mul_ps(_mm_add_ps(c0[3], _mm_mul_ps(dc[3], fi)), w);
+                    outA = toBytes4(Alpha == kAlphaDiffuse ? a : _mm_mul_ps(_mm_mul_ps(channel4(t, 24), k), a));
+                }
+                __m128i red = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 16), r)), 16);
+                __m128i green = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 8), gr)), 8);
+                __m128i blue = toBytes4(_mm_mul_ps(channel4(t, 0), b));
+                __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(outA, 24), red), _mm_or_si128(green, blue));
+                __m128i keep = _mm_castps_si128(pass);
+                if (ps.alphaTest)
+                    keep = _mm_and_si128(keep, compare4(ps.alphaFunc, _mm_srli_epi32(pixels, 24), alphaRef));
+                uint32_t* out = colorRow + x + i;
+                __m128i old = loadPartial(out, m);
+                __m128i color = _mm_or_si128(blend4<Blend>(pixels, _mm_or_si128(old, alphaOr)), alphaOr);
+                storePartial(out, select(keep, color, old), m);
+                if (depthAt && ps.depthWrite)
+                    storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), m);
             }
-            if (!depthMask(ps, depthRow + x, n, s)) continue;
-        } else {
-            for (int i = 0; i < n; ++i) s.mask[i] = 1;
-        }
-        float q0 = qp[0] + qp[1] * dx + qp[2] * dy, dq = qp[1];
-        float u0 = up[0] + up[1] * dx + up[2] * dy, du = up[1];
-        float v0 = vp[0] + vp[1] * dx + vp[2] * dy, dv = vp[1];
-        for (int i = 0; i < n; ++i) {
-            float fi = float(i);
-            w[i] = 1.0f / (q0 + dq * fi);
-            u[i] = (u0 + du * fi) * w[i];
-            v[i] = (v0 + dv * fi) * w[i];
-        }
-        sample2D(st.sampler, n, u, v, w, g, s.texels);
-        float c0[4], dc[4];
-        for (int c = 0; c < 4; ++c) {
-            const float* p = prim.plane(2 + diffuse + c);
-            c0[c] = p[0] + p[1] * dx + p[2] * dy;
-            dc[c] = p[1];
-        }
-        const float k = 1.0f / 255.0f;
-        for (int i = 0; i < n; ++i) {
-            float fi = float(i);
-            pr[i] = (c0[0] + dc[0] * fi) * w[i] * k;
-            pg[i] = (c0[1] + dc[1] * fi) * w[i] * k;
-            pb[i] = (c0[2] + dc[2] * fi) * w[i] * k;
-            pa[i] = (c0[3] + dc[3] * fi) * w[i];
-        }
-        for (int i = 0; i < n; ++i) {
-            uint32_t t = s.texels[i];
-            uint32_t outA;
-            switch (Alpha) {
-            case kAlphaTexture: outA = t >> 24; break;
-            case kAlphaDiffuse: outA = toByte(pa[i]); break;
-            default: outA = toByte(float(t >> 24) * (1.0f / 255.0f) * pa[i]); break;
-            }
-            pixels[i] = outA << 24 | toByte(float((t >> 16) & 255) * pr[i]) << 16 |
-                        toByte(float((t >> 8) & 255) * pg[i]) << 8 | toByte(float(t & 255) * pb[i]);
-        }
-        if (ps.alphaTest)
-            for (int i = 0; i < n; ++i)
-                s.mask[i] = s.mask[i] && compare(ps.alphaFunc, pixels[i] >> 24, uint32_t(ps.alphaRef));
-        uint32_t* out = colorRow + x;
-        for (int i = 0; i < n; ++i)
-            if (s.mask[i]) out[i] = blend32<Blend>(pixels[i], out[i] | alphaOr) | alphaOr;
-        if (depthRow && ps.depthWrite) {
-            float* d = depthRow + x;
-            for (int i = 0; i < n; ++i)
-                if (s.mask[i]) d[i] = s.z[i];
         }
     }
 }

@@ -17,7 +17,11 @@ constexpr double kCoordinateLimit = double(1 << 20);
 int64_t snap(float v)
 {
     double d = std::max(-kCoordinateLimit, std::min(kCoordinateLimit, double(v)));
-    return int64_t(std::floor(d * double(kSubpixel) + 0.5));
+    // floor of a value far inside 64 bits: truncate, then step down below zero
+    // (cheaper than a call to floor on every vertex of every triangle).
+    double scaled = d * double(kSubpixel) + 0.5;
+    int64_t i = int64_t(scaled);
+    return double(i) > scaled ? i - 1 : i;
 }
 
 int64_t floorDiv(int64_t a, int64_t b)  // b > 0
@@ -41,6 +45,39 @@ void makePlane(double x0, double y0, double x1, double y1, double x2, double y2,
     out[1] = float((d1 * (y2 - y0) - d2 * (y1 - y0)) * invDet);
     out[2] = float((d2 * (x1 - x0) - d1 * (x2 - x0)) * invDet);
 }
+
+// Collects a primitive's spans and hands them to the span routine in
+// batches; the rest goes when it is destroyed.
+class SpanBatch {
+public:
+    SpanBatch(const PrimitiveSetup& prim, SpanFn fn, const void* context, void* scratch)
+        : prim_(prim), fn_(fn), context_(context), scratch_(scratch)
+    {
+    }
+    ~SpanBatch() { flush(); }
+
+    void add(int y, int x0, int x1)
+    {
+        spans_[count_++] = {y, x0, x1};
+        if (count_ == kSpans) flush();
+    }
+
+private:
+    static constexpr int kSpans = 32;
+
+    void flush()
+    {
+        if (count_ > 0) fn_(context_, prim_, spans_, count_, scratch_);
+        count_ = 0;
+    }
+
+    const PrimitiveSetup& prim_;
+    SpanFn fn_;
+    const void* context_;
+    void* scratch_;
+    Span spans_[kSpans];
+    int count_ = 0;
+};
 
 }  // namespace
 
@@ -168,6 +205,7 @@ bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& c
 void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn span,
                    const void* context, void* scratch)
 {
+    SpanBatch out(prim, span, context, scratch);
     int y0 = std::max(rowBegin, prim.minY), y1 = std::min(rowEnd - 1, prim.maxY);
     if (prim.kind == kPrimTriangle) {
         if (y0 > y1) return;
@@ -212,7 +250,7 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
                     rowEmpty = true;
                 }
             }
-            if (!rowEmpty && lo <= hi) span(context, prim, y, int(lo), int(hi), scratch);
+            if (!rowEmpty && lo <= hi) out.add(y, int(lo), int(hi));
             for (int e = 0; e < 3; ++e) {
                 EdgeStep& st = steps[e];
                 if (st.kind == 0) {
@@ -230,7 +268,7 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
     } else if (prim.kind == kPrimLineY) {
         for (int y = y0; y <= y1; ++y) {
             int x = int(std::floor(prim.lineY0 + prim.lineSlope * (float(y) - prim.lineX0) + 0.5f));
-            if (x >= prim.minX && x <= prim.maxX) span(context, prim, y, x, x, scratch);
+            if (x >= prim.minX && x <= prim.maxX) out.add(y, x, x);
         }
     } else {
         for (int y = y0; y <= y1; ++y) {
@@ -241,7 +279,7 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
                                          0.5f)) == y;
                 if (on && runStart < 0) runStart = x;
                 if (!on && runStart >= 0) {
-                    span(context, prim, y, runStart, x - 1, scratch);
+                    out.add(y, runStart, x - 1);
                     runStart = -1;
                 }
             }

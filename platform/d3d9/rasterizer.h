@@ -53,8 +53,14 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
 bool setupLine(const float* v0, const float* v1, int varyings, const ClipRect& clip,
                PrimitiveSetup* out);
 
-// Called for each run of covered pixels [x0, x1] on row y.
-typedef void (*SpanFn)(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1,
+// A run of covered pixels [x0, x1] on row y.
+struct Span {
+    int y, x0, x1;
+};
+
+// Called with the runs of a primitive a few rows at a time, so that the
+// routine prepares its per-primitive values once for all of them.
+typedef void (*SpanFn)(const void* context, const PrimitiveSetup& prim, const Span* spans, int count,
                        void* scratch);
 
 // Walks rows [rowBegin, rowEnd) of a set-up primitive and emits its spans.

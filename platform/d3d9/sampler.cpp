@@ -1,5 +1,6 @@
 // sampler.cpp - texture filtering and addressing (see sampler.h).
 #include "sampler.h"
+#include "sampler_wide.h"
 
 #include "raster_types.h"
 
@@ -142,39 +143,6 @@ inline uint32_t fetchAtLod(const SamplerSetup& s, int face, float lod, float u, 
     return s.minFetch(levels[s.firstLevel], u, v, s.border);
 }
 
-// Level of detail of one pixel from the coordinate gradients.
-inline float lodAt(const SamplerSetup& s, int i, const float* u, const float* v, const float* w,
-                   const CoordGradients& g, float width, float height)
-{
-    float dudx = (g.dx[0] - u[i] * g.dqdx) * w[i] * width;
-    float dvdx = (g.dx[1] - v[i] * g.dqdx) * w[i] * height;
-    float dudy = (g.dy[0] - u[i] * g.dqdy) * w[i] * width;
-    float dvdy = (g.dy[1] - v[i] * g.dqdy) * w[i] * height;
-    float rx = dudx * dudx + dvdx * dvdx, ry = dudy * dudy + dvdy * dvdy;
-    return 0.5f * fastLog2(rx > ry ? rx : ry) + s.lodBias;
-}
-
-// Levels of detail of n pixels in a row: exact every kLodStep pixels and at
-// the last one, linear in between (the level changes slowly along a row).
-constexpr int kLodStep = 8;
-
-void spanLods(const SamplerSetup& s, int n, const float* u, const float* v, const float* w,
-              const CoordGradients& g, float width, float height, float* lods)
-{
-    int from = 0;
-    float fromLod = lodAt(s, 0, u, v, w, g, width, height);
-    lods[0] = fromLod;
-    while (from < n - 1) {
-        int to = from + kLodStep < n - 1 ? from + kLodStep : n - 1;
-        float toLod = lodAt(s, to, u, v, w, g, width, height);
-        float step = (toLod - fromLod) / float(to - from);
-        for (int k = from + 1; k < to; ++k) lods[k] = fromLod + step * float(k - from);
-        lods[to] = toLod;
-        from = to;
-        fromLod = toLod;
-    }
-}
-
 // Bilinear fetch from a power-of-two level with wrap addressing.
 inline uint32_t wrapBilinear(const TexelLevel& level, float u, float v)
 {
@@ -190,36 +158,23 @@ inline uint32_t wrapBilinear(const TexelLevel& level, float u, float v)
     return lerpTexel(lerpTexel(row0[x0], row0[x1], wx), lerpTexel(row1[x0], row1[x1], wx), wy);
 }
 
-// sample2D for wrapLinear samplers: the filter and the level choice inline.
-void sampleWrapLinear(const SamplerSetup& s, int n, const float* u, const float* v, const float* w,
-                      const CoordGradients& g, uint32_t* out)
+// One pixel of a wrapLinear sampler at level of detail `lod`.
+uint32_t sampleWrapLinearOne(const SamplerSetup& s, float u, float v, float lod)
 {
     const TexelLevel* levels = s.texture->levels[0];
-    const TexelLevel& base = levels[s.firstLevel];
     int last = s.texture->levelCount - 1;
-    float lods[kChunk];
-    if (s.needsLod)
-        spanLods(s, n, u, v, w, g, float(base.width), float(base.height), lods);
-    for (int i = 0; i < n; ++i) {
-        float lod = s.needsLod ? lods[i] : -1.0f;
-        if (lod <= 0.0f || s.mipFilter == D3DTEXF_NONE) {
-            out[i] = wrapBilinear(base, u[i], v[i]);
-        } else if (s.mipFilter == D3DTEXF_POINT) {
-            int l = s.firstLevel + int((lod > 30.0f ? 30.0f : lod) + 0.5f);
-            out[i] = wrapBilinear(levels[l > last ? last : l], u[i], v[i]);
-        } else {
-            if (lod > 30.0f) lod = 30.0f;
-            int whole = int(lod);
-            int l0 = s.firstLevel + whole;
-            if (l0 >= last) {
-                out[i] = wrapBilinear(levels[last], u[i], v[i]);
-            } else {
-                uint32_t a = wrapBilinear(levels[l0], u[i], v[i]);
-                uint32_t b = wrapBilinear(levels[l0 + 1], u[i], v[i]);
-                out[i] = lerpTexel(a, b, uint32_t((lod - float(whole)) * 256.0f));
-            }
-        }
+    if (!s.needsLod || lod <= 0.0f || s.mipFilter == D3DTEXF_NONE) return wrapBilinear(levels[s.firstLevel], u, v);
+    if (lod > 30.0f) lod = 30.0f;
+    if (s.mipFilter == D3DTEXF_POINT) {
+        int l = s.firstLevel + int(lod + 0.5f);
+        return wrapBilinear(levels[l > last ? last : l], u, v);
     }
+    int whole = int(lod);
+    int l0 = s.firstLevel + whole;
+    if (l0 >= last) return wrapBilinear(levels[last], u, v);
+    uint32_t a = wrapBilinear(levels[l0], u, v);
+    uint32_t b = wrapBilinear(levels[l0 + 1], u, v);
+    return lerpTexel(a, b, uint32_t((lod - float(whole)) * 256.0f));
 }
 
 bool powerOfTwoLevels(const SampledTexture& t)
@@ -257,18 +212,26 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
 void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, const float* w,
               const CoordGradients& g, uint32_t* out)
 {
-    if (setup.wrapLinear) {
-        sampleWrapLinear(setup, n, u, v, w, g, out);
-        return;
-    }
     const TexelLevel& base = setup.texture->levels[0][setup.firstLevel];
-    if (!setup.needsLod) {
-        for (int i = 0; i < n; ++i) out[i] = setup.magFetch(base, u[i], v[i], setup.border);
-        return;
+    LodGradients4 lodGradients = prepareLod4(setup, g, float(base.width), float(base.height));
+    for (int i = 0; i < n; i += 4) {
+        int m = n - i < 4 ? n - i : 4;
+        __m128 u4 = loadFloats(u + i, m), v4 = loadFloats(v + i, m);
+        __m128 lod = setup.needsLod ? lodOf4(lodGradients, u4, v4, loadFloats(w + i, m)) : _mm_set1_ps(-1.0f);
+        storePartial(out + i, sample2D4(setup, u4, v4, lod, (1 << m) - 1), m);
     }
-    float lods[kChunk];
-    spanLods(setup, n, u, v, w, g, float(base.width), float(base.height), lods);
-    for (int i = 0; i < n; ++i) out[i] = fetchAtLod(setup, 0, lods[i], u[i], v[i]);
+}
+
+__m128i sample2DEach(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod)
+{
+    alignas(16) float us[4], vs[4], lods[4];
+    alignas(16) uint32_t out[4];
+    _mm_store_ps(us, u);
+    _mm_store_ps(vs, v);
+    _mm_store_ps(lods, lod);
+    for (int k = 0; k < 4; ++k)
+        out[k] = s.wrapLinear ? sampleWrapLinearOne(s, us[k], vs[k], lods[k]) : fetchAtLod(s, 0, lods[k], us[k], vs[k]);
+    return _mm_load_si128(reinterpret_cast<const __m128i*>(out));
 }
 
 void sampleCube(const SamplerSetup& setup, int n, const float* s, const float* t, const float* r,

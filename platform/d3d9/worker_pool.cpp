@@ -1,6 +1,7 @@
 // worker_pool.cpp - persistent worker threads (see worker_pool.h).
 #include "worker_pool.h"
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "pixel_state.h"
+#include "processors.h"
 
 namespace sw {
 
@@ -25,9 +27,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(configMutex_);
         if (wanted_ == 0) {
+            // Never more workers than processors: a worker without one of
+            // its own only waits for the others at the end of every job.
+            int usable = usableProcessors();
             const char* env = std::getenv("PILOTUMBO_D3D9_THREADS");
-            int n = env ? std::atoi(env) : int(std::thread::hardware_concurrency());
-            wanted_ = n < 1 ? 1 : (n > kMaxThreads ? kMaxThreads : n);
+            int n = env && std::atoi(env) > 0 ? std::min(std::atoi(env), usable) : usable;
+            wanted_ = std::min(n, kMaxThreads);
         }
         return wanted_;
     }
@@ -50,18 +55,25 @@ public:
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
-        fn_ = fn;
-        context_ = context;
-        workers_ = n;
-        pending_.store(n - 1, std::memory_order_relaxed);
+        uint64_t job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            generation_.fetch_add(1, std::memory_order_release);
+            fn_ = fn;
+            context_ = context;
+            workers_ = n;
+            finished_ = 0;
+            job = ++generation_;
+            seats_.store(job << 32 | uint64_t(n - 1), std::memory_order_release);
             if (sleepers_ > 0) wake_.notify_all();
         }
         fn(context, 0, n, callerScratch());
+        // Jobs hand their work out piece by piece, so once the caller is done
+        // the work is; a worker that has not taken its seat by now (the system
+        // has not run it yet) is not waited for.
+        uint64_t left = seats_.exchange(job << 32, std::memory_order_acq_rel) & 0xFFFFFFFFu;
+        int joined = n - 1 - int(left);
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [this] { return pending_.load(std::memory_order_acquire) == 0; });
+        done_.wait(lock, [&] { return finished_ == joined; });
     }
 
 private:
@@ -69,8 +81,12 @@ private:
     {
         if (int(threads_.size()) == n - 1) return;
         stop();
-        quit_ = false;
-        uint64_t now = generation_.load();
+        uint64_t now;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            quit_ = false;
+            now = generation_;
+        }
         for (int i = 1; i < n; ++i) threads_.emplace_back([this, i, now] { work(i, now); });
     }
 
@@ -92,17 +108,29 @@ private:
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++sleepers_;
-                wake_.wait(lock, [&] { return quit_ || generation_.load() != seen; });
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 --sleepers_;
                 if (quit_) return;
-                seen = generation_.load(std::memory_order_acquire);
+                seen = generation_;
             }
+            if (!takeSeat(seen)) continue;
             fn_(context_, thread, workers_, *scratch);
-            if (pending_.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+            {
                 std::lock_guard<std::mutex> lock(mutex_);
-                done_.notify_all();
+                ++finished_;
             }
+            done_.notify_all();
         }
+    }
+
+    // A place in job `job`, unless the job is over or full.
+    bool takeSeat(uint64_t job)
+    {
+        uint64_t seats = seats_.load(std::memory_order_acquire);
+        while ((seats >> 32) == job && (seats & 0xFFFFFFFFu) != 0)
+            if (seats_.compare_exchange_weak(seats, seats - 1, std::memory_order_acq_rel, std::memory_order_acquire))
+                return true;
+        return false;
     }
 
     std::mutex configMutex_;
@@ -111,12 +139,15 @@ private:
     std::vector<std::thread> threads_;
     std::mutex mutex_;
     std::condition_variable wake_, done_;
-    // The job: written by the caller before it moves `generation_` on.
+    // The job, written under mutex_ as `generation_` moves on; a worker
+    // reads it once it holds a seat of that job.
     JobFn fn_ = nullptr;
     const void* context_ = nullptr;
     int workers_ = 1;
-    std::atomic<uint64_t> generation_{0};
-    std::atomic<int> pending_{0};
+    uint64_t generation_ = 0;        // guarded by mutex_
+    // The job's number (high half) and the seats still free for workers.
+    std::atomic<uint64_t> seats_{0};
+    int finished_ = 0;   // workers of the job done; guarded by mutex_
     int sleepers_ = 0;   // guarded by mutex_
     bool quit_ = false;  // guarded by mutex_
 };

@@ -245,7 +245,7 @@ int AudioTestLogFind(const char *prefix, UINT from)
     return -1;
 }
 
-void AudioTestReset(void)
+void audio::ResetTestHooks()
 {
     AudioTestUseManualMixer(FALSE);
     {

@@ -42,6 +42,9 @@ bool Logging();
 // True when a test made this call fail now; *result is what it returns.
 bool ShouldFail(AudioTestCall call, HRESULT *result);
 
+// The mixer's part of AudioTestReset.
+void ResetTestHooks();
+
 // Gain of a level in hundredths of a decibel.
 float GainOf(LONG hundredthsOfDecibel);
 

@@ -4,7 +4,6 @@
 // motion, buttons and wheel). Also the cursor position.
 #include <SDL.h>
 
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +24,7 @@ struct Listener {
 };
 
 std::mutex eventLock; // guards the three below
-std::deque<InjectedEvent> injected;
+std::vector<InjectedEvent> injected; // a vector: an empty one holds no memory
 std::vector<Listener> listeners;
 POINT cursor = {0, 0}; // screen coordinates
 
@@ -188,7 +187,7 @@ void HandleSdlEvent(const SDL_Event &event)
 
 void Win32PumpEvents(void)
 {
-    std::deque<InjectedEvent> pending;
+    std::vector<InjectedEvent> pending;
     {
         std::lock_guard<std::mutex> lock(eventLock);
         pending.swap(injected);

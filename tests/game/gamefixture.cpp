@@ -1,7 +1,12 @@
 // gamefixture.cpp - the game tests' shared set-up and clean-up.
 #include "gamefixture.h"
 
+#include <dirent.h>
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/testing.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -12,6 +17,86 @@ void ResetPlatformHooks()
     D3D9TestReset();
     DInputTestReset();
     unsetenv("PILOTUMBO_FULLSCREEN");
+}
+
+std::string MakeTempFolder()
+{
+    const char *root = getenv("TMPDIR");
+    std::string pattern = std::string(root && *root ? root : "/tmp") + "/pilotumbo_game_XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    if (mkdtemp(name.data()) == nullptr)
+    {
+        return std::string();
+    }
+    return std::string(name.data()) + "/";
+}
+
+void RemoveTempFolder(const std::string &folder)
+{
+    if (folder.empty())
+    {
+        return;
+    }
+    if (DIR *dir = opendir(folder.c_str()))
+    {
+        while (dirent *entry = readdir(dir))
+        {
+            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            {
+                unlink((folder + entry->d_name).c_str());
+            }
+        }
+        closedir(dir);
+    }
+    rmdir(folder.c_str());
+}
+
+bool WriteSquareImage(const std::string &path, ImageWriter writer)
+{
+    GeImage *image = GeImageCreate(4, 4, 32);
+    if (image == nullptr || GeImageAllocatePixels(image) == nullptr)
+    {
+        return false;
+    }
+    for (int y = 0; y < 4; ++y)
+    {
+        GeRGBA *row = (GeRGBA *)(GeImageGetPixels(image) + y * GeImageGetStride(image));
+        for (int x = 0; x < 4; ++x)
+        {
+            row[x] = GeRGBA{200, 40, 40, 255};
+        }
+    }
+    bool written = writer(image, path.c_str()) != nullptr;
+    GeImageDestroy(image);
+    return written;
+}
+
+std::vector<unsigned char> ReadBytes(const std::string &path)
+{
+    std::vector<unsigned char> bytes;
+    if (FILE *file = fopen(path.c_str(), "rb"))
+    {
+        int c;
+        while ((c = fgetc(file)) != EOF)
+        {
+            bytes.push_back((unsigned char)c);
+        }
+        fclose(file);
+    }
+    return bytes;
+}
+
+void WriteBytes(const std::string &path, const std::vector<unsigned char> &bytes)
+{
+    if (FILE *file = fopen(path.c_str(), "wb"))
+    {
+        if (!bytes.empty())
+        {
+            fwrite(bytes.data(), 1, bytes.size(), file);
+        }
+        fclose(file);
+    }
 }
 
 void CloseWindowAndDrain(HWND window)

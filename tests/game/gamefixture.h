@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "src/cenginesystem.h"
+#include "geimage.h"
 #include "src/csystem.h"
 
 // Every platform hook back to normal.
@@ -15,6 +19,18 @@ void ResetPlatformHooks();
 // Destroys the window (if live) and removes the quit message its window
 // procedure posts, with everything else queued.
 void CloseWindowAndDrain(HWND window);
+
+// A new empty folder below the system's temporary folder, ending in "/".
+std::string MakeTempFolder();
+// Removes the folder and the files in it.
+void RemoveTempFolder(const std::string &folder);
+// A 4 x 4 picture of one colour written with the writer (GtPNGImageWrite or
+// GtBMPImageWrite) while an engine is started; TRUE when written.
+typedef GeImage *(*ImageWriter)(GeImage *image, const GeChar *name);
+bool WriteSquareImage(const std::string &path, ImageWriter writer);
+// A file's bytes, and a file made of bytes.
+std::vector<unsigned char> ReadBytes(const std::string &path);
+void WriteBytes(const std::string &path, const std::vector<unsigned char> &bytes);
 
 // The application's two windows and the engine started on the second one,
 // as CSystem::Init does, without the other managers.

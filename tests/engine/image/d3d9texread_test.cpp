@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "driver/d3d9/d3d9raster.h"
 #include "getexturestream.h"
 #include "imagetest.h"
 #include "support/d3d9fixture.h"
@@ -149,6 +150,43 @@ TEST_F(D3D9TextureReadTest, TextureAndDictionaryChunksRoundTrip)
     EXPECT_EQ(GeTextureGetFilterMode(copied), (GeUInt32)geFILTERLINEAR);
     EXPECT_EQ(LevelColours(GeTextureGetRaster(copied), 0), pixels);
     GeTexDictionaryDestroy(copy);
+    GeTextureDestroy(texture);
+}
+
+} // namespace
+
+namespace {
+
+// A device that makes no mip levels itself: the driver builds them with the
+// texture module's builder when level 0 has been written.
+class D3D9AutoMipmapReadTest : public D3D9TextureReadTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        for (D3DFORMAT format : {D3DFMT_A8R8G8B8, D3DFMT_X8R8G8B8})
+            D3D9TestSetFormatSupport(format, D3D9_TEST_FORMAT_TEXTURE | D3D9_TEST_FORMAT_RENDERTARGET);
+    }
+};
+
+TEST_F(D3D9AutoMipmapReadTest, LevelsAreBuiltFromTheLevelZeroFile)
+{
+    GeTextureSetMipmapping(TRUE);
+    GeTextureSetAutoMipmapping(TRUE);
+    std::filesystem::remove(folder + "/woodm1.png"); // never needed
+    GeTexture *texture = GeTextureRead("wood", nullptr);
+    ASSERT_NE(texture, nullptr);
+    GeRaster *raster = GeTextureGetRaster(texture);
+    EXPECT_TRUE(GeRasterGetFormat(raster) & geRASTERFORMATAUTOMIPMAP);
+    EXPECT_FALSE(GED3D9RASTEREXT(raster)->automipmapgen);
+    ASSERT_EQ(GeRasterGetNumLevels(raster), 3);
+    std::vector<GeRGBA> level1 = LevelColours(raster, 1);
+    EXPECT_EQ(level1, (std::vector<GeRGBA>{Rgba(105, 105, 10), Rgba(130, 130, 100),
+                                            Rgba(105, 105, 10), Rgba(130, 130, 100)}));
+    std::vector<GeRGBA> level2 = LevelColours(raster, 2);
+    ASSERT_EQ(level2.size(), 1u);
+    EXPECT_NEAR(level2[0].red, 118, 1);
+    EXPECT_NEAR(level2[0].blue, 55, 1);
     GeTextureDestroy(texture);
 }
 

@@ -286,3 +286,40 @@ TEST(TextureMipmapName, SuffixPerLevel)
 }
 
 } // namespace
+
+namespace {
+
+class MipmapBuilderTest : public ImageFileTest
+{
+protected:
+    void SetUp() override
+    {
+        ImageFileTest::SetUp();
+        NullDriverInstallRasterFunctions();
+    }
+};
+
+TEST_F(MipmapBuilderTest, LevelsAreResampledFromTheOneAboveAndAFailedLockFailsTheBuild)
+{
+    GeRaster *raster = GeRasterCreate(4, 2, 0, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP);
+    ASSERT_NE(raster, nullptr);
+    GeImage *image = MakeImage32(4, 2, {Rgba(0, 0, 0), Rgba(100, 0, 0), Rgba(0, 200, 0),
+                                        Rgba(0, 0, 40)});
+    ASSERT_TRUE(GeTextureRasterGenerateMipmaps(raster, image));
+    std::vector<GeUInt8> &level1 = NullRasterLevel(raster, 1);
+    EXPECT_EQ((std::vector<GeUInt8>(level1.begin(), level1.begin() + 8)),
+              (std::vector<GeUInt8>{50, 0, 0, 255, 0, 100, 20, 255}));
+    EXPECT_EQ(NullRasterLevel(raster, 2)[0], 25);
+    // The caller's image is used, not taken.
+    EXPECT_EQ(Pixels32(image)[1], Rgba(100, 0, 0));
+
+    // With the levels made automatically, the mark is back after the build.
+    raster->cFormat |= geRASTERFORMATAUTOMIPMAP >> 8;
+    NullRasterConfig().failLockLevel[2] = true;
+    EXPECT_FALSE(GeTextureRasterGenerateMipmaps(raster, image));
+    EXPECT_TRUE(GeRasterGetFormat(raster) & geRASTERFORMATAUTOMIPMAP);
+    GeImageDestroy(image);
+    GeRasterDestroy(raster);
+}
+
+} // namespace

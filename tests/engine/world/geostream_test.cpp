@@ -266,6 +266,10 @@ TEST_F(GeoStreamTest, DamagedFieldsAreRefused)
         {"unlisted material", trianglesAt + 4, 2u << 16 | 5, CommonError(E_GE_READ)},
         {"no material", trianglesAt + 4, 2u << 16 | 0xFFFF, CommonError(E_GE_READ)},
         {"negative radius", radiusAt, minusOneReal, CommonError(E_GE_READ)},
+        {"positions omitted", radiusAt + 4, 0, CommonError(E_GE_READ)},
+        {"normals omitted", radiusAt + 8, 0, CommonError(E_GE_READ)},
+        {"a struct longer than the file", structLengthAt, 0x7FFFFFF0, CoreError(E_GE_ENDOFSTREAM)},
+        {"morph targets whose positions are missing", numMorphTargetsAt, 2, CommonError(E_GE_READ)},
     };
     for (const auto &row : table)
     {

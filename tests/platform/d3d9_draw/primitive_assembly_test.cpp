@@ -13,9 +13,9 @@ constexpr int kSize = 64;
 
 std::atomic<long> gCovered{0};
 
-void countSpan(const void*, const sw::PrimitiveSetup&, int, int x0, int x1, void*)
+void countSpan(const void*, const sw::PrimitiveSetup&, const sw::Span* spans, int count, void*)
 {
-    gCovered += x1 - x0 + 1;
+    for (int k = 0; k < count; ++k) gCovered += spans[k].x1 - spans[k].x0 + 1;
 }
 
 // Clip-space vertices (x, y, z, w): an off-screen triangle drawn as is, an

@@ -21,10 +21,11 @@ struct Coverage {
     }
 };
 
-void countSpan(const void*, const sw::PrimitiveSetup&, int y, int x0, int x1, void* scratch)
+void countSpan(const void*, const sw::PrimitiveSetup&, const sw::Span* spans, int count, void* scratch)
 {
     Coverage& c = *static_cast<Coverage*>(scratch);
-    for (int x = x0; x <= x1; ++x) ++c.hits[size_t(y) * kSize + size_t(x)];
+    for (int k = 0; k < count; ++k)
+        for (int x = spans[k].x0; x <= spans[k].x1; ++x) ++c.hits[size_t(spans[k].y) * kSize + size_t(x)];
 }
 
 // Screen vertex with no varyings: x, y, z, q.

@@ -78,4 +78,36 @@ TEST_F(ClockTest, AMissingCounterIsReported)
     EXPECT_TRUE(QueryPerformanceFrequency(&frequency));
 }
 
+TEST_F(ClockTest, AStepMovesTheTestClockAfterEachCounterRead)
+{
+    Win32TestSetClock(2000000000LL);
+    Win32TestSetClockStep(8333333);
+    LARGE_INTEGER first, second;
+    QueryPerformanceCounter(&first);
+    EXPECT_EQ(timeGetTime(), 2008u); // the millisecond clock reads without moving it
+    QueryPerformanceCounter(&second);
+    EXPECT_EQ(first.QuadPart, 2000000000LL);
+    EXPECT_EQ(second.QuadPart, 2008333333LL);
+    Win32TestSetClockStep(0);
+    QueryPerformanceCounter(&first);
+    QueryPerformanceCounter(&second);
+    EXPECT_EQ(first.QuadPart, second.QuadPart);
+    Win32TestReset();
+}
+
+TEST(Com, TheFirstInitialisationIsOkLaterOnesFalseAndEachIsBalanced)
+{
+    int before = Win32TestComInitCount();
+    EXPECT_EQ(CoInitialize(NULL), before == 0 ? S_OK : S_FALSE);
+    EXPECT_EQ(CoInitialize(NULL), S_FALSE);
+    EXPECT_EQ(Win32TestComInitCount(), before + 2);
+    CoUninitialize();
+    CoUninitialize();
+    EXPECT_EQ(Win32TestComInitCount(), before);
+    if (before == 0) {
+        CoUninitialize(); // one too many is ignored
+        EXPECT_EQ(Win32TestComInitCount(), 0);
+    }
+}
+
 } // namespace

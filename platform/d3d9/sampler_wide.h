@@ -1,0 +1,195 @@
+// sampler_wide.h - texture sampling four pixels at a time (SSE2) for the
+// software Direct3D 9 device's span routines: the level of detail of each
+// pixel, and bilinear and trilinear filtering of power-of-two textures with
+// wrap addressing, which most draws use. Each lane gives the bits the
+// one-pixel sampler gives (sampler.cpp): a group whose pixels need different
+// levels takes the one-pixel path.
+#ifndef PLATFORM_D3D9_SAMPLER_WIDE_H
+#define PLATFORM_D3D9_SAMPLER_WIDE_H
+
+#include "sampler.h"
+#include "simd.h"
+
+namespace sw {
+
+// log2 with a small polynomial on the mantissa, as the one-pixel sampler's.
+inline __m128 fastLog2x4(__m128 x)
+{
+    __m128i bits = _mm_castps_si128(x);
+    __m128 e = _mm_cvtepi32_ps(
+        _mm_sub_epi32(_mm_and_si128(_mm_srli_epi32(bits, 23), _mm_set1_epi32(255)), _mm_set1_epi32(127)));
+    __m128i mantissa = _mm_or_si128(_mm_and_si128(bits, _mm_set1_epi32(0x007FFFFF)), _mm_set1_epi32(0x3F800000));
+    __m128 m = _mm_sub_ps(_mm_castsi128_ps(mantissa), _mm_set1_ps(1.0f));
+    __m128 poly = _mm_mul_ps(m, _mm_sub_ps(_mm_set1_ps(1.3465552f), _mm_mul_ps(_mm_set1_ps(0.3465552f), m)));
+    __m128 tiny = _mm_cmpgt_ps(x, _mm_set1_ps(1e-30f));  // false for NaN too
+    return select(tiny, _mm_add_ps(e, poly), _mm_set1_ps(-100.0f));
+}
+
+// The gradients a primitive's pixels take their level of detail from,
+// spread over four lanes and scaled to texels of the largest level sampled
+// (width x height) once, before a run of pixels.
+struct LodGradients4 {
+    __m128 dudx, dvdx, dudy, dvdy;     // gradients of the q-multiplied coordinates, in texels
+    __m128 uqx, vqx, uqy, vqy;         // and of q, times the texel size
+    __m128 bias;
+};
+
+inline LodGradients4 prepareLod4(const SamplerSetup& s, const CoordGradients& g, float width, float height)
+{
+    return {_mm_set1_ps(g.dx[0] * width), _mm_set1_ps(g.dx[1] * height), _mm_set1_ps(g.dy[0] * width),
+            _mm_set1_ps(g.dy[1] * height), _mm_set1_ps(g.dqdx * width),   _mm_set1_ps(g.dqdx * height),
+            _mm_set1_ps(g.dqdy * width),   _mm_set1_ps(g.dqdy * height),  _mm_set1_ps(s.lodBias)};
+}
+
+// Level of detail of four pixels: u, v are the perspective-corrected
+// coordinates, w the pixels' 1/q. The derivative of u along x is (du/dx -
+// u dq/dx) w, the larger of the two footprints' squared lengths gives the level.
+inline __m128 lodOf4(const LodGradients4& g, __m128 u, __m128 v, __m128 w)
+{
+    __m128 ax = _mm_sub_ps(g.dudx, _mm_mul_ps(u, g.uqx)), bx = _mm_sub_ps(g.dvdx, _mm_mul_ps(v, g.vqx));
+    __m128 ay = _mm_sub_ps(g.dudy, _mm_mul_ps(u, g.uqy)), by = _mm_sub_ps(g.dvdy, _mm_mul_ps(v, g.vqy));
+    __m128 rx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
+    __m128 ry = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
+    __m128 r = _mm_mul_ps(_mm_max_ps(rx, ry), _mm_mul_ps(w, w));
+    return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), fastLog2x4(r)), g.bias);
+}
+
+// Texel coordinates held where float-to-int conversions stay defined (NaN
+// goes to the low end), as saneCoord.
+inline __m128 saneCoord4(__m128 x)
+{
+    return _mm_min_ps(_mm_max_ps(x, _mm_set1_ps(-8388608.0f)), _mm_set1_ps(8388608.0f));
+}
+
+// Four filtered texels with their channels in 16-bit lanes: pixels 0, 1 in
+// `lo`, 2, 3 in `hi`.
+struct WideTexels {
+    __m128i lo, hi;
+};
+
+inline __m128i packTexels(const WideTexels& t)
+{
+    return _mm_packus_epi16(t.lo, t.hi);
+}
+
+inline WideTexels lerpWideTexels(const WideTexels& a, const WideTexels& b, __m128i weight)
+{
+    return {lerpWide(a.lo, b.lo, weightsLo(weight)), lerpWide(a.hi, b.hi, weightsHi(weight))};
+}
+
+// Two pixels' texels side by side in memory, [left, right] as loaded from
+// one row, into 16-bit channels: the left texels of both pixels, then the
+// right ones.
+inline void splitPairs(__m128i pixel0, __m128i pixel1, __m128i* left, __m128i* right)
+{
+    __m128i lr = _mm_shuffle_epi32(_mm_unpacklo_epi64(pixel0, pixel1), _MM_SHUFFLE(3, 1, 2, 0));
+    __m128i zero = _mm_setzero_si128();
+    *left = _mm_unpacklo_epi8(lr, zero);
+    *right = _mm_unpackhi_epi8(lr, zero);
+}
+
+inline __m128i loadPair(const uint32_t* p)
+{
+    return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+}
+
+// Bilinear filtering of one power-of-two level with wrap addressing.
+inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
+{
+    __m128 fu = saneCoord4(_mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(float(level.width))), _mm_set1_ps(0.5f)));
+    __m128 fv = saneCoord4(_mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(float(level.height))), _mm_set1_ps(0.5f)));
+    __m128i x = floorToInt4(fu), y = floorToInt4(fv);
+    __m128 k = _mm_set1_ps(256.0f);
+    __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, _mm_cvtepi32_ps(x)), k));
+    __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, _mm_cvtepi32_ps(y)), k));
+    __m128i one = _mm_set1_epi32(1);
+    __m128i mx = _mm_set1_epi32(level.width - 1), my = _mm_set1_epi32(level.height - 1);
+    __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(level.width)));
+    __m128i x0 = _mm_and_si128(x, mx);
+    __m128i r0 = _mm_sll_epi32(_mm_and_si128(y, my), shift);
+    __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one), my), shift);
+    const uint32_t* t = level.texels;
+    __m128i wxLo = weightsLo(wx), wxHi = weightsHi(wx), wyLo = weightsLo(wy), wyHi = weightsHi(wy);
+    __m128i topLeftLo, topRightLo, topLeftHi, topRightHi, bottomLeftLo, bottomRightLo, bottomLeftHi, bottomRightHi;
+    alignas(16) int32_t at[4][4];
+    if (!_mm_movemask_epi8(_mm_cmpeq_epi32(x0, mx))) {
+        // No pixel wraps from the last column to the first: each row's two
+        // texels lie side by side, one load each.
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r1, x0));
+        splitPairs(loadPair(t + at[0][0]), loadPair(t + at[0][1]), &topLeftLo, &topRightLo);
+        splitPairs(loadPair(t + at[0][2]), loadPair(t + at[0][3]), &topLeftHi, &topRightHi);
+        splitPairs(loadPair(t + at[1][0]), loadPair(t + at[1][1]), &bottomLeftLo, &bottomRightLo);
+        splitPairs(loadPair(t + at[1][2]), loadPair(t + at[1][3]), &bottomLeftHi, &bottomRightHi);
+    } else {
+        __m128i x1 = _mm_and_si128(_mm_add_epi32(x, one), mx);
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[0]), _mm_add_epi32(r0, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[1]), _mm_add_epi32(r0, x1));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[2]), _mm_add_epi32(r1, x0));
+        _mm_store_si128(reinterpret_cast<__m128i*>(at[3]), _mm_add_epi32(r1, x1));
+        __m128i zero = _mm_setzero_si128();
+        __m128i t00 = _mm_set_epi32(int(t[at[0][3]]), int(t[at[0][2]]), int(t[at[0][1]]), int(t[at[0][0]]));
+        __m128i t10 = _mm_set_epi32(int(t[at[1][3]]), int(t[at[1][2]]), int(t[at[1][1]]), int(t[at[1][0]]));
+        __m128i t01 = _mm_set_epi32(int(t[at[2][3]]), int(t[at[2][2]]), int(t[at[2][1]]), int(t[at[2][0]]));
+        __m128i t11 = _mm_set_epi32(int(t[at[3][3]]), int(t[at[3][2]]), int(t[at[3][1]]), int(t[at[3][0]]));
+        topLeftLo = _mm_unpacklo_epi8(t00, zero), topLeftHi = _mm_unpackhi_epi8(t00, zero);
+        topRightLo = _mm_unpacklo_epi8(t10, zero), topRightHi = _mm_unpackhi_epi8(t10, zero);
+        bottomLeftLo = _mm_unpacklo_epi8(t01, zero), bottomLeftHi = _mm_unpackhi_epi8(t01, zero);
+        bottomRightLo = _mm_unpacklo_epi8(t11, zero), bottomRightHi = _mm_unpackhi_epi8(t11, zero);
+    }
+    __m128i topLo = lerpWide(topLeftLo, topRightLo, wxLo), topHi = lerpWide(topLeftHi, topRightHi, wxHi);
+    __m128i bottomLo = lerpWide(bottomLeftLo, bottomRightLo, wxLo);
+    __m128i bottomHi = lerpWide(bottomLeftHi, bottomRightHi, wxHi);
+    return {lerpWide(topLo, bottomLo, wyLo), lerpWide(topHi, bottomHi, wyHi)};
+}
+
+// Four pixels through the one-pixel sampler, each at its own level of
+// detail (below 0: the magnification filter on the largest level).
+__m128i sample2DEach(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod);
+
+// Samples four pixels of a texture whose sampler has `wrapLinear` set, at
+// levels of detail `lod`. Lanes not in `live` (bit i: lane i) are computed
+// but only need to stay inside the texture.
+inline __m128i sampleWrapLinear4(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod, int live)
+{
+    const TexelLevel* levels = s.texture->levels[0];
+    if (!s.needsLod || s.mipFilter == D3DTEXF_NONE) return packTexels(bilinearWrap4(levels[s.firstLevel], u, v));
+    int last = s.texture->levelCount - 1;
+    __m128 positive = _mm_cmpgt_ps(lod, _mm_setzero_ps());
+    __m128 held = _mm_min_ps(lod, _mm_set1_ps(30.0f));
+    __m128i first = _mm_set1_epi32(s.firstLevel), lastLevel = _mm_set1_epi32(last);
+    __m128i level, weight = _mm_setzero_si128();
+    if (s.mipFilter == D3DTEXF_POINT) {
+        level = _mm_add_epi32(first, _mm_cvttps_epi32(_mm_add_ps(held, _mm_set1_ps(0.5f))));
+        level = select(_mm_cmpgt_epi32(level, lastLevel), lastLevel, level);
+    } else {
+        __m128i whole = _mm_cvttps_epi32(held);
+        level = _mm_add_epi32(first, whole);
+        __m128i atLast = _mm_cmpgt_epi32(level, _mm_sub_epi32(lastLevel, _mm_set1_epi32(1)));
+        level = select(atLast, lastLevel, level);
+        weight = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(held, _mm_cvtepi32_ps(whole)), _mm_set1_ps(256.0f)));
+        weight = _mm_andnot_si128(atLast, _mm_and_si128(weight, _mm_castps_si128(positive)));
+    }
+    level = select(_mm_castps_si128(positive), level, first);
+    alignas(16) int32_t lane[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lane), level);
+    int firstLive = live & 1 ? 0 : live & 2 ? 1 : live & 4 ? 2 : 3;
+    int common = lane[firstLive];
+    int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(level, _mm_set1_epi32(common))));
+    if ((same & live) != live) return sample2DEach(s, u, v, lod);
+    WideTexels a = bilinearWrap4(levels[common], u, v);
+    int blended = _mm_movemask_epi8(_mm_cmpeq_epi32(weight, _mm_setzero_si128())) != 0xFFFF;
+    if (common >= last || !blended) return packTexels(a);
+    return packTexels(lerpWideTexels(a, bilinearWrap4(levels[common + 1], u, v), weight));
+}
+
+// Samples four pixels of a 2D texture at levels of detail `lod` (below 0
+// everywhere when the sampler needs none).
+inline __m128i sample2D4(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod, int live)
+{
+    return s.wrapLinear ? sampleWrapLinear4(s, u, v, lod, live) : sample2DEach(s, u, v, lod);
+}
+
+}  // namespace sw
+
+#endif

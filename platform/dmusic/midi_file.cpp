@@ -1,0 +1,197 @@
+// midi_file.cpp - the Standard MIDI File reader: header, tracks with
+// variable-length numbers and running status, and the tempo map that turns
+// ticks into output frames exactly (128-bit sums, so long pieces do not
+// drift).
+#include "midi_file.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace dmusic {
+
+namespace {
+
+// A cursor over bytes that refuses to read past its end.
+struct Reader {
+    const uint8_t *p;
+    size_t left;
+
+    bool Byte(uint8_t *value)
+    {
+        if (left < 1)
+            return false;
+        *value = *p++;
+        --left;
+        return true;
+    }
+    bool Skip(size_t count)
+    {
+        if (count > left)
+            return false;
+        p += count;
+        left -= count;
+        return true;
+    }
+    bool BigEndian(int bytes, uint32_t *value)
+    {
+        if (left < (size_t)bytes)
+            return false;
+        *value = 0;
+        for (int i = 0; i < bytes; ++i)
+            *value = (*value << 8) | p[i];
+        p += bytes;
+        left -= (size_t)bytes;
+        return true;
+    }
+    // At most four bytes, as the format allows (values below 2^28).
+    bool VarLen(uint32_t *value)
+    {
+        *value = 0;
+        for (int i = 0; i < 4; ++i) {
+            uint8_t b;
+            if (!Byte(&b))
+                return false;
+            *value = (*value << 7) | (b & 0x7F);
+            if (!(b & 0x80))
+                return true;
+        }
+        return false;
+    }
+};
+
+struct TickEvent {
+    uint64_t tick;
+    uint32_t order; // file order, to keep equal times stable
+    uint8_t status, data1, data2;
+};
+
+struct TempoChange {
+    uint64_t tick;
+    uint32_t order;
+    uint32_t microsecondsPerQuarter;
+};
+
+bool ReadTrack(Reader track, uint32_t *order, std::vector<TickEvent> *events, std::vector<TempoChange> *tempos,
+               uint64_t *endTick)
+{
+    uint64_t tick = 0;
+    uint8_t running = 0;
+    for (;;) {
+        uint32_t delta;
+        uint8_t status;
+        if (!track.VarLen(&delta) || !track.Byte(&status))
+            return false;
+        tick += delta;
+        if (status < 0x80) {
+            if (!running)
+                return false; // data without a status to run on
+            status = running;
+            --track.p; // the byte was the first data byte
+            ++track.left;
+        }
+        if (status < 0xF0) {
+            running = status;
+            uint8_t data1 = 0, data2 = 0;
+            bool oneByte = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
+            if (!track.Byte(&data1) || data1 >= 0x80 || (!oneByte && (!track.Byte(&data2) || data2 >= 0x80)))
+                return false;
+            events->push_back(TickEvent{tick, (*order)++, status, data1, data2});
+        } else if (status == 0xF0 || status == 0xF7) {
+            running = 0;
+            uint32_t length;
+            if (!track.VarLen(&length) || !track.Skip(length))
+                return false;
+        } else if (status == 0xFF) {
+            running = 0;
+            uint8_t type;
+            uint32_t length;
+            if (!track.Byte(&type) || !track.VarLen(&length) || length > track.left)
+                return false;
+            if (type == 0x2F) {
+                *endTick = tick;
+                return true;
+            }
+            if (type == 0x51) {
+                uint32_t tempo;
+                if (length != 3 || !track.BigEndian(3, &tempo) || tempo == 0)
+                    return false;
+                tempos->push_back(TempoChange{tick, (*order)++, tempo});
+            } else {
+                track.Skip(length);
+            }
+        } else {
+            return false; // real-time and common messages have no place in a file
+        }
+    }
+}
+
+} // namespace
+
+bool ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence)
+{
+    if (!data || !sequence || outputRate <= 0)
+        return false;
+    Reader file{data, size};
+    uint32_t headerLength, format, trackCount, division;
+    if (file.left < 4 || std::memcmp(file.p, "MThd", 4) != 0 || !file.Skip(4) || !file.BigEndian(4, &headerLength) ||
+        headerLength < 6 || headerLength > file.left || !file.BigEndian(2, &format) ||
+        !file.BigEndian(2, &trackCount) || !file.BigEndian(2, &division) || !file.Skip(headerLength - 6))
+        return false;
+    // Formats 0 and 1 with ticks per quarter note; SMPTE time is not read.
+    if (format > 1 || trackCount == 0 || (format == 0 && trackCount != 1) || division == 0 || (division & 0x8000))
+        return false;
+
+    std::vector<TickEvent> events;
+    std::vector<TempoChange> tempos;
+    uint64_t endTick = 0;
+    uint32_t order = 0, tracksRead = 0;
+    while (tracksRead < trackCount) {
+        uint32_t length;
+        if (file.left < 8)
+            return false;
+        bool isTrack = std::memcmp(file.p, "MTrk", 4) == 0;
+        file.Skip(4);
+        file.BigEndian(4, &length);
+        if (length > file.left)
+            return false;
+        Reader chunk{file.p, length};
+        file.Skip(length);
+        if (!isTrack)
+            continue; // chunks of other kinds are skipped, as the format asks
+        uint64_t trackEnd = 0;
+        if (!ReadTrack(chunk, &order, &events, &tempos, &trackEnd))
+            return false;
+        endTick = std::max(endTick, trackEnd);
+        ++tracksRead;
+    }
+
+    auto byTime = [](const auto &a, const auto &b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; };
+    std::sort(events.begin(), events.end(), byTime);
+    std::sort(tempos.begin(), tempos.end(), byTime);
+
+    // Frames of a tick: the sum over tempo spans of ticks x tempo x rate,
+    // divided once by 10^6 x division.
+    const unsigned __int128 divisor = (unsigned __int128)1000000u * division;
+    size_t nextTempo = 0;
+    uint64_t spanTick = 0;
+    uint32_t tempo = 500000;
+    unsigned __int128 spanStart = 0; // the numerator at spanTick
+    auto frameOf = [&](uint64_t tick) {
+        while (nextTempo < tempos.size() && tempos[nextTempo].tick <= tick) {
+            spanStart += (unsigned __int128)(tempos[nextTempo].tick - spanTick) * tempo * (unsigned)outputRate;
+            spanTick = tempos[nextTempo].tick;
+            tempo = tempos[nextTempo].microsecondsPerQuarter;
+            ++nextTempo;
+        }
+        return (uint64_t)((spanStart + (unsigned __int128)(tick - spanTick) * tempo * (unsigned)outputRate) /
+                          divisor);
+    };
+    sequence->events.clear();
+    sequence->events.reserve(events.size());
+    for (const TickEvent &event : events)
+        sequence->events.push_back(MidiEvent{frameOf(event.tick), event.status, event.data1, event.data2});
+    sequence->lengthFrames = frameOf(endTick);
+    return true;
+}
+
+} // namespace dmusic

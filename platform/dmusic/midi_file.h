@@ -1,0 +1,32 @@
+// midi_file.h - Standard MIDI Files (formats 0 and 1, ticks per quarter
+// note) read into the channel events of all tracks in playing order, each
+// at the output frame it falls on under the file's tempo map.
+#ifndef PLATFORM_DMUSIC_MIDI_FILE_H
+#define PLATFORM_DMUSIC_MIDI_FILE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace dmusic {
+
+struct MidiEvent {
+    uint64_t frame; // from the start of the piece, at the output rate
+    uint8_t status; // 0x80 to 0xEF
+    uint8_t data1;
+    uint8_t data2;  // 0 for messages with one data byte
+};
+
+struct MidiSequence {
+    std::vector<MidiEvent> events; // by frame, tracks in file order at equal times
+    uint64_t lengthFrames = 0;     // where the last track ends: the loop point
+};
+
+// False for anything but a well-formed file: every length and number is
+// checked against what remains, running status needs a status before it,
+// and every track ends with its end-of-track event.
+bool ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence);
+
+} // namespace dmusic
+
+#endif

@@ -1,0 +1,121 @@
+// The drawing threads fit the processors the process may use: the pool
+// follows the affinity mask, a control group's CPU quota caps it, and the
+// quota files are read safely.
+#include <gtest/gtest.h>
+
+#include <sched.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <vector>
+
+#include "../../../platform/d3d9/processors.h"
+#include "../../../platform/d3d9/worker_pool.h"
+
+namespace {
+
+// Restricts the calling thread to `count` of the processors it may use now,
+// and puts the old mask back when it goes.
+class AffinityScope {
+public:
+    explicit AffinityScope(int count)
+    {
+        sched_getaffinity(0, sizeof old_, &old_);
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        int taken = 0;
+        for (int cpu = 0; cpu < CPU_SETSIZE && taken < count; ++cpu)
+            if (CPU_ISSET(cpu, &old_)) CPU_SET(cpu, &set), ++taken;
+        ok_ = taken == count && sched_setaffinity(0, sizeof set, &set) == 0;
+    }
+    ~AffinityScope() { sched_setaffinity(0, sizeof old_, &old_); }
+    bool ok() const { return ok_; }
+
+private:
+    cpu_set_t old_;
+    bool ok_ = false;
+};
+
+int allowedProcessors()
+{
+    cpu_set_t set;
+    sched_getaffinity(0, sizeof set, &set);
+    return CPU_COUNT(&set);
+}
+
+TEST(WorkerPool, SizeFollowsTheAffinityMask)
+{
+    unsetenv("PILOTUMBO_D3D9_THREADS");
+    int allowed = allowedProcessors();
+    for (int count : {1, 2, 3}) {
+        if (count > allowed) break;
+        AffinityScope scope(count);
+        ASSERT_TRUE(scope.ok());
+        sw::setWorkerCount(0);  // worked out again under the new mask
+        EXPECT_LE(sw::workerCount(), count);
+        // A quota on the test's group may give fewer, never more.
+        EXPECT_EQ(sw::workerCount(), std::min(count, sw::usableProcessors()));
+    }
+    sw::setWorkerCount(0);
+}
+
+TEST(WorkerPool, EnvironmentAsksForFewerWorkersNeverMore)
+{
+    int usable = sw::usableProcessors();
+    setenv("PILOTUMBO_D3D9_THREADS", "1", 1);
+    sw::setWorkerCount(0);
+    EXPECT_EQ(sw::workerCount(), 1);
+    setenv("PILOTUMBO_D3D9_THREADS", "4096", 1);
+    sw::setWorkerCount(0);
+    EXPECT_EQ(sw::workerCount(), std::min(usable, sw::kMaxWorkerThreads));
+    unsetenv("PILOTUMBO_D3D9_THREADS");
+    sw::setWorkerCount(0);
+}
+
+TEST(WorkerPool, OneProcessorRunsJobsOnTheCallingThread)
+{
+    AffinityScope scope(1);
+    ASSERT_TRUE(scope.ok());
+    sw::setWorkerCount(0);
+    ASSERT_EQ(sw::workerCount(), 1);
+    struct Seen {
+        int worker = -1, workers = -1;
+        sw::PixelScratch* scratch = nullptr;
+    } seen;
+    sw::runJob(
+        [](const void* context, int worker, int workers, sw::PixelScratch& scratch) {
+            Seen& s = *const_cast<Seen*>(static_cast<const Seen*>(context));
+            s.worker = worker, s.workers = workers, s.scratch = &scratch;
+        },
+        &seen);
+    EXPECT_EQ(seen.worker, 0);
+    EXPECT_EQ(seen.workers, 1);
+    EXPECT_EQ(seen.scratch, &sw::callerScratch());
+    sw::setWorkerCount(0);
+}
+
+TEST(WorkerPool, QuotaGivesWholeProcessorsRoundedUp)
+{
+    struct Case {
+        long long quota, period;
+        int processors;
+    } cases[] = {{-1, 100000, 0}, {100000, 0, 0}, {100000, 100000, 1}, {150000, 100000, 2},
+                 {200000, 100000, 2}, {50000, 100000, 1}, {1, 100000, 1}, {800000, 100000, 8}};
+    for (const Case& c : cases)
+        EXPECT_EQ(sw::processorsForQuota(c.quota, c.period), c.processors) << c.quota << " / " << c.period;
+}
+
+TEST(WorkerPool, CpuMaxIsReadOrRefused)
+{
+    long long quota = 0, period = 0;
+    ASSERT_TRUE(sw::parseCpuMax("max 100000\n", &quota, &period));
+    EXPECT_EQ(quota, -1);
+    EXPECT_EQ(period, 100000);
+    ASSERT_TRUE(sw::parseCpuMax("150000 100000", &quota, &period));
+    EXPECT_EQ(quota, 150000);
+    EXPECT_EQ(period, 100000);
+    for (const char* bad : {"", "max", "150000", "x 100000", "150000 y", "1 2 3", "99999999999999999999 1"})
+        EXPECT_FALSE(sw::parseCpuMax(bad, &quota, &period)) << '"' << bad << '"';
+}
+
+}  // namespace

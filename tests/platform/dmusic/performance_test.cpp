@@ -1,0 +1,215 @@
+// performance_test.cpp - MIDI pieces loaded and played through the
+// performance on the manual mixer: events at their frames, loops without a
+// gap, the queue, stops, failed loads, and the synthesiser with and without
+// a sound font.
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "platform/dmusic.h"
+#include "platform/testing.h"
+#include "support/audiofiles.h"
+
+namespace {
+
+const char *const noFont[] = {"/nonexistent/none.sf2"};
+
+class PerformanceTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        AudioTestReset();
+        AudioTestUseManualMixer(TRUE);
+        char pattern[] = "/tmp/dmusictestXXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        ASSERT_EQ(mkdir((folder + "/Sound").c_str(), 0755), 0);
+        ASSERT_TRUE(WriteBytesToFile(folder + "/Sound/Title.mid", SimpleMidi()));
+        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicLoader, NULL, CLSCTX_INPROC, IID_IDirectMusicLoader8,
+                                   (void **)&loader), S_OK);
+        ASSERT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, NULL, CLSCTX_INPROC, IID_IDirectMusicPerformance8,
+                                   (void **)&performance), S_OK);
+        std::wstring wide(folder.begin(), folder.end());
+        ASSERT_EQ(loader->SetSearchDirectory(GUID_DirectMusicAllTypes, &wide[0], FALSE), S_OK);
+    }
+    void TearDown() override
+    {
+        for (IDirectMusicSegment8 *segment : segments)
+            segment->Release();
+        if (performance) {
+            performance->CloseDown();
+            performance->Release();
+        }
+        if (loader)
+            loader->Release();
+        ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
+        AudioTestReset();
+    }
+
+    void Init(const char *const *fonts = noFont, UINT count = 1)
+    {
+        AudioTestSetSoundFontPaths(fonts, count);
+        ASSERT_EQ(performance->InitAudio(NULL, NULL, NULL, DMUS_APATH_DYNAMIC_3D, 128, DMUS_AUDIOF_ALL, NULL), S_OK);
+    }
+    IDirectMusicSegment8 *Load(const wchar_t *name, HRESULT expected = S_OK)
+    {
+        IDirectMusicSegment8 *segment = nullptr;
+        std::wstring path = name;
+        EXPECT_EQ(loader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, &path[0],
+                                             (void **)&segment), expected);
+        if (segment)
+            segments.push_back(segment);
+        return segment;
+    }
+    static std::vector<float> Mix(UINT frames)
+    {
+        std::vector<float> stereo(2 * frames);
+        AudioTestMix(stereo.data(), frames);
+        return stereo;
+    }
+    // The "event" lines of the log from `from` on.
+    static std::vector<std::string> Events()
+    {
+        std::vector<std::string> lines;
+        for (int i = AudioTestLogFind("event", 0); i >= 0; i = AudioTestLogFind("event", (UINT)i + 1))
+            lines.push_back(AudioTestLogLine((UINT)i));
+        return lines;
+    }
+
+    std::string folder;
+    IDirectMusicLoader8 *loader = nullptr;
+    IDirectMusicPerformance8 *performance = nullptr;
+    std::vector<IDirectMusicSegment8 *> segments;
+};
+
+TEST_F(PerformanceTest, APieceLoopsOnTheFramesOfItsTempoMapWithoutAGap)
+{
+    Init();
+    // Both separators, and a name that differs in case.
+    IDirectMusicSegment8 *title = Load(L"sound\\title.MID");
+    ASSERT_NE(title, nullptr);
+    ASSERT_EQ(title->Download(performance), S_OK);
+    ASSERT_EQ(title->SetRepeats(DMUS_SEG_REPEAT_INFINITE), S_OK);
+    Mix(1000); // the piece starts at the frame after the call
+    AudioTestLogEnable(TRUE);
+    ASSERT_EQ(performance->PlaySegmentEx(title, NULL, NULL, DMUS_SEGF_QUEUE | DMUS_SEGF_CONTROL, 0, NULL, NULL, NULL),
+              S_OK);
+    for (int i = 0; i < 200; ++i)
+        Mix(1000);
+    const std::vector<std::string> expected = {
+        "event 1000 192 0 0",  "event 1000 144 60 100",  "event 23050 128 60 0",
+        "event 89200 192 0 0", "event 89200 144 60 100", "event 111250 128 60 0",
+        "event 177400 192 0 0", "event 177400 144 60 100", "event 199450 128 60 0"};
+    EXPECT_EQ(Events(), expected);
+    EXPECT_STREQ(AudioTestLogLine(0), "PlaySegmentEx title.MID 0x300");
+}
+
+TEST_F(PerformanceTest, AQueuedPieceWaitsAndStopsAreImmediate)
+{
+    Init();
+    MidiTrack other;
+    other.Event(0, {0x91, 70, 80});
+    other.End(480);
+    ASSERT_TRUE(WriteBytesToFile(folder + "/Sound/Room.mid", MakeMidi(0, 480, {other})));
+    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
+    IDirectMusicSegment8 *room = Load(L"Sound\\Room.mid");
+    ASSERT_TRUE(title && room);
+    title->SetRepeats(1); // plays twice: 176400 frames
+    AudioTestLogEnable(TRUE);
+    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    performance->PlaySegmentEx(room, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    for (int i = 0; i < 180; ++i)
+        Mix(1000);
+    std::vector<std::string> events = Events();
+    ASSERT_EQ(events.size(), 7u);
+    EXPECT_EQ(events[6], "event 176400 145 70 80");
+
+    // Stop with a segment stops that one; with none, everything.
+    performance->Stop(NULL, NULL, 0, 0);
+    AudioTestLogClear();
+    room->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    performance->PlaySegmentEx(room, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    Mix(10);
+    EXPECT_EQ(performance->Stop(title, NULL, 0, 0), S_OK);
+    Mix(30000);
+    EXPECT_EQ(Events().size(), 2u); // still looping
+    EXPECT_EQ(performance->Stop(NULL, NULL, 0, 0), S_OK);
+    Mix(30000);
+    EXPECT_EQ(Events().size(), 2u);
+    EXPECT_GE(AudioTestLogFind("Stop all 0 0x0", 0), 0);
+}
+
+TEST_F(PerformanceTest, MissingAndCorruptFilesFailTheLoad)
+{
+    Init();
+    Load(L"Sound\\Missing.mid", DMUS_E_LOADER_FAILEDOPEN);
+    AudioBytes broken = SimpleMidi();
+    broken.resize(broken.size() - 1);
+    ASSERT_TRUE(WriteBytesToFile(folder + "/Sound/Broken.mid", broken));
+    Load(L"Sound\\Broken.mid", DMUS_E_UNSUPPORTED_STREAM);
+    AudioTestFailCall(AUDIO_TEST_LOAD_OBJECT, E_OUTOFMEMORY, 1);
+    Load(L"Sound\\Title.mid", E_OUTOFMEMORY);
+    EXPECT_NE(Load(L"Sound\\Title.mid"), nullptr);
+
+    IDirectMusicPerformance8 *other = nullptr;
+    AudioTestFailCall(AUDIO_TEST_CO_CREATE_INSTANCE, REGDB_E_CLASSNOTREG, 1);
+    EXPECT_EQ(CoCreateInstance(CLSID_DirectMusicPerformance, NULL, CLSCTX_INPROC, IID_IDirectMusicPerformance8,
+                               (void **)&other), REGDB_E_CLASSNOTREG);
+    EXPECT_EQ(other, nullptr);
+}
+
+TEST_F(PerformanceTest, WithoutASoundFontOneMessageAndSilence)
+{
+    testing::internal::CaptureStderr();
+    Init();
+    EXPECT_FALSE(AudioTestWaitForSoundFont());
+    std::string messages = testing::internal::GetCapturedStderr();
+    EXPECT_NE(messages.find("no sound font loaded (tried /nonexistent/none.sf2)"), std::string::npos) << messages;
+    EXPECT_NE(messages.find("fluid-soundfont-gm"), std::string::npos);
+    EXPECT_NE(messages.find("PILOTUMBO_SOUNDFONT"), std::string::npos);
+    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
+    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    for (float sample : Mix(20000))
+        ASSERT_EQ(sample, 0.0f);
+    EXPECT_EQ(Events().size(), 0u); // the log is off; the events still go in
+    AudioTestLogEnable(TRUE);
+    Mix(88200);
+    ASSERT_EQ(Events().size(), 1u);
+    EXPECT_EQ(Events()[0], "event 22050 128 60 0");
+}
+
+// The fluid-soundfont-gm font is large: one test loads it.
+TEST_F(PerformanceTest, WithTheSoundFontAPieceIsAudibleUntilStopped)
+{
+    const char *font = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+    if (access(font, R_OK) != 0)
+        GTEST_SKIP() << "no " << font;
+    Init(&font, 1);
+    ASSERT_TRUE(AudioTestWaitForSoundFont());
+    LONG volume = 1000;
+    ASSERT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof(volume)), S_OK);
+    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
+    title->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    auto peak = [](const std::vector<float> &samples) {
+        float most = 0;
+        for (float s : samples)
+            most = std::max(most, std::fabs(s));
+        return most;
+    };
+    float playing = peak(Mix(11025));
+    EXPECT_GT(playing, 0.01f);
+    EXPECT_LT(playing, 1.0f); // the game's +10 dB does not clip
+    performance->Stop(NULL, NULL, 0, 0);
+    Mix(2048);
+    EXPECT_LT(peak(Mix(4410)), 1e-4f);
+}
+
+} // namespace
