@@ -167,7 +167,7 @@ Bytes TreeChunk(const LevelSpec &spec, int c0, int c1, int r0, int r1, Totals *t
     *isSector = false;
     totals->planes++;
     bool alongX = c1 - c0 > 1;
-    int middle = alongX ? (c0 + c1) / 2 : (r0 + r1) / 2;
+    int middle = alongX ? (spec.chain ? c0 + 1 : (c0 + c1) / 2) : (r0 + r1) / 2;
     float origin = -spec.sectorSize * (float)(alongX ? spec.columns : spec.rows) / 2.0f;
     float value = origin + spec.sectorSize * (float)middle;
     bool leftSector, rightSector;

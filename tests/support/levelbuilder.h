@@ -25,6 +25,8 @@ struct LevelSpec
     // Each quad's two triangles take different materials over shared
     // vertices: a sector the reader warns about.
     bool alternateMaterials = false;
+    // Splits one column off at a time: a tree as deep as it has columns - 1.
+    bool chain = false;
 };
 
 // The world chunk, header included.

@@ -199,3 +199,24 @@ TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
                             "The BSP has not been exported since GE3.03, and contains "
                             "collision data that is incompatible with the current version."));
 }
+
+TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
+{
+    LevelSpec spec;
+    spec.quadsPerSector = 1;
+    spec.rows = 1;
+    spec.chain = true;
+    spec.sectorSize = 2.0f;
+    spec.overlap = 0.5f;
+    spec.columns = 64; // 63 planes on the deepest path
+    GpWorld *world = Read(BuildLevel(spec));
+    ASSERT_NE(world, nullptr);
+    std::vector<GpWorldSector *> sectors = Sectors(world);
+    EXPECT_EQ(sectors.size(), 64u);
+    EXPECT_EQ(sectors.back()->boundingBox.sup.x, 64.0f);
+    GpWorldDestroy(world);
+
+    spec.columns = 65;
+    EXPECT_EQ(Read(BuildLevel(spec)), nullptr);
+    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_READ);
+}
