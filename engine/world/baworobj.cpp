@@ -5,6 +5,7 @@
 // it overlaps.
 #include "world/baworobj.h"
 
+#include "world/babinwor.h"
 #include "world/baclumpstream.h"
 #include "world/bageostream.h"
 #include "world/bamatstream.h"
@@ -52,9 +53,21 @@ BOOL _gpWorldObjRegisterExtensions(void)
     ok = GpGeometryRegisterPluginStream(gpID_MESHPLUGIN, _gpGeometryMeshRead,
                                         _gpGeometryMeshWrite, _gpGeometryMeshSize) >= 0 &&
          ok;
+    ok = GpWorldSectorRegisterPlugin(0, gpID_MESHPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpWorldSectorRegisterPluginStream(gpID_MESHPLUGIN, _gpReadSectorMesh,
+                                           _gpWriteSectorMesh, _gpSizeSectorMesh) >= 0 &&
+         ok;
     ok = GpAtomicRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
     ok = GpAtomicRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadAtomicRights,
                                       _gpWriteAtomicRights, _gpSizeAtomicRights) >= 0 &&
+         ok;
+    ok = GpWorldRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpWorldRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadWorldRights,
+                                     _gpWriteWorldRights, _gpSizeWorldRights) >= 0 &&
+         ok;
+    ok = GpWorldSectorRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpWorldSectorRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadSectRights,
+                                           _gpWriteSectRights, _gpSizeSectRights) >= 0 &&
          ok;
     ok = GpMaterialRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
     ok = GpMaterialRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadMaterialRights,

@@ -1,0 +1,485 @@
+// babinwor.cpp - reading the world chunk into one memory block. The header's
+// totals size the block before anything else is read; every object and
+// array is then taken from it, each take checked against its end, and the
+// block must be used up exactly. Objects (world, sectors, plane sectors)
+// and arrays (positions, normals, colours, texture coordinates, triangles)
+// fill two regions of the block, so that the objects' pointers stay aligned
+// whatever the arrays' sizes.
+#include "world/babinwor.h"
+
+#include <cstring>
+
+#include "plcore/gechunk.h"
+#include "plcore/gepluginstream.h"
+#include "world/babinworimpl.h"
+#include "world/bachunk.h"
+#include "world/bamodules.h"
+#include "world/baworldplugin.h"
+#include "world/baworlderr.h"
+
+#define gpBINWORLDHINT (geMEMHINTOBJECT | 0x000Bu)
+#define gpSORTCHECKHINT (geMEMHINTTEMPORARY | gpID_BINWORLDMODULE)
+
+// A level larger than this is refused before its block is allocated.
+#define gpWORLDMAXBLOCKBYTES (256u << 20)
+
+// The block being filled.
+struct WorldBlock
+{
+    GeUInt8 *objects;
+    GeUInt8 *objectsEnd;
+    GeUInt8 *arrays;
+    GeUInt8 *arraysEnd;
+};
+
+static size_t ObjectSize(size_t size);
+static void *TakeObject(WorldBlock *block, size_t size);
+static void *TakeArray(WorldBlock *block, size_t size);
+static GpSector *SectorStreamRead(GeStream *stream, WorldBlock *block, GpWorld *world,
+                                  GeUInt32 format, BOOL isWorldSector, GeInt32 depth);
+static GpWorldSector *WorldSectorStreamRead(GeStream *stream, WorldBlock *block,
+                                            GpWorld *world, GeUInt32 format);
+static GpPlaneSector *PlaneSectorStreamRead(GeStream *stream, WorldBlock *block,
+                                            GpWorld *world, GeUInt32 format, GeInt32 depth);
+static BOOL WorldSectorReadArrays(GeStream *stream, WorldBlock *block, GpWorldSector *sector,
+                                  GpWorld *world, GeUInt32 format, GeUInt32 version);
+static BOOL WorldSectorTrianglesValid(const GpWorldSector *sector, const GpWorld *world);
+static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWorld *world,
+                                         BOOL *sorted);
+static void WorldReadFailed(GpWorld *world, BOOL pluginsConstructed);
+
+GeInt32 _gpWorldFormatTexCoordSets(GeUInt32 format)
+{
+    GeInt32 sets = (GeInt32)((format & gpWORLDTEXCOORDSETSMASK) >> 16);
+    if (sets)
+        return sets;
+    if (format & gpWORLDTEXTURED2)
+        return 2;
+    return (format & gpWORLDTEXTURED) ? 1 : 0;
+}
+
+GpWorld *GpWorldStreamRead(GeStream *stream)
+{
+    GEASSERT(binWorldModule.numInstances);
+    GECHECK(stream, NULL);
+    GeUInt32 length;
+    if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
+        return NULL;
+    // A longer struct than the record is not a world this reader knows.
+    if (length > sizeof(GpWorldChunkInfo))
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GpWorldChunkInfo info = {};
+    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, length & ~3u) || !_gpStreamDiscard(stream, length & 3u))
+        return NULL;
+    if (info.colSectorSize > 0)
+    {
+        GPWORLDERROR(E_GE_BADVERSION);
+        GEMESSAGE("The BSP has not been exported since GE3.03, and contains collision data that "
+                  "is incompatible with the current version.");
+        return NULL;
+    }
+    GeUInt32 format = info.format;
+    GeInt32 sets = _gpWorldFormatTexCoordSets(format);
+    // A tree of plane sectors has one world sector more than planes.
+    if (sets > geMAXTEXTURECOORDS || info.numTriangles < 0 || info.numVertices < 0 ||
+        info.numPlaneSectors < 0 || info.numWorldSectors < 1 ||
+        info.numWorldSectors != info.numPlaneSectors + 1 ||
+        (info.rootIsWorldSector != 0) != (info.numPlaneSectors == 0) ||
+        (GeInt64)info.numVertices > 0xFFFFll * info.numWorldSectors ||
+        (GeInt64)info.numTriangles > 0xFFFFll * info.numWorldSectors)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+
+    GeUInt64 objectBytes = ObjectSize((size_t)worldTKList.objectSize) +
+                           (GeUInt64)info.numWorldSectors * ObjectSize(sectorTKList.objectSize) +
+                           (GeUInt64)info.numPlaneSectors * ObjectSize(sizeof(GpPlaneSector));
+    GeUInt64 arrayBytes = 0;
+    if (!(format & gpWORLDNATIVE))
+    {
+        GeUInt64 v = (GeUInt64)info.numVertices;
+        arrayBytes = 12 * v + 8 * v * (GeUInt64)sets + 8 * (GeUInt64)info.numTriangles;
+        if (format & gpWORLDNORMALS)
+            arrayBytes += 4 * v;
+        if (format & gpWORLDPRELIT)
+            arrayBytes += 4 * v;
+    }
+    GeUInt64 worldSize = objectBytes + arrayBytes;
+    if (worldSize > gpWORLDMAXBLOCKBYTES)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GeUInt8 *memory = (GeUInt8 *)GeMalloc((size_t)worldSize, gpBINWORLDHINT);
+    if (!memory)
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)worldSize);
+        return NULL;
+    }
+    memset(memory, 0, (size_t)worldSize);
+    WorldBlock block = {memory, memory + objectBytes, memory + objectBytes,
+                        memory + worldSize};
+    GpWorld *world = (GpWorld *)TakeObject(&block, (size_t)worldTKList.objectSize);
+
+    geObjectInitialize(world, geOBJECTTYPEWORLD, 0);
+    geObjectSetPrivateFlags(world, gpWORLDPRIVATESINGLEBLOCK);
+    _gpWorldRegisterWorld(world, (size_t)worldSize);
+    world->flags = format;
+    world->renderOrder = gpWORLDRENDERBACK2FRONT;
+    world->worldOrigin = {-info.invWorldOrigin.x, -info.invWorldOrigin.y, -info.invWorldOrigin.z};
+    world->numTexCoordSets = sets;
+    world->rootSector = NULL;
+    world->pipeline = NULL;
+    world->renderCallBack = _gpSectorDefaultRenderCallBack;
+    _gpMaterialListInitialize(&world->matList);
+    _gpWorldInitializeLists(world);
+    _gePluginRegistryPlaceValidationCodes(&worldTKList, world);
+
+    if (!_gpStreamFindChunk(stream, gpID_MATLIST, NULL) ||
+        !_gpMaterialListStreamRead(stream, &world->matList) ||
+        !_gpStreamFindChunk(stream, info.rootIsWorldSector ? gpID_ATOMICSECT : gpID_PLANESECT,
+                            NULL))
+    {
+        WorldReadFailed(world, FALSE);
+        return NULL;
+    }
+    world->rootSector =
+        SectorStreamRead(stream, &block, world, format, info.rootIsWorldSector != 0, 0);
+    // The header's totals must be what the tree used, exactly.
+    if (!world->rootSector || block.objects != block.objectsEnd ||
+        block.arrays != block.arraysEnd)
+    {
+        if (world->rootSector)
+            GPWORLDERROR(E_GE_READ);
+        WorldReadFailed(world, FALSE);
+        return NULL;
+    }
+    world->boundingBox = info.boundingBox;
+    _gpWorldSetupSectorBoundingBoxes(world);
+    for (GeInt32 i = 0; i < world->matList.numMaterials; i++)
+    {
+        GpMaterial *material = world->matList.materials[i];
+        if (material && GpMaterialGetTexture(material))
+            GpMaterialSetTexture(material, GpMaterialGetTexture(material));
+    }
+
+    _gePluginRegistryInitObject(&worldTKList, world);
+    gpWorldRightsSlot = {0, 0};
+    if (!_gePluginRegistryReadDataChunks(&worldTKList, stream, world))
+    {
+        WorldReadFailed(world, TRUE);
+        return NULL;
+    }
+    _gpRightsInvoke(&worldTKList, &gpWorldRightsSlot, world);
+    if (!GpWorldUnlock(world))
+    {
+        WorldReadFailed(world, TRUE);
+        return NULL;
+    }
+    return world;
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+static size_t ObjectSize(size_t size)
+{
+    return (size + sizeof(void *) - 1) & ~(sizeof(void *) - 1);
+}
+
+static void *TakeObject(WorldBlock *block, size_t size)
+{
+    size = ObjectSize(size);
+    if ((size_t)(block->objectsEnd - block->objects) < size)
+        return NULL;
+    void *taken = block->objects;
+    block->objects += size;
+    return taken;
+}
+
+// Arrays hold 2- and 4-byte values, and every array is a multiple of 4 bytes.
+static void *TakeArray(WorldBlock *block, size_t size)
+{
+    if ((size_t)(block->arraysEnd - block->arrays) < size)
+        return NULL;
+    void *taken = block->arrays;
+    block->arrays += size;
+    return taken;
+}
+
+static GpSector *SectorStreamRead(GeStream *stream, WorldBlock *block, GpWorld *world,
+                                  GeUInt32 format, BOOL isWorldSector, GeInt32 depth)
+{
+    if (isWorldSector)
+        return (GpSector *)WorldSectorStreamRead(stream, block, world, format);
+    return (GpSector *)PlaneSectorStreamRead(stream, block, world, format, depth);
+}
+
+// Recursion is bounded: a path deeper than the walks' stack is refused.
+static GpPlaneSector *PlaneSectorStreamRead(GeStream *stream, WorldBlock *block,
+                                            GpWorld *world, GeUInt32 format, GeInt32 depth)
+{
+    GeUInt32 length;
+    if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
+        return NULL;
+    if (depth >= gpWORLDMAXTREEDEPTH || length > sizeof(GpPlaneSectorChunkInfo))
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GpPlaneSectorChunkInfo info = {};
+    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, length & ~3u) || !_gpStreamDiscard(stream, length & 3u))
+        return NULL;
+    if (info.type != 0 && info.type != 4 && info.type != 8)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GpPlaneSector *plane = (GpPlaneSector *)TakeObject(block, sizeof(GpPlaneSector));
+    if (!plane)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    plane->type = info.type;
+    plane->value = info.value;
+    BOOL overlaps = (format & gpWORLDSECTORSOVERLAP) != 0;
+    plane->leftValue = overlaps ? info.leftValue : info.value;
+    plane->rightValue = overlaps ? info.rightValue : info.value;
+
+    BOOL leftIsWorldSector = info.leftIsWorldSector != 0;
+    if (!_gpStreamFindChunk(stream, leftIsWorldSector ? gpID_ATOMICSECT : gpID_PLANESECT, NULL))
+        return NULL;
+    plane->leftSubTree =
+        SectorStreamRead(stream, block, world, format, leftIsWorldSector, depth + 1);
+    if (!plane->leftSubTree)
+        return NULL;
+    BOOL rightIsWorldSector = info.rightIsWorldSector != 0;
+    if (_gpStreamFindChunk(stream, rightIsWorldSector ? gpID_ATOMICSECT : gpID_PLANESECT, NULL))
+        plane->rightSubTree =
+            SectorStreamRead(stream, block, world, format, rightIsWorldSector, depth + 1);
+    if (!plane->rightSubTree)
+    {
+        _gpWorldSectorDeinstanceAll(plane->leftSubTree);
+        plane->leftSubTree = NULL;
+        return NULL;
+    }
+    return plane;
+}
+
+static GpWorldSector *WorldSectorStreamRead(GeStream *stream, WorldBlock *block,
+                                            GpWorld *world, GeUInt32 format)
+{
+    GeUInt32 length, version;
+    if (!GeStreamFindChunk(stream, geID_STRUCT, &length, &version))
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GpWorldSectorChunkInfo info;
+    if (length < sizeof(info))
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, sizeof(info)))
+        return NULL;
+    if (info.matListWindowBase < 0 || info.matListWindowBase > 0xFFFF ||
+        info.numTriangles < 0 || info.numTriangles > 0xFFFF || info.numVertices < 0 ||
+        info.numVertices > 0xFFFF ||
+        length != _gpWorldSectorPayloadSize(format, world->numTexCoordSets,
+                                            (GeUInt32)info.numVertices,
+                                            (GeUInt32)info.numTriangles))
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    GpWorldSector *sector = (GpWorldSector *)TakeObject(block, (size_t)sectorTKList.objectSize);
+    if (!sector)
+    {
+        GPWORLDERROR(E_GE_READ);
+        return NULL;
+    }
+    _gpWorldSectorInitialize(sector);
+    sector->tightBoundingBox.inf = info.inf;
+    sector->tightBoundingBox.sup = info.sup;
+    sector->matListWindowBase = (GeUInt16)info.matListWindowBase;
+    sector->numTriangles = (GeUInt16)info.numTriangles;
+    sector->numVertices = (GeUInt16)info.numVertices;
+    if (!(format & gpWORLDNATIVE))
+    {
+        BOOL sorted = TRUE;
+        if (!WorldSectorReadArrays(stream, block, sector, world, format, version) ||
+            !WorldSectorTrianglesValid(sector, world) ||
+            !WorldSectorIsCorrectlySorted(sector, world, &sorted))
+            return NULL;
+        if (!sorted)
+            GEMESSAGE("Warning: World sector is in an invalid format for GxPipeline rendering. "
+                      "There may be visible artifacts and/or decreased performance.");
+    }
+    _gePluginRegistryInitObject(&sectorTKList, sector);
+    gpSectorRightsSlot = {0, 0};
+    if (!_gePluginRegistryReadDataChunks(&sectorTKList, stream, sector))
+    {
+        _gpWorldSectorDeinstanceAll((GpSector *)sector);
+        return NULL;
+    }
+    // A native sector's triangles live only in its mesh data.
+    if ((format & gpWORLDNATIVE) && sector->numTriangles && !sector->mesh)
+    {
+        GPWORLDERROR(E_GE_READ);
+        _gpWorldSectorDeinstanceAll((GpSector *)sector);
+        return NULL;
+    }
+    _gpRightsInvoke(&sectorTKList, &gpSectorRightsSlot, sector);
+    return sector;
+}
+
+static BOOL WorldSectorReadArrays(GeStream *stream, WorldBlock *block, GpWorldSector *sector,
+                                  GpWorld *world, GeUInt32 format, GeUInt32 version)
+{
+    GeUInt32 v = sector->numVertices;
+    GeUInt32 t = sector->numTriangles;
+    if (v)
+    {
+        sector->vertices = (GeV3d *)TakeArray(block, 12 * v);
+        if (!sector->vertices || !GeStreamReadReal(stream, (GeReal *)sector->vertices, 12 * v))
+            goto failed;
+        if (format & gpWORLDNORMALS)
+        {
+            sector->normals = (GpVertexNormal *)TakeArray(block, 4 * v);
+            if (!sector->normals || GeStreamRead(stream, sector->normals, 4 * v) != 4 * v)
+                goto failed;
+        }
+        if (format & gpWORLDPRELIT)
+        {
+            sector->preLitLum = (GeRGBA *)TakeArray(block, 4 * v);
+            if (!sector->preLitLum || GeStreamRead(stream, sector->preLitLum, 4 * v) != 4 * v)
+                goto failed;
+        }
+        for (GeInt32 set = 0; set < world->numTexCoordSets; set++)
+        {
+            sector->texCoords[set] = (GpTexCoords *)TakeArray(block, 8 * v);
+            if (!sector->texCoords[set] ||
+                !GeStreamReadReal(stream, (GeReal *)sector->texCoords[set], 8 * v))
+                goto failed;
+        }
+    }
+    if (t)
+    {
+        sector->triangles = (GpTriangle *)TakeArray(block, 8 * t);
+        if (!sector->triangles || !GeStreamReadInt16(stream, (GeInt16 *)sector->triangles, 8 * t))
+            goto failed;
+        // Older files store the material first.
+        if (version < 0x36002)
+        {
+            for (GeUInt32 i = 0; i < t; i++)
+            {
+                GeUInt16 *words = (GeUInt16 *)&sector->triangles[i];
+                GeUInt16 material = words[0];
+                words[0] = words[1];
+                words[1] = words[2];
+                words[2] = words[3];
+                words[3] = material;
+            }
+        }
+    }
+    return TRUE;
+failed:
+    GPWORLDERROR(E_GE_READ);
+    return FALSE;
+}
+
+// Every vertex index names a vertex of the sector; every material is in the
+// world's list (or none).
+static BOOL WorldSectorTrianglesValid(const GpWorldSector *sector, const GpWorld *world)
+{
+    for (GeUInt32 i = 0; i < sector->numTriangles; i++)
+    {
+        const GpTriangle *triangle = &sector->triangles[i];
+        for (GeUInt16 index : triangle->vertIndex)
+        {
+            if (index >= sector->numVertices)
+            {
+                GPWORLDERROR(E_GE_READ);
+                return FALSE;
+            }
+        }
+        if (triangle->matIndex != gpNOMATERIAL &&
+            (GeInt32)sector->matListWindowBase + triangle->matIndex >= world->matList.numMaterials)
+        {
+            GPWORLDERROR(E_GE_READ);
+            return FALSE;
+        }
+    }
+    return TRUE;
+}
+
+// Whether the vertices of each material lie together: the ranges of vertex
+// indices the materials use add up to no more than the sector's vertices.
+static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWorld *world,
+                                         BOOL *sorted)
+{
+    *sorted = TRUE;
+    GeInt32 numMaterials = world->matList.numMaterials;
+    if (!sector->numTriangles || numMaterials <= 1)
+        return TRUE;
+    size_t bytes = sizeof(GeUInt32) * (size_t)numMaterials;
+    GeUInt32 *ranges = (GeUInt32 *)GeMalloc(bytes, gpSORTCHECKHINT);
+    if (!ranges)
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)bytes);
+        return FALSE;
+    }
+    // Per material the smallest index in the low half, the largest in the
+    // high half; 0xFFFF in the low half marks a material not met.
+    for (GeInt32 m = 0; m < numMaterials; m++)
+        ranges[m] = 0xFFFFu;
+    for (GeUInt32 i = 0; i < sector->numTriangles; i++)
+    {
+        const GpTriangle *triangle = &sector->triangles[i];
+        if (triangle->matIndex == gpNOMATERIAL)
+            continue;
+        GeUInt32 *range = &ranges[triangle->matIndex];
+        for (GeUInt16 index : triangle->vertIndex)
+        {
+            GeUInt32 low = *range & 0xFFFFu;
+            GeUInt32 high = *range >> 16;
+            if (low == 0xFFFFu || index < low)
+                low = index;
+            if (index > high)
+                high = index;
+            *range = low | (high << 16);
+        }
+    }
+    GeUInt32 sum = 0;
+    for (GeInt32 m = 0; m < numMaterials; m++)
+    {
+        if ((ranges[m] & 0xFFFFu) != 0xFFFFu)
+            sum += (ranges[m] >> 16) - (ranges[m] & 0xFFFFu) + 1;
+    }
+    GeFree(ranges);
+    *sorted = sum <= sector->numVertices;
+    return TRUE;
+}
+
+// Undoes a read that failed: plugins that never ran are not destroyed, and
+// a tree not yet read is not walked.
+static void WorldReadFailed(GpWorld *world, BOOL pluginsConstructed)
+{
+    if (pluginsConstructed)
+    {
+        GpWorldDestroy(world);
+        return;
+    }
+    _gpWorldUnregisterWorld(world);
+    GpWorldLock(world);
+    _gpMaterialListDeinitialize(&world->matList);
+    if (world->rootSector)
+        _gpWorldSectorDeinstanceAll(world->rootSector);
+    GeFree(world);
+}

@@ -1,0 +1,70 @@
+// World chunks (levels): a world read from the bytes is written back, read
+// again and written again, and the two writes must agree. Memory and file
+// streams must agree.
+#include <cstdio>
+
+#include "plcore/gechunk.h"
+#include "support/fuzztarget.h"
+#include "support/levelbuilder.h"
+#include "world/babinwor.h"
+
+static GpWorld *ReadChunk(GeStream *stream)
+{
+    if (!GeStreamFindChunk(stream, gpID_WORLD, nullptr, nullptr))
+        return nullptr;
+    return GpWorldStreamRead(stream);
+}
+
+static FuzzBytes WriteWorld(const GpWorld *world)
+{
+    GeStream *writer = FuzzOpenWriter();
+    if (!GpWorldStreamWrite(world, writer))
+        abort();
+    return FuzzTakeWritten(writer);
+}
+
+static std::string ReadWorld(GeStream *stream)
+{
+    GpWorld *world = ReadChunk(stream);
+    if (!world)
+        return "refused";
+    FuzzBytes first = WriteWorld(world);
+    GpWorldDestroy(world);
+    GeStream *reader = FuzzOpenReader(first.data(), first.size());
+    GpWorld *copy = ReadChunk(reader);
+    FuzzCloseStream(reader);
+    if (!copy || WriteWorld(copy) != first)
+    {
+        fprintf(stderr, "a written world %s\n", copy ? "writes back differently" : "is refused");
+        abort();
+    }
+    GpWorldDestroy(copy);
+    return std::string(first.begin(), first.end());
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzEngineStart();
+    FuzzReadBothStreams(data, size, ReadWorld);
+    return 0;
+}
+
+void FuzzTargetSeeds(FuzzSeeds *seeds)
+{
+    LevelSpec small;
+    small.quadsPerSector = 1;
+    seeds->push_back(BuildLevel(small));
+    LevelSpec full;
+    full.columns = 3;
+    full.flags = 0x3C;
+    full.texCoordSets = 2;
+    full.sectorVersion = 0x36001;
+    seeds->push_back(BuildLevel(full));
+    LevelSpec native;
+    native.flags = 0x0100002C;
+    seeds->push_back(BuildLevel(native));
+    LevelSpec one;
+    one.columns = 1;
+    one.rows = 1;
+    seeds->push_back(BuildLevel(one));
+}

@@ -1,0 +1,247 @@
+// levelbuilder.cpp - the level's chunks, byte by byte; the material list is
+// written by the engine's own writer.
+#include "support/levelbuilder.h"
+
+#include <cstring>
+
+#include "plcore/gechunk.h"
+#include "world/bamatlst.h"
+
+namespace
+{
+using Bytes = std::vector<GeUInt8>;
+
+void PutU32(Bytes *bytes, GeUInt32 value)
+{
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes->push_back((GeUInt8)(value >> shift));
+}
+
+void PutZeros(Bytes *bytes, size_t count)
+{
+    bytes->insert(bytes->end(), count, 0);
+}
+
+void PutHeader(Bytes *bytes, GeUInt32 type, GeUInt32 length)
+{
+    PutU32(bytes, type);
+    PutU32(bytes, length);
+    PutU32(bytes, _geChunkLibraryStamp(0x37002, 45));
+}
+
+void PutF32(Bytes *bytes, float value)
+{
+    GeUInt32 word;
+    memcpy(&word, &value, 4);
+    PutU32(bytes, word);
+}
+
+void PutU16(Bytes *bytes, GeUInt16 value)
+{
+    bytes->push_back((GeUInt8)value);
+    bytes->push_back((GeUInt8)(value >> 8));
+}
+
+void PutChunk(Bytes *bytes, GeUInt32 type, const Bytes &body, GeUInt32 version = 0x37002)
+{
+    PutU32(bytes, type);
+    PutU32(bytes, (GeUInt32)body.size());
+    PutU32(bytes, _geChunkLibraryStamp(version, 45));
+    bytes->insert(bytes->end(), body.begin(), body.end());
+}
+
+struct Totals
+{
+    int planes = 0;
+    int sectors = 0;
+    int vertices = 0;
+    int triangles = 0;
+};
+
+// One sector: a strip of quads across the cell at height 0.
+Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
+{
+    float half = spec.sectorSize * (float)spec.columns / 2.0f;
+    float x0 = -half + spec.sectorSize * (float)column;
+    float z0 = -spec.sectorSize * (float)spec.rows / 2.0f + spec.sectorSize * (float)row;
+    int quads = spec.quadsPerSector;
+    int numVertices = 4 * quads;
+    int numTriangles = 2 * quads;
+    Bytes body;
+    PutU32(&body, 0);
+    PutU32(&body, (GeUInt32)numTriangles);
+    PutU32(&body, (GeUInt32)numVertices);
+    PutF32(&body, x0);
+    PutF32(&body, 0.0f);
+    PutF32(&body, z0);
+    PutF32(&body, x0 + spec.sectorSize);
+    PutF32(&body, 0.0f);
+    PutF32(&body, z0 + spec.sectorSize);
+    PutU32(&body, 0);
+    PutU32(&body, 0);
+    if (spec.flags & 0x01000000u)
+    {
+        // Native: the struct holds no arrays, and the mesh extension holds
+        // one mesh without its indices.
+        totals->sectors++;
+        totals->vertices += numVertices;
+        totals->triangles += numTriangles;
+        Bytes chunk;
+        PutChunk(&chunk, geID_STRUCT, body, spec.sectorVersion);
+        Bytes mesh;
+        for (GeUInt32 word : {0u, 1u, 3u * (GeUInt32)numTriangles, 3u * (GeUInt32)numTriangles, 0u})
+            PutU32(&mesh, word);
+        Bytes extension;
+        PutChunk(&extension, 0x50E, mesh);
+        PutChunk(&chunk, geID_EXTENSION, extension);
+        Bytes sector;
+        PutChunk(&sector, 9, chunk);
+        return sector;
+    }
+    // Each quad has vertices of its own, so that materials never share any.
+    float step = spec.sectorSize / (float)quads;
+    for (int k = 0; k < quads; k++)
+        for (int corner = 0; corner < 4; corner++)
+        {
+            PutF32(&body, x0 + step * (float)(k + corner / 2));
+            PutF32(&body, 0.0f);
+            PutF32(&body, z0 + spec.sectorSize * (float)(corner % 2));
+        }
+    if (spec.flags & 0x10)
+        for (int i = 0; i < numVertices; i++)
+            PutU32(&body, 0x00007F00u); // straight up
+    if (spec.flags & 0x08)
+        for (int i = 0; i < numVertices; i++)
+            PutU32(&body, 0xFF000000u | (GeUInt32)(column * 60 + 40) << 0 |
+                              (GeUInt32)(row * 60 + 40) << 8 | 0x800000u);
+    int sets = spec.texCoordSets ? spec.texCoordSets
+                                 : ((spec.flags & 0x80) ? 2 : ((spec.flags & 0x04) ? 1 : 0));
+    for (int set = 0; set < sets; set++)
+        for (int k = 0; k < quads; k++)
+            for (int corner = 0; corner < 4; corner++)
+            {
+                PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
+                PutF32(&body, (float)(corner % 2));
+            }
+    bool materialFirst = spec.sectorVersion < 0x36002;
+    for (int k = 0; k < quads; k++)
+    {
+        GeUInt16 material = (GeUInt16)(k * spec.numMaterials / quads);
+        GeUInt16 a = (GeUInt16)(4 * k);
+        GeUInt16 tri[2][3] = {{a, (GeUInt16)(a + 1), (GeUInt16)(a + 2)},
+                              {(GeUInt16)(a + 1), (GeUInt16)(a + 3), (GeUInt16)(a + 2)}};
+        for (int which = 0; which < 2; which++)
+        {
+            const GeUInt16 *t = tri[which];
+            if (spec.alternateMaterials)
+                material = (GeUInt16)(which % spec.numMaterials);
+            if (materialFirst)
+                PutU16(&body, material);
+            for (int i = 0; i < 3; i++)
+                PutU16(&body, t[i]);
+            if (!materialFirst)
+                PutU16(&body, material);
+        }
+    }
+    totals->sectors++;
+    totals->vertices += numVertices;
+    totals->triangles += numTriangles;
+    Bytes chunk;
+    PutChunk(&chunk, geID_STRUCT, body, spec.sectorVersion);
+    PutHeader(&chunk, geID_EXTENSION, 0);
+    Bytes sector;
+    PutChunk(&sector, 9, chunk);
+    return sector;
+}
+
+// The cells [c0, c1) x [r0, r1): split along x while wider than one column,
+// then along z.
+Bytes TreeChunk(const LevelSpec &spec, int c0, int c1, int r0, int r1, Totals *totals,
+                bool *isSector)
+{
+    if (c1 - c0 == 1 && r1 - r0 == 1)
+    {
+        *isSector = true;
+        return SectorChunk(spec, c0, r0, totals);
+    }
+    *isSector = false;
+    totals->planes++;
+    bool alongX = c1 - c0 > 1;
+    int middle = alongX ? (spec.chain ? c0 + 1 : (c0 + c1) / 2) : (r0 + r1) / 2;
+    float origin = -spec.sectorSize * (float)(alongX ? spec.columns : spec.rows) / 2.0f;
+    float value = origin + spec.sectorSize * (float)middle;
+    bool leftSector, rightSector;
+    Bytes left = alongX ? TreeChunk(spec, c0, middle, r0, r1, totals, &leftSector)
+                        : TreeChunk(spec, c0, c1, r0, middle, totals, &leftSector);
+    Bytes right = alongX ? TreeChunk(spec, middle, c1, r0, r1, totals, &rightSector)
+                         : TreeChunk(spec, c0, c1, middle, r1, totals, &rightSector);
+    Bytes info;
+    PutU32(&info, alongX ? 0 : 8);
+    PutF32(&info, value);
+    PutU32(&info, leftSector ? 1 : 0);
+    PutU32(&info, rightSector ? 1 : 0);
+    PutF32(&info, value + spec.overlap);
+    PutF32(&info, value - spec.overlap);
+    Bytes body;
+    PutChunk(&body, geID_STRUCT, info);
+    body.insert(body.end(), left.begin(), left.end());
+    body.insert(body.end(), right.begin(), right.end());
+    Bytes plane;
+    PutChunk(&plane, 10, body);
+    return plane;
+}
+} // namespace
+
+std::vector<GeUInt8> BuildLevel(const LevelSpec &spec)
+{
+    Totals totals;
+    bool rootIsSector;
+    Bytes tree = TreeChunk(spec, 0, spec.columns, 0, spec.rows, &totals, &rootIsSector);
+
+    GpMaterialList matList;
+    _gpMaterialListInitialize(&matList);
+    for (int m = 0; m < spec.numMaterials; m++)
+    {
+        GpMaterial *material = GpMaterialCreate();
+        GeRGBA color = {(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255};
+        GpMaterialSetColor(material, &color);
+        _gpMaterialListAppendMaterial(&matList, material);
+        GpMaterialDestroy(material);
+    }
+    GeStream *writer = GeStreamOpen(geSTREAMMEMORY, geSTREAMWRITE, nullptr);
+    _gpMaterialListStreamWrite(&matList, writer);
+    GeMemory memory = {nullptr, 0};
+    GeStreamClose(writer, &memory);
+    Bytes materials(memory.start, memory.start + memory.length);
+    if (memory.start)
+        GeFree(memory.start);
+    _gpMaterialListDeinitialize(&matList);
+
+    float halfX = spec.sectorSize * (float)spec.columns / 2.0f;
+    float halfZ = spec.sectorSize * (float)spec.rows / 2.0f;
+    Bytes info;
+    PutU32(&info, rootIsSector ? 1 : 0);
+    PutZeros(&info, 12);
+    PutU32(&info, (GeUInt32)totals.triangles);
+    PutU32(&info, (GeUInt32)totals.vertices);
+    PutU32(&info, (GeUInt32)totals.planes);
+    PutU32(&info, (GeUInt32)totals.sectors);
+    PutU32(&info, 0);
+    PutU32(&info, spec.flags | (GeUInt32)spec.texCoordSets << 16 |
+                      (spec.overlapBit ? 0x40000000u : 0u));
+    PutF32(&info, halfX);
+    PutF32(&info, 1.0f);
+    PutF32(&info, halfZ);
+    PutF32(&info, -halfX);
+    PutF32(&info, -1.0f);
+    PutF32(&info, -halfZ);
+
+    Bytes body;
+    PutChunk(&body, geID_STRUCT, info);
+    body.insert(body.end(), materials.begin(), materials.end());
+    body.insert(body.end(), tree.begin(), tree.end());
+    PutHeader(&body, geID_EXTENSION, 0);
+    Bytes world;
+    PutChunk(&world, 11, body);
+    return world;
+}
