@@ -121,8 +121,9 @@ void _gpUserDataListRemoveElement(GpUserDataList *list, GeInt32 index)
     GECHECK(NULL != list->userData, );
     GECHECK(index < list->numElements, );
     GECHECK(0 <= index, );
-    GECHECK(NULL != list->userData[index].data, );
-    _gpUserDataArrayFree(&list->userData[index]);
+    GpUserDataArray *userData = &list->userData[index];
+    GECHECK(NULL != userData->data, );
+    _gpUserDataArrayFree(userData);
     for (GeInt32 i = index; i + 1 < list->numElements; i++)
         list->userData[i] = list->userData[i + 1];
     memset(&list->userData[list->numElements - 1], 0, sizeof(GpUserDataArray));
