@@ -20,6 +20,7 @@
 #include "driver/d3d9/d3d9device.h"
 #include "platform/win32.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/userdata/gpusrdat.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -300,6 +301,9 @@ static void FuzzRegisterPlugins(void)
         abort();
     // Skeletons ride in frame extensions, and animations need the toolkit.
     if (!GtAnimInitialize() || !GpHAnimPluginAttach())
+        abort();
+    // User data rides in the extensions of most object types.
+    if (!GpUserDataPluginAttach())
         abort();
 }
 

@@ -1,0 +1,91 @@
+// User data in a geometry's extension chunk: a geometry read from the bytes
+// is written back and read again, and both must carry the same arrays. The
+// seeds hold arrays of every format, NULL names and strings included.
+#include <cstdio>
+#include <sstream>
+
+#include "plcore/gechunk.h"
+#include "plugin/userdata/gpusrdat.h"
+#include "support/fuzztarget.h"
+#include "support/modelbuilder.h"
+#include "world/bageostream.h"
+#include "world/baworldplugin.h"
+
+static GpGeometry *ReadChunk(GeStream *stream)
+{
+    if (!GeStreamFindChunk(stream, gpID_GEOMETRY, nullptr, nullptr))
+        return nullptr;
+    return GpGeometryStreamRead(stream);
+}
+
+static std::string Describe(const GpGeometry *geometry)
+{
+    std::ostringstream text;
+    // Slot by slot: the count would assert on arrays without a name.
+    for (GeInt32 i = 0; const GpUserDataArray *array = GpGeometryGetUserDataArray(geometry, i);
+         i++)
+    {
+        if (!array->data)
+            continue;
+        text << "[" << (array->name ? array->name : "-") << " " << array->format;
+        for (GeInt32 e = 0; e < array->numElements; e++)
+        {
+            if (array->format == gpINTUSERDATA)
+                text << " " << GpUserDataArrayGetInt(array, e);
+            else if (array->format == gpREALUSERDATA)
+                text << " " << GpUserDataArrayGetReal(array, e);
+            else if (const GeChar *s = GpUserDataArrayGetString(array, e))
+                text << " '" << s << "'";
+            else
+                text << " NULL";
+        }
+        text << "]";
+    }
+    return text.str();
+}
+
+static std::string ReadUserData(GeStream *stream)
+{
+    GpGeometry *geometry = ReadChunk(stream);
+    if (!geometry)
+        return "refused";
+    const std::string description = Describe(geometry);
+    GeStream *writer = FuzzOpenWriter();
+    if (!GpGeometryStreamWrite(geometry, writer))
+        abort();
+    FuzzBytes bytes = FuzzTakeWritten(writer);
+    GpGeometryDestroy(geometry);
+    GeStream *reader = FuzzOpenReader(bytes.data(), bytes.size());
+    GpGeometry *copy = ReadChunk(reader);
+    FuzzCloseStream(reader);
+    if (!copy || Describe(copy) != description)
+    {
+        fprintf(stderr, "read: %s\nre-read: %s\n", description.c_str(),
+                copy ? Describe(copy).c_str() : "refused");
+        abort();
+    }
+    GpGeometryDestroy(copy);
+    return description;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    FuzzEngineStart();
+    FuzzReadBothStreams(data, size, ReadUserData);
+    return 0;
+}
+
+void FuzzTargetSeeds(FuzzSeeds *seeds)
+{
+    GpGeometry *geometry = BuildCube();
+    GeInt32 ints = GpGeometryAddUserDataArray(geometry, "ints", gpINTUSERDATA, 2);
+    GpUserDataArraySetInt(GpGeometryGetUserDataArray(geometry, ints), 1, -7);
+    GeInt32 reals = GpGeometryAddUserDataArray(geometry, nullptr, gpREALUSERDATA, 1);
+    GpUserDataArraySetReal(GpGeometryGetUserDataArray(geometry, reals), 0, 0.25f);
+    GeInt32 strings = GpGeometryAddUserDataArray(geometry, "strings", gpSTRINGUSERDATA, 2);
+    GpUserDataArraySetString(GpGeometryGetUserDataArray(geometry, strings), 0, "pear");
+    GeStream *stream = FuzzOpenWriter();
+    GpGeometryStreamWrite(geometry, stream);
+    seeds->push_back(FuzzTakeWritten(stream));
+    GpGeometryDestroy(geometry);
+}
