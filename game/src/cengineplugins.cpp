@@ -3,13 +3,13 @@
 #include "src/cengineplugins.h"
 
 #include "plugin/hanim/gphanim.h"
+#include "plugin/random/gprandom.h"
 #include "src/cenginesystem.h"
 
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision, user data, skin,
-// random numbers).
+// lands (material effects, particle tank, collision, user data, skin).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
@@ -20,7 +20,7 @@ const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_USERDATA, "user data", kPluginNotInEngineYet},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
     {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
-    {PLUGIN_RANDOM, "random numbers", kPluginNotInEngineYet},
+    {PLUGIN_RANDOM, "random numbers", GpRandomPluginAttach},
 };
 
 const int kEnginePluginAttachCount = sizeof(kEnginePluginAttaches) / sizeof(kEnginePluginAttaches[0]);

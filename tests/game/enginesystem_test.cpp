@@ -27,8 +27,7 @@ TEST_P(EngineMaskTest, AttachesTheWorldTheToolkitAndThePluginsOfTheMask)
 {
     EXPECT_EQ(GeEngineGetPluginOffset(kHAnimPlugin) >= 0, (GetParam() & PLUGIN_HANIM) != 0);
     EXPECT_GE(GeEngineGetPluginOffset(kAnimToolkit), 0);
-    // The random-number plugin is not in the engine yet, whatever the mask.
-    EXPECT_EQ(GeEngineGetPluginOffset(kRandomPlugin), -1);
+    EXPECT_EQ(GeEngineGetPluginOffset(kRandomPlugin) >= 0, (GetParam() & PLUGIN_RANDOM) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, EngineMaskTest, ::testing::Values(0x7Fu, 0xFFu, 0x7Du));
