@@ -5,10 +5,10 @@
 // Each texture read allocates its image and the device's storage afresh while
 // libpng decodes into one buffer, so with the C library's default heap the
 // page faults of freshly mapped memory weigh on the engine's side; a heap that
-// keeps freed memory, as a running game's does, shows the work itself:
+// keeps freed memory, as a running game's does, shows the work itself: run
+// PILOTUMBO_HEADLESS=1 bench/texture_bench with GLIBC_TUNABLES set to
 //
-//   GLIBC_TUNABLES=glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432 \
-//       PILOTUMBO_HEADLESS=1 bench/texture_bench
+//   glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
 #include <png.h>

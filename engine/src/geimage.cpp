@@ -20,6 +20,8 @@ static GeInt32 formatFreeListPreallocBlocks = 1;
 // The search path and scratch buffers start at this size.
 #define geIMAGEBUFFERSTARTSIZE 256
 
+static GeUInt8 *ImageAllocateBlock(GeInt32 width, GeInt32 height, GeInt32 depth,
+                                   ImageLayout *layout);
 static void ImageFreeBuffers(void);
 
 // ---------------------------------------------------------------------------
@@ -72,19 +74,9 @@ GeImage *GeImageAllocatePixels(GeImage *image)
         return NULL;
 
     ImageLayout layout;
-    if (!_geImageComputeLayout(image->width, image->height, image->depth, &layout))
-    {
-        GEERROR(E_GE_RANGE);
-        return NULL;
-    }
-    size_t bytes = layout.pixelBytes + layout.paletteBytes;
-    // An image without pixels still gets a block of its own.
-    GeUInt8 *block = (GeUInt8 *)GeMalloc(bytes ? bytes : 1, geIMAGEHINT);
+    GeUInt8 *block = ImageAllocateBlock(image->width, image->height, image->depth, &layout);
     if (!block)
-    {
-        GEERROR(E_GE_NOMEM, (GeInt32)bytes);
         return NULL;
-    }
     image->stride = layout.stride;
     image->cpPixels = block;
     image->palette = layout.paletteBytes ? (GeRGBA *)(block + layout.pixelBytes) : NULL;
@@ -116,18 +108,9 @@ GeImage *GeImageResize(GeImage *image, GeInt32 width, GeInt32 height)
     if (image->flags & geIMAGEALLOCATED)
     {
         ImageLayout layout;
-        if (!_geImageComputeLayout(width, height, image->depth, &layout))
-        {
-            GEERROR(E_GE_RANGE);
-            return NULL;
-        }
-        size_t bytes = layout.pixelBytes + layout.paletteBytes;
-        GeUInt8 *block = (GeUInt8 *)GeMalloc(bytes ? bytes : 1, geIMAGEHINT);
+        GeUInt8 *block = ImageAllocateBlock(width, height, image->depth, &layout);
         if (!block)
-        {
-            GEERROR(E_GE_NOMEM, (GeInt32)bytes);
             return NULL;
-        }
         GeRGBA *palette = layout.paletteBytes ? (GeRGBA *)(block + layout.pixelBytes) : NULL;
         if (palette && image->palette)
             memcpy(palette, image->palette, layout.paletteBytes);
@@ -346,6 +329,24 @@ BOOL _geImageComputeLayout(GeInt32 width, GeInt32 height, GeInt32 depth, ImageLa
     layout->pixelBytes = (size_t)height * (size_t)layout->stride;
     layout->paletteBytes = (depth == 4 || depth == 8) ? ((size_t)4 << depth) : 0;
     return TRUE;
+}
+
+// The layout of an image of this size and depth and one block for its pixels
+// and palette; NULL, with the error set, for a size out of range or a failed
+// allocation. An image without pixels still gets a block of its own.
+static GeUInt8 *ImageAllocateBlock(GeInt32 width, GeInt32 height, GeInt32 depth,
+                                   ImageLayout *layout)
+{
+    if (!_geImageComputeLayout(width, height, depth, layout))
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
+    size_t bytes = layout->pixelBytes + layout->paletteBytes;
+    GeUInt8 *block = (GeUInt8 *)GeMalloc(bytes ? bytes : 1, geIMAGEHINT);
+    if (!block)
+        GEERROR(E_GE_NOMEM, (GeInt32)bytes);
+    return block;
 }
 
 // Frees the path and scratch buffers and both free lists (whichever exist).

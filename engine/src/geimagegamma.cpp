@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+static void ImageMapColours(const GeUInt8 *table, GeRGBA *rgbaOut, const GeRGBA *rgbaIn,
+                            GeInt32 numEls);
+
 BOOL GeImageSetGamma(GeReal gammaValue)
 {
     IMAGEMODULEASSERT();
@@ -44,26 +47,12 @@ GeRGBA *GeRGBAGammaCorrect(GeRGBA *rgb)
 
 void _geImageGammaCorrectArrayOfRGBA(GeRGBA *rgbaOut, const GeRGBA *rgbaIn, GeInt32 numEls)
 {
-    const GeUInt8 *table = GEIMAGEGLOBAL(gammaTable);
-    for (GeInt32 i = 0; i < numEls; i++)
-    {
-        rgbaOut[i].red = table[rgbaIn[i].red];
-        rgbaOut[i].green = table[rgbaIn[i].green];
-        rgbaOut[i].blue = table[rgbaIn[i].blue];
-        rgbaOut[i].alpha = rgbaIn[i].alpha;
-    }
+    ImageMapColours(GEIMAGEGLOBAL(gammaTable), rgbaOut, rgbaIn, numEls);
 }
 
 void _geImageGammaUnCorrectArrayOfRGBA(GeRGBA *rgbaOut, const GeRGBA *rgbaIn, GeInt32 numEls)
 {
-    const GeUInt8 *table = GEIMAGEGLOBAL(invGammaTable);
-    for (GeInt32 i = 0; i < numEls; i++)
-    {
-        rgbaOut[i].red = table[rgbaIn[i].red];
-        rgbaOut[i].green = table[rgbaIn[i].green];
-        rgbaOut[i].blue = table[rgbaIn[i].blue];
-        rgbaOut[i].alpha = rgbaIn[i].alpha;
-    }
+    ImageMapColours(GEIMAGEGLOBAL(invGammaTable), rgbaOut, rgbaIn, numEls);
 }
 
 GeImage *GeImageGammaCorrect(GeImage *image)
@@ -102,4 +91,20 @@ GeImage *GeImageGammaCorrect(GeImage *image)
     }
     image->flags |= geIMAGEGAMMACORRECTED;
     return image;
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// Red, green and blue through the table; alpha as it is.
+static void ImageMapColours(const GeUInt8 *table, GeRGBA *rgbaOut, const GeRGBA *rgbaIn,
+                            GeInt32 numEls)
+{
+    for (GeInt32 i = 0; i < numEls; i++)
+    {
+        rgbaOut[i].red = table[rgbaIn[i].red];
+        rgbaOut[i].green = table[rgbaIn[i].green];
+        rgbaOut[i].blue = table[rgbaIn[i].blue];
+        rgbaOut[i].alpha = rgbaIn[i].alpha;
+    }
 }

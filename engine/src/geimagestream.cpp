@@ -107,7 +107,7 @@ static BOOL ImageReadRows(GeStream *stream, GeImage *image, GeInt32 storedStride
     {
         if (GeStreamRead(stream, image->cpPixels + (size_t)y * image->stride, rowBytes) !=
                 rowBytes ||
-            (skip && !_geStreamSkipRead(stream, skip)))
+            (skip && !GeStreamSkip(stream, skip)))
         {
             GEERROR(E_GE_READ);
             return FALSE;

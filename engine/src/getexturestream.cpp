@@ -111,7 +111,7 @@ BOOL _geTextureReadStructWord(GeStream *stream, GeUInt32 *word, GeUInt32 *length
     *word = 0;
     GeUInt32 wordBytes = *length < sizeof(*word) ? *length : (GeUInt32)sizeof(*word);
     if ((wordBytes && GeStreamRead(stream, word, wordBytes) != wordBytes) ||
-        (*length > wordBytes && !_geStreamSkipRead(stream, *length - wordBytes)))
+        (*length > wordBytes && !GeStreamSkip(stream, *length - wordBytes)))
     {
         GEERROR(E_GE_READ);
         return FALSE;

@@ -3,26 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "geimage.h"
 #include "plcore/gechunk.h"
-#include "support/fuzztarget.h"
-
-// Size, depth and a checksum of the rows and palette the image holds.
-static std::string DescribeImage(const GeImage *image)
-{
-    GeUInt32 sum = 0;
-    size_t rowBytes = (size_t)image->width * (image->depth == 32 ? 4 : 1);
-    for (GeInt32 y = 0; y < image->height; y++)
-        for (size_t x = 0; x < rowBytes; x++)
-            sum = sum * 31 + image->cpPixels[(size_t)y * image->stride + x];
-    if (image->palette)
-        for (GeInt32 i = 0; i < (1 << image->depth); i++)
-            sum = sum * 31 + image->palette[i].red + image->palette[i].alpha;
-    char text[80];
-    snprintf(text, sizeof(text), "%dx%dx%d %08x", image->width, image->height, image->depth,
-             sum);
-    return text;
-}
+#include "support/fuzzimage.h"
 
 static GeImage *ReadChunk(GeStream *stream)
 {
@@ -36,7 +18,7 @@ static std::string ReadImage(GeStream *stream)
     GeImage *image = ReadChunk(stream);
     if (!image)
         return "refused";
-    std::string description = DescribeImage(image);
+    std::string description = FuzzDescribeImage(image);
     GeStream *writer = FuzzOpenWriter();
     if (!GeImageStreamWrite(image, writer))
         abort();
@@ -44,10 +26,10 @@ static std::string ReadImage(GeStream *stream)
     GeStream *reader = FuzzOpenReader(bytes.data(), bytes.size());
     GeImage *copy = ReadChunk(reader);
     FuzzCloseStream(reader);
-    if (!copy || DescribeImage(copy) != description)
+    if (!copy || FuzzDescribeImage(copy) != description)
     {
         fprintf(stderr, "read: %s\nre-read: %s\n", description.c_str(),
-                copy ? DescribeImage(copy).c_str() : "refused");
+                copy ? FuzzDescribeImage(copy).c_str() : "refused");
         abort();
     }
     GeImageDestroy(copy);

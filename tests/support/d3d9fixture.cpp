@@ -2,6 +2,7 @@
 #include "support/d3d9fixture.h"
 
 #include "gedriver.h"
+#include "support/enginefixture.h"
 
 namespace
 {
@@ -91,18 +92,7 @@ void D3D9EngineTest::TearDown()
     {
         return;
     }
-    if (GESRCGLOBAL(engineStatus) == geENGINESTATUSSTARTED)
-    {
-        EXPECT_TRUE(GeEngineStop());
-    }
-    if (GESRCGLOBAL(engineStatus) == geENGINESTATUSOPENED)
-    {
-        EXPECT_TRUE(GeEngineClose());
-    }
-    if (GESRCGLOBAL(engineStatus) == geENGINESTATUSINITED)
-    {
-        EXPECT_TRUE(GeEngineTerm());
-    }
+    EngineTestShutDown();
     _geDriverInstall(previousDriver);
     if (window != NULL)
     {

@@ -18,6 +18,11 @@ void EngineTest::SetUp()
 void EngineTest::TearDown()
 {
     // Leave the engine idle for the next test whatever state the test left.
+    EngineTestShutDown();
+}
+
+void EngineTestShutDown()
+{
     if (GESRCGLOBAL(engineStatus) == geENGINESTATUSSTARTED)
     {
         EXPECT_TRUE(GeEngineStop());

@@ -24,4 +24,7 @@ protected:
     ReportCapture reports;
 };
 
+// Stops, closes and terms the engine, from whichever of those states it is in.
+void EngineTestShutDown();
+
 #endif

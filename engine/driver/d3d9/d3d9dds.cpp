@@ -191,18 +191,36 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     return FindFormat(file, ReadU32(header + 80), ReadU32(header + 92));
 }
 
+// A format the file's masks may describe, with the raster format of its cube
+// faces (0 where cube textures cannot take it).
+struct FormatRow
+{
+    BOOL matches;
+    D3DFORMAT format;
+    GeUInt32 cubePixelFormat;
+};
+
+// The first matching row gives the file its formats; FALSE when none does.
+template <size_t N> BOOL TakeFirstMatch(GeD3D9DDSFile *file, const FormatRow (&rows)[N])
+{
+    for (const FormatRow &row : rows)
+    {
+        if (row.matches)
+        {
+            file->format = row.format;
+            file->cubePixelFormat = row.cubePixelFormat;
+            return TRUE;
+        }
+    }
+    return FALSE;
+}
+
 BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask)
 {
     const GeUInt32 red = file->redMask;
     const GeUInt32 blue = file->blueMask;
     const GeUInt32 alpha = file->alphaMask;
     const GeUInt32 bits = file->bitCount;
-    struct Row
-    {
-        BOOL matches;
-        D3DFORMAT format;
-        GeUInt32 cubePixelFormat;
-    };
     switch (file->pixelFlags)
     {
     case 0x4:
@@ -216,43 +234,25 @@ BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask)
         return TRUE;
     case 0x40: {
         file->group = D3D9DDSRGB;
-        const Row rows[] = {{bits == 24, D3DFMT_R8G8B8, geRASTERFORMAT888},
-                            {red == 0xFF0000, D3DFMT_X8R8G8B8, geRASTERFORMAT888},
-                            {red == 0xF800, D3DFMT_R5G6B5, geRASTERFORMAT565},
-                            {red == 0xE0, D3DFMT_R3G3B2, 0}};
-        for (const Row &row : rows)
-        {
-            if (row.matches)
-            {
-                file->format = row.format;
-                file->cubePixelFormat = row.cubePixelFormat;
-                return TRUE;
-            }
-        }
-        return FALSE;
+        const FormatRow rows[] = {{bits == 24, D3DFMT_R8G8B8, geRASTERFORMAT888},
+                                  {red == 0xFF0000, D3DFMT_X8R8G8B8, geRASTERFORMAT888},
+                                  {red == 0xF800, D3DFMT_R5G6B5, geRASTERFORMAT565},
+                                  {red == 0xE0, D3DFMT_R3G3B2, 0}};
+        return TakeFirstMatch(file, rows);
     }
     case 0x41: {
         file->group = D3D9DDSRGBA;
-        const Row rows[] = {{red == 0xFF0000, D3DFMT_A8R8G8B8, geRASTERFORMAT8888},
-                            {red == 0x7C00, D3DFMT_A1R5G5B5, geRASTERFORMAT1555},
-                            {red == 0xF00, D3DFMT_A4R4G4B4, geRASTERFORMAT4444},
-                            {red == 0x3FF, D3DFMT_A2R10G10B10, 0},
-                            {blue == 0x3FF, D3DFMT_A2B10G10R10, 0},
-                            {red == 0xE0, D3DFMT_A8R3G3B2, 0}};
-        for (const Row &row : rows)
-        {
-            if (row.matches)
-            {
-                file->format = row.format;
-                file->cubePixelFormat = row.cubePixelFormat;
-                return TRUE;
-            }
-        }
-        return FALSE;
+        const FormatRow rows[] = {{red == 0xFF0000, D3DFMT_A8R8G8B8, geRASTERFORMAT8888},
+                                  {red == 0x7C00, D3DFMT_A1R5G5B5, geRASTERFORMAT1555},
+                                  {red == 0xF00, D3DFMT_A4R4G4B4, geRASTERFORMAT4444},
+                                  {red == 0x3FF, D3DFMT_A2R10G10B10, 0},
+                                  {blue == 0x3FF, D3DFMT_A2B10G10R10, 0},
+                                  {red == 0xE0, D3DFMT_A8R3G3B2, 0}};
+        return TakeFirstMatch(file, rows);
     }
     default: {
         file->group = D3D9DDSOTHER;
-        const Row rows[] = {
+        const FormatRow rows[] = {
             {bits == 16 && red == 0xFFFF, D3DFMT_L16, 0},
             {bits == 16 && red == 0xFF && alpha == 0xFF00, D3DFMT_A8L8, 0},
             {bits == 8 && red == 0xFF, D3DFMT_L8, 0},
@@ -260,15 +260,7 @@ BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask)
             {bits == 8 && red == 0xF && alpha == 0xF0, D3DFMT_A4L4, 0},
             {bits == 8 && red == 0 && greenMask == 0 && blue == 0 && alpha == 0, D3DFMT_P8, 0},
         };
-        for (const Row &row : rows)
-        {
-            if (row.matches)
-            {
-                file->format = row.format;
-                return TRUE;
-            }
-        }
-        return FALSE;
+        return TakeFirstMatch(file, rows);
     }
     }
 }

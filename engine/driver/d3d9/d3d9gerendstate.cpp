@@ -224,6 +224,26 @@ BOOL _geD3D9RenderStateIsVertexAlphaEnable(void)
     return Engine()->vertexAlphaBlendEnable;
 }
 
+void _geD3D9SetStage0VertexColor(void)
+{
+    if (_geD3D9GEGetRasterStage(0) == NULL)
+    {
+        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+    else
+    {
+        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+}
+
 BOOL _geD3D9RenderStateTextureAddress(GeInt32 addressMode)
 {
     if (!D3D9AddressModeInRange(addressMode))

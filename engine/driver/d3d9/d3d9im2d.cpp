@@ -137,22 +137,7 @@ void gxD3D9Im2DRenderFlush(void)
     _geD3D9SetPixelShader(NULL);
     GeD3D9SetRenderState(D3DRS_CLIPPING, FALSE);
     GeD3D9SetRenderState(D3DRS_LIGHTING, FALSE);
-    if (_geD3D9GEGetRasterStage(0) == NULL)
-    {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    }
-    else
-    {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    }
+    _geD3D9SetStage0VertexColor();
     GeD3D9SetStreamSource(0, im2d->CurrentVertexBuffer, 0, sizeof(GeIm2DVertex));
     _geD3D9RenderStateFlushCache();
 }

@@ -135,22 +135,7 @@ static void SetSubmitStates(const GeIm3DStash *stash, BOOL textured)
     GeD3D9SetRenderState(D3DRS_LIGHTING, FALSE);
     GeD3D9SetRenderState(D3DRS_NORMALIZENORMALS, FALSE);
     GeD3D9SetRenderState(D3DRS_CLIPPING, (stash->flags & geIM3DNOCLIP) ? FALSE : TRUE);
-    if (_geD3D9GEGetRasterStage(0) == NULL)
-    {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    }
-    else
-    {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    }
+    _geD3D9SetStage0VertexColor();
     _geD3D9SetVertexDeclaration(textured ? im3d->declTextured : im3d->declPlain);
     _geD3D9SetVertexShader(NULL);
     _geD3D9SetPixelShader(NULL);

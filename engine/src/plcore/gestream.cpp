@@ -232,19 +232,6 @@ GeStream *GeStreamSkip(GeStream *stream, GeUInt32 offset)
     return stream;
 }
 
-GeStream *_geStreamSkipRead(GeStream *stream, GeUInt32 offset)
-{
-    GeUInt8 discard[256];
-    while (offset)
-    {
-        GeUInt32 step = offset < sizeof(discard) ? offset : (GeUInt32)sizeof(discard);
-        if (GeStreamRead(stream, discard, step) != step)
-            return NULL;
-        offset -= step;
-    }
-    return stream;
-}
-
 BOOL GeStreamClose(GeStream *stream, void *pData)
 {
     GEASSERT(streamModule.numInstances);

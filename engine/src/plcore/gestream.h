@@ -104,10 +104,6 @@ GeStream *_geStreamInitialize(GeStream *stream, BOOL isOwned, GeStreamType type,
 GeUInt32 GeStreamRead(GeStream *stream, void *buffer, GeUInt32 length);
 GeStream *GeStreamWrite(GeStream *stream, const void *buffer, GeUInt32 length);
 GeStream *GeStreamSkip(GeStream *stream, GeUInt32 offset);
-// Skips by reading the bytes, so that skipping past the end fails on every
-// kind of stream (a file may be positioned past its end): for readers whose
-// skip is the last thing they do with a record.
-GeStream *_geStreamSkipRead(GeStream *stream, GeUInt32 offset);
 BOOL GeStreamClose(GeStream *stream, void *pData);
 
 // Bytes read, skipped or written through the stream since it was opened;

@@ -2,15 +2,14 @@
 // render targets by the device, managed textures by a locked fill (8-bit ones
 // with the nearest palette entry), Z buffers to the far plane; surface copies
 // between rasters and the combinations the device refuses.
-#include "support/d3d9fixture.h"
+#include "rastertest.h"
 
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
-#include "geraster.h"
 
 namespace
 {
-class RasterDrawTest : public D3D9EngineTest
+class RasterDrawTest : public D3D9RasterTest
 {
   protected:
     void ConfigureDevice() override { D3D9TestSetFormatSupport(D3DFMT_P8, D3D9_TEST_FORMAT_TEXTURE); }
@@ -20,27 +19,7 @@ class RasterDrawTest : public D3D9EngineTest
         {
             GeRasterPopContext();
         }
-        for (GeRaster *raster : rasters)
-        {
-            GeRasterDestroy(raster);
-        }
-        D3D9EngineTest::TearDown();
-    }
-    GeRaster *Make(GeInt32 width, GeInt32 height, GeInt32 flags)
-    {
-        GeRaster *raster = GeRasterCreate(width, height, 0, flags);
-        EXPECT_NE(raster, (GeRaster *)NULL);
-        if (raster != NULL)
-        {
-            rasters.push_back(raster);
-        }
-        return raster;
-    }
-    GeRaster *Camera()
-    {
-        RECT client = {};
-        GetClientRect(window, &client);
-        return Make(client.right, client.bottom, geRASTERTYPECAMERA);
+        D3D9RasterTest::TearDown();
     }
     void Push(GeRaster *raster)
     {
@@ -64,7 +43,6 @@ class RasterDrawTest : public D3D9EngineTest
                    "E_GE_DEVICEERROR : Device specific error: SRC, DST Raster render combination not supported";
     }
 
-    std::vector<GeRaster *> rasters;
     int pushed = 0;
 };
 

@@ -1,18 +1,17 @@
 // Raster locks on the Direct3D 9 driver: mip levels and sub-rasters of
 // textures, render targets through a system-memory copy, palettes, the
 // rebuild of automatic mipmaps, and the refusals.
-#include "support/d3d9fixture.h"
+#include "rastertest.h"
 
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
-#include "geraster.h"
 #include "getexture.h"
 
 #include <cstring>
 
 namespace
 {
-class RasterLockTest : public D3D9EngineTest
+class RasterLockTest : public D3D9RasterTest
 {
   protected:
     void ConfigureDevice() override
@@ -23,31 +22,10 @@ class RasterLockTest : public D3D9EngineTest
     }
     void TearDown() override
     {
-        for (GeRaster *raster : rasters)
-        {
-            GeRasterDestroy(raster);
-        }
         GeTextureSetMipmapGenerationCallBack(previousCallback);
-        D3D9EngineTest::TearDown();
-    }
-    GeRaster *Make(GeInt32 width, GeInt32 height, GeInt32 flags)
-    {
-        GeRaster *raster = GeRasterCreate(width, height, 0, flags);
-        EXPECT_NE(raster, (GeRaster *)NULL);
-        if (raster != NULL)
-        {
-            rasters.push_back(raster);
-        }
-        return raster;
-    }
-    GeRaster *Camera()
-    {
-        RECT client = {};
-        GetClientRect(window, &client);
-        return Make(client.right, client.bottom, geRASTERTYPECAMERA);
+        D3D9RasterTest::TearDown();
     }
 
-    std::vector<GeRaster *> rasters;
     GeTextureCallBackMipmapGeneration previousCallback = GeTextureGetMipmapGenerationCallBack();
 };
 
