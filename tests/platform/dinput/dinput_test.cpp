@@ -46,7 +46,9 @@ protected:
         if (mouse)
             mouse->Release();
         if (input)
+        {
             EXPECT_EQ(input->Release(), 0u);
+        }
         EXPECT_EQ(DInputTestLiveObjects(), 0);
         DestroyWindow(window);
         DestroyWindow(other);
