@@ -4,12 +4,13 @@
 
 #include "plugin/hanim/gphanim.h"
 #include "plugin/random/gprandom.h"
+#include "plugin/userdata/gpusrdat.h"
 #include "src/cenginesystem.h"
 
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision, user data, skin).
+// lands (material effects, particle tank, collision, skin).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
@@ -17,7 +18,7 @@ const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
     {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
     {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
-    {PLUGIN_USERDATA, "user data", kPluginNotInEngineYet},
+    {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
     {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
     {PLUGIN_RANDOM, "random numbers", GpRandomPluginAttach},

@@ -10,12 +10,14 @@
 #include "src/cengineplugins.h"
 #include "tool/bmp/gtbmp.h"
 #include "tool/png/gtpng.h"
+#include "world/bageomet.h"
 
 namespace
 {
 const GeUInt32 kHAnimPlugin = 0x11E;
 const GeUInt32 kAnimToolkit = 0x1B7;
 const GeUInt32 kRandomPlugin = 0x10C;
+const GeUInt32 kUserDataPlugin = 0x11F;
 
 class EngineMaskTest : public GameEngineTest, public ::testing::WithParamInterface<GeUInt32>
 {
@@ -28,6 +30,7 @@ TEST_P(EngineMaskTest, AttachesTheWorldTheToolkitAndThePluginsOfTheMask)
     EXPECT_EQ(GeEngineGetPluginOffset(kHAnimPlugin) >= 0, (GetParam() & PLUGIN_HANIM) != 0);
     EXPECT_GE(GeEngineGetPluginOffset(kAnimToolkit), 0);
     EXPECT_EQ(GeEngineGetPluginOffset(kRandomPlugin) >= 0, (GetParam() & PLUGIN_RANDOM) != 0);
+    EXPECT_EQ(GpGeometryGetPluginOffset(kUserDataPlugin) >= 0, (GetParam() & PLUGIN_USERDATA) != 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Masks, EngineMaskTest, ::testing::Values(0x7Fu, 0xFFu, 0x7Du));
