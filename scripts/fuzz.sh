@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets of fuzz/ with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build-fuzz/, and runs each for a while. The
-# corpora (started from the seeds the engine's writers make) and any crash,
+# corpora (begun from inputs the engine's own writers make) and any crash,
 # leak or timeout input stay in build-fuzz/, out of the tree.
 #
 #   scripts/fuzz.sh [-t SECONDS] [-j JOBS] [TARGET...]
@@ -45,7 +45,7 @@ run_target() {
   local dictionary=fuzz/chunks.dict
   [ -f "fuzz/targets/$target.dict" ] && dictionary=fuzz/targets/$target.dict
   "$BUILD/fuzz/fuzz_replay_$target" --write-seeds "$corpus/seeds" >/dev/null
-  # New inputs go to the first folder; the seeds are read from the second.
+  # New inputs go to the first folder; the starting inputs are read from the second.
   PILOTUMBO_HEADLESS=1 "$BUILD/fuzz/fuzz_$target" "$corpus" "$corpus/seeds" \
       -dict="$dictionary" -max_total_time="$SECONDS_EACH" -timeout=10 \
       -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" \

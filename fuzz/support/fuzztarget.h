@@ -21,7 +21,7 @@
 //   }
 //
 // The same file builds the libFuzzer executable (scripts/fuzz.sh) and the
-// replay executable that ctest runs over the seeds and fuzz/crashes/<target>/.
+// replay executable that ctest runs over the starting inputs and fuzz/crashes/<target>/.
 #ifndef FUZZ_SUPPORT_FUZZTARGET_H
 #define FUZZ_SUPPORT_FUZZTARGET_H
 

@@ -5,7 +5,7 @@
 //                                           every file given or found in the
 //                                           folders (missing folders are
 //                                           skipped); a fault aborts
-//   fuzz_replay_<target> --write-seeds DIR  writes the seeds as files to DIR
+//   fuzz_replay_<target> --write-seeds DIR  writes the starting inputs as files to DIR
 //                                           (the start of a fuzzing corpus)
 #include <cstdio>
 #include <cstring>

@@ -36,10 +36,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
-    WavSpec plain;
+    WavFormat plain;
     plain.data = RampSamples(plain, 20);
     seeds->push_back(MakeWav(plain));
-    WavSpec layout;
+    WavFormat layout;
     layout.channels = 2;
     layout.bits = 8;
     layout.extraFormat = {0, 0};
@@ -47,10 +47,10 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
     layout.oddChunkBeforeData = true;
     layout.data = RampSamples(layout, 7);
     seeds->push_back(MakeWav(layout));
-    WavSpec reversed = plain;
+    WavFormat reversed = plain;
     reversed.dataBeforeFormat = true;
     seeds->push_back(MakeWav(reversed));
-    WavSpec compressed = plain;
+    WavFormat compressed = plain;
     compressed.formatTag = 2;
     compressed.extraFormat = {4, 0, 1, 2, 3, 4};
     seeds->push_back(MakeWav(compressed));

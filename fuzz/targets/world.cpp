@@ -51,19 +51,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
-    LevelSpec small;
+    LevelLayout small;
     small.quadsPerSector = 1;
     seeds->push_back(BuildLevel(small));
-    LevelSpec full;
+    LevelLayout full;
     full.columns = 3;
     full.flags = 0x3C;
     full.texCoordSets = 2;
     full.sectorVersion = 0x36001;
     seeds->push_back(BuildLevel(full));
-    LevelSpec native;
+    LevelLayout native;
     native.flags = 0x0100002C;
     seeds->push_back(BuildLevel(native));
-    LevelSpec one;
+    LevelLayout one;
     one.columns = 1;
     one.rows = 1;
     seeds->push_back(BuildLevel(one));

@@ -35,46 +35,46 @@ static void PutChunk(AudioBytes *bytes, const char *tag, const AudioBytes &body)
         bytes->push_back(0);
 }
 
-AudioBytes MakeWav(const WavSpec &spec)
+AudioBytes MakeWav(const WavFormat &wav)
 {
     AudioBytes format;
-    uint16_t blockAlign = spec.blockAlign >= 0 ? (uint16_t)spec.blockAlign
-                                               : (uint16_t)(spec.channels * spec.bits / 8);
-    PutLE16(&format, spec.formatTag);
-    PutLE16(&format, spec.channels);
-    PutLE32(&format, spec.rate);
-    PutLE32(&format, spec.rate * blockAlign);
+    uint16_t blockAlign = wav.blockAlign >= 0 ? (uint16_t)wav.blockAlign
+                                               : (uint16_t)(wav.channels * wav.bits / 8);
+    PutLE16(&format, wav.formatTag);
+    PutLE16(&format, wav.channels);
+    PutLE32(&format, wav.rate);
+    PutLE32(&format, wav.rate * blockAlign);
     PutLE16(&format, blockAlign);
-    PutLE16(&format, spec.bits);
-    format.insert(format.end(), spec.extraFormat.begin(), spec.extraFormat.end());
+    PutLE16(&format, wav.bits);
+    format.insert(format.end(), wav.extraFormat.begin(), wav.extraFormat.end());
 
     AudioBytes body;
     PutTag(&body, "WAVE");
-    if (spec.dataBeforeFormat)
-        PutChunk(&body, "data", spec.data);
+    if (wav.dataBeforeFormat)
+        PutChunk(&body, "data", wav.data);
     PutChunk(&body, "fmt ", format);
-    if (spec.listBeforeData) {
+    if (wav.listBeforeData) {
         AudioBytes list;
         PutTag(&list, "INFO");
         PutChunk(&list, "INAM", AudioBytes{'t', 'o', 'n', 'e', 0, 0});
         PutChunk(&body, "LIST", list);
     }
-    if (spec.oddChunkBeforeData)
+    if (wav.oddChunkBeforeData)
         PutChunk(&body, "junk", AudioBytes{1, 2, 3});
-    if (!spec.dataBeforeFormat)
-        PutChunk(&body, "data", spec.data);
+    if (!wav.dataBeforeFormat)
+        PutChunk(&body, "data", wav.data);
 
     AudioBytes file;
     PutChunk(&file, "RIFF", body);
     return file;
 }
 
-AudioBytes RampSamples(const WavSpec &spec, uint32_t frames)
+AudioBytes RampSamples(const WavFormat &wav, uint32_t frames)
 {
     AudioBytes samples;
     for (uint32_t i = 0; i < frames; ++i)
-        for (int c = 0; c < spec.channels; ++c) {
-            if (spec.bits == 8)
+        for (int c = 0; c < wav.channels; ++c) {
+            if (wav.bits == 8)
                 samples.push_back((uint8_t)(0x80 + (i * 7 + c * 3) % 64));
             else
                 PutLE16(&samples, (uint16_t)(int16_t)((int)(i % 200) * 100 - 10000 + c * 50));

@@ -10,7 +10,7 @@
 
 using AudioBytes = std::vector<uint8_t>;
 
-struct WavSpec {
+struct WavFormat {
     uint16_t formatTag = 1;
     uint16_t channels = 1;
     uint32_t rate = 22050;
@@ -23,9 +23,9 @@ struct WavSpec {
     AudioBytes data;                  // the sample bytes
 };
 
-AudioBytes MakeWav(const WavSpec &spec);
-// count sample frames of a simple ramp in the spec's format.
-AudioBytes RampSamples(const WavSpec &spec, uint32_t frames);
+AudioBytes MakeWav(const WavFormat &wav);
+// count sample frames of a simple ramp in the requested format.
+AudioBytes RampSamples(const WavFormat &wav, uint32_t frames);
 
 void PutLE32(AudioBytes *bytes, uint32_t value);
 void PutLE16(AudioBytes *bytes, uint16_t value);

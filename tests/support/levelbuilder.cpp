@@ -59,12 +59,12 @@ struct Totals
 };
 
 // One sector: a strip of quads across the cell at height 0.
-Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
+Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals)
 {
-    float half = spec.sectorSize * (float)spec.columns / 2.0f;
-    float x0 = -half + spec.sectorSize * (float)column;
-    float z0 = -spec.sectorSize * (float)spec.rows / 2.0f + spec.sectorSize * (float)row;
-    int quads = spec.quadsPerSector;
+    float half = layout.sectorSize * (float)layout.columns / 2.0f;
+    float x0 = -half + layout.sectorSize * (float)column;
+    float z0 = -layout.sectorSize * (float)layout.rows / 2.0f + layout.sectorSize * (float)row;
+    int quads = layout.quadsPerSector;
     int numVertices = 4 * quads;
     int numTriangles = 2 * quads;
     Bytes body;
@@ -74,12 +74,12 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
     PutF32(&body, x0);
     PutF32(&body, 0.0f);
     PutF32(&body, z0);
-    PutF32(&body, x0 + spec.sectorSize);
+    PutF32(&body, x0 + layout.sectorSize);
     PutF32(&body, 0.0f);
-    PutF32(&body, z0 + spec.sectorSize);
+    PutF32(&body, z0 + layout.sectorSize);
     PutU32(&body, 0);
     PutU32(&body, 0);
-    if (spec.flags & 0x01000000u)
+    if (layout.flags & 0x01000000u)
     {
         // Native: the struct holds no arrays, and the mesh extension holds
         // one mesh without its indices.
@@ -87,7 +87,7 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
         totals->vertices += numVertices;
         totals->triangles += numTriangles;
         Bytes chunk;
-        PutChunk(&chunk, geID_STRUCT, body, spec.sectorVersion);
+        PutChunk(&chunk, geID_STRUCT, body, layout.sectorVersion);
         Bytes mesh;
         for (GeUInt32 word : {0u, 1u, 3u * (GeUInt32)numTriangles, 3u * (GeUInt32)numTriangles, 0u})
             PutU32(&mesh, word);
@@ -99,23 +99,23 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
         return sector;
     }
     // Each quad has vertices of its own, so that materials never share any.
-    float step = spec.sectorSize / (float)quads;
+    float step = layout.sectorSize / (float)quads;
     for (int k = 0; k < quads; k++)
         for (int corner = 0; corner < 4; corner++)
         {
             PutF32(&body, x0 + step * (float)(k + corner / 2));
             PutF32(&body, 0.0f);
-            PutF32(&body, z0 + spec.sectorSize * (float)(corner % 2));
+            PutF32(&body, z0 + layout.sectorSize * (float)(corner % 2));
         }
-    if (spec.flags & 0x10)
+    if (layout.flags & 0x10)
         for (int i = 0; i < numVertices; i++)
             PutU32(&body, 0x00007F00u); // straight up
-    if (spec.flags & 0x08)
+    if (layout.flags & 0x08)
         for (int i = 0; i < numVertices; i++)
             PutU32(&body, 0xFF000000u | (GeUInt32)(column * 60 + 40) << 0 |
                               (GeUInt32)(row * 60 + 40) << 8 | 0x800000u);
-    int sets = spec.texCoordSets ? spec.texCoordSets
-                                 : ((spec.flags & 0x80) ? 2 : ((spec.flags & 0x04) ? 1 : 0));
+    int sets = layout.texCoordSets ? layout.texCoordSets
+                                 : ((layout.flags & 0x80) ? 2 : ((layout.flags & 0x04) ? 1 : 0));
     for (int set = 0; set < sets; set++)
         for (int k = 0; k < quads; k++)
             for (int corner = 0; corner < 4; corner++)
@@ -123,18 +123,18 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
                 PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
                 PutF32(&body, (float)(corner % 2));
             }
-    bool materialFirst = spec.sectorVersion < 0x36002;
+    bool materialFirst = layout.sectorVersion < 0x36002;
     for (int k = 0; k < quads; k++)
     {
-        GeUInt16 material = (GeUInt16)(k * spec.numMaterials / quads);
+        GeUInt16 material = (GeUInt16)(k * layout.numMaterials / quads);
         GeUInt16 a = (GeUInt16)(4 * k);
         GeUInt16 tri[2][3] = {{a, (GeUInt16)(a + 1), (GeUInt16)(a + 2)},
                               {(GeUInt16)(a + 1), (GeUInt16)(a + 3), (GeUInt16)(a + 2)}};
         for (int which = 0; which < 2; which++)
         {
             const GeUInt16 *t = tri[which];
-            if (spec.alternateMaterials)
-                material = (GeUInt16)(which % spec.numMaterials);
+            if (layout.alternateMaterials)
+                material = (GeUInt16)(which % layout.numMaterials);
             if (materialFirst)
                 PutU16(&body, material);
             for (int i = 0; i < 3; i++)
@@ -147,7 +147,7 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
     totals->vertices += numVertices;
     totals->triangles += numTriangles;
     Bytes chunk;
-    PutChunk(&chunk, geID_STRUCT, body, spec.sectorVersion);
+    PutChunk(&chunk, geID_STRUCT, body, layout.sectorVersion);
     PutHeader(&chunk, geID_EXTENSION, 0);
     Bytes sector;
     PutChunk(&sector, 9, chunk);
@@ -156,32 +156,32 @@ Bytes SectorChunk(const LevelSpec &spec, int column, int row, Totals *totals)
 
 // The cells [c0, c1) x [r0, r1): split along x while wider than one column,
 // then along z.
-Bytes TreeChunk(const LevelSpec &spec, int c0, int c1, int r0, int r1, Totals *totals,
+Bytes TreeChunk(const LevelLayout &layout, int c0, int c1, int r0, int r1, Totals *totals,
                 bool *isSector)
 {
     if (c1 - c0 == 1 && r1 - r0 == 1)
     {
         *isSector = true;
-        return SectorChunk(spec, c0, r0, totals);
+        return SectorChunk(layout, c0, r0, totals);
     }
     *isSector = false;
     totals->planes++;
     bool alongX = c1 - c0 > 1;
-    int middle = alongX ? (spec.chain ? c0 + 1 : (c0 + c1) / 2) : (r0 + r1) / 2;
-    float origin = -spec.sectorSize * (float)(alongX ? spec.columns : spec.rows) / 2.0f;
-    float value = origin + spec.sectorSize * (float)middle;
+    int middle = alongX ? (layout.chain ? c0 + 1 : (c0 + c1) / 2) : (r0 + r1) / 2;
+    float origin = -layout.sectorSize * (float)(alongX ? layout.columns : layout.rows) / 2.0f;
+    float value = origin + layout.sectorSize * (float)middle;
     bool leftSector, rightSector;
-    Bytes left = alongX ? TreeChunk(spec, c0, middle, r0, r1, totals, &leftSector)
-                        : TreeChunk(spec, c0, c1, r0, middle, totals, &leftSector);
-    Bytes right = alongX ? TreeChunk(spec, middle, c1, r0, r1, totals, &rightSector)
-                         : TreeChunk(spec, c0, c1, middle, r1, totals, &rightSector);
+    Bytes left = alongX ? TreeChunk(layout, c0, middle, r0, r1, totals, &leftSector)
+                        : TreeChunk(layout, c0, c1, r0, middle, totals, &leftSector);
+    Bytes right = alongX ? TreeChunk(layout, middle, c1, r0, r1, totals, &rightSector)
+                         : TreeChunk(layout, c0, c1, middle, r1, totals, &rightSector);
     Bytes info;
     PutU32(&info, alongX ? 0 : 8);
     PutF32(&info, value);
     PutU32(&info, leftSector ? 1 : 0);
     PutU32(&info, rightSector ? 1 : 0);
-    PutF32(&info, value + spec.overlap);
-    PutF32(&info, value - spec.overlap);
+    PutF32(&info, value + layout.overlap);
+    PutF32(&info, value - layout.overlap);
     Bytes body;
     PutChunk(&body, geID_STRUCT, info);
     body.insert(body.end(), left.begin(), left.end());
@@ -192,15 +192,15 @@ Bytes TreeChunk(const LevelSpec &spec, int c0, int c1, int r0, int r1, Totals *t
 }
 } // namespace
 
-std::vector<GeUInt8> BuildLevel(const LevelSpec &spec)
+std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
 {
     Totals totals;
     bool rootIsSector;
-    Bytes tree = TreeChunk(spec, 0, spec.columns, 0, spec.rows, &totals, &rootIsSector);
+    Bytes tree = TreeChunk(layout, 0, layout.columns, 0, layout.rows, &totals, &rootIsSector);
 
     GpMaterialList matList;
     _gpMaterialListInitialize(&matList);
-    for (int m = 0; m < spec.numMaterials; m++)
+    for (int m = 0; m < layout.numMaterials; m++)
     {
         GpMaterial *material = GpMaterialCreate();
         GeRGBA color = {(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255};
@@ -217,8 +217,8 @@ std::vector<GeUInt8> BuildLevel(const LevelSpec &spec)
         GeFree(memory.start);
     _gpMaterialListDeinitialize(&matList);
 
-    float halfX = spec.sectorSize * (float)spec.columns / 2.0f;
-    float halfZ = spec.sectorSize * (float)spec.rows / 2.0f;
+    float halfX = layout.sectorSize * (float)layout.columns / 2.0f;
+    float halfZ = layout.sectorSize * (float)layout.rows / 2.0f;
     Bytes info;
     PutU32(&info, rootIsSector ? 1 : 0);
     PutZeros(&info, 12);
@@ -227,8 +227,8 @@ std::vector<GeUInt8> BuildLevel(const LevelSpec &spec)
     PutU32(&info, (GeUInt32)totals.planes);
     PutU32(&info, (GeUInt32)totals.sectors);
     PutU32(&info, 0);
-    PutU32(&info, spec.flags | (GeUInt32)spec.texCoordSets << 16 |
-                      (spec.overlapBit ? 0x40000000u : 0u));
+    PutU32(&info, layout.flags | (GeUInt32)layout.texCoordSets << 16 |
+                      (layout.overlapBit ? 0x40000000u : 0u));
     PutF32(&info, halfX);
     PutF32(&info, 1.0f);
     PutF32(&info, halfZ);

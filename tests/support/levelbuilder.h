@@ -10,7 +10,7 @@
 
 #include "plcore/getypes.h"
 
-struct LevelSpec
+struct LevelLayout
 {
     int columns = 2;            // sectors along x
     int rows = 2;               // sectors along z
@@ -30,6 +30,6 @@ struct LevelSpec
 };
 
 // The world chunk, header included.
-std::vector<GeUInt8> BuildLevel(const LevelSpec &spec);
+std::vector<GeUInt8> BuildLevel(const LevelLayout &layout);
 
 #endif

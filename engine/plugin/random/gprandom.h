@@ -11,7 +11,7 @@
 #include "geengine.h"
 
 #define gpRANDOMPLUGINID 0x10C
-// The seed every engine start begins with.
+// The generator restarts from this value whenever the engine starts.
 #define gpRANDOMDEFAULTSEED 0x9A319039u
 #define gpRANDOMSTATEWORDS 31
 

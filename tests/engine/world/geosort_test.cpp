@@ -9,7 +9,7 @@
 
 namespace {
 
-struct TriangleSpec
+struct TriangleDesc
 {
     GeUInt16 a, b, c, material;
 };
@@ -32,7 +32,7 @@ protected:
 
     // A geometry of numVertices whose vertex v sits at (v, 0, 0); every
     // material is listed, in order, whether used or not.
-    GpGeometry *Make(GeInt32 numVertices, const std::vector<TriangleSpec> &triangles,
+    GpGeometry *Make(GeInt32 numVertices, const std::vector<TriangleDesc> &triangles,
                      GeInt32 numMaterials)
     {
         GpGeometry *geometry = GpGeometryCreate(numVertices, (GeInt32)triangles.size(),
@@ -71,7 +71,7 @@ TEST_F(GeoSortTest, SortedWhenMaterialRangesDoNotOverlap)
     const struct
     {
         GeInt32 vertices;
-        std::vector<TriangleSpec> triangles;
+        std::vector<TriangleDesc> triangles;
         GeInt32 materials;
         bool sorted;
     } table[] = {

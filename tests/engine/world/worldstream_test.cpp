@@ -48,10 +48,10 @@ protected:
 
 TEST_F(WorldStreamTest, ALevelReadsIntoOneBlockAndWritesBackTheSame)
 {
-    LevelSpec spec;
-    spec.flags = 0x3C; // textured, prelit, normals, lit
-    spec.texCoordSets = 2;
-    GpWorld *world = Read(BuildLevel(spec));
+    LevelLayout layout;
+    layout.flags = 0x3C; // textured, prelit, normals, lit
+    layout.texCoordSets = 2;
+    GpWorld *world = Read(BuildLevel(layout));
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(geObjectGetPrivateFlags(world) & gpWORLDPRIVATESINGLEBLOCK,
               gpWORLDPRIVATESINGLEBLOCK);
@@ -98,12 +98,12 @@ TEST_F(WorldStreamTest, TheReaderTakesEachFormatAsWritten)
     };
     for (const Case &c : cases)
     {
-        LevelSpec spec;
-        spec.flags = c.flags;
-        spec.texCoordSets = c.setsInWord;
-        spec.sectorVersion = c.sectorVersion;
-        spec.overlapBit = c.overlapBit;
-        GpWorld *world = Read(BuildLevel(spec));
+        LevelLayout layout;
+        layout.flags = c.flags;
+        layout.texCoordSets = c.setsInWord;
+        layout.sectorVersion = c.sectorVersion;
+        layout.overlapBit = c.overlapBit;
+        GpWorld *world = Read(BuildLevel(layout));
             ASSERT_NE(world, nullptr) << c.what;
         EXPECT_EQ(world->numTexCoordSets, c.sets) << c.what;
         GpPlaneSector *root = (GpPlaneSector *)world->rootSector;
@@ -125,10 +125,10 @@ TEST_F(WorldStreamTest, TheReaderTakesEachFormatAsWritten)
 
 TEST_F(WorldStreamTest, SectorsWhoseMaterialsShareVerticesLoadWithAWarning)
 {
-    LevelSpec spec;
-    spec.quadsPerSector = 1;
-    spec.alternateMaterials = true;
-    GpWorld *world = Read(BuildLevel(spec));
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    layout.alternateMaterials = true;
+    GpWorld *world = Read(BuildLevel(layout));
     ASSERT_NE(world, nullptr);
     std::vector<std::string> messages = reports.Messages(geDEBUGMESSAGETYPEMESSAGE);
     ASSERT_EQ(messages.size(), 4u);
@@ -140,9 +140,9 @@ TEST_F(WorldStreamTest, SectorsWhoseMaterialsShareVerticesLoadWithAWarning)
 
 TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
 {
-    LevelSpec spec;
-    spec.quadsPerSector = 1;
-    Bytes level = BuildLevel(spec);
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    Bytes level = BuildLevel(layout);
     for (size_t size = 12; size < level.size(); size++)
     {
         Bytes cut(level.begin(), level.begin() + (long)size);
@@ -155,9 +155,9 @@ TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
 
 TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
 {
-    LevelSpec spec;
-    spec.quadsPerSector = 1;
-    const Bytes level = BuildLevel(spec);
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    const Bytes level = BuildLevel(layout);
     // Offsets: world header 0, struct header 12, struct 24; the material
     // list follows; the first plane's struct and the first sector's are
     // found by their place after the list.
@@ -202,21 +202,21 @@ TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
 
 TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
 {
-    LevelSpec spec;
-    spec.quadsPerSector = 1;
-    spec.rows = 1;
-    spec.chain = true;
-    spec.sectorSize = 2.0f;
-    spec.overlap = 0.5f;
-    spec.columns = 64; // 63 planes on the deepest path
-    GpWorld *world = Read(BuildLevel(spec));
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    layout.rows = 1;
+    layout.chain = true;
+    layout.sectorSize = 2.0f;
+    layout.overlap = 0.5f;
+    layout.columns = 64; // 63 planes on the deepest path
+    GpWorld *world = Read(BuildLevel(layout));
     ASSERT_NE(world, nullptr);
     std::vector<GpWorldSector *> sectors = Sectors(world);
     EXPECT_EQ(sectors.size(), 64u);
     EXPECT_EQ(sectors.back()->boundingBox.sup.x, 64.0f);
     GpWorldDestroy(world);
 
-    spec.columns = 65;
-    EXPECT_EQ(Read(BuildLevel(spec)), nullptr);
+    layout.columns = 65;
+    EXPECT_EQ(Read(BuildLevel(layout)), nullptr);
     EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_READ);
 }

@@ -19,14 +19,14 @@ const char *const kNames[SOUND_COUNT] = {
     "Mouse_Cursor", "Title_Click",  "Shake_Fruit",    "Fruit_Terminate"};
 
 // Sound n: (n + 1) x 100 frames at 44100 Hz of the 16-bit value 3000 + n.
-WavSpec SoundSpec(int n)
+WavFormat SoundFormat(int n)
 {
-    WavSpec spec;
-    spec.rate = 44100;
-    spec.data.clear();
+    WavFormat wav;
+    wav.rate = 44100;
+    wav.data.clear();
     for (int i = 0; i < (n + 1) * 100; ++i)
-        PutLE16(&spec.data, (uint16_t)(3000 + n));
-    return spec;
+        PutLE16(&wav.data, (uint16_t)(3000 + n));
+    return wav;
 }
 
 float Heard(int n) { return (3000 + n) / 32768.0f * std::pow(10.0f, -500 / 2000.0f); }
@@ -38,7 +38,7 @@ protected:
     {
         SoundFolderTest::SetUp();
         for (int n = 0; n < SOUND_COUNT; ++n)
-            Write(std::string("sound/Effect/") + kNames[n] + ".WAV", MakeWav(SoundSpec(n)));
+            Write(std::string("sound/Effect/") + kNames[n] + ".WAV", MakeWav(SoundFormat(n)));
     }
     void TearDown() override
     {
@@ -137,13 +137,13 @@ TEST_F(SoundManagerTest, ALostBufferIsRefilledFromTheStart)
 
 TEST_F(SoundManagerTest, UnplayableFilesEmptyTheirSlotsAndEmptySlotsDoNothing)
 {
-    WavSpec mono = SoundSpec(0);
-    WavSpec zeroChannels = mono;
+    WavFormat mono = SoundFormat(0);
+    WavFormat zeroChannels = mono;
     zeroChannels.channels = 0;
     zeroChannels.blockAlign = 2;
-    WavSpec bits24 = mono;
+    WavFormat bits24 = mono;
     bits24.bits = 24;
-    WavSpec badAlign = mono;
+    WavFormat badAlign = mono;
     badAlign.blockAlign = 4;
     Write("sound/Effect/Pig_Shit.WAV", MakeWav(zeroChannels));
     Write("sound/Effect/Tree_Absorb.WAV", MakeWav(bits24));

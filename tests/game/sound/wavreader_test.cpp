@@ -40,24 +40,24 @@ TEST_F(WavReaderTest, WellFormedFilesGiveTheirExactFormatAndBytes)
     int n = 0;
     for (const Case &c : cases)
     {
-        WavSpec spec;
-        spec.channels = c.channels;
-        spec.rate = c.rate;
-        spec.bits = c.bits;
-        spec.extraFormat = c.extra;
-        spec.listBeforeData = c.list;
-        spec.oddChunkBeforeData = c.odd;
-        spec.dataBeforeFormat = c.dataFirst;
-        spec.data = RampSamples(spec, 777);
+        WavFormat wav;
+        wav.channels = c.channels;
+        wav.rate = c.rate;
+        wav.bits = c.bits;
+        wav.extraFormat = c.extra;
+        wav.listBeforeData = c.list;
+        wav.oddChunkBeforeData = c.odd;
+        wav.dataBeforeFormat = c.dataFirst;
+        wav.data = RampSamples(wav, 777);
         std::string name = "sound/Effect/Case" + std::to_string(n++) + ".WAV";
-        Write(name, MakeWav(spec));
+        Write(name, MakeWav(wav));
         SCOPED_TRACE(name);
 
         CWavReader reader;
         // Either separator, any case.
         std::string asked = "SOUND\\effect\\" + name.substr(13);
         ASSERT_EQ(reader.Open(asked.c_str(), NULL, WAVEFILE_READ), S_OK);
-        ASSERT_EQ(reader.GetSize(), spec.data.size());
+        ASSERT_EQ(reader.GetSize(), wav.data.size());
         const WAVEFORMATEX *f = reader.GetFormat();
         EXPECT_EQ(f->wFormatTag, WAVE_FORMAT_PCM);
         EXPECT_EQ(f->nChannels, c.channels);
@@ -66,26 +66,26 @@ TEST_F(WavReaderTest, WellFormedFilesGiveTheirExactFormatAndBytes)
         EXPECT_EQ(f->nBlockAlign, c.channels * c.bits / 8);
         EXPECT_EQ(f->nAvgBytesPerSec, c.rate * f->nBlockAlign);
         EXPECT_EQ(f->cbSize, 0);
-        EXPECT_EQ(ReadAll(reader), spec.data);
+        EXPECT_EQ(ReadAll(reader), wav.data);
         // Read again from the start after a seek.
         ASSERT_EQ(reader.Seek(), S_OK);
-        EXPECT_EQ(ReadAll(reader), spec.data);
+        EXPECT_EQ(ReadAll(reader), wav.data);
 
         CWavReader memory;
         WAVEFORMATEX format = *f;
-        ASSERT_EQ(memory.OpenFromMemory(spec.data.data(), (ULONG)spec.data.size(), &format, WAVEFILE_READ), S_OK);
-        EXPECT_EQ(ReadAll(memory), spec.data);
+        ASSERT_EQ(memory.OpenFromMemory(wav.data.data(), (ULONG)wav.data.size(), &format, WAVEFILE_READ), S_OK);
+        EXPECT_EQ(ReadAll(memory), wav.data);
         memory.Seek();
-        EXPECT_EQ(ReadAll(memory), spec.data);
-        EXPECT_EQ(memory.OpenFromMemory(spec.data.data(), 1, &format, WAVEFILE_WRITE), E_NOTIMPL);
+        EXPECT_EQ(ReadAll(memory), wav.data);
+        EXPECT_EQ(memory.OpenFromMemory(wav.data.data(), 1, &format, WAVEFILE_WRITE), E_NOTIMPL);
     }
 }
 
 TEST_F(WavReaderTest, EveryPrefixAndCorruptionLeavesTheSizeZero)
 {
-    WavSpec spec;
-    spec.data = RampSamples(spec, 30);
-    AudioBytes good = MakeWav(spec);
+    WavFormat wav;
+    wav.data = RampSamples(wav, 30);
+    AudioBytes good = MakeWav(wav);
     for (size_t length = 0; length < good.size(); ++length)
     {
         Write("cut.wav", AudioBytes(good.begin(), good.begin() + length));
@@ -98,7 +98,7 @@ TEST_F(WavReaderTest, EveryPrefixAndCorruptionLeavesTheSizeZero)
         PokeLE32(&bad, offset, value);
         return bad;
     };
-    WavSpec empty = spec;
+    WavFormat empty = wav;
     empty.data.clear();
     const AudioBytes corrupt[] = {
         poked(0, 0x46464952u + 1),        // not "RIFF"
@@ -125,11 +125,11 @@ TEST_F(WavReaderTest, EveryPrefixAndCorruptionLeavesTheSizeZero)
 
 TEST_F(WavReaderTest, WrittenFilesReadBack)
 {
-    WavSpec spec;
-    spec.channels = 2;
-    spec.bits = 8;
-    spec.rate = 11025;
-    AudioBytes samples = RampSamples(spec, 9001); // more than one buffer, odd size
+    WavFormat wav;
+    wav.channels = 2;
+    wav.bits = 8;
+    wav.rate = 11025;
+    AudioBytes samples = RampSamples(wav, 9001); // more than one buffer, odd size
     WAVEFORMATEX format = {WAVE_FORMAT_PCM, 2, 11025, 22050, 2, 8, 0};
     {
         CWavReader writer;

@@ -79,11 +79,11 @@ AudioBytes ReadData(HMMIO file, MMRESULT *result)
 
 TEST_F(MmioTest, ChunksAreFoundInsideTheirParentFromFilesAndMemory)
 {
-    WavSpec spec;
-    spec.listBeforeData = true;
-    spec.oddChunkBeforeData = true;
-    spec.data = RampSamples(spec, 5000); // more than one default buffer
-    AudioBytes file = MakeWav(spec);
+    WavFormat wav;
+    wav.listBeforeData = true;
+    wav.oddChunkBeforeData = true;
+    wav.data = RampSamples(wav, 5000); // more than one default buffer
+    AudioBytes file = MakeWav(wav);
     for (bool fromMemory : {false, true}) {
         SCOPED_TRACE(fromMemory ? "memory" : "file");
         HMMIO h = Open(file, fromMemory);
@@ -111,12 +111,12 @@ TEST_F(MmioTest, ChunksAreFoundInsideTheirParentFromFilesAndMemory)
         MMCKINFO data = {};
         data.ckid = mmioFOURCC('d', 'a', 't', 'a');
         ASSERT_EQ(mmioDescend(h, &data, &riff, MMIO_FINDCHUNK), (MMRESULT)MMSYSERR_NOERROR);
-        EXPECT_EQ(data.cksize, spec.data.size());
+        EXPECT_EQ(data.cksize, wav.data.size());
         EXPECT_EQ(mmioClose(h, 0), (MMRESULT)MMSYSERR_NOERROR);
 
         h = Open(file, fromMemory);
         MMRESULT result;
-        EXPECT_EQ(ReadData(h, &result), spec.data);
+        EXPECT_EQ(ReadData(h, &result), wav.data);
         EXPECT_EQ(result, (MMRESULT)MMSYSERR_NOERROR);
         mmioClose(h, 0);
     }
@@ -124,15 +124,15 @@ TEST_F(MmioTest, ChunksAreFoundInsideTheirParentFromFilesAndMemory)
 
 TEST_F(MmioTest, TheBufferAdvancesThroughTheFileInSteps)
 {
-    WavSpec spec;
-    spec.data = RampSamples(spec, 1001);
-    HMMIO h = Open(MakeWav(spec), false, 7);
+    WavFormat wav;
+    wav.data = RampSamples(wav, 1001);
+    HMMIO h = Open(MakeWav(wav), false, 7);
     ASSERT_NE(h, nullptr);
     MMIOINFO info;
     ASSERT_EQ(mmioGetInfo(h, &info, 0), (MMRESULT)MMSYSERR_NOERROR);
     EXPECT_EQ(info.cchBuffer, 7);
     MMRESULT result;
-    EXPECT_EQ(ReadData(h, &result), spec.data);
+    EXPECT_EQ(ReadData(h, &result), wav.data);
     // At the end of the file an advance succeeds and brings nothing.
     mmioGetInfo(h, &info, 0);
     EXPECT_EQ(mmioAdvance(h, &info, MMIO_READ), (MMRESULT)MMSYSERR_NOERROR);
@@ -142,9 +142,9 @@ TEST_F(MmioTest, TheBufferAdvancesThroughTheFileInSteps)
 
 TEST_F(MmioTest, EveryProperPrefixAndLyingSizeLeavesTheDataUnfound)
 {
-    WavSpec spec;
-    spec.data = RampSamples(spec, 40);
-    AudioBytes file = MakeWav(spec);
+    WavFormat wav;
+    wav.data = RampSamples(wav, 40);
+    AudioBytes file = MakeWav(wav);
     for (size_t length = 0; length < file.size(); ++length) {
         AudioBytes prefix(file.begin(), file.begin() + length);
         for (bool fromMemory : {false, true}) {
