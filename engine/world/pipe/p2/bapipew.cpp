@@ -6,6 +6,7 @@
 #include "plcore/gedebug.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
 // Module state.
 namespace
@@ -101,6 +102,7 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
         return FALSE;
     slots.platformAtomicPipeline = pipeline;
     GpAtomicSetDefaultPipeline(pipeline);
+    _gpD3D9VertexShaderCacheOpen();
     return TRUE;
 }
 
@@ -124,6 +126,7 @@ BOOL _gpCreatePlatformMaterialPipelines(void)
 void _gpDestroyPlatformAtomicPipelines(void)
 {
     _gpD3D9DynamicGeometryListClose();
+    _gpD3D9VertexShaderCachePurge();
     slots.currentAtomicPipeline = slots.platformAtomicPipeline;
     if (slots.platformAtomicPipeline)
         _gxPipelineDestroy(slots.platformAtomicPipeline);
