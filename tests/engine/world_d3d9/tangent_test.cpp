@@ -1,7 +1,8 @@
 // The tangent writer on the device's index buffers: tangents follow the
 // texture's u direction, triangle strips take their windows, coincident
 // vertices whose tangents point alike share one, and indices a buffer should
-// not hold are passed over.
+// not hold are passed over; an atomic whose geometry asks for tangents gets
+// them instanced.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,7 +11,9 @@
 #include "support/d3d9fixture.h"
 #include "world/baworldplugin.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/d3d9vertexdeclaration.h"
+#include "worldd3d9fixture.h"
 
 namespace
 {
@@ -112,5 +115,52 @@ TEST_F(TangentTest, OutOfRangeIndicesAndIncompleteTrianglesArePassedOver)
     // A mesh claiming more indices than the buffer holds reads only those.
     t = Tangents({0, 1, 2}, D3DPT_TRIANGLELIST, 6, 3000);
     ExpectVector(t[2], 1, 0, 0, "the indices present");
+}
+
+class AtomicTangentTest : public WorldD3D9Test
+{
+};
+
+TEST_F(AtomicTangentTest, AGeometryAskingForTangentsGetsUnitTangentsAlongItsFaces)
+{
+    GpGeometry *box = BuildBox();
+    GpD3D9GeometrySetUsageFlags(box, gpD3D9USAGETANGENTS);
+    GpAtomic *atomic = GpAtomicCreate();
+    GpAtomicSetGeometry(atomic, box, 0);
+    GeFrame *place = GeFrameCreate();
+    const GeV3d ahead = {0, 0, 5};
+    GeFrameTranslate(place, &ahead, geCOMBINEREPLACE);
+    GpAtomicSetFrame(atomic, place);
+    Begin();
+    EXPECT_EQ(GpAtomicRender(atomic), atomic);
+    Show();
+
+    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(box->repEntry);
+    D3DVERTEXELEMENT9 elements[MAXD3DDECLLENGTH];
+    UINT count = MAXD3DDECLLENGTH;
+    ASSERT_EQ(header->vertexDeclaration->GetDeclaration(elements, &count), D3D_OK);
+    const D3DVERTEXELEMENT9 *tangent = nullptr;
+    for (UINT i = 0; i + 1 < count; i++)
+        if (elements[i].Usage == D3DDECLUSAGE_TANGENT)
+            tangent = &elements[i];
+    ASSERT_NE(tangent, nullptr);
+    EXPECT_EQ(tangent->Type, D3DDECLTYPE_DEC3N);
+    const GxD3D9VertexStream &stream = header->vertexStream[tangent->Stream];
+    GeUInt8 *vertices = nullptr;
+    ASSERT_EQ(stream.vertexBuffer->Lock(stream.offset, header->totalNumVertex * stream.stride, (void **)&vertices,
+                                        D3DLOCK_READONLY),
+              D3D_OK);
+    const GeV3d *normals = GpMorphTargetGetVertexNormals(GpGeometryGetMorphTarget(box, 0));
+    for (GeUInt32 v = 0; v < header->totalNumVertex; v++)
+    {
+        GeV3d t;
+        _gpD3D9VertexDeclarationUnInstV3d(tangent->Type, &t, vertices + v * stream.stride + tangent->Offset);
+        EXPECT_NEAR(GeV3dLength(&t), 1.0f, 0.01f) << "vertex " << v;
+        EXPECT_NEAR(GeV3dDotProduct(&t, &normals[v]), 0.0f, 0.01f) << "vertex " << v;
+    }
+    stream.vertexBuffer->Unlock();
+    GpAtomicDestroy(atomic);
+    GeFrameDestroy(place);
+    GpGeometryDestroy(box);
 }
 } // namespace
