@@ -4,6 +4,7 @@
 #include "world/pipe/p2/bapipew.h"
 
 #include "plcore/gedebug.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshader.h"
@@ -102,6 +103,9 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
         return FALSE;
     slots.platformAtomicPipeline = pipeline;
     GpAtomicSetDefaultPipeline(pipeline);
+    // The shader cache opens only after the lights did.
+    if (!_geD3D9LightsOpen())
+        return FALSE;
     _gpD3D9VertexShaderCacheOpen();
     return TRUE;
 }
@@ -127,6 +131,7 @@ void _gpDestroyPlatformAtomicPipelines(void)
 {
     _gpD3D9DynamicGeometryListClose();
     _gpD3D9VertexShaderCachePurge();
+    _geD3D9LightsClose();
     slots.currentAtomicPipeline = slots.platformAtomicPipeline;
     if (slots.platformAtomicPipeline)
         _gxPipelineDestroy(slots.platformAtomicPipeline);
