@@ -1,7 +1,8 @@
 // One opaque scene drawn through the fixed-function atomic pipeline and
 // through the vertex-shader body gives the same picture on vs_1_1 and vs_2_0
-// devices: a lit, textured, prelit clump with material colours under an
-// ambient and a directional light, in linear fog.
+// devices, and on a vs_2_x device with W-based fog: a lit, textured, prelit
+// clump with material colours under an ambient and a directional light, in
+// linear fog.
 #include <gtest/gtest.h>
 
 #include "driver/common/gerenderstate.h"
@@ -19,18 +20,21 @@ struct Profile
     const char *name;
     DWORD version;
     UINT constants;
+    INT flowControlDepth;
+    BOOL wFog;
 };
 
 class VertexShaderEquivalenceTest : public WorldD3D9Test, public ::testing::WithParamInterface<Profile>
 {
 protected:
-    // Fog is computed by the shaders: no W-based fog.
     void ConfigureDevice() override
     {
         D3DCAPS9 *caps = D3D9TestCaps();
         caps->VertexShaderVersion = GetParam().version;
         caps->MaxVertexShaderConst = GetParam().constants;
-        caps->RasterCaps &= ~(DWORD)D3DPRASTERCAPS_WFOG;
+        caps->VS20Caps.DynamicFlowControlDepth = GetParam().flowControlDepth;
+        if (!GetParam().wFog)
+            caps->RasterCaps &= ~(DWORD)D3DPRASTERCAPS_WFOG;
     }
 
     void SetUp() override
@@ -145,9 +149,8 @@ TEST_P(VertexShaderEquivalenceTest, ShaderNodeBodiesDrawWhatTheFixedFunctionNode
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VertexShaderEquivalenceTest,
-                         ::testing::Values(Profile{"vs_1_1", D3DVS_VERSION(1, 1), 96},
-                                           Profile{"vs_2_0", D3DVS_VERSION(2, 0), 256}),
-                         [](const ::testing::TestParamInfo<Profile> &info) {
-                             return std::string(info.param.name) == "vs_1_1" ? "Vs11" : "Vs20";
-                         });
+                         ::testing::Values(Profile{"Vs11", D3DVS_VERSION(1, 1), 96, 0, FALSE},
+                                           Profile{"Vs20", D3DVS_VERSION(2, 0), 256, 0, FALSE},
+                                           Profile{"Vs2xWFog", D3DVS_VERSION(2, 0), 256, 24, TRUE}),
+                         [](const ::testing::TestParamInfo<Profile> &info) { return std::string(info.param.name); });
 } // namespace
