@@ -103,6 +103,11 @@ protected:
             colours[i] = {GeUInt8(colours[i].red / 3), GeUInt8(colours[i].green / 3), GeUInt8(colours[i].blue / 3),
                           colours[i].alpha};
         GpGeometryUnlock(geometry);
+        // The plain material reflects less: the shader rescales the lights.
+        const GpSurfaceProperties dull = {0.6f, 0.0f, 0.7f};
+        for (GeInt32 i = 0; i < GpGeometryGetNumMaterials(geometry); i++)
+            if (!GpGeometryGetMaterial(geometry, i)->texture)
+                GpMaterialSetSurfaceProperties(GpGeometryGetMaterial(geometry, i), &dull);
         return NULL; // both atomics share the geometry
     }
 
