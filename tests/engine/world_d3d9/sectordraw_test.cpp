@@ -20,18 +20,6 @@ namespace
 {
 class SectorDrawTest : public LevelD3D9Test
 {
-protected:
-    // The tied-clumps level: seven sectors in a row along x, 4 units wide,
-    // textured and prelit; a big box (sphere radius 2.6) in the middle
-    // sector reaches both its neighbours, a pair of boxes stands in the
-    // leftmost sector, which the camera does not see.
-    GpWorld *BuildTiedLevel();
-    GpClump *BigBox();
-    void DestroyTiedLevel();
-
-    GpWorld *world = nullptr;
-    GpClump *bigBox = nullptr;
-    GpClump *pair = nullptr;
 };
 
 std::map<const GpAtomic *, int> atomicDraws;
@@ -59,57 +47,6 @@ GpWorldSector *ListSector(GpWorldSector *sector, void *data)
 {
     ((std::vector<GpWorldSector *> *)data)->push_back(sector);
     return sector;
-}
-
-GpWorld *SectorDrawTest::BuildTiedLevel()
-{
-    LevelLayout layout;
-    layout.columns = 7;
-    layout.rows = 1;
-    layout.sectorSize = 4.0f;
-    layout.overlap = 0.25f;
-    layout.texture = checker;
-    world = ReadLevel(BuildLevel(layout));
-    if (!world)
-        return nullptr;
-    bigBox = BigBox();
-    pair = BuildBoxClump();
-    const GeV3d left = {-12.0f, 0.7f, 0.0f};
-    GeFrameTranslate(GpClumpGetFrame(pair), &left, geCOMBINEREPLACE);
-    GpWorldAddClump(world, bigBox);
-    GpWorldAddClump(world, pair);
-    PlaceCamera(world, 6.0f, 9.0f, 35.0f);
-    return world;
-}
-
-GpClump *SectorDrawTest::BigBox()
-{
-    GpClump *clump = GpClumpCreate();
-    GeFrame *frame = GeFrameCreate();
-    const GeV3d scale = {3.0f, 3.0f, 3.0f}, yAxis = {0.0f, 1.0f, 0.0f}, place = {0.0f, 1.5f, 0.0f};
-    GeFrameScale(frame, &scale, geCOMBINEREPLACE);
-    GeFrameRotate(frame, &yAxis, 35.0f, geCOMBINEPOSTCONCAT);
-    GeFrameTranslate(frame, &place, geCOMBINEPOSTCONCAT);
-    GpClumpSetFrame(clump, frame);
-    GpGeometry *box = BuildBox();
-    GpAtomic *atomic = GpAtomicCreate();
-    GpAtomicSetGeometry(atomic, box, 0);
-    GpAtomicSetFrame(atomic, frame);
-    GpClumpAddAtomic(clump, atomic);
-    GpGeometryDestroy(box);
-    return clump;
-}
-
-void SectorDrawTest::DestroyTiedLevel()
-{
-    for (GpClump *clump : {bigBox, pair})
-    {
-        GpWorldRemoveClump(world, clump);
-        GpClumpDestroy(clump);
-    }
-    GpWorldRemoveCamera(world, camera);
-    cameraWorld = nullptr;
-    GpWorldDestroy(world);
 }
 
 // The elements of a sector's declaration as (offset, type, usage, usage index).
