@@ -4,13 +4,14 @@
 
 #include "plugin/hanim/gphanim.h"
 #include "plugin/random/gprandom.h"
+#include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "src/cenginesystem.h"
 
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision, skin).
+// lands (material effects, particle tank, collision).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
@@ -20,7 +21,7 @@ const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
-    {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
+    {PLUGIN_SKIN, "skin", GpSkinPluginAttach},
     {PLUGIN_RANDOM, "random numbers", GpRandomPluginAttach},
 };
 
