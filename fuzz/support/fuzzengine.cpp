@@ -1,7 +1,8 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
 // process on the null driver (or, for targets that ask for it, on the
 // Direct3D 9 driver and the software device, on a headless window) with the
-// world layer, the animation toolkit and the skeleton plugin attached and a
+// world layer, the animation toolkit, the skeleton, user-data and material-
+// effects plugins attached and a
 // small plugin on frames, cameras and materials whose data rides in extension
 // chunks, the game's file system for file streams, and a debug handler that
 // turns an assertion into an abort (an input must never make a reader assert).
@@ -20,6 +21,7 @@
 #include "driver/d3d9/d3d9device.h"
 #include "platform/win32.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/matfx/gpmatfx.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -304,6 +306,9 @@ static void FuzzRegisterPlugins(void)
         abort();
     // User data rides in the extensions of most object types.
     if (!GpUserDataPluginAttach())
+        abort();
+    // Material effects ride in material, atomic and sector extensions.
+    if (!GpMatFXPluginAttach())
         abort();
 }
 

@@ -3,6 +3,7 @@
 #include "src/cengineplugins.h"
 
 #include "plugin/hanim/gphanim.h"
+#include "plugin/matfx/gpmatfx.h"
 #include "plugin/random/gprandom.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "src/cenginesystem.h"
@@ -10,12 +11,12 @@
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision, skin).
+// lands (particle tank, collision, skin).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
 const EnginePluginAttach kEnginePluginAttaches[] = {
-    {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
+    {PLUGIN_MATFX, "material effects", GpMatFXPluginAttach},
     {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
     {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
