@@ -2,6 +2,7 @@
 // is always attached, each plugin whose bit is set, in this order.
 #include "src/cengineplugins.h"
 
+#include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/random/gprandom.h"
 #include "plugin/userdata/gpusrdat.h"
@@ -10,14 +11,14 @@
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision, skin).
+// lands (material effects, particle tank, skin).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
 const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
     {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
-    {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
+    {PLUGIN_COLLISION, "collision", GpCollisionPluginAttach},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
     {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
