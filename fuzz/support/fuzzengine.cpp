@@ -21,6 +21,7 @@
 #include "platform/win32.h"
 #include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -308,6 +309,9 @@ static void FuzzRegisterPlugins(void)
         abort();
     // User data rides in the extensions of most object types.
     if (!GpUserDataPluginAttach())
+        abort();
+    // Skins ride in geometry extensions, older ones in atomic extensions.
+    if (!GpSkinPluginAttach())
         abort();
 }
 

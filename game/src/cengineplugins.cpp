@@ -5,13 +5,14 @@
 #include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/random/gprandom.h"
+#include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "src/cenginesystem.h"
 
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, skin).
+// lands (material effects, particle tank).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
@@ -21,7 +22,7 @@ const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_COLLISION, "collision", GpCollisionPluginAttach},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
-    {PLUGIN_SKIN, "skin", kPluginNotInEngineYet},
+    {PLUGIN_SKIN, "skin", GpSkinPluginAttach},
     {PLUGIN_RANDOM, "random numbers", GpRandomPluginAttach},
 };
 

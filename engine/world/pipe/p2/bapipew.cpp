@@ -4,6 +4,7 @@
 #include "world/pipe/p2/bapipew.h"
 
 #include "plcore/gedebug.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 
@@ -101,7 +102,7 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
         return FALSE;
     slots.platformAtomicPipeline = pipeline;
     GpAtomicSetDefaultPipeline(pipeline);
-    return TRUE;
+    return _geD3D9LightsOpen();
 }
 
 BOOL _gpCreatePlatformWorldSectorPipelines(void)
@@ -124,6 +125,7 @@ BOOL _gpCreatePlatformMaterialPipelines(void)
 void _gpDestroyPlatformAtomicPipelines(void)
 {
     _gpD3D9DynamicGeometryListClose();
+    _geD3D9LightsClose();
     slots.currentAtomicPipeline = slots.platformAtomicPipeline;
     if (slots.platformAtomicPipeline)
         _gxPipelineDestroy(slots.platformAtomicPipeline);

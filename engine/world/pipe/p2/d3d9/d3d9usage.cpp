@@ -10,6 +10,7 @@
 #include "world/bageomet.h"
 #include "world/bamodules.h"
 #include "world/baworldplugin.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
 
 // Module state.
 namespace
@@ -108,7 +109,7 @@ void _gpD3D9DynamicGeometryListClose(void)
 
 BOOL _gxWorldDevicePluginAttach(void)
 {
-    const BOOL ok = _gpD3D9UsageFlagPluginAttach();
+    const BOOL ok = _gpD3D9LightPluginAttach() && _gpD3D9UsageFlagPluginAttach();
     // Attaching again for a later engine run must not chain the callback to
     // itself.
     const GeD3D9DeviceCallback previous = _geD3D9DeviceGetRestoreCallback();
