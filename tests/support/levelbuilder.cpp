@@ -205,6 +205,8 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
         GpMaterial *material = GpMaterialCreate();
         GeRGBA color = {(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255};
         GpMaterialSetColor(material, &color);
+        if (layout.texture && m % 2 == 0)
+            GpMaterialSetTexture(material, layout.texture);
         _gpMaterialListAppendMaterial(&matList, material);
         GpMaterialDestroy(material);
     }

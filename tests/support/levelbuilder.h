@@ -10,6 +10,8 @@
 
 #include "plcore/getypes.h"
 
+struct GeTexture;
+
 struct LevelLayout
 {
     int columns = 2;            // sectors along x
@@ -27,6 +29,8 @@ struct LevelLayout
     bool alternateMaterials = false;
     // Splits one column off at a time: a tree as deep as it has columns - 1.
     bool chain = false;
+    // Given to the even-numbered materials (written by its name).
+    GeTexture *texture = nullptr;
 };
 
 // The world chunk, header included.
