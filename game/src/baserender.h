@@ -95,6 +95,9 @@ public:
     // The level from a world file, or an empty ±640 world without a name;
     // with its ambient light and the camera put into it.
     void LoadWorld(const char *fileName);
+    // True when the sphere touches a triangle of the object's cached model,
+    // placed and posed as for a draw (an animation advances once more).
+    bool IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius);
     static GtAnimInterpolator *AnimEndCallBack(GtAnimInterpolator *interpolator, void *data);
 
 protected:

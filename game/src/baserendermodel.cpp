@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "plcore/gememory.h"
+#include "plugin/collis/collquery.h"
 #include "src/cclumpcache.h"
 #include "src/csystem.h"
 
@@ -16,6 +17,29 @@ namespace
 const double kAnimationSpeed = 0.7;
 const GeReal kPlayOnceEnd = 0.99f;
 const GeReal kBlendDuration = 0.01f;
+
+// What a sphere test carries through the engine's walks.
+struct SphereQuery
+{
+    GeSphere sphere;
+    bool hit;
+};
+
+GpCollisionTriangle *NoteHit(GpIntersection *, GpCollisionTriangle *triangle, GeReal, void *data)
+{
+    static_cast<SphereQuery *>(data)->hit = true;
+    return triangle;
+}
+
+GpAtomic *TestAtomic(GpAtomic *atomic, void *data)
+{
+    SphereQuery *query = static_cast<SphereQuery *>(data);
+    GpIntersection intersection;
+    intersection.type = gpINTSECSPHERE;
+    intersection.t.sphere = query->sphere;
+    GpAtomicForAllIntersections(atomic, &intersection, NoteHit, query);
+    return atomic;
+}
 } // namespace
 
 void CBaseRender::LoadClump(const char *fileName)
@@ -98,6 +122,21 @@ void CBaseRender::BlendToAnimation(GeInt32 slot)
     m_pCurrentAnimation = m_ppAnimations[slot];
     m_fBlendDuration = kBlendDuration;
     m_fBlendLeft = kBlendDuration;
+}
+
+bool CBaseRender::IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius)
+{
+    SphereQuery query = {{{x, y, z}, radius}, false};
+    UpdateAnimation();
+    CClumpCache *cache = CSingleton<CClumpCache>::GetInstance();
+    GpClump *clump = cache ? cache->GetClump(m_iModelIndex) : nullptr;
+    // Only models have triangles to test.
+    if (clump == nullptr || (m_iRenderKind != RENDER_MODEL && m_iRenderKind != RENDER_ANIMATED_MODEL))
+    {
+        return false;
+    }
+    GpClumpForAllAtomics(clump, TestAtomic, &query);
+    return query.hit;
 }
 
 GtAnimInterpolator *CBaseRender::AnimEndCallBack(GtAnimInterpolator *interpolator, void *data)

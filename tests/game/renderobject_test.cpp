@@ -70,6 +70,7 @@ public:
     using CBaseRender::BlendToAnimation;
 };
 
+// The node's x in the world (the hierarchy's matrices are world matrices).
 GeReal NodeX(const CBaseRender &object)
 {
     return GpHAnimHierarchyGetMatrixArray(object.GetHierarchy())[0].pos.x;
@@ -392,6 +393,57 @@ TEST_F(RenderObjectTest, AnEmptySlotOrAnotherSkeletonsAnimationLeavesThePose)
     walker.SetAnimation(2);
     DrawOne(walker);
     EXPECT_NEAR(NodeX(walker), 14.0f, 1e-3);
+    walker.Destroy();
+}
+
+TEST_F(RenderObjectTest, ASphereTouchesAPlacedScaledModelOnlyAtItsTriangles)
+{
+    WriteBoxModel("Box.dff", 15.0f, kWhite);
+    CBaseRender box, sprite;
+    box.LoadClump((folder + "Box.dff").c_str());
+    box.SetPosition(100.0f, 0.0f, 0.0f);
+    box.SetScale(2.0f);
+    struct Case
+    {
+        GeReal x, y, z, radius;
+        bool hit;
+    } cases[] = {
+        {131.0f, 0.0f, 0.0f, 2.0f, true},  // across the +x face at 130
+        {100.0f, 31.0f, 5.0f, 2.0f, true}, // across the top at 30
+        {100.0f, 0.0f, 0.0f, 1.0f, false}, // inside, touching no face
+        {16.0f, 0.0f, 0.0f, 2.0f, false},  // where the model stands unplaced
+        {135.0f, 0.0f, 0.0f, 2.0f, false},
+    };
+    for (const Case &c : cases)
+    {
+        EXPECT_EQ(box.IntersectSphere(c.x, c.y, c.z, c.radius), c.hit) << c.x << " " << c.y;
+    }
+    // Pictures and empty objects have no triangles to touch.
+    sprite.CreateSprite("Wide.png");
+    EXPECT_FALSE(sprite.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f));
+    CBaseRender nothing;
+    EXPECT_FALSE(nothing.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f));
+    box.Destroy();
+    sprite.Destroy();
+}
+
+TEST_F(RenderObjectTest, ASphereTestAdvancesTheAnimationOnceMore)
+{
+    WriteBoxModel("Box.dff", 15.0f, kWhite);
+    WriteSlide("Slide.anm", 0.0f, 100.0f);
+    CBaseRender walker;
+    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 1);
+    walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
+    walker.SetAnimation(0);
+    walker.SetPosition(100.0f, 0.0f, 0.0f);
+    walker.SetScale(2.0f);
+    SetFrameTime(0.1);
+    // Time 0.07: the box's centre at 100 + 2 x 7, its +x face at 144.
+    EXPECT_TRUE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f));
+    // Time 0.14: the face has moved on to 158; at 0.21 to 172.
+    EXPECT_FALSE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(walker.IntersectSphere(172.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_NEAR(NodeX(walker), 100.0f + 2.0f * 21.0f, 1e-3);
     walker.Destroy();
 }
 
