@@ -6,6 +6,7 @@
 #include "plcore/gedebug.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
+#include "world/pipe/p2/d3d9/nodeD3D9WorldSectorAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
@@ -25,7 +26,6 @@ struct PipelineSlots
 };
 
 PipelineSlots slots;
-GxNodeDefinition *(*sectorNodeDefinition)(void) = NULL;
 
 GxPipeline *CreatePlatformPipeline(GxNodeDefinition *definition);
 } // namespace
@@ -64,11 +64,6 @@ GxPipeline *GpMaterialSetDefaultPipeline(GxPipeline *pipeline)
 GxPipeline *GpMaterialGetDefaultPipeline(void)
 {
     return slots.currentMaterialPipeline;
-}
-
-void _gpWorldPipeSetSectorNodeDefinition(GxNodeDefinition *(*getDefinition)(void))
-{
-    sectorNodeDefinition = getDefinition;
 }
 
 BOOL _gpWorldPipelineOpen(void)
@@ -112,9 +107,7 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
 
 BOOL _gpCreatePlatformWorldSectorPipelines(void)
 {
-    if (!sectorNodeDefinition)
-        return TRUE;
-    GxPipeline *pipeline = CreatePlatformPipeline(sectorNodeDefinition());
+    GxPipeline *pipeline = CreatePlatformPipeline(GxNodeDefinitionGetD3D9WorldSectorAllInOne());
     if (!pipeline)
         return FALSE;
     slots.platformWorldSectorPipeline = pipeline;
