@@ -12,7 +12,8 @@
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"
-#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
+#include "driver/common/gerenderstate.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshadercallbacks.h"
 #include "worldd3d9fixture.h"
 
 namespace
@@ -201,4 +202,78 @@ TEST_F(VertexShaderNodeTest, AMaterialColourIsUploadedOnlyWhenItChanges)
     EXPECT_EQ(LogCount("SetVertexShaderConstantF(5, obj, 1)"), 2);
     GpClumpDestroy(clump);
 }
+// Lights of each kind and fog against a device's registers, and what the
+// body keeps: spot lights go first, then point, then directional lights,
+// then fog.
+struct TrimCase
+{
+    UINT constants;
+    int directional, point, spot;
+    GeUInt32 keptDirectional, keptPoint, keptSpot, keptFog;
+};
+
+class VertexShaderTrimTest : public VertexShaderNodeTest, public ::testing::WithParamInterface<TrimCase>
+{
+protected:
+    void ConfigureDevice() override
+    {
+        D3DCAPS9 *caps = D3D9TestCaps();
+        caps->VertexShaderVersion = D3DVS_VERSION(2, 0);
+        caps->MaxVertexShaderConst = GetParam().constants;
+    }
+
+    // The descriptor each mesh's shader is asked for.
+    static IDirect3DVertexShader9 *Capture(const GpMaterial *material, GpD3D9VertexShaderDesc *desc,
+                                           GpD3D9VertexShaderDispatch *dispatch)
+    {
+        drawnDesc = *desc;
+        return _gxD3D9VertexShaderDefaultGetMaterialShaderCallBack(material, desc, dispatch);
+    }
+
+    void SetFog(BOOL on)
+    {
+        GeCamera *previous = GESRCGLOBAL(curCamera);
+        GESRCGLOBAL(curCamera) = camera;
+        GeRenderStateSet(geRENDERSTATEFOGTYPE, (void *)(GeUIntPtr)1);
+        GeRenderStateSet(geRENDERSTATEFOGENABLE, (void *)(GeUIntPtr)on);
+        GESRCGLOBAL(curCamera) = previous;
+    }
+
+    static GpD3D9VertexShaderDesc drawnDesc;
+};
+
+GpD3D9VertexShaderDesc VertexShaderTrimTest::drawnDesc = 0;
+
+TEST_P(VertexShaderTrimTest, LightsAreDroppedSpotPointDirectionalThenFog)
+{
+    const TrimCase &c = GetParam();
+    ((GxD3D9VertexShaderAllInOneCallbacks *)pipeline->nodes[0].privateData)->getmaterialshaderCallback = Capture;
+    AddLights(gpLIGHTDIRECTIONAL, c.directional, 0);
+    AddLights(gpLIGHTPOINT, c.point, 20);
+    AddLights(gpLIGHTSPOTSOFT, c.spot, 20);
+    GpClump *clump = ShaderClump(BOXFLAGS | gpGEOMETRYLIT);
+    GpWorldAddClump(world, clump);
+    SetFog(TRUE);
+    DrawFrame(clump);
+    SetFog(FALSE);
+
+    EXPECT_EQ(GpD3D9VSDescGet(drawnDesc, GpD3D9VSField::numDirectionalLights), c.keptDirectional);
+    EXPECT_EQ(GpD3D9VSDescGet(drawnDesc, GpD3D9VSField::numPointLights), c.keptPoint);
+    EXPECT_EQ(GpD3D9VSDescGet(drawnDesc, GpD3D9VSField::numSpotLights), c.keptSpot);
+    EXPECT_EQ(GpD3D9VSDescGet(drawnDesc, GpD3D9VSField::fogMode), c.keptFog);
+    EXPECT_LE(_gpD3D9GetNumConstantsUsed(&drawnDesc) + 10, c.constants);
+    const std::string counts = "Directional lights: " + std::to_string(c.directional) + "\n   Point lights: " +
+                               std::to_string(c.point) + "\n   Spot lights: " + std::to_string(c.spot) +
+                               "\n   Fog: On\n";
+    int reported = 0;
+    for (const CapturedReport &r : reports.All())
+        reported += r.message.find(counts) != std::string::npos;
+    EXPECT_EQ(reported, 2);
+    GpWorldRemoveClump(world, clump);
+    GpClumpDestroy(clump);
+}
+
+INSTANTIATE_TEST_SUITE_P(Budgets, VertexShaderTrimTest,
+                         ::testing::Values(TrimCase{40, 9, 4, 2, 9, 2, 0, 1}, TrimCase{40, 15, 1, 1, 12, 0, 0, 1},
+                                           TrimCase{15, 2, 1, 1, 0, 0, 0, 0}));
 } // namespace
