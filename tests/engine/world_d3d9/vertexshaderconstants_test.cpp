@@ -319,4 +319,30 @@ TEST_F(VertexShaderConstantsTest, EffectMatricesReachTheEffectBlock)
     GeFrameDestroy(lightFrame);
     EXPECT_TRUE(reports.All().empty());
 }
+TEST_F(VertexShaderConstantsTest, ASectorTakesItsTiedLightsWithoutADistanceTest)
+{
+    GpWorldSector *sector = nullptr;
+    GpWorldForAllWorldSectors(
+        world, [](GpWorldSector *s, void *data) { return *(GpWorldSector **)data = s, (GpWorldSector *)NULL; },
+        &sector);
+    ASSERT_NE(sector, nullptr);
+    world->flags |= gpWORLDLIGHT;
+    AddLight(gpLIGHTAMBIENT, {0, 0, 0}, 0, {0.25f, 0.25f, 0.25f, 1});
+    AddLight(gpLIGHTDIRECTIONAL, {0, 0, 0}, 0);
+    AddLight(gpLIGHTPOINT, {15, 15, 15}, 1);
+    AddLight(gpLIGHTPOINT, {-15, 0, 0}, 0);
+    _geFrameSyncDirty();
+    GpWorld *previous = GESRCGLOBAL(currentWorld);
+    GESRCGLOBAL(currentWorld) = world;
+    _geD3D9VSSetActiveWorldMatrix(NULL);
+    GpD3D9VertexShaderDesc desc = 0;
+    const GeReal *end = _gxD3D9VertexShaderDefaultLightingCallBack(sector, 0xFF, &constants[4].x, &desc);
+    GESRCGLOBAL(currentWorld) = previous;
+    EXPECT_EQ((end - &constants[4].x) / 4, 6);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numDirectionalLights), 1u);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numPointLights), 1u);
+    ExpectRegister(constants[4], 0.25f, 0.25f, 0.25f, 1);
+    ExpectRegister(constants[8], 15, 15, 15, 0);
+    EXPECT_TRUE(reports.All().empty());
+}
 } // namespace
