@@ -144,8 +144,11 @@ TEST_P(VertexShaderEquivalenceTest, ShaderNodeBodiesDrawWhatTheFixedFunctionNode
     EXPECT_LE(difference.largest, 8) << GetParam().name;
     expectMatchesReference(shaded, "world_vs_equivalence");
 
-    SetFog(FALSE);
+    // Back on the fixed-function pipeline nothing of the shader path stays bound.
     GpClumpForAllAtomics(clump, SetPipeline, NULL);
+    DrawFrame(clump);
+    EXPECT_EQ(compareFrames(fixedFunction, Presented()).largest, 0);
+    SetFog(FALSE);
     GpWorldRemoveClump(world, clump);
     GpClumpDestroy(clump);
     _gxPipelineDestroy(shaderPipeline);
