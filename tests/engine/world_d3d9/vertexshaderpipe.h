@@ -1,6 +1,7 @@
-// vertexshaderpipe.h - an atomic pipeline of one node that draws through the
-// vertex-shader body, with the default instance callback and the
-// vertex-shader default callbacks (the engine itself installs none).
+// vertexshaderpipe.h - atomic and world-sector pipelines of one node that
+// draws through the vertex-shader body, with the fixed-function node's
+// default instance callback and the vertex-shader default callbacks (the
+// engine itself installs none).
 #ifndef TESTS_ENGINE_WORLD_D3D9_VERTEXSHADERPIPE_H
 #define TESTS_ENGINE_WORLD_D3D9_VERTEXSHADERPIPE_H
 
@@ -8,5 +9,6 @@
 
 // A new pipeline (the caller destroys it), or NULL.
 GxPipeline *CreateVertexShaderAtomicPipeline(void);
+GxPipeline *CreateVertexShaderSectorPipeline(void);
 
 #endif
