@@ -345,4 +345,15 @@ TEST_F(VertexShaderConstantsTest, ASectorTakesItsTiedLightsWithoutADistanceTest)
     ExpectRegister(constants[8], 15, 15, 15, 0);
     EXPECT_TRUE(reports.All().empty());
 }
+TEST_F(VertexShaderConstantsTest, ADirectionalLightWithoutAFrameLightsNothing)
+{
+    GpLight *loose = GpLightCreate(gpLIGHTDIRECTIONAL);
+    GpWorldAddLight(world, loose);
+    AddLight(gpLIGHTDIRECTIONAL, {0, 0, 0}, 0);
+    GpD3D9VertexShaderDesc desc = 0;
+    EXPECT_EQ(Gather(&desc), 3);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numDirectionalLights), 1u);
+    GpWorldRemoveLight(world, loose);
+    GpLightDestroy(loose);
+}
 } // namespace
