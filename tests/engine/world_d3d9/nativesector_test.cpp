@@ -151,4 +151,22 @@ TEST_F(NativeSectorTest, EveryTruncationAndABadPlatformAreRefusedCleanly)
     EXPECT_EQ(ReadLevel(wrongPlatform), nullptr);
     EXPECT_FALSE(reports.Messages(geDEBUGMESSAGETYPEERROR).empty());
 }
+
+TEST_F(NativeSectorTest, ANativeSectorWithoutInstanceDataIsSkippedWithAReport)
+{
+    // Native, with meshes but no instance data in its sectors.
+    LevelLayout layout;
+    layout.flags = 0x0100002C;
+    GpWorld *level = ReadLevel(BuildLevel(layout));
+    ASSERT_NE(level, nullptr);
+    PlaceCamera(level, 150.0f, 250.0f, 30.0f);
+    LogClear();
+    DrawAllSectors(level);
+    EXPECT_EQ(LogCount("DrawIndexedPrimitive("), 0);
+    EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "D3D9WorldSectorAllInOneNode",
+                            "Native world sector without instance data: not drawn"));
+    GpWorldRemoveCamera(level, camera);
+    cameraWorld = nullptr;
+    GpWorldDestroy(level);
+}
 } // namespace
