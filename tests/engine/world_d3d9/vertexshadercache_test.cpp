@@ -187,6 +187,13 @@ TEST_F(VertexShaderCacheTest, AFullCacheReplacesTheLeastRecentlyUsedEntry)
     EXPECT_EQ(std::count(descs.begin(), descs.end(), 9u), 0);
 }
 
+TEST_F(VertexShaderCacheTest, TheEmptyCachesSentinelMatchesNothing)
+{
+    // Every field at its widest: no shader (seven weights), but no sentinel either.
+    EXPECT_EQ(Lookup(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(Descs(), (std::vector<GpD3D9VertexShaderDesc>{0xFFFFFFFFu}));
+}
+
 TEST_F(VertexShaderCacheTest, PurgeEmptiesTheCache)
 {
     ASSERT_NE(Lookup(0), nullptr);
