@@ -13,6 +13,7 @@
 #include "skintest.h"
 #include "support/imfixture.h"
 #include "tool/anim/gtanim.h"
+#include "tool/quat/gtquat.h"
 #include "world/baclumpstream.h"
 #include "world/baworldplugin.h"
 
@@ -130,8 +131,10 @@ protected:
     }
 
     // The clump of the tube (skinned or not) written to a model file and
-    // read back, on a root frame that stands it in front of the camera.
-    GpClump *LoadTube(bool skinned)
+    // read back, on a root frame that stands it in front of the camera. With
+    // a skeleton, the root has one child frame, the skeleton's top, which
+    // carries a hierarchy of the three bones in a chain.
+    GpClump *LoadTube(bool skinned, bool skeleton = false)
     {
         std::vector<SkinVertex> skinVertices;
         GpGeometry *tube = BuildTube(&skinVertices);
@@ -164,6 +167,15 @@ protected:
         GpAtomicSetFrame(atomic, root);
         GpClumpAddAtomic(built, atomic);
         GpGeometryDestroy(tube);
+        if (skeleton)
+        {
+            GeFrame *top = GeFrameCreate();
+            GeFrameAddChild(root, top);
+            const GeInt32 flags[kBones] = {0, 0, gpHANIMNODEPOP}, ids[kBones] = {1, 2, 3};
+            GpHAnimFrameSetID(top, 1);
+            GpHAnimFrameSetHierarchy(top, GpHAnimHierarchyCreate(kBones, flags, ids, 0,
+                                                                 gpHANIMSTDKEYFRAMESIZE));
+        }
 
         GeStream *writer = OpenWriter();
         EXPECT_TRUE(GpClumpStreamWrite(built, writer));
@@ -208,6 +220,38 @@ protected:
             }
             GeMatrixMultiply(&hierarchy->pMatrixArray[b], &model, ltm);
         }
+    }
+
+    static GeFrame *FirstChild(GeFrame *child, void *data)
+    {
+        *(GeFrame **)data = child;
+        return nullptr;
+    }
+
+    // Keyframes at 0 (the binding pose) and at 1 (each joint turned by
+    // angle about z), written to an animation file and read back.
+    static GtAnimAnimation *LoadBendAnimation(GeReal angle)
+    {
+        GtAnimAnimation *animation =
+            GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2 * kBones, 0, 1.0f);
+        GpHAnimKeyFrame *keys = (GpHAnimKeyFrame *)animation->pFrames;
+        const GeV3d zAxis = {0, 0, 1};
+        for (GeUInt32 k = 0; k < 2; k++)
+            for (GeUInt32 b = 0; b < kBones; b++)
+            {
+                GpHAnimKeyFrame &key = keys[k * kBones + b];
+                key.prevFrame = k ? &keys[b] : nullptr;
+                key.time = (GeReal)k;
+                GtQuatRotate(&key.q, &zAxis, k && b ? angle : 0.0f, geCOMBINEREPLACE);
+                key.t = {0, b ? 1.0f : 0.0f, 0};
+            }
+        GeStream *writer = OpenWriter();
+        EXPECT_TRUE(GtAnimAnimationStreamWrite(animation, writer));
+        GtAnimAnimationDestroy(animation);
+        const Bytes file = TakeWritten(writer);
+        MemoryReader reader(file);
+        EXPECT_TRUE(GeStreamFindChunk(reader.stream(), gtID_ANIMANIMATION, nullptr, nullptr));
+        return GtAnimAnimationStreamRead(reader.stream());
     }
 
     Frame Draw()
@@ -259,6 +303,25 @@ TEST_P(SkinDrawTest, ABentTubeMatchesItsPictureAndItsBindingPoseIsTheUnskinnedTu
     GESRCGLOBAL(frameCounter)++;
     const Frame again = Draw();
     ExpectSamePicture(bent, again, "after a device loss");
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+TEST_P(SkinDrawTest, AnAnimationFileBendsTheTubeOfAModelFile)
+{
+    clump = LoadTube(true, true);
+    GeFrame *top = nullptr;
+    GeFrameForAllChildren(GpClumpGetFrame(clump), FirstChild, &top);
+    ASSERT_NE(top, nullptr);
+    GpHAnimHierarchy *skeleton = GpHAnimFrameGetHierarchy(top);
+    ASSERT_NE(skeleton, nullptr);
+    GpSkinAtomicSetHAnimHierarchy(Atomic(), skeleton);
+    GtAnimAnimation *bend = LoadBendAnimation(35.0f);
+    ASSERT_NE(bend, nullptr);
+    ASSERT_TRUE(GpHAnimHierarchySetCurrentAnim(skeleton, bend));
+    ASSERT_TRUE(GpHAnimHierarchyAddAnimTime(skeleton, 1.0f));
+    ASSERT_TRUE(GpHAnimHierarchyUpdateMatrices(skeleton));
+    expectMatchesReference(Draw(), "skin_bent_tube");
+    GtAnimAnimationDestroy(bend);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
