@@ -2,7 +2,9 @@
 // is always attached, each plugin whose bit is set, in this order.
 #include "src/cengineplugins.h"
 
+#include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/matfx/gpmatfx.h"
 #include "plugin/random/gprandom.h"
 #include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
@@ -11,14 +13,14 @@
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank, collision).
+// lands (particle tank).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
 const EnginePluginAttach kEnginePluginAttaches[] = {
-    {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
+    {PLUGIN_MATFX, "material effects", GpMatFXPluginAttach},
     {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
-    {PLUGIN_COLLISION, "collision", kPluginNotInEngineYet},
+    {PLUGIN_COLLISION, "collision", GpCollisionPluginAttach},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},
     {PLUGIN_SKIN, "skin", GpSkinPluginAttach},
