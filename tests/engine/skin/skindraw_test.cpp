@@ -1,9 +1,9 @@
 // Skinned models drawn on the software device: a tube of three bones read
 // back from a model file, bent by its hierarchy's matrices, gives one picture
-// whether the processor blends with SSE or the generic loops, with or
-// without hardware transform and lighting, and after a device loss; at the
-// binding pose it is the unskinned tube. The stream layouts follow the
-// device.
+// whether a vertex shader blends it or the processor does (with SSE or the
+// generic loops, with or without hardware transform and lighting), and after
+// a device loss; at the binding pose it is the unskinned tube. The stream
+// layouts follow the path.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -28,6 +28,7 @@ struct Setting
     const char *name;
     bool hardwareTnL;
     bool sse;
+    bool shaders; // pixel shaders 1.1 beside the vertex shaders: the shader path
 };
 
 class SkinDrawTest : public ImCameraTest, public ::testing::WithParamInterface<Setting>
@@ -39,6 +40,8 @@ protected:
             D3D9TestSetProfile(D3D9_TEST_PROFILE_NO_HWTL);
         if (!GetParam().sse)
             Win32TestSetCpuid(1, 0x580, 0, 0, 0); // a processor without SSE
+        if (GetParam().shaders)
+            D3D9TestCaps()->PixelShaderVersion = D3DPS_VERSION(1, 1);
     }
 
     void RegisterPlugins() override
@@ -290,8 +293,12 @@ TEST_P(SkinDrawTest, ABentTubeMatchesItsPictureAndItsBindingPoseIsTheUnskinnedTu
 
     Pose(35.0f);
     GESRCGLOBAL(frameCounter)++;
+    LogClear();
     const Frame bent = Draw();
     expectMatchesReference(bent, "skin_bent_tube");
+    // The shader path sends the three bones after the transform and the
+    // ambient colour; the processor path sends no constants.
+    EXPECT_EQ(LogCount("SetVertexShaderConstantF(5, obj, 9)") == 1, GetParam().shaders);
     EXPECT_GT(compareFrames(bent, binding).mean, 1.0);
 
     // After a device loss (the frame that finds it lost is dropped) the
@@ -336,8 +343,17 @@ TEST_P(SkinDrawTest, StreamZeroHoldsWhatTheProcessorRewrites)
     ASSERT_NE(tube->repEntry, nullptr);
     const GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(tube->repEntry);
     const GxD3D9VertexStream &first = header->vertexStream[0], &second = header->vertexStream[1];
-    EXPECT_FALSE(GpSkinGeometryGetSkin(tube)->platformData.useVertexShader);
-    if (GetParam().hardwareTnL)
+    EXPECT_EQ(GpSkinGeometryGetSkin(tube)->platformData.useVertexShader,
+              GetParam().shaders ? TRUE : FALSE);
+    if (GetParam().shaders)
+    {
+        // Everything static in one managed stream: position 12, packed
+        // normal 4, colour 4, two weights 4, two bone indices 4.
+        EXPECT_TRUE(first.managed);
+        EXPECT_EQ(first.stride, 28u);
+        EXPECT_EQ(second.stride, 0u);
+    }
+    else if (GetParam().hardwareTnL)
     {
         // Positions and normals come from the dynamic ring every frame; the
         // prelit colours stay in a managed stream.
@@ -376,10 +392,11 @@ TEST_P(SkinDrawTest, ABufferThatCannotBeMadeDropsOneDrawAndTheNextInstancesAgain
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SkinDrawTest,
-                         ::testing::Values(Setting{"HardwareTnLSSE", true, true},
-                                           Setting{"HardwareTnLGeneric", true, false},
-                                           Setting{"SoftwareTnLSSE", false, true},
-                                           Setting{"SoftwareTnLGeneric", false, false}),
+                         ::testing::Values(Setting{"HardwareTnLSSE", true, true, false},
+                                           Setting{"HardwareTnLGeneric", true, false, false},
+                                           Setting{"SoftwareTnLSSE", false, true, false},
+                                           Setting{"SoftwareTnLGeneric", false, false, false},
+                                           Setting{"VertexShader", true, true, true}),
                          [](const ::testing::TestParamInfo<Setting> &info) {
                              return info.param.name;
                          });
