@@ -8,8 +8,9 @@
 
 #include <cmath>
 
+#include "driver/d3d9/d3d9rendstate.h"
 #include "platform/testing.h"
-#include "plugin/skin2/d3d9skinpipe.h"
+#include "plugin/skin2/d3d9skinnode.h"
 #include "skintest.h"
 #include "support/imfixture.h"
 #include "tool/anim/gtanim.h"
@@ -389,6 +390,38 @@ TEST_P(SkinDrawTest, ABufferThatCannotBeMadeDropsOneDrawAndTheNextInstancesAgain
     GESRCGLOBAL(frameCounter)++;
     expectMatchesReference(Draw(), "skin_bent_tube");
     EXPECT_NE(GpAtomicGetGeometry(atomic)->repEntry, nullptr);
+}
+
+TEST_P(SkinDrawTest, BlendedNormalsAreRenormalisedWhenTheyMayNotBeUnitLength)
+{
+    if (GetParam().shaders)
+        GTEST_SKIP() << "the shader normalises its own normals";
+    clump = LoadTube(true);
+    GpAtomic *atomic = Atomic();
+    GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
+    // Lighting on, as lit models have it; the node's lighting step would
+    // turn it off without lights in a world.
+    GpSkinD3D9NodeCallbacks *callbacks =
+        (GpSkinD3D9NodeCallbacks *)_gpSkinGlobals.pipelines[0]->nodes[0].privateData;
+    const GxD3D9AllInOneLightingCallBack lighting = callbacks->lighting;
+    callbacks->lighting = nullptr;
+    for (GeReal scale : {1.0f, 1.1f})
+    {
+        const GeV3d stretch = {scale, 1.0f, 1.0f};
+        GeFrameScale(GpClumpGetFrame(clump), &stretch, geCOMBINEPRECONCAT);
+        Pose(10.0f);
+        GESRCGLOBAL(frameCounter)++;
+        Begin();
+        GeD3D9SetRenderState(D3DRS_LIGHTING, TRUE);
+        EXPECT_EQ(GpClumpRender(clump), clump);
+        DWORD normalize = 2;
+        GeD3D9GetRenderState(D3DRS_NORMALIZENORMALS, &normalize);
+        // Hardware transform and lighting always renormalises; software only
+        // when the frame scales.
+        EXPECT_EQ(normalize, (DWORD)(GetParam().hardwareTnL || scale != 1.0f)) << scale;
+        Show();
+    }
+    callbacks->lighting = lighting;
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, SkinDrawTest,
