@@ -314,6 +314,20 @@ TEST_P(SkinDrawTest, ABentTubeMatchesItsPictureAndItsBindingPoseIsTheUnskinnedTu
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
+TEST_P(SkinDrawTest, AnAtomicWithoutASkinDrawsOnTheSkinnedPipelineLikeAPlainOne)
+{
+    clump = LoadTube(false);
+    const Frame plain = Draw();
+    GpAtomic *atomic = Atomic();
+    GpSkinAtomicSetType(atomic, gpSKINTYPEGENERIC);
+    GxPipeline *pipeline = nullptr;
+    GpAtomicGetPipeline(atomic, &pipeline);
+    EXPECT_EQ(pipeline, _gpSkinGlobals.pipelines[0]);
+    GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
+    Pose(35.0f);
+    ExpectSamePicture(plain, Draw(), "without a skin");
+}
+
 TEST_P(SkinDrawTest, AnAnimationFileBendsTheTubeOfAModelFile)
 {
     clump = LoadTube(true, true);
