@@ -406,10 +406,11 @@ TEST_P(SkinDrawTest, ABufferThatCannotBeMadeDropsOneDrawAndTheNextInstancesAgain
     EXPECT_NE(GpAtomicGetGeometry(atomic)->repEntry, nullptr);
 }
 
-TEST_P(SkinDrawTest, BlendedNormalsAreRenormalisedWhenTheyMayNotBeUnitLength)
+// The processor path only: a shader normalises its own normals.
+using SkinFixedFunctionTest = SkinDrawTest;
+
+TEST_P(SkinFixedFunctionTest, BlendedNormalsAreRenormalisedWhenTheyMayNotBeUnitLength)
 {
-    if (GetParam().shaders)
-        GTEST_SKIP() << "the shader normalises its own normals";
     clump = LoadTube(true);
     GpAtomic *atomic = Atomic();
     GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
@@ -438,14 +439,23 @@ TEST_P(SkinDrawTest, BlendedNormalsAreRenormalisedWhenTheyMayNotBeUnitLength)
     callbacks->lighting = lighting;
 }
 
+const Setting processorSettings[] = {{"HardwareTnLSSE", true, true, false},
+                                     {"HardwareTnLGeneric", true, false, false},
+                                     {"SoftwareTnLSSE", false, true, false},
+                                     {"SoftwareTnLGeneric", false, false, false}};
+const Setting shaderSetting = {"VertexShader", true, true, true};
+
+std::string SettingName(const ::testing::TestParamInfo<Setting> &info)
+{
+    return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SkinDrawTest,
-                         ::testing::Values(Setting{"HardwareTnLSSE", true, true, false},
-                                           Setting{"HardwareTnLGeneric", true, false, false},
-                                           Setting{"SoftwareTnLSSE", false, true, false},
-                                           Setting{"SoftwareTnLGeneric", false, false, false},
-                                           Setting{"VertexShader", true, true, true}),
-                         [](const ::testing::TestParamInfo<Setting> &info) {
-                             return info.param.name;
-                         });
+                         ::testing::Values(processorSettings[0], processorSettings[1],
+                                           processorSettings[2], processorSettings[3],
+                                           shaderSetting),
+                         SettingName);
+INSTANTIATE_TEST_SUITE_P(Devices, SkinFixedFunctionTest, ::testing::ValuesIn(processorSettings),
+                         SettingName);
 
 } // namespace
