@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "driver/common/gerenderstate.h"
 #include "platform/testing.h"
@@ -182,6 +183,45 @@ TEST_F(SkinShaderTest, ASplitMeshSendsItsRunsToTheirRemappedRegisters)
         ASSERT_EQ(_GeD3DDevice->GetVertexShaderConstantF(palette + 3 * slot, rows, 3), D3D_OK);
         EXPECT_EQ(memcmp(rows, cache + 12 * bone, sizeof(rows)), 0) << "bone " << bone;
     }
+}
+
+TEST_F(SkinShaderTest, TwoAtomicsOfOneHierarchyAndFrameShareTheFramesMatrices)
+{
+    GpAtomic *first = SkinnedTriangles(3, OneBoneEach(3));
+    GpAtomic *second = GpAtomicClone(first);
+    GpAtomicSetFrame(second, GpAtomicGetFrame(first));
+    GpHAnimHierarchy *hierarchy = GpSkinAtomicGetHAnimHierarchy(second);
+    ASSERT_EQ(hierarchy, hierarchies.back());
+    GESRCGLOBAL(frameCounter)++;
+    Begin();
+    LogClear();
+    EXPECT_EQ(GpAtomicRender(first), first);
+    int palette = -1;
+    for (const std::string &line : Calls("SetVertexShaderConstantF("))
+        sscanf(line.c_str(), "SetVertexShaderConstantF(%d, obj, 9)", &palette);
+    ASSERT_GE(palette, 0);
+    GeReal drawn[36], again[36];
+    ASSERT_EQ(_GeD3DDevice->GetVertexShaderConstantF(palette, drawn, 9), D3D_OK);
+
+    // Within the frame the second atomic takes the matrices already built.
+    const GeV3d away = {5, 0, 0};
+    GeMatrixTranslate(&hierarchy->pMatrixArray[1], &away, geCOMBINEPOSTCONCAT);
+    LogClear();
+    EXPECT_EQ(GpAtomicRender(second), second);
+    EXPECT_EQ(LogCount("SetVertexShaderConstantF(" + std::to_string(palette) + ", obj, 9)"), 1);
+    ASSERT_EQ(_GeD3DDevice->GetVertexShaderConstantF(palette, again, 9), D3D_OK);
+    EXPECT_EQ(memcmp(drawn, again, sizeof(drawn)), 0);
+    Show();
+
+    // The next frame builds them anew.
+    GESRCGLOBAL(frameCounter)++;
+    Begin();
+    EXPECT_EQ(GpAtomicRender(second), second);
+    ASSERT_EQ(_GeD3DDevice->GetVertexShaderConstantF(palette, again, 9), D3D_OK);
+    EXPECT_NE(memcmp(drawn, again, sizeof(drawn)), 0);
+    Show();
+    GpAtomicSetFrame(second, nullptr);
+    GpAtomicDestroy(second);
 }
 
 // Stands in for the world's lights: three point lights, their registers
