@@ -119,7 +119,8 @@ BOOL _gpSkinMatrixCacheHolds(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp,
                              const GeFrame *frame)
 {
     return _gpSkinMatrixKey.hierarchy == hierarchy && _gpSkinMatrixKey.frameStamp == stamp &&
-                   _gpSkinMatrixKey.atomicFrame == frame && _gpSkinMatrixKey.updateCount == _gpHAnimUpdateCount
+                   _gpSkinMatrixKey.atomicFrame == frame &&
+                   _gpSkinMatrixKey.updateCount == _gpHAnimUpdateCount
                ? TRUE
                : FALSE;
 }

@@ -263,11 +263,14 @@ void UploadBones(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeUInt32
         const GeUInt32 firstRun = split.meshRLECount[2 * mesh];
         const GeUInt32 numRuns = split.meshRLECount[2 * mesh + 1];
         for (GeUInt32 r = firstRun; r < firstRun + numRuns && r < split.numRLE; r++)
-            for (GeUInt32 b = split.meshRLE[2 * r]; b < split.meshRLE[2 * r] + split.meshRLE[2 * r + 1];
-                 b++)
+        {
+            const GeUInt32 firstBone = split.meshRLE[2 * r];
+            const GeUInt32 endBone = firstBone + split.meshRLE[2 * r + 1];
+            for (GeUInt32 b = firstBone; b < endBone; b++)
                 // Bones no palette holds, or past the hierarchy, are not sent.
                 if (b < numNodes && split.matrixRemapIndices[b] != 0xFF)
                     SendBones(b, 1, boneRegister + BONEREGISTERS * split.matrixRemapIndices[b]);
+        }
         return;
     }
     if (boneRegister == state->boneRegister)

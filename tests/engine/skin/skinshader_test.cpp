@@ -55,7 +55,8 @@ protected:
     GpAtomic *SkinnedTriangles(GeUInt32 numBones, const std::vector<SkinVertex> &vertices)
     {
         const GeInt32 numVertices = (GeInt32)vertices.size();
-        GpGeometry *geometry = GpGeometryCreate(numVertices, numVertices / 3, gpGEOMETRYPRELITCOLOURS);
+        GpGeometry *geometry =
+            GpGeometryCreate(numVertices, numVertices / 3, gpGEOMETRYPRELITCOLOURS);
         GpMorphTarget *target = GpGeometryGetMorphTarget(geometry, 0);
         GpMaterial *material = GpMaterialCreate();
         for (GeInt32 t = 0; t < numVertices / 3; t++)
@@ -68,8 +69,8 @@ protected:
                 GpGeometryGetPreLightColors(geometry)[3 * t + c] = {255, 255, 255, 255};
             }
             GpTriangle *face = GpGeometryGetTriangles(geometry) + t;
-            GpGeometryTriangleSetVertexIndices(geometry, face, (GeUInt16)(3 * t), (GeUInt16)(3 * t + 1),
-                                               (GeUInt16)(3 * t + 2));
+            GpGeometryTriangleSetVertexIndices(geometry, face, (GeUInt16)(3 * t),
+                                               (GeUInt16)(3 * t + 1), (GeUInt16)(3 * t + 2));
             GpGeometryTriangleSetMaterial(geometry, face, material);
         }
         GpMaterialDestroy(material);
