@@ -3,11 +3,12 @@
 // the pipeline is made), and the node definition with its callbacks.
 #include "plugin/skin2/d3d9skinpipe.h"
 
+#include <algorithm>
+
+#include "plugin/skin2/d3d9skinnode.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/d3d9render.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshadercallbacks.h"
-
-#include "plugin/skin2/d3d9skinnode.h"
 
 namespace {
 
@@ -127,7 +128,10 @@ void ReadDeviceFacts(void)
     platform.useVertexShaders = platform.hardwareTnL &&
                                 (caps->VertexShaderVersion & 0xFFFF) >= SKINSHADERVERSION &&
                                 (caps->PixelShaderVersion & 0xFFFF) >= SKINSHADERVERSION;
-    platform.maxNumConstants = platform.useVertexShaders ? caps->MaxVertexShaderConst : 0;
+    // The generated shaders address at most 256 registers, as the world's
+    // shader cache counts them.
+    platform.maxNumConstants =
+        platform.useVertexShaders ? std::min<GeUInt32>(caps->MaxVertexShaderConst, 256) : 0;
     platform.maxNumBones = platform.maxNumConstants >= SKINFIXEDCONSTANTS
                                ? (platform.maxNumConstants - SKINFIXEDCONSTANTS) / 3
                                : 0;
