@@ -12,6 +12,9 @@
 #include "src/baserender.h"
 #include "world/baatomic.h"
 #include "world/bamateri.h"
+#include "world/baclumpstream.h"
+#include "plcore/gestream.h"
+#include "support/modelbuilder.h"
 
 namespace
 {
@@ -445,6 +448,55 @@ TEST_F(RenderObjectTest, ASphereTestAdvancesTheAnimationOnceMore)
     EXPECT_TRUE(walker.IntersectSphere(172.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(NodeX(walker), 100.0f + 2.0f * 21.0f, 1e-3);
     walker.Destroy();
+}
+
+TEST_F(RenderObjectTest, EveryPrefixOfAnAnimationLeavesItsSlotEmpty)
+{
+    WriteBoxModel("Box.dff", 10.0f, kWhite);
+    WriteSlide("Slide.anm", 0.0f, 100.0f);
+    const std::vector<unsigned char> bytes = ReadBytes(folder + "Slide.anm");
+    ASSERT_GT(bytes.size(), 24u);
+    CBaseRender walker;
+    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 1);
+    SetFrameTime(0.1);
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        WriteBytes(folder + "Cut.anm", std::vector<unsigned char>(bytes.begin(), bytes.begin() + length));
+        walker.LoadAnimation((folder + "Cut.anm").c_str(), 0);
+        walker.SetAnimation(0);
+        DrawOne(walker);
+        EXPECT_EQ(GtAnimInterpolatorGetCurrentAnim(walker.GetInterpolator()), nullptr) << length;
+    }
+    walker.Destroy();
+}
+
+TEST_F(RenderObjectTest, AnAnimatedModelWithoutHierarchyDrawsAsItStands)
+{
+    GpClump *clump = GpClumpCreate();
+    GpClumpSetFrame(clump, GeFrameCreate());
+    GpAtomic *atomic = GpAtomicCreate();
+    GpGeometry *box = BuildShadedBox(5.0f, kWhite);
+    GpAtomicSetGeometry(atomic, box, 0);
+    GpGeometryDestroy(box);
+    GpAtomicSetFrame(atomic, GpClumpGetFrame(clump));
+    GpClumpAddAtomic(clump, atomic);
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, (folder + "Plain.dff").c_str());
+    ASSERT_NE(stream, nullptr);
+    GpClumpStreamWrite(clump, stream);
+    GeStreamClose(stream, NULL);
+    GpClumpDestroy(clump);
+
+    CBaseRender plain;
+    plain.LoadAnimatedClump((folder + "Plain.dff").c_str(), 2);
+    EXPECT_EQ(plain.GetRenderKind(), RENDER_ANIMATED_MODEL);
+    EXPECT_NE(plain.GetModelIndex(), -1);
+    EXPECT_EQ(plain.GetHierarchy(), nullptr);
+    EXPECT_EQ(plain.GetInterpolator(), nullptr);
+    plain.SetAnimation(0);
+    plain.SetPosition(0.0f, 0.0f, 50.0f);
+    DrawOne(plain);
+    EXPECT_EQ(GeFrameGetMatrix(GpClumpGetFrame(models->GetClump(plain.GetModelIndex())))->pos.z, 50.0f);
+    plain.Destroy();
 }
 
 TEST_F(RenderObjectTest, FramesAreFoundByTheirNodeId)
