@@ -8,7 +8,8 @@
 // of the world from the same camera (GpWorldForAllWorldSectors with
 // GpWorldSectorRender). Two views: a low camera that sees about 1/16 of the
 // level, and a high one that sees all of it. Compare each frustum figure with
-// the reference of the same view.
+// the reference of the same view; the empty frame (clear, camera update,
+// present) is what every frame pays before it draws anything.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -87,7 +88,8 @@ struct BenchLevel {
         LevelLayout layout;
         layout.columns = kSectorsPerSide;
         layout.rows = kSectorsPerSide;
-        layout.quadsPerSector = 256;
+        layout.quadsPerSector = 16; // 16 x 16 quads: 512 triangles
+        layout.quadRows = 16;
         layout.sectorSize = kSectorSize;
         layout.overlap = 0.5f;
         layout.flags = 0x0C; // textured, prelit
@@ -176,7 +178,7 @@ BenchLevel &Level()
 }
 
 // Heights at which the camera sees about 16 of the 256 sectors, and all.
-constexpr float kLowHeight = 40.0f;
+constexpr float kLowHeight = 34.0f;
 constexpr float kHighHeight = 235.0f;
 
 GpWorldSector *RenderSector(GpWorldSector *sector, void *)
@@ -231,11 +233,31 @@ void ReferenceFrame(benchmark::State &state, float height)
     state.counters["sectors"] = (double)(kSectorsPerSide * kSectorsPerSide);
 }
 
+// The frame without a draw: the clear, the camera update and the present
+// that both frames above pay.
+void BM_LevelEmptyFrame(benchmark::State &state)
+{
+    BenchLevel &level = Level();
+    if (!level.started) {
+        state.SkipWithError("engine or level did not start");
+        return;
+    }
+    for (auto _ : state) {
+        level.Nudge(kLowHeight);
+        if (!level.Begin()) {
+            state.SkipWithError("camera update failed");
+            return;
+        }
+        level.End();
+    }
+}
+
 void BM_LevelFrustumLow(benchmark::State &state) { FrustumFrame(state, kLowHeight); }
 void BM_LevelReferenceLow(benchmark::State &state) { ReferenceFrame(state, kLowHeight); }
 void BM_LevelFrustumAll(benchmark::State &state) { FrustumFrame(state, kHighHeight); }
 void BM_LevelReferenceAll(benchmark::State &state) { ReferenceFrame(state, kHighHeight); }
 
+BENCHMARK(BM_LevelEmptyFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelReferenceLow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelFrustumLow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelReferenceAll)->Unit(benchmark::kMillisecond);

@@ -4,6 +4,7 @@
 
 #include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/matfx/gpmatfx.h"
 #include "plugin/random/gprandom.h"
 #include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
@@ -12,12 +13,12 @@
 namespace
 {
 // A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (material effects, particle tank).
+// lands (particle tank).
 BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
 } // namespace
 
 const EnginePluginAttach kEnginePluginAttaches[] = {
-    {PLUGIN_MATFX, "material effects", kPluginNotInEngineYet},
+    {PLUGIN_MATFX, "material effects", GpMatFXPluginAttach},
     {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
     {PLUGIN_COLLISION, "collision", GpCollisionPluginAttach},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},

@@ -9,12 +9,13 @@
 #include <cstring>
 
 #include "pipe/p2/gepipeline.h"
+#include "plugin/skin2/d3d9skinpipe.h"
 
 #define gpSKINOBJECTHINT (geMEMHINTOBJECT | gpSKINPLUGINID)
 #define gpSKINENGINEHINT (geMEMHINTENGINE | gpSKINPLUGINID)
 
 // Module state.
-GpSkinGlobals _gpSkinGlobals = {-1, -1, -1, {0}, NULL, {}, {NULL, NULL}, {NULL}};
+GpSkinGlobals _gpSkinGlobals = {-1, -1, -1, {0}, NULL, {}, {NULL, NULL}, {NULL}, {0, 0, 0, 0}};
 static GeInt32 skinFreeListBlockSize = 20;
 static GeInt32 skinFreeListPreallocBlocks = 1;
 
@@ -310,8 +311,8 @@ GeUInt32 _gpSkinFindNumUsedBones(const GpSkin *skin, const GeUInt32 *indices,
 
 GpAtomic *_gpSkinPipelinesAttach(GpAtomic *atomic, GpSkinType /*type*/)
 {
-    // Every type draws through the one plain skinned pipeline; until it has
-    // been made the atomic keeps the pipeline it has.
+    // Every type draws through the one plain skinned pipeline; when it could
+    // not be made the atomic keeps the pipeline it has.
     if (_gpSkinGlobals.pipelines[0])
         GpAtomicSetPipeline(atomic, _gpSkinGlobals.pipelines[0]);
     return atomic;
@@ -326,10 +327,22 @@ static void *SkinOpen(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
 {
     if (0 == _gpSkinGlobals.module.numInstances)
     {
+        GeUInt32 pipes = 1;
+        if (PluginAttached(gpSKINMATFXPLUGINID))
+            pipes |= 2;
+        if (PluginAttached(gpSKINTOONPLUGINID))
+            pipes |= 4;
+        const BOOL success = _gpSkinPipelinesCreate(pipes);
+        GEASSERT(FALSE != success);
         _gpSkinGlobals.freeList = GeFreeListCreateAndPreallocateSpace(
             (GeInt32)sizeof(GpSkin), skinFreeListBlockSize, (GeInt32)alignof(GpSkin),
             skinFreeListPreallocBlocks, &_gpSkinGlobals.freeListSpace, gpSKINENGINEHINT);
-        GECHECK(NULL != _gpSkinGlobals.freeList, NULL);
+        if (!_gpSkinGlobals.freeList)
+        {
+            GEASSERT(NULL != _gpSkinGlobals.freeList);
+            _gpSkinPipelinesDestroy();
+            return NULL;
+        }
         // 15 bytes more so that the cache can start on a 16-byte boundary
         // for the aligned loads of the blend loops.
         _gpSkinGlobals.matrixCache.unaligned =
@@ -339,6 +352,7 @@ static void *SkinOpen(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
             GEASSERT(NULL != _gpSkinGlobals.matrixCache.unaligned);
             GeFreeListDestroy(_gpSkinGlobals.freeList);
             _gpSkinGlobals.freeList = NULL;
+            _gpSkinPipelinesDestroy();
             return NULL;
         }
         memset(_gpSkinGlobals.matrixCache.unaligned, 0, gpSKINMATRIXCACHEBYTES + 15);
@@ -356,6 +370,7 @@ static void *SkinClose(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
     _gpSkinGlobals.module.numInstances--;
     if (0 == _gpSkinGlobals.module.numInstances)
     {
+        _gpSkinPipelinesDestroy();
         GeFreeListDestroy(_gpSkinGlobals.freeList);
         _gpSkinGlobals.freeList = NULL;
         GeFree(_gpSkinGlobals.matrixCache.unaligned);

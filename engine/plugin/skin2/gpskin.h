@@ -101,6 +101,15 @@ struct GpSkinMatrixCache
     GeMatrix *aligned; // gpSKINMAXNUMBEROFMATRICES matrices, 16-byte aligned
 };
 
+// Device facts read when the skinned pipeline is made.
+struct GpSkinPlatform
+{
+    GeUInt32 hardwareTnL;
+    GeUInt32 useVertexShaders;
+    GeUInt32 maxNumConstants;
+    GeUInt32 maxNumBones; // bone matrices the shader constants can hold
+};
+
 struct GpSkinGlobals
 {
     GeInt32 engineOffset;
@@ -111,6 +120,7 @@ struct GpSkinGlobals
     GeFreeList freeListSpace;
     GpSkinMatrixCache matrixCache;
     GxPipeline *pipelines[gpSKINNUMPIPELINES];
+    GpSkinPlatform platform;
 };
 
 extern GpSkinGlobals _gpSkinGlobals;

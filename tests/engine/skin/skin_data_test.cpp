@@ -161,6 +161,8 @@ TEST_F(SkinDataTest, TypesAskingForMissingPluginsAreDemotedWithAMessage)
     EXPECT_EQ(GpSkinAtomicGetType(atomic), gpSKINTYPENATYPE);
     EXPECT_EQ(GpSkinAtomicSetType(atomic, gpSKINTYPEMATFX), atomic);
     EXPECT_EQ(GpSkinAtomicSetType(atomic, gpSKINTYPETOON), atomic);
+    // Every type draws through the plain skinned pipeline.
+    EXPECT_EQ(GpSkinAtomicGetType(atomic), gpSKINTYPEGENERIC);
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE),
               (std::vector<std::string>{
                   "Attempting to load a SKINMATFX object without the GpMatFX plugin attached. "

@@ -8,6 +8,7 @@
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/nodeD3D9WorldSectorAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
 // Module state.
 namespace
@@ -97,7 +98,11 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
         return FALSE;
     slots.platformAtomicPipeline = pipeline;
     GpAtomicSetDefaultPipeline(pipeline);
-    return _geD3D9LightsOpen();
+    // The shader cache opens only after the lights did.
+    if (!_geD3D9LightsOpen())
+        return FALSE;
+    _gpD3D9VertexShaderCacheOpen();
+    return TRUE;
 }
 
 BOOL _gpCreatePlatformWorldSectorPipelines(void)
@@ -118,6 +123,7 @@ BOOL _gpCreatePlatformMaterialPipelines(void)
 void _gpDestroyPlatformAtomicPipelines(void)
 {
     _gpD3D9DynamicGeometryListClose();
+    _gpD3D9VertexShaderCachePurge();
     _geD3D9LightsClose();
     slots.currentAtomicPipeline = slots.platformAtomicPipeline;
     if (slots.platformAtomicPipeline)
