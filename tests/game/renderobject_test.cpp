@@ -47,14 +47,19 @@ protected:
 
     // An animation of the one-node box: the node moves along x from `from`
     // at time 0 to `to` at time 1.
-    void WriteSlide(const std::string &name, GeReal from, GeReal to)
+    // With more nodes, every node slides the same way (an animation for
+    // another skeleton).
+    void WriteSlide(const std::string &name, GeReal from, GeReal to, int nodes = 1)
     {
-        GtAnimAnimation *animation = GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2, 0, 1.0f);
+        GtAnimAnimation *animation = GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2 * nodes, 0, 1.0f);
         ASSERT_NE(animation, nullptr);
-        GpHAnimKeyFrame *first = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, 0);
-        GpHAnimKeyFrame *second = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, 1);
-        *first = GpHAnimKeyFrame{nullptr, 0.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{from, 0.0f, 0.0f}};
-        *second = GpHAnimKeyFrame{first, 1.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{to, 0.0f, 0.0f}};
+        for (int node = 0; node < nodes; ++node)
+        {
+            GpHAnimKeyFrame *first = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, node);
+            GpHAnimKeyFrame *second = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, nodes + node);
+            *first = GpHAnimKeyFrame{nullptr, 0.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{from, 0.0f, 0.0f}};
+            *second = GpHAnimKeyFrame{first, 1.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{to, 0.0f, 0.0f}};
+        }
         EXPECT_TRUE(GtAnimAnimationWrite(animation, (folder + name).c_str()));
         GtAnimAnimationDestroy(animation);
     }
@@ -384,15 +389,18 @@ TEST_F(RenderObjectTest, AnEmptySlotOrAnotherSkeletonsAnimationLeavesThePose)
 {
     WriteBoxModel("Box.dff", 10.0f, kWhite);
     WriteSlide("Slide.anm", 0.0f, 100.0f);
+    WriteSlide("Pair.anm", -500.0f, 500.0f, 2);
     CBaseRender walker;
-    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 2);
+    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 3);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
+    walker.LoadAnimation((folder + "Pair.anm").c_str(), 2);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 5);
     walker.SetAnimation(0);
     SetFrameTime(0.1);
     DrawOne(walker);
     walker.SetAnimation(1);
     walker.SetAnimation(-1);
+    walker.SetAnimation(3);
     walker.SetAnimation(2);
     DrawOne(walker);
     EXPECT_NEAR(NodeX(walker), 14.0f, 1e-3);
