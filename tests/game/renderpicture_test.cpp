@@ -52,8 +52,12 @@ TEST_F(RenderPictureTest, PicturesReadTheRightWayRoundOnTheInterfaceAndInTheWorl
     CBaseRender picture;
     picture.CreateInterfaceSprite("Marked.png");
     picture.SetPosition(0.0f, 0.0f, 400.0f);
-    picture.Render();
-    DrawQueued();
+    // Hung under the camera again at every draw.
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        picture.Render();
+        DrawQueued();
+    }
     std::vector<DWORD> frame = FullFrame();
     EXPECT_LT(Brightness(frame[275 * 800 + 375]), 100);
     EXPECT_GT(Brightness(frame[275 * 800 + 425]), 300);
