@@ -5,7 +5,7 @@
 
 #include "plcore/gechunk.h"
 #include "support/fuzztarget.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/babinwor.h"
 
 static GpWorld *ReadChunk(GeStream *stream)
