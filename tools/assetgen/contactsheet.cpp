@@ -1,7 +1,8 @@
 // contactsheet.cpp - the sheet: picture cells first (read back with the
 // engine's PNG reader), then the rendered thumbnails. Models are posed as the
 // game's model cache poses them: the hierarchy below the root, made to write
-// frame matrices, attached, played with the standard keyframe scheme.
+// frame matrices, given to every skinned atomic, attached, played with the
+// standard keyframe scheme.
 #include "assetgen/contactsheet.h"
 
 #include <functional>
@@ -18,6 +19,7 @@
 #include "geraster.h"
 #include "getexture.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "tool/anim/gtanim.h"
 #include "tool/png/gtpng.h"
 #include "world/babinwor.h"
@@ -198,6 +200,10 @@ struct PosedModel
         hierarchy = GpHAnimFrameGetHierarchy(holder);
         GpHAnimHierarchySetFlags(hierarchy, hierarchy->flags | gpHANIMHIERARCHYWRITEFRAMEMATRICES |
                                                 gpHANIMHIERARCHYWRITEFRAMELTMS);
+        GpClumpForAllAtomics(
+            clump,
+            [](GpAtomic *atomic, void *data) { return GpSkinAtomicSetHAnimHierarchy(atomic, (GpHAnimHierarchy *)data); },
+            hierarchy);
         GpHAnimHierarchyAttach(hierarchy);
         GpHAnimHierarchySetKeyFrameCallBacks(hierarchy, gpHANIMSTDKEYFRAMETYPEID);
     }
@@ -221,12 +227,15 @@ struct PosedModel
     }
 };
 
-// Where to look at a model from: its centre and size.
+// Where to look at a model from, its centre and size, and for an animated
+// model the animation whose first pose it is shown in (a skin draws from
+// the pose, so a model is never drawn unposed).
 struct View
 {
     const char *name;
     GeV3d centre;
     float size;
+    const char *animation = nullptr;
 };
 
 const View kModelViews[] = {
@@ -237,10 +246,14 @@ const View kModelViews[] = {
     {"Fruit_Terminate.dff", {0, 0, 0}, 22},  {"Fruit_Absorb.dff", {0, 0, 0}, 22},
     {"Fruit_Stone.dff", {0, 2, 0}, 22},      {"Clone/Fruit_Normal.dff", {0, 2, 0}, 22},
     {"Clone/Fruit_Terminate.dff", {0, 0, 0}, 22}, {"Clone/Fruit_Absorb.dff", {0, 0, 0}, 22},
-    {"Clone/Fruit_Stone.dff", {0, 2, 0}, 22}, {"TreeFolk0.dff", {0, 65, 0}, 75},
-    {"TreeFolk1.dff", {0, 65, 0}, 75},       {"TreeFolk2.dff", {0, 65, 0}, 75},
-    {"TreeFolk3.dff", {0, 65, 0}, 75},       {"SpecialTreeFolk.dff", {0, 65, 0}, 75},
-    {"PIGBAT.dff", {0, 2, 0}, 30},           {"MiniDragon.dff", {0, 10, 0}, 110},
+    {"Clone/Fruit_Stone.dff", {0, 2, 0}, 22},
+    {"TreeFolk0.dff", {0, 65, 0}, 75, "Stay_Breath"},
+    {"TreeFolk1.dff", {0, 65, 0}, 75, "Stay_Breath"},
+    {"TreeFolk2.dff", {0, 65, 0}, 75, "Stay_Breath"},
+    {"TreeFolk3.dff", {0, 65, 0}, 75, "Stay_Breath"},
+    {"SpecialTreeFolk.dff", {0, 65, 0}, 75, "Dance"},
+    {"PIGBAT.dff", {0, 2, 0}, 30, "pig"},
+    {"MiniDragon.dff", {0, 10, 0}, 110, "MiniDragon"},
 };
 
 void Front(Renderer *renderer, const View &view)
@@ -262,7 +275,12 @@ bool RenderThumbnails(const std::string &folder, std::vector<Cell> *cells)
         PosedModel model(clumps + view.name);
         Canvas thumb(kThumbW, kThumbH);
         Front(&renderer, view);
-        ok = model.clump && renderer.Draw([&] { GpClumpRender(model.clump); }, &thumb) && ok;
+        GtAnimAnimation *animation =
+            view.animation ? GtAnimAnimationRead((folder + "/Image/Animation/" + view.animation + ".anm").c_str()) : NULL;
+        bool posed = !view.animation || (animation && model.Pose(animation, 0.0f));
+        ok = posed && model.clump && renderer.Draw([&] { GpClumpRender(model.clump); }, &thumb) && ok;
+        if (animation)
+            GtAnimAnimationDestroy(animation);
         cells->push_back(Cell{thumb, view.name});
     }
     struct Played

@@ -8,6 +8,7 @@
 #include "geimage.h"
 #include "plcore/gedebug.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "tool/anim/gtanim.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -50,7 +51,7 @@ EngineSession::EngineSession(int width, int height)
         return;
     GeDebugSetHandler(ReportToStderr);
     initialised = GeEngineInit(NULL, 0, kArenaSize) != FALSE;
-    if (!initialised || !GpWorldPluginAttach() || !GpHAnimPluginAttach())
+    if (!initialised || !GpWorldPluginAttach() || !GpHAnimPluginAttach() || !GpSkinPluginAttach())
         return;
     GtAnimInitialize();
     GeEngineOpenParams params = {window};

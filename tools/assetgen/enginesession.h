@@ -1,6 +1,6 @@
 // enginesession.h - a headless engine for the generator: a hidden window, the
-// Direct3D 9 driver on the software device, the world layer and the
-// animation plugin, and PNG pictures; what the engine's writers need, and
+// Direct3D 9 driver on the software device, the world layer, the animation
+// and skin plugins, and PNG pictures; what the engine's writers need, and
 // what the contact sheet draws with.
 #ifndef TOOLS_ASSETGEN_ENGINESESSION_H
 #define TOOLS_ASSETGEN_ENGINESESSION_H

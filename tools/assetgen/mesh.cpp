@@ -169,21 +169,44 @@ void Mesh::Bake()
     }
 }
 
-GpGeometry *Mesh::Geometry(const GeV3d &origin) const
+GpGeometry *Mesh::Geometry(const GeV3d &origin, std::vector<int> *sources) const
 {
     const GeUInt32 format = gpGEOMETRYPRELITCOLOURS | gpWORLDTEXTURED | (1u << 16);
     if (vertices.empty() || triangles.empty() || vertices.size() > 65535)
         return NULL;
-    GpGeometry *geometry = GpGeometryCreate((GeInt32)vertices.size(), (GeInt32)triangles.size(), format);
+    // Each material's triangles over a vertex range of its own, materials in
+    // order, as the engine's meshes want them: vertices are grouped by the
+    // material of the first triangle that uses them (each solid has one).
+    std::vector<int> materialOf(vertices.size(), -1);
+    for (const MeshTriangle &tri : triangles)
+        for (int v : {tri.a, tri.b, tri.c})
+            if (materialOf[(size_t)v] < 0)
+                materialOf[(size_t)v] = tri.material;
+    std::vector<int> order, newIndex(vertices.size(), -1);
+    for (int m = 0; m < (int)textures.size(); m++)
+        for (size_t v = 0; v < vertices.size(); v++)
+            if (materialOf[v] == m)
+            {
+                newIndex[v] = (int)order.size();
+                order.push_back((int)v);
+            }
+    std::vector<MeshTriangle> sorted;
+    for (int m = 0; m < (int)textures.size(); m++)
+        for (const MeshTriangle &tri : triangles)
+            if (tri.material == m)
+                sorted.push_back({newIndex[(size_t)tri.a], newIndex[(size_t)tri.b], newIndex[(size_t)tri.c], m});
+    if (sources)
+        *sources = order;
+    GpGeometry *geometry = GpGeometryCreate((GeInt32)order.size(), (GeInt32)sorted.size(), format);
     if (!geometry)
         return NULL;
     GpMorphTarget *target = GpGeometryGetMorphTarget(geometry, 0);
     GeV3d *positions = GpMorphTargetGetVertices(target);
     GpTexCoords *uv = GpGeometryGetVertexTexCoords(geometry, 1);
     GeRGBA *colours = GpGeometryGetPreLightColors(geometry);
-    for (size_t i = 0; i < vertices.size(); i++)
+    for (size_t i = 0; i < order.size(); i++)
     {
-        const MeshVertex &v = vertices[i];
+        const MeshVertex &v = vertices[(size_t)order[i]];
         positions[i] = Sub(v.p, origin);
         uv[i] = GpTexCoords{v.u, v.v};
         colours[i] = GeRGBA{(GeUInt8)std::lround(Clamp01(v.c.r) * 255.0f), (GeUInt8)std::lround(Clamp01(v.c.g) * 255.0f),
@@ -200,9 +223,9 @@ GpGeometry *Mesh::Geometry(const GeV3d &origin) const
         materials.push_back(material);
     }
     GpTriangle *out = GpGeometryGetTriangles(geometry);
-    for (size_t t = 0; t < triangles.size(); t++)
+    for (size_t t = 0; t < sorted.size(); t++)
     {
-        const MeshTriangle &tri = triangles[t];
+        const MeshTriangle &tri = sorted[t];
         GpGeometryTriangleSetVertexIndices(geometry, &out[t], (GeUInt16)tri.a, (GeUInt16)tri.b, (GeUInt16)tri.c);
         GpGeometryTriangleSetMaterial(geometry, &out[t], materials[(size_t)tri.material]);
     }

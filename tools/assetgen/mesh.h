@@ -59,8 +59,10 @@ public:
     // Prelit colours from the normals: the sun, sky light and darker undersides.
     void Bake();
     // The triangles as one unlit, prelit, textured geometry, positions moved
-    // by -origin; NULL when the engine refuses it.
-    GpGeometry *Geometry(const GeV3d &origin) const;
+    // by -origin, its vertices grouped by material (sources, when given,
+    // receives the mesh vertex of each geometry vertex); NULL when the engine
+    // refuses it.
+    GpGeometry *Geometry(const GeV3d &origin, std::vector<int> *sources = nullptr) const;
 
     size_t Size() const { return vertices.size(); }
 

@@ -175,7 +175,8 @@ bool WriteStone(const std::string &file)
 }
 
 // -------------------------------------------------------------------------
-// Animated models: one solid set per bone, in model space at rest.
+// Animated models: one solid set per bone, in model space at rest, written
+// as one skinned geometry (skeleton.h).
 
 // A tree-folk: root feet, a trunk body with big eyes, branch arms and a leafy
 // crown, with blossoms and a sash in its colour. The special one is golden.

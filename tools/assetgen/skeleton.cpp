@@ -1,7 +1,10 @@
 // skeleton.cpp - the three skeletons and the model writers.
 #include "assetgen/skeleton.h"
 
+#include <cstring>
+
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "world/baatomic.h"
 #include "world/baclump.h"
 #include "world/baclumpstream.h"
@@ -151,19 +154,67 @@ bool WriteRiggedModel(const Skeleton &skeleton, const std::vector<Mesh> &parts, 
     GpClumpSetFrame(owner.clump, root);
     std::vector<GeFrame *> frames;
     std::vector<GeInt32> ids;
-    for (size_t b = 0; b < skeleton.bones.size(); b++)
+    for (const Bone &bone : skeleton.bones)
     {
-        const Bone &bone = skeleton.bones[b];
         GeFrame *frame = GeFrameCreate();
         GeFrameTranslate(frame, &bone.offset, geCOMBINEREPLACE);
         GeFrameAddChild(bone.parent < 0 ? root : frames[(size_t)bone.parent], frame);
         GpHAnimFrameSetID(frame, bone.id);
         frames.push_back(frame);
         ids.push_back(bone.id);
-        if (b < parts.size() && parts[b].Size() > 0 &&
-            !AddAtomic(owner.clump, frame, parts[b].Geometry(RestPosition(skeleton, (int)b))))
-            return false;
     }
+    // One geometry of every part, in model space, each vertex wholly on its
+    // part's bone.
+    Mesh whole;
+    std::vector<GeUInt32> boneOfVertex;
+    for (size_t b = 0; b < parts.size() && b < skeleton.bones.size(); b++)
+    {
+        int base = (int)whole.vertices.size();
+        for (const MeshVertex &vertex : parts[b].vertices)
+        {
+            whole.vertices.push_back(vertex);
+            boneOfVertex.push_back((GeUInt32)b);
+        }
+        for (MeshTriangle triangle : parts[b].triangles)
+        {
+            triangle.a += base;
+            triangle.b += base;
+            triangle.c += base;
+            triangle.material = whole.Material(parts[b].textures[(size_t)triangle.material]);
+            whole.triangles.push_back(triangle);
+        }
+    }
+    std::vector<int> sources;
+    GpGeometry *geometry = whole.Geometry(GeV3d{0, 0, 0}, &sources);
+    if (!geometry)
+        return false;
+    std::vector<GeUInt32> bones;
+    for (int source : sources)
+        bones.push_back(boneOfVertex[(size_t)source]);
+    // The inverse binding matrices take model space to each bone's rest
+    // frame, a translation; every word is set, pads included.
+    std::vector<GeMatrix> inverses(skeleton.bones.size());
+    for (size_t b = 0; b < skeleton.bones.size(); b++)
+    {
+        GeMatrix &m = inverses[b];
+        memset(&m, 0, sizeof(m));
+        GeMatrixSetIdentity(&m);
+        m.pos = Scale(RestPosition(skeleton, (int)b), -1.0f);
+        GeMatrixUpdate(&m);
+        m.pad1 = m.pad2 = m.pad3 = 0;
+    }
+    std::vector<GpSkinMatrixWeights> weights(bones.size(), GpSkinMatrixWeights{1, 0, 0, 0});
+    GpSkin *skin = GpSkinCreate((GeUInt32)bones.size(), (GeUInt32)skeleton.bones.size(), weights.data(), bones.data(),
+                                inverses.data());
+    if (!skin || !GpSkinGeometrySetSkin(geometry, skin))
+    {
+        if (skin)
+            GpSkinDestroy(skin);
+        GpGeometryDestroy(geometry);
+        return false;
+    }
+    if (!AddAtomic(owner.clump, root, geometry))
+        return false;
     std::vector<GeInt32> flags = NodeFlags(skeleton);
     GpHAnimHierarchy *hierarchy =
         GpHAnimHierarchyCreate((GeInt32)ids.size(), flags.data(), ids.data(), 0, gpHANIMSTDKEYFRAMESIZE);

@@ -1,10 +1,10 @@
 // skeleton.h - the skeletons of the animated models and how models are
 // written: a static model is a root frame with one child holding a one-node
 // animation hierarchy (the game's model cache requires a hierarchy below the
-// root) and the model's atomic; a rigged model is a root frame over a tree of
-// bone frames, one atomic per bone, its hierarchy on the first bone. The
-// game's cache makes the hierarchy write node matrices into the frames, so
-// the rigid parts move with the animation.
+// root) and the model's atomic; an animated model is a root frame over a
+// tree of bone frames, its hierarchy on the first bone, and one skinned
+// atomic on the root frame whose vertices each follow one bone (at most 28
+// bones, no split data), so that its parts move rigidly with the animation.
 #ifndef TOOLS_ASSETGEN_SKELETON_H
 #define TOOLS_ASSETGEN_SKELETON_H
 
@@ -60,7 +60,8 @@ GeV3d RestPosition(const Skeleton &skeleton, int bone);
 const GeInt32 kStaticNodeId = 1;
 
 bool WriteStaticModel(const Mesh &mesh, const std::string &file);
-// parts[i] holds bone i's solids in model space (empty for none).
+// parts[i] holds bone i's solids in model space (empty for none); their
+// textures become one material list.
 bool WriteRiggedModel(const Skeleton &skeleton, const std::vector<Mesh> &parts, const std::string &file);
 
 #endif

@@ -67,8 +67,9 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     float x0 = -half + layout.sectorSize * (float)column;
     float z0 = -layout.sectorSize * (float)layout.rows / 2.0f + layout.sectorSize * (float)row;
     int quads = layout.quadsPerSector;
-    int numVertices = 4 * quads;
-    int numTriangles = 2 * quads;
+    int quadRows = layout.quadRows;
+    int numVertices = 4 * quads * quadRows;
+    int numTriangles = 2 * quads * quadRows;
     Bytes body;
     PutU32(&body, 0);
     PutU32(&body, (GeUInt32)numTriangles);
@@ -102,13 +103,15 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     }
     // Each quad has vertices of its own, so that materials never share any.
     float step = layout.sectorSize / (float)quads;
-    for (int k = 0; k < quads; k++)
-        for (int corner = 0; corner < 4; corner++)
-        {
-            PutF32(&body, x0 + step * (float)(k + corner / 2));
-            PutF32(&body, 0.0f);
-            PutF32(&body, z0 + layout.sectorSize * (float)(corner % 2));
-        }
+    float depth = layout.sectorSize / (float)quadRows;
+    for (int r = 0; r < quadRows; r++)
+        for (int k = 0; k < quads; k++)
+            for (int corner = 0; corner < 4; corner++)
+            {
+                PutF32(&body, x0 + step * (float)(k + corner / 2));
+                PutF32(&body, 0.0f);
+                PutF32(&body, z0 + depth * (float)(r + corner % 2));
+            }
     if (layout.flags & 0x10)
         for (int i = 0; i < numVertices; i++)
             PutU32(&body, 0x00007F00u); // straight up
@@ -119,17 +122,19 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     int sets = layout.texCoordSets ? layout.texCoordSets
                                  : ((layout.flags & 0x80) ? 2 : ((layout.flags & 0x04) ? 1 : 0));
     for (int set = 0; set < sets; set++)
-        for (int k = 0; k < quads; k++)
-            for (int corner = 0; corner < 4; corner++)
-            {
-                PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
-                PutF32(&body, (float)(corner % 2));
-            }
+        for (int r = 0; r < quadRows; r++)
+            for (int k = 0; k < quads; k++)
+                for (int corner = 0; corner < 4; corner++)
+                {
+                    PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
+                    PutF32(&body, (float)(r + corner % 2) / (float)quadRows);
+                }
     bool materialFirst = layout.sectorVersion < 0x36002;
-    for (int k = 0; k < quads; k++)
+    for (int q = 0; q < quads * quadRows; q++)
     {
+        int k = q % quads;
         GeUInt16 material = (GeUInt16)(k * layout.numMaterials / quads);
-        GeUInt16 a = (GeUInt16)(4 * k);
+        GeUInt16 a = (GeUInt16)(4 * q);
         GeUInt16 tri[2][3] = {{a, (GeUInt16)(a + 1), (GeUInt16)(a + 2)},
                               {(GeUInt16)(a + 1), (GeUInt16)(a + 3), (GeUInt16)(a + 2)}};
         for (int which = 0; which < 2; which++)
@@ -193,8 +198,8 @@ Bytes TreeChunk(const LevelLayout &layout, int c0, int c1, int r0, int r1, Total
     return plane;
 }
 // The material list chunk, by the engine's writer: one material per colour,
-// textured where a name is given.
-Bytes MaterialListChunk(const std::vector<GeRGBA> &colours, const std::vector<std::string> &textures)
+// textured where a texture is given (written by its name).
+Bytes MaterialListChunk(const std::vector<GeRGBA> &colours, const std::vector<GeTexture *> &textures)
 {
     GpMaterialList matList;
     _gpMaterialListInitialize(&matList);
@@ -202,13 +207,8 @@ Bytes MaterialListChunk(const std::vector<GeRGBA> &colours, const std::vector<st
     {
         GpMaterial *material = GpMaterialCreate();
         GpMaterialSetColor(material, &colours[m]);
-        if (m < textures.size())
-        {
-            GeTexture *texture = GeTextureCreate(nullptr);
-            GeTextureSetName(texture, textures[m].c_str());
-            GpMaterialSetTexture(material, texture);
-            GeTextureDestroy(texture);
-        }
+        if (m < textures.size() && textures[m])
+            GpMaterialSetTexture(material, textures[m]);
         _gpMaterialListAppendMaterial(&matList, material);
         GpMaterialDestroy(material);
     }
@@ -259,15 +259,19 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
     bool rootIsSector;
     Bytes tree = TreeChunk(layout, 0, layout.columns, 0, layout.rows, &totals, &rootIsSector);
     std::vector<GeRGBA> colours;
+    std::vector<GeTexture *> textures;
     for (int m = 0; m < layout.numMaterials; m++)
+    {
         colours.push_back({(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255});
+        textures.push_back(m % 2 == 0 ? layout.texture : nullptr);
+    }
     float halfX = layout.sectorSize * (float)layout.columns / 2.0f;
     float halfZ = layout.sectorSize * (float)layout.rows / 2.0f;
     return WorldChunk(rootIsSector, totals,
                       layout.flags | (GeUInt32)layout.texCoordSets << 16 |
                           (layout.overlapBit ? 0x40000000u : 0u),
                       GeV3d{halfX, 1.0f, halfZ}, GeV3d{-halfX, -1.0f, -halfZ},
-                      MaterialListChunk(colours, {}), tree);
+                      MaterialListChunk(colours, textures), tree);
 }
 
 std::vector<GeUInt8> BuildMeshLevel(const LevelMesh &mesh)
@@ -326,6 +330,14 @@ std::vector<GeUInt8> BuildMeshLevel(const LevelMesh &mesh)
     totals.vertices = (int)mesh.vertices.size();
     totals.triangles = (int)mesh.triangles.size();
     std::vector<GeRGBA> white(mesh.textures.size(), GeRGBA{255, 255, 255, 255});
-    return WorldChunk(true, totals, flags | 1u << 16, sup, inf,
-                      MaterialListChunk(white, mesh.textures), sector);
+    std::vector<GeTexture *> textures;
+    for (const std::string &name : mesh.textures)
+    {
+        textures.push_back(GeTextureCreate(nullptr));
+        GeTextureSetName(textures.back(), name.c_str());
+    }
+    Bytes world = WorldChunk(true, totals, flags | 1u << 16, sup, inf, MaterialListChunk(white, textures), sector);
+    for (GeTexture *texture : textures)
+        GeTextureDestroy(texture);
+    return world;
 }

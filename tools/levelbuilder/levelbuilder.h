@@ -1,6 +1,6 @@
 // levelbuilder.h - writes the bytes of a level (a world chunk) directly, as
 // the engine builds no world with triangles of its own. Two shapes: a grid of
-// sectors split by overlapping planes, each sector a strip of textured,
+// sectors split by overlapping planes, each sector rows of textured,
 // prelit quads over several materials, with every vertex array the format
 // asks for (tests read it, benchmarks draw it, fuzzing starts from it); and
 // one atomic sector holding a caller's textured, prelit triangle mesh, which
@@ -15,11 +15,14 @@
 #include "plcore/gecolor.h"
 #include "plcore/gevector.h"
 
+struct GeTexture;
+
 struct LevelLayout
 {
     int columns = 2;            // sectors along x
     int rows = 2;               // sectors along z
-    int quadsPerSector = 2;     // two triangles each
+    int quadsPerSector = 2;     // along x, two triangles each
+    int quadRows = 1;           // rows of those quads along z
     int numMaterials = 3;
     float sectorSize = 100.0f;  // the grid is centred on the origin
     float overlap = 5.0f;       // how far each side of a split reaches across it
@@ -32,6 +35,8 @@ struct LevelLayout
     bool alternateMaterials = false;
     // Splits one column off at a time: a tree as deep as it has columns - 1.
     bool chain = false;
+    // Given to the even-numbered materials (written by its name).
+    GeTexture *texture = nullptr;
 };
 
 // The world chunk, header included.

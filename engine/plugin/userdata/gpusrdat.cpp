@@ -1,4 +1,4 @@
-// gpusrdat.cpp - the user-data plugin: its registration on the six object
+// gpusrdat.cpp - the user-data plugin: its registration on the seven object
 // types, the object callbacks (construct, destruct, deep copy), the slot list
 // (add, remove, count) and the element accessors. The per-type operations are
 // in gpusrdattypes.cpp, the extension-chunk payload in gpusrdatstream.cpp.
@@ -16,6 +16,7 @@
 // plugin's bookkeeping) and the list's offset in each object type.
 static GeInt32 userDataStartedInstances = 0;
 GeInt32 _gpUserDataGeometryOffset = -1;
+GeInt32 _gpUserDataWorldSectorOffset = -1;
 GeInt32 _gpUserDataFrameOffset = -1;
 GeInt32 _gpUserDataCameraOffset = -1;
 GeInt32 _gpUserDataLightOffset = -1;
@@ -44,6 +45,11 @@ BOOL GpUserDataPluginAttach(void)
         GpGeometryRegisterPlugin(USERDATASIZE, gpUSERDATAPLUGINID, USERDATAOBJECTCALLBACKS);
     if (_gpUserDataGeometryOffset < 0 ||
         GpGeometryRegisterPluginStream(gpUSERDATAPLUGINID, USERDATASTREAMCALLBACKS) < 0)
+        return FALSE;
+    _gpUserDataWorldSectorOffset =
+        GpWorldSectorRegisterPlugin(USERDATASIZE, gpUSERDATAPLUGINID, USERDATAOBJECTCALLBACKS);
+    if (_gpUserDataWorldSectorOffset < 0 ||
+        GpWorldSectorRegisterPluginStream(gpUSERDATAPLUGINID, USERDATASTREAMCALLBACKS) < 0)
         return FALSE;
     _gpUserDataFrameOffset =
         GeFrameRegisterPlugin(USERDATASIZE, gpUSERDATAPLUGINID, USERDATAOBJECTCALLBACKS);

@@ -1,7 +1,8 @@
 // gpusrdat.h - user data: named arrays of integers, reals or strings carried
-// by geometries, frames, cameras, lights, materials and textures. The arrays
-// belong to their object: made empty with it, freed and deep-copied with it,
-// and kept in its extension chunk in model files.
+// by geometries, world sectors, frames, cameras, lights, materials and
+// textures. The arrays belong to their object: made empty with it, freed and
+// deep-copied with it, and kept in its extension chunk in model and level
+// files.
 //
 //   GpUserDataPluginAttach();                     // before GeEngineOpen
 //   ...
@@ -17,6 +18,7 @@
 #include "world/bageomet.h"
 #include "world/balight.h"
 #include "world/bamateri.h"
+#include "world/baworld.h"
 
 #define gpUSERDATAPLUGINID 0x11F
 
@@ -37,7 +39,7 @@ struct GpUserDataArray
     void *data; // numElements elements of GpUserDataGetFormatSize(format) bytes
 };
 
-// The plugin's area in every object of the six types. The slots in use are a
+// The plugin's area in every object of the seven types. The slots in use are a
 // prefix of the slot array, which only grows.
 struct GpUserDataList
 {
@@ -57,6 +59,7 @@ BOOL GpUserDataPluginAttach(void);
     GeInt32 Prefix##GetUserDataArrayCount(const Type *object);                           \
     GpUserDataArray *Prefix##GetUserDataArray(const Type *object, GeInt32 index);
 GPUSERDATAFAMILY(GpGeometry, GpGeometry, geometry)
+GPUSERDATAFAMILY(GpWorldSector, GpWorldSector, sector)
 GPUSERDATAFAMILY(GeFrame, GeFrame, frame)
 GPUSERDATAFAMILY(GeCamera, GeCamera, camera)
 GPUSERDATAFAMILY(GpLight, GpLight, light)
@@ -81,6 +84,7 @@ GeInt32 GpUserDataGetFormatSize(GpUserDataFormat format);
 // Shared by the plugin's files: the list's offset in each object type and
 // the slot-list operations behind the per-type families.
 extern GeInt32 _gpUserDataGeometryOffset;
+extern GeInt32 _gpUserDataWorldSectorOffset;
 extern GeInt32 _gpUserDataFrameOffset;
 extern GeInt32 _gpUserDataCameraOffset;
 extern GeInt32 _gpUserDataLightOffset;

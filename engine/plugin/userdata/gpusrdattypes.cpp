@@ -28,6 +28,7 @@
     }
 
 GPUSERDATAFAMILY(GpGeometry, GpGeometry, geometry, _gpUserDataGeometryOffset)
+GPUSERDATAFAMILY(GpWorldSector, GpWorldSector, sector, _gpUserDataWorldSectorOffset)
 GPUSERDATAFAMILY(GeFrame, GeFrame, frame, _gpUserDataFrameOffset)
 GPUSERDATAFAMILY(GeCamera, GeCamera, camera, _gpUserDataCameraOffset)
 GPUSERDATAFAMILY(GpLight, GpLight, light, _gpUserDataLightOffset)

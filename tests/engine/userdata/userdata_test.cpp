@@ -4,8 +4,10 @@
 
 #include "gecamerastream.h"
 #include "plcore/gechunk.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/modelbuilder.h"
 #include "userdatatest.h"
+#include "world/babinwor.h"
 #include "world/baclumpstream.h"
 #include "world/bageostream.h"
 #include "world/bamatstream.h"
@@ -314,6 +316,87 @@ TEST_F(UserDataTest, ModelFilesKeepEveryObjectsArrays)
                      GpMaterialGetUserDataArray(GpGeometryGetMaterial(cube, 0), 0)),
                  "material");
     GpClumpDestroy(copy);
+}
+
+} // namespace
+
+namespace {
+
+GpWorld *ReadWorld(const Bytes &bytes)
+{
+    MemoryReader reader(bytes);
+    if (!GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr))
+        return nullptr;
+    return GpWorldStreamRead(reader.stream());
+}
+
+Bytes WriteWorld(const GpWorld *world)
+{
+    GeStream *stream = OpenWriter();
+    EXPECT_TRUE(GpWorldStreamWrite(world, stream));
+    return TakeWritten(stream);
+}
+
+std::vector<GpWorldSector *> WorldSectors(GpWorld *world)
+{
+    std::vector<GpWorldSector *> sectors;
+    GpWorldForAllWorldSectors(
+        world,
+        [](GpWorldSector *sector, void *data) {
+            ((std::vector<GpWorldSector *> *)data)->push_back(sector);
+            return sector;
+        },
+        &sectors);
+    return sectors;
+}
+
+// A level's sectors keep their arrays through a level file; a sector without
+// arrays writes none.
+TEST_F(UserDataTest, LevelFilesKeepEverySectorsArrays)
+{
+    GpWorld *world = ReadWorld(BuildLevel(LevelLayout()));
+    ASSERT_NE(world, nullptr);
+    std::vector<GpWorldSector *> sectors = WorldSectors(world);
+    ASSERT_EQ(sectors.size(), 4u);
+    for (size_t i = 1; i < sectors.size(); i++)
+    {
+        GpUserDataArray *id = GpWorldSectorGetUserDataArray(
+            sectors[i], GpWorldSectorAddUserDataArray(sectors[i], "id", gpINTUSERDATA, 1));
+        GpUserDataArraySetInt(id, 0, (GeInt32)i);
+        GpUserDataArray *names = GpWorldSectorGetUserDataArray(
+            sectors[i], GpWorldSectorAddUserDataArray(sectors[i], nullptr, gpSTRINGUSERDATA, 2));
+        GpUserDataArraySetString(names, 1, "meadow");
+    }
+    const Bytes written = WriteWorld(world);
+    GpWorldDestroy(world);
+
+    GpWorld *copy = ReadWorld(written);
+    ASSERT_NE(copy, nullptr);
+    sectors = WorldSectors(copy);
+    ASSERT_EQ(sectors.size(), 4u);
+    EXPECT_EQ(GpWorldSectorGetUserDataArrayCount(sectors[0]), 0);
+    EXPECT_EQ(GpWorldSectorGetUserDataArray(sectors[0], 0), nullptr);
+    for (size_t i = 1; i < sectors.size(); i++)
+    {
+        EXPECT_EQ(GpUserDataArrayGetInt(GpWorldSectorGetUserDataArray(sectors[i], 0), 0),
+                  (GeInt32)i);
+        const GpUserDataArray *names = GpWorldSectorGetUserDataArray(sectors[i], 1);
+        EXPECT_EQ(GpUserDataArrayGetName(names), nullptr);
+        EXPECT_EQ(GpUserDataArrayGetString(names, 0), nullptr);
+        EXPECT_STREQ(GpUserDataArrayGetString(names, 1), "meadow");
+    }
+    EXPECT_EQ(WriteWorld(copy), written);
+    GpWorldDestroy(copy);
+
+    // Every truncation of the level fails without a world.
+    for (size_t size = 0; size < written.size(); size += 7)
+    {
+        GpWorld *read = ReadWorld(Bytes(written.begin(), written.begin() + size));
+        EXPECT_EQ(read, nullptr) << size;
+        if (read)
+            GpWorldDestroy(read);
+        TakeError();
+    }
 }
 
 } // namespace

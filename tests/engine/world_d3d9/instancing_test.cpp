@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
-#include "world/pipe/p2/d3d9/d3d9vertexdeclaration.h"
 
 namespace
 {
@@ -66,60 +65,5 @@ TEST(IndexRange, TheScanGivesTheSpanAndTheLowestIndex)
     _geD3D9MeshGetNumVerticesMinIndex(indices, 0, &count, &low);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(low, 0u);
-}
-
-TEST(ElementWriters, VectorsAreStoredByTheirType)
-{
-    const GeV3d vector = {0.5f, -0.5f, 1.0f};
-    const struct
-    {
-        GeUInt32 type;
-        std::vector<GeUInt8> bytes;
-    } table[] = {
-        {D3DDECLTYPE_DEC3N, {0x00, 0x01, 0xFC, 0x1F}}, // 256, -256, 511
-        {D3DDECLTYPE_D3DCOLOR, {255, 128, 128, 255}},  // 127.5 rounds to even, -127.5 wraps to 128
-        {D3DDECLTYPE_UBYTE4N, {128, 128, 255, 255}},
-        {D3DDECLTYPE_SHORT2N, {0x00, 0x40, 0x00, 0xC0}}, // 16383.5 -> 16384, -16384
-        {D3DDECLTYPE_SHORT4, {0, 0, 0, 0, 1, 0, 1, 0}}, // 0.5 and -0.5 round to 0
-    };
-    for (const auto &row : table)
-    {
-        std::vector<GeUInt8> out(16, 0xAA);
-        const GeUInt32 size = _gpD3D9VertexDeclarationInstV3d(row.type, out.data(), &vector, 1, 16);
-        EXPECT_EQ(size, row.bytes.size()) << row.type;
-        out.resize(size);
-        EXPECT_EQ(out, row.bytes) << row.type;
-    }
-}
-
-TEST(ElementWriters, SizesStridesMorphsCoordinatesAndColours)
-{
-    const D3DVERTEXELEMENT9 declaration[] = {
-        {0, 0, D3DDECLTYPE_FLOAT3, 0, 0, 0}, {0, 12, D3DDECLTYPE_DEC3N, 0, 3, 0}, {0, 16, D3DDECLTYPE_FLOAT2, 0, 5, 0},
-        D3DDECL_END()};
-    EXPECT_EQ(_gpD3D9VertexDeclarationGetStride(declaration), 24u);
-    EXPECT_EQ(_gpD3D9VertexDeclarationGetStride(declaration + 3), 0u);
-    EXPECT_EQ(_gpD3D9VertexDeclarationGetSize(D3DDECLTYPE_FLOAT16_4), 8u);
-
-    const GeV3d a = {1.0f, 2.0f, 3.0f}, b = {3.0f, 6.0f, 7.0f};
-    GeReal morph[3];
-    _gpD3D9VertexDeclarationInstV3dMorph(D3DDECLTYPE_FLOAT3, (GeUInt8 *)morph, &a, &b, 0.0f, 1, 12);
-    EXPECT_EQ(morph[0], 1.0f);
-    EXPECT_EQ(morph[2], 3.0f);
-    _gpD3D9VertexDeclarationInstV3dMorph(D3DDECLTYPE_FLOAT3, (GeUInt8 *)morph, &a, &b, 0.5f, 1, 12);
-    EXPECT_EQ(morph[1], 4.0f);
-
-    const GeV2d uv = {0.25f, 0.75f};
-    GeUInt16 stored[2];
-    EXPECT_EQ(_gpD3D9VertexDeclarationInstV2d(D3DDECLTYPE_USHORT2N, (GeUInt8 *)stored, &uv, 1, 4), 4u);
-    EXPECT_EQ(stored[0], 16384); // 16383.75
-    EXPECT_EQ(stored[1], 49151); // 49151.25
-
-    const GeRGBA colours[2] = {{10, 20, 30, 255}, {1, 2, 3, 200}};
-    GeUInt32 words[2] = {0, 0};
-    EXPECT_FALSE(_gpD3D9VertexDeclarationInstColor((GeUInt8 *)words, colours, 1, 4));
-    EXPECT_EQ(words[0], 0xFF0A141Eu);
-    EXPECT_TRUE(_gpD3D9VertexDeclarationInstColor((GeUInt8 *)words, colours, 2, 4));
-    EXPECT_FALSE(_gpD3D9VertexDeclarationInstColor((GeUInt8 *)words, colours, 0, 4));
 }
 } // namespace

@@ -46,11 +46,9 @@ void WorldD3D9Test::TearDown()
     ImCameraTest::TearDown();
 }
 
-GpGeometry *WorldD3D9Test::BuildBox(GeUInt32 extraFlags)
+GpGeometry *WorldD3D9Test::BuildBox(GeUInt32 flags)
 {
-    GpGeometry *box = GpGeometryCreate(24, 12,
-                                       gpGEOMETRYPRELITCOLOURS | gpWORLDTEXTURED | gpGEOMETRYVERTEXNORMALS |
-                                           0x10000 | extraFlags);
+    GpGeometry *box = GpGeometryCreate(24, 12, flags);
     GpMorphTarget *target = GpGeometryGetMorphTarget(box, 0);
     GeV3d *verts = GpMorphTargetGetVertices(target);
     GeV3d *normals = GpMorphTargetGetVertexNormals(target);
@@ -84,7 +82,8 @@ GpGeometry *WorldD3D9Test::BuildBox(GeUInt32 extraFlags)
             verts[i] = {p[0], p[1], p[2]};
             normals[i] = {n[0], n[1], n[2]};
             uv[i] = {(corner & 1) ? 1.0f : 0.0f, (corner & 2) ? 1.0f : 0.0f};
-            colours[i] = faces[f].colour;
+            if (colours)
+                colours[i] = faces[f].colour;
         }
         // The file keeps each material's vertices together.
         GpMaterial *material = f < 3 ? textured : plain;
@@ -112,14 +111,14 @@ GpGeometry *WorldD3D9Test::BuildBox(GeUInt32 extraFlags)
     return GpGeometryUnlock(box);
 }
 
-GpClump *WorldD3D9Test::BuildBoxClump(void)
+GpClump *WorldD3D9Test::BuildBoxClump(GeUInt32 flags)
 {
     GpClump *clump = GpClumpCreate();
     GeFrame *root = GeFrameCreate();
     const GeV3d place = {0.0f, 0.0f, 5.0f};
     GeFrameTranslate(root, &place, geCOMBINEREPLACE);
     GpClumpSetFrame(clump, root);
-    GpGeometry *box = BuildBox();
+    GpGeometry *box = BuildBox(flags);
     const GeV3d xAxis = {1, 0, 0}, yAxis = {0, 1, 0};
     for (int i = 0; i < 2; i++)
     {

@@ -16,13 +16,17 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A box of 24 vertices (a face each four) with a prelit colour per face;
-    // the front, back and top faces use the checker material, the others a
-    // plain one tinted orange.
-    GpGeometry *BuildBox(GeUInt32 extraFlags = 0);
+    // The box's geometry flags: prelit, textured, with normals, one set of
+    // texture coordinates.
+    static constexpr GeUInt32 BOXFLAGS =
+        gpGEOMETRYPRELITCOLOURS | gpWORLDTEXTURED | gpGEOMETRYVERTEXNORMALS | 0x10000;
+    // A box of 24 vertices (a face each four) with a prelit colour per face
+    // when the flags ask for them; the front, back and top faces use the
+    // checker material, the others a plain one tinted orange.
+    GpGeometry *BuildBox(GeUInt32 flags = BOXFLAGS);
     // A clump of two atomics sharing one box, on frames turned to show
     // three faces each, the clump's root at (0, 0, 5).
-    GpClump *BuildBoxClump(void);
+    GpClump *BuildBoxClump(GeUInt32 flags = BOXFLAGS);
     // Clears, draws the clump between the camera's begin and end, shows.
     void DrawFrame(GpClump *clump);
 

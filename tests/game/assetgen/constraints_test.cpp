@@ -1,8 +1,8 @@
 // constraints_test.cpp - what makes the generated set playable, as tables:
 // picture sizes (full-screen pictures 800 x 600, pieces sized for where the
 // screens put them, light neutral pictures where the game tints), models
-// with their hierarchy below the root, their node counts, the hand node and
-// their sizes in world units, animations matching their skeletons with the
+// with their hierarchy below the root, their node counts, the hand node, one
+// unsplit skin on the animated ones and their sizes in world units, animations matching their skeletons with the
 // durations the game relies on and loops closing on their first pose, maps
 // of odd size holding every tile type, the address, sounds at -3 dBFS without
 // clicks, music ending on a bar line, and the level's clearing and extent.
@@ -18,6 +18,7 @@
 #include "assetsets.h"
 #include "geimage.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "src/cclumpcache.h"
 #include "tool/anim/gtanim.h"
 #include "tool/png/gtpng.h"
@@ -222,6 +223,18 @@ TEST_F(AssetModels, HierarchyBelowTheRootNodeCountsAndSizes)
             if (treeFolkIds.empty())
                 treeFolkIds = ids;
             EXPECT_EQ(ids, treeFolkIds) << limits.name; // one skeleton, node for node
+        }
+        if (limits.nodes > 1)
+        {
+            // One skinned atomic on the root frame, a bone per node, not split.
+            ASSERT_EQ(GpClumpGetNumAtomics(clump), 1) << limits.name;
+            GpAtomic *atomic = NULL;
+            GpClumpForAllAtomics(clump, [](GpAtomic *a, void *data) { *(GpAtomic **)data = a; return a; }, &atomic);
+            EXPECT_EQ(GpAtomicGetFrame(atomic), root) << limits.name;
+            const GpSkin *skin = GpSkinGeometryGetSkin(GpAtomicGetGeometry(atomic));
+            ASSERT_NE(skin, nullptr) << limits.name;
+            EXPECT_EQ((GeInt32)GpSkinGetNumBones(skin), limits.nodes) << limits.name;
+            EXPECT_FALSE(GpSkinIsSplit(skin)) << limits.name;
         }
         Extent extent;
         GpClumpForAllAtomics(clump, Measure, &extent);

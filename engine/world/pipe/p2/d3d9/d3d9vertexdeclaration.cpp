@@ -4,10 +4,11 @@
 // chosen once per call and each type runs its own loop.
 #include "world/pipe/p2/d3d9/d3d9vertexdeclaration.h"
 
-#include <cmath>
 #include <cstring>
 
 #include "plcore/gedebug.h"
+#include "world/baworld.h"
+#include "world/pipe/p2/d3d9/d3d9vertexpack.h"
 
 namespace
 {
@@ -47,6 +48,21 @@ GeUInt32 _gpD3D9VertexDeclarationInstV3d(GeUInt32 type, GeUInt8 *mem, const GeV3
         return 12;
     }
     const GeReal k = TypeScale(type);
+    WriteAll(type, mem, count, stride, [&](GeInt32 i, GeReal c[3]) {
+        c[0] = src[i].x * k;
+        c[1] = src[i].y * k;
+        c[2] = src[i].z * k;
+    });
+    return declTypeSizes[type];
+}
+
+GeUInt32 _gpD3D9VertexDeclarationInstV3dComp(GeUInt32 type, GeUInt8 *mem, const GpVertexNormal *src,
+                                             GeInt32 count, GeInt32 stride)
+{
+    GECHECK(type < D3DDECLTYPE_UNUSED, 0);
+    GECHECK(NULL != mem, declTypeSizes[type]);
+    GECHECK(NULL != src, declTypeSizes[type]);
+    const GeReal k = TypeScale(type) * (1.0f / 128.0f);
     WriteAll(type, mem, count, stride, [&](GeInt32 i, GeReal c[3]) {
         c[0] = src[i].x * k;
         c[1] = src[i].y * k;
@@ -137,34 +153,12 @@ GeReal TypeScale(GeUInt32 type)
     }
 }
 
-// Nearest integer, halves to even; the caller keeps the bits it stores.
-inline GeInt64 R(GeReal v)
-{
-    return (GeInt64)std::nearbyint((double)v);
-}
-
-inline void Put8(GeUInt8 *dst, GeInt64 a, GeInt64 b, GeInt64 c, GeInt64 d)
-{
-    dst[0] = (GeUInt8)a;
-    dst[1] = (GeUInt8)b;
-    dst[2] = (GeUInt8)c;
-    dst[3] = (GeUInt8)d;
-}
-
-inline void Put16(GeUInt8 *dst, int n, GeInt64 a, GeInt64 b, GeInt64 c = 0, GeInt64 d = 0)
-{
-    const GeUInt16 v[4] = {(GeUInt16)a, (GeUInt16)b, (GeUInt16)c, (GeUInt16)d};
-    memcpy(dst, v, (size_t)n * 2);
-}
-
-inline void Put10(GeUInt8 *dst, GeInt64 x, GeInt64 y, GeInt64 z)
-{
-    const GeUInt32 word = ((GeUInt32)x & 0x3FF) | ((GeUInt32)y & 0x3FF) << 10 | ((GeUInt32)z & 0x3FF) << 20;
-    memcpy(dst, &word, 4);
-}
-
 template <GeUInt32 Type> void Store(GeUInt8 *dst, const GeReal c[3])
 {
+    auto &R = _gpD3D9PackRound;
+    auto &Bytes = _gpD3D9PackBytes;
+    auto &Shorts = _gpD3D9PackShorts;
+    auto &Ten = _gpD3D9PackTen;
     switch (Type)
     {
     case D3DDECLTYPE_FLOAT1: memcpy(dst, c, 4); break;
@@ -176,17 +170,17 @@ template <GeUInt32 Type> void Store(GeUInt8 *dst, const GeReal c[3])
         memcpy(dst, v, 16);
         break;
     }
-    case D3DDECLTYPE_D3DCOLOR: Put8(dst, R(c[2]), R(c[1]), R(c[0]), 255); break; // blue, green, red, alpha
-    case D3DDECLTYPE_UBYTE4: Put8(dst, R(c[0]), R(c[1]), R(c[2]), 1); break;
-    case D3DDECLTYPE_UBYTE4N: Put8(dst, R(c[0]), R(c[1]), R(c[2]), 255); break;
+    case D3DDECLTYPE_D3DCOLOR: Bytes(dst, R(c[2]), R(c[1]), R(c[0]), 255); break; // blue, green, red, alpha
+    case D3DDECLTYPE_UBYTE4: Bytes(dst, R(c[0]), R(c[1]), R(c[2]), 1); break;
+    case D3DDECLTYPE_UBYTE4N: Bytes(dst, R(c[0]), R(c[1]), R(c[2]), 255); break;
     case D3DDECLTYPE_SHORT2:
     case D3DDECLTYPE_SHORT2N:
-    case D3DDECLTYPE_USHORT2N: Put16(dst, 2, R(c[0]), R(c[1])); break;
-    case D3DDECLTYPE_SHORT4: Put16(dst, 4, R(c[0]), R(c[1]), R(c[2]), 1); break;
-    case D3DDECLTYPE_SHORT4N: Put16(dst, 4, R(c[0]), R(c[1]), R(c[2]), 32767); break;
-    case D3DDECLTYPE_USHORT4N: Put16(dst, 4, R(c[0]), R(c[1]), R(c[2]), 65535); break;
+    case D3DDECLTYPE_USHORT2N: Shorts(dst, 2, R(c[0]), R(c[1]), 0, 0); break;
+    case D3DDECLTYPE_SHORT4: Shorts(dst, 4, R(c[0]), R(c[1]), R(c[2]), 1); break;
+    case D3DDECLTYPE_SHORT4N: Shorts(dst, 4, R(c[0]), R(c[1]), R(c[2]), 32767); break;
+    case D3DDECLTYPE_USHORT4N: Shorts(dst, 4, R(c[0]), R(c[1]), R(c[2]), 65535); break;
     case D3DDECLTYPE_UDEC3:
-    case D3DDECLTYPE_DEC3N: Put10(dst, R(c[0]), R(c[1]), R(c[2])); break;
+    case D3DDECLTYPE_DEC3N: Ten(dst, R(c[0]), R(c[1]), R(c[2])); break;
     default: break; // the half-float types are not written
     }
 }

@@ -26,6 +26,8 @@ constexpr GeUInt32 NOTEXTUREPIPEPLUGIN = 0x12E;
 constexpr DWORD D3DDEVCAPS_HWTRANSFORMANDLIGHT_ = 0x10000;
 constexpr DWORD D3DDEVCAPS2_STREAMOFFSET_ = 0x1;
 constexpr DWORD D3DDTCAPS_DEC3N_ = 0x80;
+// Tangents follow positions, normals and texture coordinates.
+constexpr GeUInt32 TANGENTSOURCES = 0xFF2;
 
 GxNodeDefinition atomicAllInOneNode = {
     "nodeD3D9AtomicAllInOne.gvl",
@@ -176,7 +178,7 @@ BOOL D3D9AtomicDefaultInstanceCallback(void *object, GxD3D9ResEntryHeader *heade
             add(D3DDECLTYPE_FLOAT2, D3DDECLUSAGE_TEXCOORD, (BYTE)i, (GeUInt16)(gpGEOMETRYLOCKUVSET1 << i),
                 gpD3D9USAGEDYNAMICTEXCOORDS1 << i);
         if ((usage & gpD3D9USAGETANGENTS) && geometry->numTexCoordSets > 0)
-            add(normalType, D3DDECLUSAGE_TANGENT, 0, 0, 0xFF2);
+            add(normalType, D3DDECLUSAGE_TANGENT, 0, 0, TANGENTSOURCES);
 
         const GeUInt32 numStreams = (lastStream == 1 && header->vertexStream[1].stride == 0) ? 1 : lastStream + 1;
         std::stable_sort(elements, elements + numElements, [](const D3DVERTEXELEMENT9 &a, const D3DVERTEXELEMENT9 &b) {
@@ -354,6 +356,16 @@ BOOL FillStreams(GpAtomic *atomic, GxD3D9ResEntryHeader *header, const D3DVERTEX
         if (GeUInt8 *mem = target(uv))
             _gpD3D9VertexDeclarationInstV2d(uv->Type, mem, (const GeV2d *)geometry->texCoords[i], count,
                                             strideOf(uv));
+    }
+
+    const GeUInt32 usage = GpD3D9GeometryGetUsageFlags(geometry);
+    if ((usage & gpD3D9USAGETANGENTS) && geometry->numTexCoordSets > 0 && (changeMask & TANGENTSOURCES))
+    {
+        const D3DVERTEXELEMENT9 *tangent = FindElement(elements, D3DDECLUSAGE_TANGENT, 0);
+        if (GeUInt8 *mem = target(tangent))
+            _gpD3D9VertexDeclarationInstTangent(tangent->Type, mem, from.verts, from.normals, NULL,
+                                                (const GeV2d *)geometry->texCoords[geometry->numTexCoordSets - 1],
+                                                header, strideOf(tangent));
     }
 
     for (GeUInt32 s = 0; s < 2; s++)

@@ -1,0 +1,278 @@
+// gpmatfxsetup.cpp - setting and reading a material's effect parameters once
+// its kind is set: bump map (with the bumped texture built from the bump map
+// and the material's texture), environment map, dual texture and the two
+// texture-coordinate transforms. Each finds the slot of its type first; a
+// material whose kind lacks that slot is reported and left alone.
+#include <cstring>
+
+#include "driver/common/gerenderstate.h"
+#include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "plugin/matfx/gpmatfx.h"
+
+// Bumped-texture names are built in a buffer of this size.
+#define MATFXBUMPEDNAMESIZE 32
+
+static GeReal InverseWidth(const GeTexture *texture);
+
+// The slot of one type of a material, or a report and the failure value.
+#define MATFXSLOT(name, material, slotType, member, failValue)        \
+    GEASSERT(MatFXInfo.Module.numInstances);                           \
+    GECHECK(material, failValue);                                      \
+    GpMatFXEffectSlot *name##Slot = MatFXGetData(material, slotType);  \
+    GECHECK(name##Slot, failValue);                                    \
+    auto *name = &name##Slot->data.member;
+#define MATFXCONSTSLOT(name, material, slotType, member, failValue)              \
+    GEASSERT(MatFXInfo.Module.numInstances);                                     \
+    GECHECK(material, failValue);                                                \
+    const GpMatFXEffectSlot *name##Slot = MatFXGetConstData(material, slotType); \
+    GECHECK(name##Slot, failValue);                                              \
+    const auto *name = &name##Slot->data.member;
+
+GpMaterial *GpMatFXMaterialSetupBumpMap(GpMaterial *material, GeTexture *texture, GeFrame *frame,
+                                        GeReal coef)
+{
+    if (!GpMatFXMaterialSetBumpMapTexture(material, texture))
+        return NULL;
+    GpMatFXMaterialSetBumpMapFrame(material, frame);
+    GpMatFXMaterialSetBumpMapCoefficient(material, coef);
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *texture)
+{
+    MATFXSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    if (bumpMapData->texture)
+        GeTextureDestroy(bumpMapData->texture);
+    bumpMapData->texture = NULL;
+    if (bumpMapData->bumpedTexture)
+        GeTextureDestroy(bumpMapData->bumpedTexture);
+    bumpMapData->bumpedTexture = NULL;
+    bumpMapData->invBumpWidth = 0.0f;
+
+    GeTexture *baseTexture = GpMaterialGetTexture(material);
+    if (!texture)
+    {
+        // The base texture's alpha is the height map.
+        GECHECK(baseTexture, material);
+        GeRaster *raster = GeTextureGetRaster(baseTexture);
+        GECHECK(raster, material);
+        bumpMapData->invBumpWidth = InverseWidth(baseTexture);
+        return material;
+    }
+
+    bumpMapData->texture = GeTextureAddRef(texture);
+    if (!GeTextureGetRaster(texture) || GeRasterGetWidth(GeTextureGetRaster(texture)) == 0)
+        return material;
+    if (baseTexture &&
+        (!GeTextureGetRaster(baseTexture) || GeRasterGetWidth(GeTextureGetRaster(baseTexture)) == 0))
+        return material;
+
+    GeChar name[MATFXBUMPEDNAMESIZE];
+    memset(name, 0, sizeof(name));
+    GenBumpedTextureName(name, baseTexture, texture);
+    GeTexDictionary *dict = GeTexDictionaryGetCurrent();
+    GeTexture *bumped = dict ? GeTexDictionaryFindNamedTexture(dict, name) : NULL;
+    if (bumped)
+        GeTextureAddRef(bumped);
+    else
+    {
+        bumped = _gpMatFXSetupBumpMapTexture(baseTexture, texture);
+        if (!bumped)
+            return NULL;
+        // Materials with the same pair of textures share it by name.
+        if (dict)
+            GeTexDictionaryAddTexture(dict, bumped);
+    }
+    bumpMapData->bumpedTexture = bumped;
+    bumpMapData->invBumpWidth = InverseWidth(bumped);
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetBumpMapFrame(GpMaterial *material, GeFrame *frame)
+{
+    MATFXSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    bumpMapData->frame = frame;
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetBumpMapCoefficient(GpMaterial *material, GeReal coef)
+{
+    MATFXSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    bumpMapData->coef = -coef;
+    return material;
+}
+
+GeTexture *GpMatFXMaterialGetBumpMapBumpedTexture(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    return bumpMapData->bumpedTexture;
+}
+
+GeTexture *GpMatFXMaterialGetBumpMapTexture(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    return bumpMapData->texture;
+}
+
+GeFrame *GpMatFXMaterialGetBumpMapFrame(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    return bumpMapData->frame;
+}
+
+GeReal GpMatFXMaterialGetBumpMapCoefficient(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, 0.0f);
+    return -bumpMapData->coef;
+}
+
+GpMaterial *GpMatFXMaterialSetupEnvMap(GpMaterial *material, GeTexture *texture, GeFrame *frame,
+                                       BOOL useFrameBufferAlpha, GeReal coef)
+{
+    if (!GpMatFXMaterialSetEnvMapTexture(material, texture))
+        return NULL;
+    GpMatFXMaterialSetEnvMapFrame(material, frame);
+    GpMatFXMaterialSetEnvMapFrameBufferAlpha(material, useFrameBufferAlpha);
+    GpMatFXMaterialSetEnvMapCoefficient(material, coef);
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetEnvMapTexture(GpMaterial *material, GeTexture *texture)
+{
+    MATFXSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    GECHECK(texture, NULL);
+    // The new reference first: the old texture may be the same one.
+    GeTextureAddRef(texture);
+    if (envMapData->texture)
+        GeTextureDestroy(envMapData->texture);
+    envMapData->texture = texture;
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetEnvMapFrame(GpMaterial *material, GeFrame *frame)
+{
+    MATFXSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    envMapData->frame = frame;
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetEnvMapFrameBufferAlpha(GpMaterial *material,
+                                                     BOOL useFrameBufferAlpha)
+{
+    MATFXSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    envMapData->useFrameBufferAlpha = useFrameBufferAlpha;
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetEnvMapCoefficient(GpMaterial *material, GeReal coef)
+{
+    MATFXSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    envMapData->coef = coef;
+    return material;
+}
+
+GeTexture *GpMatFXMaterialGetEnvMapTexture(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    return envMapData->texture;
+}
+
+GeFrame *GpMatFXMaterialGetEnvMapFrame(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
+    return envMapData->frame;
+}
+
+BOOL GpMatFXMaterialGetEnvMapFrameBufferAlpha(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, FALSE);
+    return envMapData->useFrameBufferAlpha;
+}
+
+GeReal GpMatFXMaterialGetEnvMapCoefficient(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, 0.0f);
+    return envMapData->coef;
+}
+
+GpMaterial *GpMatFXMaterialSetupDualTexture(GpMaterial *material, GeTexture *texture,
+                                            GeInt32 srcBlendMode, GeInt32 dstBlendMode)
+{
+    if (!GpMatFXMaterialSetDualTexture(material, texture))
+        return NULL;
+    return GpMatFXMaterialSetDualBlendModes(material, srcBlendMode, dstBlendMode);
+}
+
+GpMaterial *GpMatFXMaterialSetDualTexture(GpMaterial *material, GeTexture *texture)
+{
+    MATFXSLOT(dualData, material, gpMATFXSLOTDUAL, dual, NULL);
+    GECHECK(texture, NULL);
+    GeTextureAddRef(texture);
+    if (dualData->texture)
+        GeTextureDestroy(dualData->texture);
+    dualData->texture = texture;
+    _gpMatFXSetupDualRenderState(dualDataSlot, geRENDERSTATESRCBLEND);
+    _gpMatFXSetupDualRenderState(dualDataSlot, geRENDERSTATEDESTBLEND);
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetDualBlendModes(GpMaterial *material, GeInt32 srcBlendMode,
+                                             GeInt32 dstBlendMode)
+{
+    MATFXSLOT(dualData, material, gpMATFXSLOTDUAL, dual, NULL);
+    dualData->srcBlendMode = srcBlendMode;
+    dualData->dstBlendMode = dstBlendMode;
+    _gpMatFXSetupDualRenderState(dualDataSlot, geRENDERSTATESRCBLEND);
+    _gpMatFXSetupDualRenderState(dualDataSlot, geRENDERSTATEDESTBLEND);
+    return material;
+}
+
+GeTexture *GpMatFXMaterialGetDualTexture(const GpMaterial *material)
+{
+    MATFXCONSTSLOT(dualData, material, gpMATFXSLOTDUAL, dual, NULL);
+    return dualData->texture;
+}
+
+const GpMaterial *GpMatFXMaterialGetDualBlendModes(const GpMaterial *material,
+                                                   GeInt32 *srcBlendMode, GeInt32 *dstBlendMode)
+{
+    MATFXCONSTSLOT(dualData, material, gpMATFXSLOTDUAL, dual, NULL);
+    GECHECK(srcBlendMode, NULL);
+    GECHECK(dstBlendMode, NULL);
+    *srcBlendMode = dualData->srcBlendMode;
+    *dstBlendMode = dualData->dstBlendMode;
+    return material;
+}
+
+GpMaterial *GpMatFXMaterialSetUVTransformMatrices(GpMaterial *material, GeMatrix *baseTransform,
+                                                  GeMatrix *dualTransform)
+{
+    MATFXSLOT(uvAnimData, material, gpMATFXSLOTUVTRANSFORM, uvAnim, NULL);
+    uvAnimData->baseTransform = baseTransform;
+    uvAnimData->dualTransform = dualTransform;
+    return material;
+}
+
+const GpMaterial *GpMatFXMaterialGetUVTransformMatrices(const GpMaterial *material,
+                                                        GeMatrix **baseTransform,
+                                                        GeMatrix **dualTransform)
+{
+    MATFXCONSTSLOT(uvAnimData, material, gpMATFXSLOTUVTRANSFORM, uvAnim, NULL);
+    if (baseTransform)
+        *baseTransform = uvAnimData->baseTransform;
+    if (dualTransform)
+        *dualTransform = uvAnimData->dualTransform;
+    return material;
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// 1 / the raster's width in texels; 0 for a raster without width, whose
+// step would be infinite.
+static GeReal InverseWidth(const GeTexture *texture)
+{
+    const GeRaster *raster = GeTextureGetRaster(texture);
+    GeInt32 width = raster ? GeRasterGetWidth(raster) : 0;
+    return width > 0 ? 1.0f / (GeReal)width : 0.0f;
+}

@@ -1,0 +1,99 @@
+// d3d9atomiclighting.cpp - the atomic node's default lighting callback: the
+// current world's global lights (directional ones only for geometry with
+// normals, the others summed as ambient), then the local lights tied to the
+// atomic's sectors whose range reaches its bounding sphere, each counted once
+// however many of the atomic's sectors it touches.
+#include "driver/d3d9/d3d9rendstate.h"
+#include "geframe.h"
+#include "plcore/gedebug.h"
+#include "world/baatomic.h"
+#include "world/bageomet.h"
+#include "world/balight.h"
+#include "world/baworld.h"
+#include "world/baworobj.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
+
+namespace
+{
+BOOL GlobalLights(GpWorld *world, BOOL normals);
+BOOL LocalLights(GpAtomic *atomic);
+} // namespace
+
+void _geD3D9AtomicDefaultLightingCallback(void *object)
+{
+    GpAtomic *atomic = (GpAtomic *)object;
+    GECHECK(atomic && atomic->geometry, );
+    const GeUInt32 flags = atomic->geometry->flags;
+    GpWorld *world = GESRCGLOBAL(currentWorld);
+    if (!(flags & gpGEOMETRYLIT) || !world)
+    {
+        _geD3D9LightsEnable(FALSE, 1);
+        return;
+    }
+    _geD3D9AmbientLight = {0.0f, 0.0f, 0.0f, 1.0f};
+    const BOOL normals = (flags & gpGEOMETRYVERTEXNORMALS) != 0;
+    BOOL lit = GlobalLights(world, normals);
+    if (!lit)
+        GeD3D9SetRenderState(D3DRS_AMBIENT, 0);
+    if (normals && LocalLights(atomic))
+        lit = TRUE;
+    _geD3D9LightsEnable(lit, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+namespace
+{
+BOOL GlobalLights(GpWorld *world, BOOL normals)
+{
+    BOOL used = FALSE;
+    GeLinkList *globals = &world->directionalLightList;
+    for (GeLink *link = GeLinkListGetFirstLLLink(globals); link != GeLinkListGetTerminator(globals);
+         link = link->next)
+    {
+        GpLight *light = GELLLINKGETDATA(link, GpLight, inWorld);
+        if (!(GpLightGetFlags(light) & gpLIGHTLIGHTATOMICS))
+            continue;
+        if (GpLightGetType(light) == gpLIGHTDIRECTIONAL)
+        {
+            if (!normals)
+                continue;
+            _geD3D9LightDirectionalEnable(light);
+        }
+        else
+            _geD3D9LightAddAmbient(light);
+        used = TRUE;
+    }
+    return used;
+}
+
+BOOL LocalLights(GpAtomic *atomic)
+{
+    const GeUInt16 lightFrame = ++GESRCGLOBAL(lightCounter);
+    const GeSphere *sphere = GpAtomicGetWorldBoundingSphere(atomic);
+    BOOL used = FALSE;
+    GeLinkList *sectors = &atomic->llWorldSectorsInAtomic;
+    for (GeLink *s = GeLinkListGetFirstLLLink(sectors); s != GeLinkListGetTerminator(sectors); s = s->next)
+    {
+        GpWorldSector *sector = GELLLINKGETDATA(s, GpTie, atomicLink)->sector;
+        GeLinkList *ties = &sector->lightsInWorldSector;
+        for (GeLink *t = GeLinkListGetFirstLLLink(ties); t != GeLinkListGetTerminator(ties); t = t->next)
+        {
+            GpLight *light = GELLLINKGETDATA(t, GpLightTie, sectorLink)->light;
+            if (!light || light->lightFrame == lightFrame || !(GpLightGetFlags(light) & gpLIGHTLIGHTATOMICS))
+                continue;
+            light->lightFrame = lightFrame;
+            GeFrame *frame = GpLightGetFrame(light);
+            if (!frame)
+                continue;
+            GeV3d offset;
+            GeV3dSub(&offset, &GeFrameGetLTM(frame)->pos, &sphere->center);
+            const GeReal reach = GpLightGetRadius(light) + sphere->radius;
+            if (GeV3dDotProduct(&offset, &offset) < reach * reach && _geD3D9LightLocalEnable(light))
+                used = TRUE;
+        }
+    }
+    return used;
+}
+} // namespace
