@@ -85,13 +85,15 @@ Pose Stand(float breath = 0)
     return pose;
 }
 
-// Side steps: one root foot lifts and reaches out, the body bobs.
+// Side steps: one root foot lifts and reaches out, the body bobs. The legs
+// swing 22 degrees each way, so a foot travels about 21 units a step: the
+// walk's 1 unit per update step at 43 steps a cycle of two steps.
 Pose Step(float phase)
 {
     Pose pose = Stand();
     float s = std::sin(phase), c = std::cos(phase);
-    pose.turns[TF_RIGHT_LEG].z = 14 * s;
-    pose.turns[TF_LEFT_LEG].z = 14 * s;
+    pose.turns[TF_RIGHT_LEG].z = 22 * s;
+    pose.turns[TF_LEFT_LEG].z = 22 * s;
     pose.turns[TF_RIGHT_FOOT].z = -10 * std::max(0.0f, s);
     pose.turns[TF_LEFT_FOOT].z = -10 * std::max(0.0f, -s);
     pose.turns[TF_TRUNK].z = -4 * s;

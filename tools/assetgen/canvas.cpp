@@ -33,19 +33,7 @@ Polygon Star(float cx, float cy, int points, float outer, float inner, float tur
     return star;
 }
 
-Polygon Regular(float cx, float cy, int sides, float radius, float turn)
-{
-    Polygon shape;
-    for (int i = 0; i < sides; i++)
-    {
-        float angle = turn + (float)i * 2.0f * 3.14159265f / (float)sides;
-        shape.xy.push_back(cx + radius * std::sin(angle));
-        shape.xy.push_back(cy - radius * std::cos(angle));
-    }
-    return shape;
-}
-
-void Canvas::Blit(const Canvas &source, int x, int y, float alpha)
+void Canvas::Blit(const Canvas &source, int x, int y)
 {
     for (int sy = 0; sy < source.Height(); sy++)
         for (int sx = 0; sx < source.Width(); sx++)
@@ -53,14 +41,8 @@ void Canvas::Blit(const Canvas &source, int x, int y, float alpha)
             int dx = x + sx, dy = y + sy;
             if (dx < 0 || dy < 0 || dx >= w || dy >= h)
                 continue;
-            Over(&At(dx, dy), source.At(sx, sy), alpha);
+            Over(&At(dx, dy), source.At(sx, sy), 1.0f);
         }
-}
-
-void Canvas::FadeAlpha(float factor)
-{
-    for (Colour &c : pixels)
-        c.a *= factor;
 }
 
 bool WriteCanvasPng(const Canvas &canvas, const std::string &file)

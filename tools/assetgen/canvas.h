@@ -82,9 +82,7 @@ public:
     }
 
     // Composites another canvas with its top-left corner at (x, y).
-    void Blit(const Canvas &source, int x, int y, float alpha = 1.0f);
-    // Multiplies every alpha by the factor.
-    void FadeAlpha(float factor);
+    void Blit(const Canvas &source, int x, int y);
 
     static void Over(Colour *dst, const Colour &src, float cover)
     {
@@ -158,8 +156,6 @@ struct Polygon
 };
 // A star of n points between two radii, turned by an angle (radians).
 Polygon Star(float cx, float cy, int points, float outer, float inner, float turn);
-// A regular polygon.
-Polygon Regular(float cx, float cy, int sides, float radius, float turn);
 
 struct Solid
 {

@@ -37,10 +37,6 @@ GeV3d Unit(const GeV3d &a)
     return len > 0.0f ? Scale(a, 1.0f / len) : GeV3d{0, 1, 0};
 }
 
-GeV3d SunDirection()
-{
-    return Unit(GeV3d{-0.45f, 0.8f, 0.4f});
-}
 
 int Mesh::Material(const std::string &texture)
 {
@@ -145,21 +141,10 @@ void Mesh::Block(const GeV3d &centre, const GeV3d &half, const Colour &colour, i
     }
 }
 
-void Mesh::Place(size_t first, const GeV3d &scale, float yawDegrees, const GeV3d &move)
-{
-    float c = std::cos(yawDegrees * kPi / 180.0f), s = std::sin(yawDegrees * kPi / 180.0f);
-    for (size_t i = first; i < vertices.size(); i++)
-    {
-        GeV3d p{vertices[i].p.x * scale.x, vertices[i].p.y * scale.y, vertices[i].p.z * scale.z};
-        vertices[i].p = GeV3d{p.x * c + p.z * s + move.x, p.y + move.y, -p.x * s + p.z * c + move.z};
-        GeV3d n{vertices[i].n.x / scale.x, vertices[i].n.y / scale.y, vertices[i].n.z / scale.z};
-        vertices[i].n = Unit(GeV3d{n.x * c + n.z * s, n.y, -n.x * s + n.z * c});
-    }
-}
-
 void Mesh::Bake()
 {
-    GeV3d sun = SunDirection();
+    // From above, in front and on the left, as in the pictures.
+    const GeV3d sun = Unit(GeV3d{-0.45f, 0.8f, 0.4f});
     for (MeshVertex &v : vertices)
     {
         float direct = std::max(0.0f, Dot(v.n, sun));

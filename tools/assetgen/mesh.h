@@ -47,8 +47,6 @@ public:
               int material);
     // An axis-aligned box.
     void Block(const GeV3d &centre, const GeV3d &half, const Colour &colour, int material);
-    // Every vertex from first on: scaled, turned about y (degrees), moved.
-    void Place(size_t first, const GeV3d &scale, float yawDegrees, const GeV3d &move);
     // Each vertex's colour from its position and unit normal.
     template <class Function>
     void Recolour(size_t first, Function recolour)
@@ -70,9 +68,6 @@ public:
     std::vector<MeshTriangle> triangles;
     std::vector<std::string> textures;
 };
-
-// The direction of the sun, shared by the pictures of the models and the level.
-GeV3d SunDirection();
 
 GeV3d Add(const GeV3d &a, const GeV3d &b);
 GeV3d Sub(const GeV3d &a, const GeV3d &b);

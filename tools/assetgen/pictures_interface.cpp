@@ -316,9 +316,22 @@ void AddInterfacePictures(std::vector<PictureSpec> *p)
     p->push_back(Spec("Title/Leaf_2.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 8, 36, 36, 0.8f, kLeafLight); }));
     p->push_back(Spec("Title/Leaf_3.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 32, 36, 36, -0.8f, Rgb(200, 190, 70)); }));
 
-    p->push_back(Spec("Room/UpLayer.png", 300, 90, [](Canvas *c, AssetRandom *) {
-        DrawPanel(c, 150, 45, 146, 40, 18);
-        DrawTitleText(c, "PiloTumbo", 150, 45, 40);
+    // Drawn over the exit fruit (pixel (630, 500)) at pixel (644, 555): a
+    // bush along its bottom that the fruit sits in, clear above.
+    p->push_back(Spec("Room/UpLayer.png", 300, 90, [](Canvas *c, AssetRandom *r) {
+        for (int i = 0; i < 12; i++)
+        {
+            float x = 12 + 25 * (float)i, y = r->Range(62, 80), rad = r->Range(16, 24);
+            c->Paint(Around(x, y, rad + 2), Circle{x, y, rad + 1.5f}, Solid{kLeafDark});
+            c->Paint(Around(x, y, rad), Circle{x, y, rad}, Lit{i % 3 ? kLeaf : kLeafLight, x, y, rad});
+        }
+        for (int i = 0; i < 9; i++)
+            DrawLeaf(c, r->Range(10, 290), r->Range(50, 62), r->Range(18, 26), r->Range(-1.0f, 1.0f), kLeafLight);
+        for (int i = 0; i < 5; i++)
+        {
+            float x = r->Range(20, 280), y = r->Range(60, 80);
+            c->Paint(Around(x, y, 6), Star(x, y, 5, 5.5f, 2.5f, 0), Solid{Rgb(255, 236, 150)});
+        }
     }));
     p->push_back(Spec("Room/Button_Left.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, true); }));
     p->push_back(Spec("Room/Button_Right.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, false); }));
