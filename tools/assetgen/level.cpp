@@ -74,23 +74,23 @@ void Ground(Mesh *mesh, int grass, const float *phases, AssetRandom *random)
 
 void Forest(Mesh *mesh, int bark, int leaf, const float *phases, AssetRandom *random)
 {
-    for (int i = 0; i < 120; i++)
+    for (int i = 0; i < 80; i++)
     {
         float a = random->Range(0, 2 * kPi);
         float r = random->Range(870, 1900);
         float x = r * std::sin(a), z = r * std::cos(a);
         float y = Height(r, a, phases) - 4; // sunk a little into the slope
         float h = random->Range(120, 230);
-        mesh->Tube(GeV3d{x, y, z}, GeV3d{x, y + h * 0.35f, z}, h * 0.06f, h * 0.045f, 5, kBark, bark);
+        mesh->Tube(GeV3d{x, y, z}, GeV3d{x, y + h * 0.35f, z}, h * 0.06f, h * 0.045f, 4, kBark, bark);
         Colour leaves = Shade(i % 3 ? kLeafDark : kLeaf, random->Range(0.85f, 1.1f));
         if (i % 2)
         {
-            mesh->Tube(GeV3d{x, y + h * 0.25f, z}, GeV3d{x, y + h * 0.75f, z}, h * 0.3f, 0, 7, leaves, leaf);
-            mesh->Tube(GeV3d{x, y + h * 0.5f, z}, GeV3d{x, y + h, z}, h * 0.22f, 0, 7, leaves, leaf);
+            mesh->Tube(GeV3d{x, y + h * 0.25f, z}, GeV3d{x, y + h * 0.75f, z}, h * 0.3f, 0, 6, leaves, leaf);
+            mesh->Tube(GeV3d{x, y + h * 0.5f, z}, GeV3d{x, y + h, z}, h * 0.22f, 0, 6, leaves, leaf);
         }
         else
         {
-            mesh->Ellipsoid(GeV3d{x, y + h * 0.62f, z}, GeV3d{h * 0.3f, h * 0.32f, h * 0.3f}, 4, 7, leaves, leaf);
+            mesh->Ellipsoid(GeV3d{x, y + h * 0.62f, z}, GeV3d{h * 0.3f, h * 0.32f, h * 0.3f}, 3, 6, leaves, leaf);
         }
     }
 }

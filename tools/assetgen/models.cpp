@@ -28,14 +28,14 @@ struct Materials
 void Crown(Mesh *mesh, int material, const GeV3d &centre, float radius, const Colour &colour, AssetRandom *random,
            int clumps)
 {
-    mesh->Ellipsoid(centre, GeV3d{radius, radius * 0.8f, radius}, 5, 8, colour, material);
+    mesh->Ellipsoid(centre, GeV3d{radius, radius * 0.8f, radius}, 4, 7, colour, material);
     for (int i = 0; i < clumps; i++)
     {
         float a = 2.0f * kPi * (float)i / (float)clumps + random->Range(-0.3f, 0.3f);
         float r = radius * random->Range(0.45f, 0.6f);
         GeV3d at{centre.x + std::sin(a) * radius * 0.75f, centre.y + random->Range(-0.2f, 0.45f) * radius,
                  centre.z + std::cos(a) * radius * 0.75f};
-        mesh->Ellipsoid(at, GeV3d{r, r * 0.85f, r}, 4, 6, Shade(colour, random->Range(0.9f, 1.12f)), material);
+        mesh->Ellipsoid(at, GeV3d{r, r * 0.85f, r}, 3, 5, Shade(colour, random->Range(0.9f, 1.12f)), material);
     }
 }
 
@@ -114,36 +114,36 @@ bool WriteTree(TreeStyle style, const std::string &file)
     Mesh mesh;
     Materials m(&mesh);
     AssetRandom random(file.substr(file.find_last_of('/') + 1));
-    mesh.Tube(GeV3d{0, 0, 0}, GeV3d{0, 55, 0}, 9, 6, 8, kBark, m.bark);
+    mesh.Tube(GeV3d{0, 0, 0}, GeV3d{0, 55, 0}, 9, 6, 6, kBark, m.bark);
     // Roots.
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < 3; i++)
     {
-        float a = kPi / 4 + (float)i * kPi / 2;
-        mesh.Tube(GeV3d{0, 8, 0}, GeV3d{std::sin(a) * 16, 0, std::cos(a) * 16}, 4, 1.5f, 5, kBarkDark, m.bark);
+        float a = kPi / 4 + (float)i * 2 * kPi / 3;
+        mesh.Tube(GeV3d{0, 8, 0}, GeV3d{std::sin(a) * 16, 0, std::cos(a) * 16}, 4, 0, 4, kBarkDark, m.bark);
     }
     if (style == TREE_PINE)
     {
         for (int tier = 0; tier < 4; tier++)
         {
             float y = 35 + 22 * (float)tier, r = 44 - 9 * (float)tier;
-            mesh.Tube(GeV3d{0, y, 0}, GeV3d{0, y + 40, 0}, r, 0, 10, Shade(kLeafDark, 1.0f + 0.08f * (float)tier), m.leaf);
+            mesh.Tube(GeV3d{0, y, 0}, GeV3d{0, y + 40, 0}, r, 0, 9, Shade(kLeafDark, 1.0f + 0.08f * (float)tier), m.leaf);
         }
         mesh.Bake();
         return WriteStaticModel(mesh, file);
     }
     Colour leaves = style == TREE_BLOSSOM ? Rgb(245, 170, 200) : (style == TREE_ROUND ? kLeaf : Shade(kLeaf, 0.95f));
-    Crown(&mesh, m.leaf, GeV3d{0, 82, 0}, 38, leaves, &random, 6);
+    Crown(&mesh, m.leaf, GeV3d{0, 82, 0}, 38, leaves, &random, 4);
     Colour fruit = style == TREE_APPLE ? kFruitNormal
                    : style == TREE_ORANGE ? Rgb(255, 170, 40)
                    : style == TREE_BERRY  ? Rgb(70, 90, 220)
                                           : Rgb(255, 240, 250);
     if (style != TREE_ROUND)
-        for (int i = 0; i < 8; i++)
+        for (int i = 0; i < 6; i++)
         {
-            float a = 2 * kPi * (float)i / 8 + random.Range(-0.2f, 0.2f);
+            float a = 2 * kPi * (float)i / 6 + random.Range(-0.2f, 0.2f);
             float y = 70 + random.Range(-8, 22);
             float reach = 36 + random.Range(0, 8);
-            mesh.Ellipsoid(GeV3d{std::sin(a) * reach, y, std::cos(a) * reach}, GeV3d{5, 5, 5}, 4, 6, fruit, m.skin);
+            mesh.Ellipsoid(GeV3d{std::sin(a) * reach, y, std::cos(a) * reach}, GeV3d{5.5f, 5.5f, 5.5f}, 3, 4, fruit, m.skin);
         }
     mesh.Bake();
     return WriteStaticModel(mesh, file);
@@ -192,7 +192,7 @@ bool WriteTreeFolk(const Colour &colour, bool special, const std::string &file)
         (void)Materials(&part);
 
     Materials m(&parts[TF_PELVIS]);
-    parts[TF_PELVIS].Ellipsoid(at(TF_PELVIS), GeV3d{15, 12, 13}, 5, 10, bark, m.bark);
+    parts[TF_PELVIS].Ellipsoid(at(TF_PELVIS), GeV3d{15, 12, 13}, 4, 8, bark, m.bark);
     // Trunk body with the sash and the eyes.
     Mesh &trunk = parts[TF_TRUNK];
     trunk.Tube(Add(at(TF_TRUNK), GeV3d{0, -14, 0}), Add(at(TF_TRUNK), GeV3d{0, 32, 0}), 15, 12, 10, bark, m.bark);
@@ -200,18 +200,18 @@ bool WriteTreeFolk(const Colour &colour, bool special, const std::string &file)
     for (float side : {-1.0f, 1.0f})
     {
         GeV3d eye = Add(at(TF_TRUNK), GeV3d{side * 6, 16, 12});
-        trunk.Ellipsoid(eye, GeV3d{5.5f, 7, 3}, 5, 8, kWhite, m.skin);
-        trunk.Ellipsoid(Add(eye, GeV3d{side * -0.5f, -0.5f, 2.5f}), GeV3d{2.8f, 3.5f, 1.2f}, 4, 6, kInk, m.skin);
+        trunk.Ellipsoid(eye, GeV3d{5.5f, 7, 3}, 4, 7, kWhite, m.skin);
+        trunk.Ellipsoid(Add(eye, GeV3d{side * -0.5f, -0.5f, 2.5f}), GeV3d{2.8f, 3.5f, 1.2f}, 3, 5, kInk, m.skin);
     }
     // Crown with blossoms.
     Mesh &crown = parts[TF_CROWN];
     GeV3d top = Add(at(TF_CROWN), GeV3d{0, 22, 0});
-    Crown(&crown, m.leaf, top, 26, leaves, &random, 6);
+    Crown(&crown, m.leaf, top, 26, leaves, &random, 5);
     for (int i = 0; i < (special ? 8 : 6); i++)
     {
         float a = 2 * kPi * (float)i / 6 + 0.4f;
         GeV3d blossom = Add(top, GeV3d{std::sin(a) * 24, random.Range(2, 16), std::cos(a) * 24});
-        crown.Ellipsoid(blossom, GeV3d{4.5f, 4.5f, 4.5f}, 3, 6, special ? kFruitNormal : colour, m.skin);
+        crown.Ellipsoid(blossom, GeV3d{4.5f, 4.5f, 4.5f}, 3, 5, special ? kFruitNormal : colour, m.skin);
     }
     // Branch arms: twigs ending in leafy hands.
     for (int side = 0; side < 2; side++)

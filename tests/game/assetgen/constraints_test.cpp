@@ -382,6 +382,52 @@ TEST_F(AssetModels, TheHandReleasesTheFruitAboveTheRightShoulder)
     }
 }
 
+GpAtomic *CountTriangles(GpAtomic *atomic, void *data)
+{
+    *(int *)data += GpGeometryGetNumTriangles(GpAtomicGetGeometry(atomic));
+    return atomic;
+}
+
+int ModelTriangles(const char *name)
+{
+    GpClump *clump = ReadClumpFile((std::string("./Image/Clump/") + name).c_str());
+    EXPECT_NE(clump, nullptr) << name;
+    int triangles = 0;
+    if (clump)
+    {
+        GpClumpForAllAtomics(clump, CountTriangles, &triangles);
+        GpClumpDestroy(clump);
+    }
+    return triangles;
+}
+
+// The busiest match frame: the level, a 7 x 7 board planted with the
+// largest tree (the special tree-folk in the centre), four tree-folk, the
+// larger creature, a flying and a held fruit.
+TEST_F(AssetModels, TheBusiestMatchFrameStaysNearTwentyFiveThousandTriangles)
+{
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, "./Image/World/World.bsp");
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL));
+    GpWorld *world = GpWorldStreamRead(stream);
+    GeStreamClose(stream, NULL);
+    ASSERT_NE(world, nullptr);
+    int level = ((const GpWorldSector *)world->rootSector)->numTriangles;
+    GpWorldDestroy(world);
+    int tree = 0;
+    for (const char *name : {"Nam_tree01.dff", "Nam_tree02.dff", "Present_Tree01.dff", "Present_Tree02.dff",
+                             "Present_Tree03.dff", "Present_Tree04.dff", "Stone.dff"})
+        tree = std::max(tree, ModelTriangles(name));
+    int fruit = 0;
+    for (const char *name : {"Fruit_Normal.dff", "Fruit_Terminate.dff", "Fruit_Absorb.dff", "Fruit_Stone.dff"})
+        fruit = std::max(fruit, ModelTriangles(name));
+    int busiest = level + 48 * tree + ModelTriangles("SpecialTreeFolk.dff") + 4 * ModelTriangles("TreeFolk0.dff") +
+                  std::max(ModelTriangles("PIGBAT.dff"), ModelTriangles("MiniDragon.dff")) + 2 * fruit;
+    RecordProperty("triangles", busiest);
+    EXPECT_LE(busiest, 27500) << "level " << level << ", tree " << tree << ", fruit " << fruit;
+    EXPECT_GE(busiest, 15000);
+}
+
 // -------------------------------------------------------------------------
 // Maps, address, sounds, music
 
