@@ -16,12 +16,14 @@
 
 // The key of the matrices in the cache. The processor paths stamp them with
 // the render-frame counter, the shader path with its complement, so that a
-// cache filled in one layout is never taken for the other.
+// cache filled in one layout is never taken for the other. The hierarchy's
+// update count tells apart two poses of one shared hierarchy in one frame.
 struct GpSkinMatrixKey
 {
     const GpHAnimHierarchy *hierarchy;
     GeUInt16 frameStamp;
     const GeFrame *atomicFrame;
+    GeUInt32 updateCount;
 };
 extern GpSkinMatrixKey _gpSkinMatrixKey;
 

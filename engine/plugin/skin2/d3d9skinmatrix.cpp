@@ -3,13 +3,13 @@
 // the node's world matrix (its frame's, or the hierarchy's matrix array),
 // then the inverse of the atomic frame's world matrix, which local-space
 // hierarchies leave out. Nodes past the skin's bones get the identity. The
-// cache is rebuilt only when its key (hierarchy, render frame, atomic frame)
-// changes.
+// cache is rebuilt only when its key (hierarchy, render frame, atomic frame,
+// hierarchy update count) changes.
 #include <cstring>
 
 #include "plugin/skin2/d3d9skin.h"
 
-GpSkinMatrixKey _gpSkinMatrixKey = {NULL, 0, NULL};
+GpSkinMatrixKey _gpSkinMatrixKey = {NULL, 0, NULL, 0};
 
 static BOOL KeyMatches(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp, const GeFrame *frame);
 static BOOL NodeFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeInt32 node,
@@ -36,7 +36,7 @@ GeMatrix *_geD3D9SkinPrepareMatrix(GpAtomic *atomic, const GpSkin *skin,
         cache[i].flags = 0;
         cache[i].pad1 = cache[i].pad2 = cache[i].pad3 = 0;
     }
-    _gpSkinMatrixKey = {hierarchy, stamp, frame};
+    _gpSkinMatrixKey = {hierarchy, stamp, frame, _gpHAnimUpdateCount};
     return cache;
 }
 
@@ -65,7 +65,7 @@ GeMatrix *D3D9SkinPrepareAtomicMatrixTransposed(GpAtomic *atomic, const GpSkin *
             NodeFactors(skin, hierarchy, i, &inverseWorld, &scratch, &left, &right);
         _geD3D9MatrixMultiplyTranspose(&cache[i], left, right);
     }
-    _gpSkinMatrixKey = {hierarchy, stamp, frame};
+    _gpSkinMatrixKey = {hierarchy, stamp, frame, _gpHAnimUpdateCount};
     return cache;
 }
 
@@ -123,7 +123,7 @@ void _geD3D9MatrixMultiplyTranspose(GeMatrix *dstMat, const GeMatrix *matA,
 static BOOL KeyMatches(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp, const GeFrame *frame)
 {
     return _gpSkinMatrixKey.hierarchy == hierarchy && _gpSkinMatrixKey.frameStamp == stamp &&
-                   _gpSkinMatrixKey.atomicFrame == frame
+                   _gpSkinMatrixKey.atomicFrame == frame && _gpSkinMatrixKey.updateCount == _gpHAnimUpdateCount
                ? TRUE
                : FALSE;
 }

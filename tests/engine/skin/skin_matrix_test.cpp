@@ -159,6 +159,30 @@ TEST_P(SkinMatrixTest, MatricesAreBuiltOncePerRenderFrame)
     EXPECT_NE(memcmp(&_gpSkinGetAlignedMatrixCache()[1], &before, sizeof(GeMatrix)), 0);
 }
 
+TEST_P(SkinMatrixTest, AHierarchyPosedAgainWithinTheFrameIsSeenInBothLayouts)
+{
+    // Two objects of one shared model in one frame: the second poses the
+    // hierarchy again before its draw.
+    typedef GeMatrix *(*Prepare)(GpAtomic *, const GpSkin *, const GpHAnimHierarchy *);
+    for (Prepare prepare : {(Prepare)_geD3D9SkinPrepareMatrix, (Prepare)D3D9SkinPrepareAtomicMatrixTransposed})
+    {
+        NextFrame();
+        *GeFrameGetMatrix(nodeFrames[1]) = NodeMatrix(1);
+        GeFrameUpdateObjects(nodeFrames[1]);
+        if (hierarchy->pMatrixArray)
+            hierarchy->pMatrixArray[1] = NodeMatrix(1);
+        prepare(atomic, skin, hierarchy);
+        const GeMatrix before = _gpSkinGetAlignedMatrixCache()[1];
+        *GeFrameGetMatrix(nodeFrames[1]) = NodeMatrix(3);
+        GeFrameUpdateObjects(nodeFrames[1]);
+        if (hierarchy->pMatrixArray)
+            hierarchy->pMatrixArray[1] = NodeMatrix(3);
+        _gpHAnimUpdateCount++;
+        prepare(atomic, skin, hierarchy);
+        EXPECT_NE(memcmp(&_gpSkinGetAlignedMatrixCache()[1], &before, sizeof(GeMatrix)), 0);
+    }
+}
+
 TEST_P(SkinMatrixTest, MovingTheAtomicLeavesWorldFixedBonesInPlace)
 {
     const GeV3d bindPosition = {0.25f, 0.5f, -0.75f}, bindNormal = {0, 1, 0};
