@@ -55,19 +55,19 @@ void BM_DrawnPicturesWrittenOnly(benchmark::State &state)
     static std::vector<AssetEntry> entries;
     if (entries.empty())
     {
-        std::vector<PictureSpec> specs;
-        AddScreenPictures(&specs);
-        AddInterfacePictures(&specs);
-        AddEffectPictures(&specs);
-        AddMaterialPictures(&specs);
-        canvases.reserve(specs.size());
-        for (const PictureSpec &spec : specs)
+        std::vector<PictureRecipe> recipes;
+        AddScreenPictures(&recipes);
+        AddInterfacePictures(&recipes);
+        AddEffectPictures(&recipes);
+        AddMaterialPictures(&recipes);
+        canvases.reserve(recipes.size());
+        for (const PictureRecipe &recipe : recipes)
         {
-            canvases.emplace_back(spec.width, spec.height);
-            AssetRandom random(spec.path);
-            spec.draw(&canvases.back(), &random);
+            canvases.emplace_back(recipe.width, recipe.height);
+            AssetRandom random(recipe.path);
+            recipe.draw(&canvases.back(), &random);
             const Canvas *canvas = &canvases.back();
-            entries.push_back({"Image/Textures/" + spec.path,
+            entries.push_back({"Image/Textures/" + recipe.path,
                                [canvas](const std::string &file) { return WriteCanvasPng(*canvas, file); }, true});
         }
     }

@@ -198,59 +198,94 @@ std::vector<Key> Loop(std::vector<Key> keys)
     return keys;
 }
 
-struct AnimationSpec
+struct AnimationRecipe
 {
     const char *name;
     std::function<std::vector<Key>()> keys;
     const Skeleton &(*skeleton)();
 };
 
-const std::vector<AnimationSpec> &Animations()
+const std::vector<AnimationRecipe> &Animations()
 {
-    static const std::vector<AnimationSpec> specs = {
+    static const std::vector<AnimationRecipe> recipes = {
         // One stride cycle of 0.5 s covers 43 units at 60 steps a second.
-        {"Walk", [] { return Loop({{0, Step(0)}, {0.125f, Step(1.5708f)}, {0.25f, Step(3.1416f)}, {0.375f, Step(4.7124f)}}); },
-         TreeFolkSkeleton},
-        {"Stay_Breath", [] { return Loop({{0, Stand(0)}, {1.0f, Stand(1)}}); }, TreeFolkSkeleton},
-        {"Stay_Around", [] { return Loop({{0, Around(0)}, {0.75f, Around(1)}, {1.5f, Around(0)}, {2.25f, Around(-1)}}); },
-         TreeFolkSkeleton},
-        // Played once and held: final from 0.9 s on.
-        {"Ready_Shoot", [] { return std::vector<Key>{{0, Stand()}, {0.5f, WindUp(0.6f)}, {0.9f, WindUp(1)}, {1.0f, WindUp(1)}}; },
-         TreeFolkSkeleton},
-        // The fruit leaves the hand near 0.3 s (low) and 1.9 s (high).
-        {"Shoot_Under45", [] { return std::vector<Key>{{0, WindUp(1)}, {0.3f, Release(false)}, {0.5f, FollowThrough()}}; },
-         TreeFolkSkeleton},
-        {"Shoot_Over45",
+        {"Walk",
          [] {
-             return std::vector<Key>{{0, WindUp(1)}, {1.0f, WindUp(1.3f)}, {1.6f, WindUp(1.5f)}, {1.9f, Release(true)}, {2.3f, FollowThrough()}};
+             return Loop({{0, Step(0)}, {0.125f, Step(1.5708f)}, {0.25f, Step(3.1416f)}, {0.375f, Step(4.7124f)}});
          },
          TreeFolkSkeleton},
-        {"Dance", [] { return Loop({{0, Dance(0)}, {0.4f, Dance(1)}, {0.8f, Dance(2)}, {1.2f, Dance(3)}}); }, TreeFolkSkeleton},
-        {"Lose", [] { return Loop({{0, Slump(0)}, {0.75f, Slump(1)}, {1.5f, Slump(0)}, {2.25f, Slump(-1)}}); }, TreeFolkSkeleton},
-        {"pig",
+        {"Stay_Breath",
          [] {
+             return Loop({{0, Stand(0)}, {1.0f, Stand(1)}});
+         },
+         TreeFolkSkeleton},
+        {"Stay_Around",
+         [] {
+             return Loop({{0, Around(0)}, {0.75f, Around(1)}, {1.5f, Around(0)}, {2.25f, Around(-1)}});
+         },
+         TreeFolkSkeleton},
+        // Played once and held: final from 0.9 s on.
+        {"Ready_Shoot",
+         [] {
+             return std::vector<Key>{{0, Stand()}, {0.5f, WindUp(0.6f)}, {0.9f, WindUp(1)}, {1.0f, WindUp(1)}};
+         },
+         TreeFolkSkeleton},
+        // The fruit leaves the hand near 0.3 s (low) and 1.9 s (high).
+        {"Shoot_Under45",
+         [] {
+             return std::vector<Key>{{0, WindUp(1)}, {0.3f, Release(false)}, {0.5f, FollowThrough()}};
+         },
+         TreeFolkSkeleton},
+        {"Shoot_Over45",
+         []
+         {
+             return std::vector<Key>{{0, WindUp(1)},
+                                     {1.0f, WindUp(1.3f)},
+                                     {1.6f, WindUp(1.5f)},
+                                     {1.9f, Release(true)},
+                                     {2.3f, FollowThrough()}};
+         },
+         TreeFolkSkeleton},
+        {"Dance",
+         [] {
+             return Loop({{0, Dance(0)}, {0.4f, Dance(1)}, {0.8f, Dance(2)}, {1.2f, Dance(3)}});
+         },
+         TreeFolkSkeleton},
+        {"Lose",
+         [] {
+             return Loop({{0, Slump(0)}, {0.75f, Slump(1)}, {1.5f, Slump(0)}, {2.25f, Slump(-1)}});
+         },
+         TreeFolkSkeleton},
+        {"pig",
+         []
+         {
              const Skeleton &s = PigBatSkeleton();
-             return Loop({{0, Flap(s, 1, 2, 4, 6)}, {0.25f, Flap(s, -1, 2, 4, 6)}, {0.5f, Flap(s, 1, 2, 4, 6)}, {0.75f, Flap(s, -1, 2, 4, 6)}});
+             return Loop({{0, Flap(s, 1, 2, 4, 6)},
+                          {0.25f, Flap(s, -1, 2, 4, 6)},
+                          {0.5f, Flap(s, 1, 2, 4, 6)},
+                          {0.75f, Flap(s, -1, 2, 4, 6)}});
          },
          PigBatSkeleton},
         {"MiniDragon",
-         [] {
+         []
+         {
              const Skeleton &s = DragonSkeleton();
              return Loop({{0, Flap(s, 1, 3, 5, 7)}, {0.5f, Flap(s, -1, 3, 5, 7)}});
          },
          DragonSkeleton},
     };
-    return specs;
+    return recipes;
 }
 } // namespace
 
 void AddAnimationAssets(std::vector<AssetEntry> *entries)
 {
-    for (const AnimationSpec &spec : Animations())
+    for (const AnimationRecipe &recipe : Animations())
     {
-        const AnimationSpec *which = &spec;
-        entries->push_back({std::string("Image/Animation/") + spec.name + ".anm",
-                            [which](const std::string &file) { return WriteAnimation(which->skeleton(), which->keys(), file); },
+        const AnimationRecipe *which = &recipe;
+        entries->push_back({std::string("Image/Animation/") + recipe.name + ".anm",
+                            [which](const std::string &file)
+                            { return WriteAnimation(which->skeleton(), which->keys(), file); },
                             true});
     }
 }

@@ -29,16 +29,16 @@ const std::vector<AssetEntry> &AssetCatalogue();
 
 struct AssetGenOptions
 {
-    int jobs = 0;                  // worker processes; 0: one per processor, at most 4
-    std::string fingerprint;       // empty: AssetFingerprint()
+    int jobs = 0;                                     // worker processes; 0: one per processor, at most 4
+    std::string fingerprint;                          // empty: AssetFingerprint()
     const std::vector<AssetEntry> *entries = nullptr; // NULL: the whole catalogue
 };
 
 struct AssetGenResult
 {
     bool ok = false;
-    int made = 0;  // files written by this run
-    int kept = 0;  // files the manifest vouched for
+    int made = 0; // files written by this run
+    int kept = 0; // files the manifest vouched for
     std::vector<std::string> failed;
 };
 

@@ -58,8 +58,7 @@ public:
 
     // Composites colour(x, y) over the canvas where distance(x, y) < 0.5,
     // at pixel centres (x + 0.5, y + 0.5), within the box.
-    template <class Distance, class Colouring>
-    void Paint(Box box, Distance distance, Colouring colour)
+    template <class Distance, class Colouring> void Paint(Box box, Distance distance, Colouring colour)
     {
         int x0 = std::max(0, box.x0), y0 = std::max(0, box.y0);
         int x1 = std::min(w, box.x1), y1 = std::min(h, box.y1);
@@ -75,8 +74,7 @@ public:
             }
     }
     // The same over the whole canvas.
-    template <class Distance, class Colouring>
-    void Paint(Distance distance, Colouring colour)
+    template <class Distance, class Colouring> void Paint(Distance distance, Colouring colour)
     {
         Paint(Box{0, 0, w, h}, distance, colour);
     }

@@ -3,7 +3,8 @@
 
 const std::vector<AssetEntry> &AssetCatalogue()
 {
-    static const std::vector<AssetEntry> entries = [] {
+    static const std::vector<AssetEntry> entries = []
+    {
         std::vector<AssetEntry> all;
         AddTextAssets(&all);
         AddPictureAssets(&all);

@@ -31,7 +31,7 @@
 
 namespace
 {
-const int kCell = 132;          // picture cells
+const int kCell = 132; // picture cells
 const int kCaption = 16;
 const int kThumbW = 160, kThumbH = 120;
 const int kColumns = 10;
@@ -45,10 +45,12 @@ struct Cell
 
 void Checkerboard(Canvas *canvas, int x0, int y0, int w, int h)
 {
-    canvas->Paint(Box{x0, y0, x0 + w, y0 + h}, Everywhere(), [](float x, float y) {
-        bool dark = (((int)x / 8) + ((int)y / 8)) % 2;
-        return dark ? Rgb(200, 200, 200) : Rgb(240, 240, 240);
-    });
+    canvas->Paint(Box{x0, y0, x0 + w, y0 + h}, Everywhere(),
+                  [](float x, float y)
+                  {
+                      bool dark = (((int)x / 8) + ((int)y / 8)) % 2;
+                      return dark ? Rgb(200, 200, 200) : Rgb(240, 240, 240);
+                  });
 }
 
 // A picture file as a canvas, scaled down to fit a cell (nearest sample).
@@ -202,7 +204,8 @@ struct PosedModel
                                                 gpHANIMHIERARCHYWRITEFRAMELTMS);
         GpClumpForAllAtomics(
             clump,
-            [](GpAtomic *atomic, void *data) { return GpSkinAtomicSetHAnimHierarchy(atomic, (GpHAnimHierarchy *)data); },
+            [](GpAtomic *atomic, void *data)
+            { return GpSkinAtomicSetHAnimHierarchy(atomic, (GpHAnimHierarchy *)data); },
             hierarchy);
         GpHAnimHierarchyAttach(hierarchy);
         GpHAnimHierarchySetKeyFrameCallBacks(hierarchy, gpHANIMSTDKEYFRAMETYPEID);
@@ -239,13 +242,20 @@ struct View
 };
 
 const View kModelViews[] = {
-    {"Stone.dff", {0, 20, 0}, 60},           {"Nam_tree01.dff", {0, 65, 0}, 75},
-    {"Nam_tree02.dff", {0, 70, 0}, 80},      {"Present_Tree01.dff", {0, 65, 0}, 75},
-    {"Present_Tree02.dff", {0, 65, 0}, 75},  {"Present_Tree03.dff", {0, 65, 0}, 75},
-    {"Present_Tree04.dff", {0, 65, 0}, 75},  {"Fruit_Normal.dff", {0, 2, 0}, 22},
-    {"Fruit_Terminate.dff", {0, 0, 0}, 22},  {"Fruit_Absorb.dff", {0, 0, 0}, 22},
-    {"Fruit_Stone.dff", {0, 2, 0}, 22},      {"Clone/Fruit_Normal.dff", {0, 2, 0}, 22},
-    {"Clone/Fruit_Terminate.dff", {0, 0, 0}, 22}, {"Clone/Fruit_Absorb.dff", {0, 0, 0}, 22},
+    {"Stone.dff", {0, 20, 0}, 60},
+    {"Nam_tree01.dff", {0, 65, 0}, 75},
+    {"Nam_tree02.dff", {0, 70, 0}, 80},
+    {"Present_Tree01.dff", {0, 65, 0}, 75},
+    {"Present_Tree02.dff", {0, 65, 0}, 75},
+    {"Present_Tree03.dff", {0, 65, 0}, 75},
+    {"Present_Tree04.dff", {0, 65, 0}, 75},
+    {"Fruit_Normal.dff", {0, 2, 0}, 22},
+    {"Fruit_Terminate.dff", {0, 0, 0}, 22},
+    {"Fruit_Absorb.dff", {0, 0, 0}, 22},
+    {"Fruit_Stone.dff", {0, 2, 0}, 22},
+    {"Clone/Fruit_Normal.dff", {0, 2, 0}, 22},
+    {"Clone/Fruit_Terminate.dff", {0, 0, 0}, 22},
+    {"Clone/Fruit_Absorb.dff", {0, 0, 0}, 22},
     {"Clone/Fruit_Stone.dff", {0, 2, 0}, 22},
     {"TreeFolk0.dff", {0, 65, 0}, 75, "Stay_Breath"},
     {"TreeFolk1.dff", {0, 65, 0}, 75, "Stay_Breath"},
@@ -276,7 +286,8 @@ bool RenderThumbnails(const std::string &folder, std::vector<Cell> *cells)
         Canvas thumb(kThumbW, kThumbH);
         Front(&renderer, view);
         GtAnimAnimation *animation =
-            view.animation ? GtAnimAnimationRead((folder + "/Image/Animation/" + view.animation + ".anm").c_str()) : NULL;
+            view.animation ? GtAnimAnimationRead((folder + "/Image/Animation/" + view.animation + ".anm").c_str())
+                           : NULL;
         bool posed = !view.animation || (animation && model.Pose(animation, 0.0f));
         ok = posed && model.clump && renderer.Draw([&] { GpClumpRender(model.clump); }, &thumb) && ok;
         if (animation)
@@ -288,8 +299,8 @@ bool RenderThumbnails(const std::string &folder, std::vector<Cell> *cells)
         const char *animation;
         int view; // into kModelViews
     };
-    const Played played[] = {{"Walk", 15},         {"Stay_Breath", 15}, {"Stay_Around", 15}, {"Ready_Shoot", 15},
-                             {"Shoot_Under45", 15}, {"Shoot_Over45", 15}, {"Dance", 19},      {"Lose", 15},
+    const Played played[] = {{"Walk", 15},          {"Stay_Breath", 15},  {"Stay_Around", 15}, {"Ready_Shoot", 15},
+                             {"Shoot_Under45", 15}, {"Shoot_Over45", 15}, {"Dance", 19},       {"Lose", 15},
                              {"pig", 20},           {"MiniDragon", 21}};
     for (const Played &play : played)
     {
@@ -330,11 +341,13 @@ bool RenderThumbnails(const std::string &folder, std::vector<Cell> *cells)
             GeFrameAddChild(hand, fruitRoot);
             View view{"", {-10, 80, 0}, 80};
             Front(&renderer, view);
-            posed = renderer.Draw([&] {
-                GpClumpRender(folk.clump);
-                GpClumpRender(fruit.clump);
-            },
-                                  &thumb);
+            posed = renderer.Draw(
+                [&]
+                {
+                    GpClumpRender(folk.clump);
+                    GpClumpRender(fruit.clump);
+                },
+                &thumb);
             GeFrameRemoveChild(fruitRoot);
         }
         ok = posed && ok;
@@ -403,7 +416,8 @@ bool WriteContactSheet(const std::string &folder, const std::string &sheetFile)
 
     // Picture cells in rows of kColumns, then thumbnail rows.
     int cellH = std::max(kCell, kThumbH) + kCaption + 4;
-    int rows = (int)((pictureCells + kColumns - 1) / kColumns) + (int)((cells.size() - pictureCells + kColumns - 1) / kColumns);
+    int rows = (int)((pictureCells + kColumns - 1) / kColumns) +
+               (int)((cells.size() - pictureCells + kColumns - 1) / kColumns);
     Canvas sheet(kSheetWidth, rows * cellH);
     sheet.Paint(Everywhere(), Solid{Rgb(40, 40, 48)});
     CaptionStyle style;

@@ -23,8 +23,7 @@ FT_Face CaptionFace()
     if (!state.tried)
     {
         state.tried = true;
-        if (FT_Init_FreeType(&state.library) == 0 &&
-            FT_New_Face(state.library, CaptionFontPath(), 0, &state.face) != 0)
+        if (FT_Init_FreeType(&state.library) == 0 && FT_New_Face(state.library, CaptionFontPath(), 0, &state.face) != 0)
             state.face = nullptr;
     }
     return state.face;

@@ -12,7 +12,7 @@ const char *CaptionFontPath();
 
 struct CaptionStyle
 {
-    float size = 24.0f;      // pixel height of the em square
+    float size = 24.0f; // pixel height of the em square
     Colour fill = Colour{1, 1, 1, 1};
     Colour outline = Colour{0.15f, 0.1f, 0.05f, 1};
     float outlineWidth = 2.0f;

@@ -81,8 +81,7 @@ void RunWorker(const std::string &folder, const std::vector<const AssetEntry *> 
 
 // Runs the work in jobs processes; false when a worker could not be started
 // or ended abnormally (its files count as failed).
-void RunWorkers(const std::string &folder, const std::vector<const AssetEntry *> &work, int jobs,
-                SharedState *shared)
+void RunWorkers(const std::string &folder, const std::vector<const AssetEntry *> &work, int jobs, SharedState *shared)
 {
     std::vector<pid_t> workers;
     fflush(stdout);
@@ -134,9 +133,9 @@ std::string AssetFingerprint()
         FT_Done_FreeType(library);
     }
     char text[256];
-    snprintf(text, sizeof(text), "program %08x:%llu font %08x:%llu png %s zlib %s freetype %d.%d.%d",
-             program.checksum, (unsigned long long)program.size, font.checksum,
-             (unsigned long long)font.size, png_get_libpng_ver(NULL), zlibVersion(), major, minor, patch);
+    snprintf(text, sizeof(text), "program %08x:%llu font %08x:%llu png %s zlib %s freetype %d.%d.%d", program.checksum,
+             (unsigned long long)program.size, font.checksum, (unsigned long long)font.size, png_get_libpng_ver(NULL),
+             zlibVersion(), major, minor, patch);
     return text;
 }
 

@@ -57,8 +57,8 @@ void Ground(Mesh *mesh, int grass, const float *phases, AssetRandom *random)
             float rock = Clamp01((y - 250) / 300);
             Colour c = Mix(Mix(kGrass, kGrassDark, Clamp01((r - kClearing) / 1500)), Rgb(150, 140, 130), rock);
             c = Shade(c, random->Range(0.93f, 1.05f));
-            mesh->vertices.push_back({GeV3d{r * std::sin(a), y, r * std::cos(a)}, n, c, r * std::sin(a) / 120.0f,
-                                      r * std::cos(a) / 120.0f});
+            mesh->vertices.push_back(
+                {GeV3d{r * std::sin(a), y, r * std::cos(a)}, n, c, r * std::sin(a) / 120.0f, r * std::cos(a) / 120.0f});
         }
     int row = segments + 1;
     for (int ring = 0; ring + 1 < rings; ring++)
@@ -112,8 +112,8 @@ void Sky(Mesh *mesh, int sky)
             float lon = 2 * kPi * (float)seg / (float)segments;
             GeV3d d{std::sin(lat) * std::sin(lon), std::cos(lat), std::sin(lat) * std::cos(lon)};
             Colour c = Mix(kSkyBottom, kSkyTop, Smooth(d.y * 1.6f));
-            mesh->vertices.push_back({Add(centre, Scale(d, kSkyRadius)), GeV3d{0, 1, 0}, c, 6.0f * (float)seg / (float)segments,
-                                      3.0f * (float)ring / (float)rings});
+            mesh->vertices.push_back({Add(centre, Scale(d, kSkyRadius)), GeV3d{0, 1, 0}, c,
+                                      6.0f * (float)seg / (float)segments, 3.0f * (float)ring / (float)rings});
         }
     }
     int row = segments + 1;

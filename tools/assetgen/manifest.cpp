@@ -124,8 +124,7 @@ bool WriteManifest(const std::string &file, const Manifest &manifest)
     for (const auto &entry : manifest.files)
     {
         char line[64];
-        snprintf(line, sizeof(line), "file %" PRIu64 " %08" PRIx32 " ", entry.second.size,
-                 entry.second.checksum);
+        snprintf(line, sizeof(line), "file %" PRIu64 " %08" PRIx32 " ", entry.second.size, entry.second.checksum);
         body += line + entry.first + "\n";
     }
     char end[32];

@@ -37,7 +37,6 @@ GeV3d Unit(const GeV3d &a)
     return len > 0.0f ? Scale(a, 1.0f / len) : GeV3d{0, 1, 0};
 }
 
-
 int Mesh::Material(const std::string &texture)
 {
     for (size_t i = 0; i < textures.size(); i++)
@@ -75,8 +74,7 @@ void Mesh::Ellipsoid(const GeV3d &centre, const GeV3d &radii, int rings, int seg
         }
 }
 
-void Mesh::Tube(const GeV3d &a, const GeV3d &b, float ra, float rb, int segments, const Colour &colour,
-                int material)
+void Mesh::Tube(const GeV3d &a, const GeV3d &b, float ra, float rb, int segments, const Colour &colour, int material)
 {
     GeV3d axis = Unit(Sub(b, a));
     GeV3d side = Unit(Cross(axis, std::fabs(axis.y) < 0.9f ? GeV3d{0, 1, 0} : GeV3d{1, 0, 0}));
@@ -133,8 +131,8 @@ void Mesh::Block(const GeV3d &centre, const GeV3d &half, const Colour &colour, i
             int corner = faces[f][k];
             GeV3d p{centre.x + ((corner & 1) ? half.x : -half.x), centre.y + ((corner & 2) ? half.y : -half.y),
                     centre.z + ((corner & 4) ? half.z : -half.z)};
-            vertices.push_back({p, GeV3d{normals[f][0], normals[f][1], normals[f][2]}, colour, (float)(k == 1 || k == 2),
-                                (float)(k >= 2)});
+            vertices.push_back({p, GeV3d{normals[f][0], normals[f][1], normals[f][2]}, colour,
+                                (float)(k == 1 || k == 2), (float)(k >= 2)});
         }
         triangles.push_back({base, base + 1, base + 2, material});
         triangles.push_back({base, base + 2, base + 3, material});
@@ -194,8 +192,9 @@ GpGeometry *Mesh::Geometry(const GeV3d &origin, std::vector<int> *sources) const
         const MeshVertex &v = vertices[(size_t)order[i]];
         positions[i] = Sub(v.p, origin);
         uv[i] = GpTexCoords{v.u, v.v};
-        colours[i] = GeRGBA{(GeUInt8)std::lround(Clamp01(v.c.r) * 255.0f), (GeUInt8)std::lround(Clamp01(v.c.g) * 255.0f),
-                            (GeUInt8)std::lround(Clamp01(v.c.b) * 255.0f), (GeUInt8)std::lround(Clamp01(v.c.a) * 255.0f)};
+        colours[i] =
+            GeRGBA{(GeUInt8)std::lround(Clamp01(v.c.r) * 255.0f), (GeUInt8)std::lround(Clamp01(v.c.g) * 255.0f),
+                   (GeUInt8)std::lround(Clamp01(v.c.b) * 255.0f), (GeUInt8)std::lround(Clamp01(v.c.a) * 255.0f)};
     }
     std::vector<GpMaterial *> materials;
     for (const std::string &name : textures)

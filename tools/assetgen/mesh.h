@@ -43,13 +43,11 @@ public:
                    int material);
     // A tube from a to b narrowing from ra to rb (rb 0: a cone), closed at
     // both ends.
-    void Tube(const GeV3d &a, const GeV3d &b, float ra, float rb, int segments, const Colour &colour,
-              int material);
+    void Tube(const GeV3d &a, const GeV3d &b, float ra, float rb, int segments, const Colour &colour, int material);
     // An axis-aligned box.
     void Block(const GeV3d &centre, const GeV3d &half, const Colour &colour, int material);
     // Each vertex's colour from its position and unit normal.
-    template <class Function>
-    void Recolour(size_t first, Function recolour)
+    template <class Function> void Recolour(size_t first, Function recolour)
     {
         for (size_t i = first; i < vertices.size(); i++)
             vertices[i].c = recolour(vertices[i].p, vertices[i].n, vertices[i].c);

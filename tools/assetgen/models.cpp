@@ -52,7 +52,8 @@ void FruitMesh(Mesh *mesh, FruitKind kind)
         mesh->Tube(GeV3d{0, 13, 0}, GeV3d{1, 19, 0}, 1.2f, 0.8f, 5, kBarkDark, m.bark);
         mesh->Ellipsoid(GeV3d{5, 18, 0}, GeV3d{5, 1.2f, 2.5f}, 3, 6, kLeaf, m.leaf);
         break;
-    case FRUIT_TERMINATE: {
+    case FRUIT_TERMINATE:
+    {
         mesh->Ellipsoid(GeV3d{0, 0, 0}, GeV3d{12, 12, 12}, 8, 12, kFruitTerminate, m.skin);
         for (int ring = 0; ring < 3; ring++)
             for (int i = 0; i < 6; i++)
@@ -69,15 +70,19 @@ void FruitMesh(Mesh *mesh, FruitKind kind)
             mesh->Ellipsoid(GeV3d{side * 4.5f, 2, 11}, GeV3d{2.6f, 1.6f, 1.5f}, 3, 6, Rgb(255, 110, 60), m.skin);
         break;
     }
-    case FRUIT_ABSORB: {
+    case FRUIT_ABSORB:
+    {
         size_t first = mesh->Size();
         mesh->Ellipsoid(GeV3d{0, 0, 0}, GeV3d{15, 15, 15}, 10, 16, kFruitAbsorb, m.skin);
         // A swirl: stripes winding from the top down.
-        mesh->Recolour(first, [](const GeV3d &p, const GeV3d &, const Colour &c) {
-            float lon = std::atan2(p.x, p.z), lat = std::acos(std::max(-1.0f, std::min(1.0f, p.y / 15.0f)));
-            float stripe = std::sin(lon * 2 + lat * 5);
-            return stripe > 0.35f ? Rgb(205, 236, 255) : c;
-        });
+        mesh->Recolour(first,
+                       [](const GeV3d &p, const GeV3d &, const Colour &c)
+                       {
+                           float lon = std::atan2(p.x, p.z),
+                                 lat = std::acos(std::max(-1.0f, std::min(1.0f, p.y / 15.0f)));
+                           float stripe = std::sin(lon * 2 + lat * 5);
+                           return stripe > 0.35f ? Rgb(205, 236, 255) : c;
+                       });
         break;
     }
     case FRUIT_STONE:
@@ -101,12 +106,12 @@ bool WriteFruit(FruitKind kind, const std::string &file)
 
 enum TreeStyle
 {
-    TREE_ROUND,     // Nam_tree01: a broad round crown
-    TREE_PINE,      // Nam_tree02: stacked cones
-    TREE_APPLE,     // Present_Tree01: round crown with red fruits
-    TREE_BLOSSOM,   // Present_Tree02: pink blossom
-    TREE_ORANGE,    // Present_Tree03: golden fruits
-    TREE_BERRY      // Present_Tree04: blue berries
+    TREE_ROUND,   // Nam_tree01: a broad round crown
+    TREE_PINE,    // Nam_tree02: stacked cones
+    TREE_APPLE,   // Present_Tree01: round crown with red fruits
+    TREE_BLOSSOM, // Present_Tree02: pink blossom
+    TREE_ORANGE,  // Present_Tree03: golden fruits
+    TREE_BERRY    // Present_Tree04: blue berries
 };
 
 bool WriteTree(TreeStyle style, const std::string &file)
@@ -126,14 +131,15 @@ bool WriteTree(TreeStyle style, const std::string &file)
         for (int tier = 0; tier < 4; tier++)
         {
             float y = 35 + 22 * (float)tier, r = 44 - 9 * (float)tier;
-            mesh.Tube(GeV3d{0, y, 0}, GeV3d{0, y + 40, 0}, r, 0, 9, Shade(kLeafDark, 1.0f + 0.08f * (float)tier), m.leaf);
+            mesh.Tube(GeV3d{0, y, 0}, GeV3d{0, y + 40, 0}, r, 0, 9, Shade(kLeafDark, 1.0f + 0.08f * (float)tier),
+                      m.leaf);
         }
         mesh.Bake();
         return WriteStaticModel(mesh, file);
     }
     Colour leaves = style == TREE_BLOSSOM ? Rgb(245, 170, 200) : (style == TREE_ROUND ? kLeaf : Shade(kLeaf, 0.95f));
     Crown(&mesh, m.leaf, GeV3d{0, 82, 0}, 38, leaves, &random, 4);
-    Colour fruit = style == TREE_APPLE ? kFruitNormal
+    Colour fruit = style == TREE_APPLE    ? kFruitNormal
                    : style == TREE_ORANGE ? Rgb(255, 170, 40)
                    : style == TREE_BERRY  ? Rgb(70, 90, 220)
                                           : Rgb(255, 240, 250);
@@ -143,7 +149,8 @@ bool WriteTree(TreeStyle style, const std::string &file)
             float a = 2 * kPi * (float)i / 6 + random.Range(-0.2f, 0.2f);
             float y = 70 + random.Range(-8, 22);
             float reach = 36 + random.Range(0, 8);
-            mesh.Ellipsoid(GeV3d{std::sin(a) * reach, y, std::cos(a) * reach}, GeV3d{5.5f, 5.5f, 5.5f}, 3, 4, fruit, m.skin);
+            mesh.Ellipsoid(GeV3d{std::sin(a) * reach, y, std::cos(a) * reach}, GeV3d{5.5f, 5.5f, 5.5f}, 3, 4, fruit,
+                           m.skin);
         }
     mesh.Bake();
     return WriteStaticModel(mesh, file);
@@ -196,7 +203,8 @@ bool WriteTreeFolk(const Colour &colour, bool special, const std::string &file)
     // Trunk body with the sash and the eyes.
     Mesh &trunk = parts[TF_TRUNK];
     trunk.Tube(Add(at(TF_TRUNK), GeV3d{0, -14, 0}), Add(at(TF_TRUNK), GeV3d{0, 32, 0}), 15, 12, 10, bark, m.bark);
-    trunk.Tube(Add(at(TF_TRUNK), GeV3d{0, -8, 0}), Add(at(TF_TRUNK), GeV3d{0, -2, 0}), 15.8f, 15.5f, 10, colour, m.skin);
+    trunk.Tube(Add(at(TF_TRUNK), GeV3d{0, -8, 0}), Add(at(TF_TRUNK), GeV3d{0, -2, 0}), 15.8f, 15.5f, 10, colour,
+               m.skin);
     for (float side : {-1.0f, 1.0f})
     {
         GeV3d eye = Add(at(TF_TRUNK), GeV3d{side * 6, 16, 12});
@@ -223,7 +231,8 @@ bool WriteTreeFolk(const Colour &colour, bool special, const std::string &file)
         float out = side ? 1.0f : -1.0f;
         parts[(size_t)upper + 2].Ellipsoid(Add(hand, GeV3d{out * 3, 0, 0}), GeV3d{5, 4, 5}, 4, 6, leaves, m.leaf);
         for (int f = -1; f <= 1; f++)
-            parts[(size_t)upper + 2].Tube(hand, Add(hand, GeV3d{out * 8, 4 * (float)f, 3 * (float)f}), 1.6f, 0.6f, 4, bark, m.bark);
+            parts[(size_t)upper + 2].Tube(hand, Add(hand, GeV3d{out * 8, 4 * (float)f, 3 * (float)f}), 1.6f, 0.6f, 4,
+                                          bark, m.bark);
     }
     // Root legs and feet.
     for (int side = 0; side < 2; side++)
@@ -231,10 +240,11 @@ bool WriteTreeFolk(const Colour &colour, bool special, const std::string &file)
         int leg = side ? TF_LEFT_LEG : TF_RIGHT_LEG;
         parts[(size_t)leg].Tube(at(leg), at(leg + 1), 5.5f, 4.5f, 6, bark, m.bark);
         GeV3d foot = at(leg + 1);
-        parts[(size_t)leg + 1].Ellipsoid(Add(foot, GeV3d{0, 0, 3}), GeV3d{8, 3.5f, 11}, 4, 8, Shade(bark, 0.8f), m.bark);
+        parts[(size_t)leg + 1].Ellipsoid(Add(foot, GeV3d{0, 0, 3}), GeV3d{8, 3.5f, 11}, 4, 8, Shade(bark, 0.8f),
+                                         m.bark);
         for (int toe = -1; toe <= 1; toe++)
-            parts[(size_t)leg + 1].Tube(Add(foot, GeV3d{0, -1, 8}), Add(foot, GeV3d{4 * (float)toe, -1.5f, 17}), 2, 0.8f, 4,
-                                        Shade(bark, 0.8f), m.bark);
+            parts[(size_t)leg + 1].Tube(Add(foot, GeV3d{0, -1, 8}), Add(foot, GeV3d{4 * (float)toe, -1.5f, 17}), 2,
+                                        0.8f, 4, Shade(bark, 0.8f), m.bark);
     }
     for (Mesh &part : parts)
         part.Bake();
@@ -265,7 +275,8 @@ bool WritePigBat(const std::string &file)
         int inner = side ? 4 : 2;
         float out = side ? 1.0f : -1.0f;
         parts[(size_t)inner].Block(Add(at(inner), GeV3d{out * 5, 0, -1}), GeV3d{5, 0.6f, 5}, wing, m.skin);
-        parts[(size_t)inner + 1].Tube(at(inner + 1), Add(at(inner + 1), GeV3d{out * 1, 0, -8}), 3.5f, 0.5f, 4, wing, m.skin);
+        parts[(size_t)inner + 1].Tube(at(inner + 1), Add(at(inner + 1), GeV3d{out * 1, 0, -8}), 3.5f, 0.5f, 4, wing,
+                                      m.skin);
         parts[(size_t)inner + 1].Block(Add(at(inner + 1), GeV3d{out * 4, 0, -2}), GeV3d{4, 0.5f, 4}, wing, m.skin);
     }
     parts[6].Tube(at(6), Add(at(6), GeV3d{0, 3, -5}), 1.2f, 0.5f, 4, pink, m.skin);
@@ -293,7 +304,8 @@ bool WriteDragon(const std::string &file)
     {
         parts[2].Ellipsoid(Add(at(2), GeV3d{side * 5, 4, 8}), GeV3d{3, 3.5f, 2}, 3, 6, kWhite, m.skin);
         parts[2].Ellipsoid(Add(at(2), GeV3d{side * 5.4f, 4, 9.6f}), GeV3d{1.6f, 2, 1}, 3, 5, kInk, m.skin);
-        parts[2].Tube(Add(at(2), GeV3d{side * 4, 8, -4}), Add(at(2), GeV3d{side * 6, 16, -12}), 2.5f, 0, 5, belly, m.skin);
+        parts[2].Tube(Add(at(2), GeV3d{side * 4, 8, -4}), Add(at(2), GeV3d{side * 6, 16, -12}), 2.5f, 0, 5, belly,
+                      m.skin);
     }
     for (int side = 0; side < 2; side++)
     {
@@ -301,7 +313,8 @@ bool WriteDragon(const std::string &file)
         float out = side ? 1.0f : -1.0f;
         parts[(size_t)inner].Tube(at(inner), at(inner + 1), 4, 3, 6, green, m.skin);
         parts[(size_t)inner].Block(Add(at(inner), GeV3d{out * 20, 0, -12}), GeV3d{20, 1, 12}, wing, m.skin);
-        parts[(size_t)inner + 1].Tube(at(inner + 1), Add(at(inner + 1), GeV3d{out * 30, 0, -8}), 3, 0.5f, 5, green, m.skin);
+        parts[(size_t)inner + 1].Tube(at(inner + 1), Add(at(inner + 1), GeV3d{out * 30, 0, -8}), 3, 0.5f, 5, green,
+                                      m.skin);
         parts[(size_t)inner + 1].Block(Add(at(inner + 1), GeV3d{out * 15, 0, -14}), GeV3d{15, 0.8f, 12}, wing, m.skin);
     }
     parts[7].Tube(Add(at(0), GeV3d{0, 0, -28}), at(8), 10, 6, 8, green, m.skin);
@@ -321,7 +334,7 @@ void Add(std::vector<AssetEntry> *entries, const std::string &name, std::functio
 void AddModelAssets(std::vector<AssetEntry> *entries)
 {
     Add(entries, "Stone.dff", WriteStone);
-    const char *trees[6] = {"Nam_tree01.dff", "Nam_tree02.dff", "Present_Tree01.dff",
+    const char *trees[6] = {"Nam_tree01.dff",     "Nam_tree02.dff",     "Present_Tree01.dff",
                             "Present_Tree02.dff", "Present_Tree03.dff", "Present_Tree04.dff"};
     for (int t = 0; t < 6; t++)
         Add(entries, trees[t], [t](const std::string &file) { return WriteTree((TreeStyle)t, file); });

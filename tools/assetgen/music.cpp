@@ -1,8 +1,8 @@
-// music.cpp - the seven pieces as Standard MIDI Files (format 1, 480 ticks a
+// music.cpp - the seven tunes as Standard MIDI Files (format 1, 480 ticks a
 // quarter note, General MIDI instruments): a conductor track (tempo, 4/4) and
-// tracks for melody, chords, bass and, in the livelier pieces, drums. Each
-// piece walks a four-chord progression in its own key, tempo and instruments;
-// the melody is drawn from the chord's notes and the scale by the piece's own
+// tracks for melody, chords, bass and, in the livelier tunes, drums. Each
+// tune walks a four-chord progression in its own key, tempo and instruments;
+// the melody is drawn from the chord's notes and the scale by the tune's own
 // seeded generator. Every track ends on the last bar line, so the loop joins
 // without a gap.
 #include <algorithm>
@@ -18,20 +18,20 @@ namespace
 const int kTicks = 480; // per quarter note
 const int kBar = 4 * kTicks;
 
-struct Piece
+struct Tune
 {
     const char *name;
     int bpm;
     int bars;
-    int tonic;           // MIDI note of the key's root (octave 4)
+    int tonic; // MIDI note of the key's root (octave 4)
     bool minor;
-    int progression[4];  // scale degrees (0 = I) of the chords, one per bar
+    int progression[4];       // scale degrees (0 = I) of the chords, one per bar
     int melody, chords, bass; // General MIDI programs (0-based)
     bool drums;
-    int notesPerBar;     // melody rhythm: 4 quarters or 8 eighths
+    int notesPerBar; // melody rhythm: 4 quarters or 8 eighths
 };
 
-const Piece kPieces[] = {
+const Tune kTunes[] = {
     {"Title", 112, 16, 65, false, {0, 3, 4, 0}, 73, 48, 32, true, 8},
     {"Credit", 90, 12, 60, false, {0, 5, 3, 4}, 10, 89, 33, false, 4},
     {"InGame_5x5", 128, 20, 67, false, {0, 4, 5, 3}, 12, 45, 32, true, 8},
@@ -51,11 +51,11 @@ struct Event
     std::vector<unsigned char> bytes;
 };
 
-int ScaleNote(const Piece &piece, int degree)
+int ScaleNote(const Tune &tune, int degree)
 {
-    const int *scale = piece.minor ? kMinor : kMajor;
+    const int *scale = tune.minor ? kMinor : kMajor;
     int octave = degree >= 0 ? degree / 7 : (degree - 6) / 7;
-    return piece.tonic + 12 * octave + scale[degree - 7 * octave];
+    return tune.tonic + 12 * octave + scale[degree - 7 * octave];
 }
 
 void Note(std::vector<Event> *track, int channel, int tick, int length, int note, int velocity)
@@ -86,9 +86,9 @@ void PutBig(std::vector<unsigned char> *out, unsigned value, int bytes)
 // One track chunk: the events in time order, then the end of track at end.
 void PutTrack(std::vector<unsigned char> *file, std::vector<Event> events, int end)
 {
-    std::stable_sort(events.begin(), events.end(), [](const Event &a, const Event &b) {
-        return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
-    });
+    std::stable_sort(events.begin(), events.end(),
+                     [](const Event &a, const Event &b)
+                     { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; });
     std::vector<unsigned char> body;
     int at = 0;
     for (const Event &event : events)
@@ -104,36 +104,35 @@ void PutTrack(std::vector<unsigned char> *file, std::vector<Event> events, int e
     file->insert(file->end(), body.begin(), body.end());
 }
 
-std::vector<unsigned char> MidiFile(const Piece &piece)
+std::vector<unsigned char> MidiFile(const Tune &tune)
 {
-    AssetRandom random(piece.name);
-    int end = piece.bars * kBar;
+    AssetRandom random(tune.name);
+    int end = tune.bars * kBar;
     std::vector<std::vector<Event>> tracks(5);
-    unsigned tempo = 60000000u / (unsigned)piece.bpm;
-    tracks[0].push_back({0, 0, {0xFF, 0x51, 0x03, (unsigned char)(tempo >> 16), (unsigned char)(tempo >> 8),
-                                (unsigned char)tempo}});
+    unsigned tempo = 60000000u / (unsigned)tune.bpm;
+    tracks[0].push_back(
+        {0, 0, {0xFF, 0x51, 0x03, (unsigned char)(tempo >> 16), (unsigned char)(tempo >> 8), (unsigned char)tempo}});
     tracks[0].push_back({0, 0, {0xFF, 0x58, 0x04, 4, 2, 24, 8}});
-    const int programs[3] = {piece.melody, piece.chords, piece.bass};
+    const int programs[3] = {tune.melody, tune.chords, tune.bass};
     for (int channel = 0; channel < 3; channel++)
         tracks[(size_t)channel + 1].push_back(
             {0, 0, {(unsigned char)(0xC0 | channel), (unsigned char)programs[channel]}});
 
     int degree = 7; // the melody's position on the scale, an octave up
-    for (int bar = 0; bar < piece.bars; bar++)
+    for (int bar = 0; bar < tune.bars; bar++)
     {
-        int root = piece.progression[bar % 4];
+        int root = tune.progression[bar % 4];
         int start = bar * kBar;
-        bool last = bar == piece.bars - 1;
+        bool last = bar == tune.bars - 1;
         // Chords: the triad held for the bar, a little short of its end.
         for (int k = 0; k < 3; k++)
-            Note(&tracks[2], 1, start, kBar - 30, ScaleNote(piece, root + 2 * k), 62);
+            Note(&tracks[2], 1, start, kBar - 30, ScaleNote(tune, root + 2 * k), 62);
         // Bass: root on beats 1 and 3, fifth on beat 3 every other bar.
-        Note(&tracks[3], 2, start, kTicks * 2 - 20, ScaleNote(piece, root - 14), 90);
-        Note(&tracks[3], 2, start + 2 * kTicks, kTicks * 2 - 20,
-             ScaleNote(piece, root - 14 + ((bar % 2) ? 4 : 0)), 84);
+        Note(&tracks[3], 2, start, kTicks * 2 - 20, ScaleNote(tune, root - 14), 90);
+        Note(&tracks[3], 2, start + 2 * kTicks, kTicks * 2 - 20, ScaleNote(tune, root - 14 + ((bar % 2) ? 4 : 0)), 84);
         // Melody: steps and leaps around chord tones; the last bar returns home.
-        int step = kBar / piece.notesPerBar;
-        for (int n = 0; n < piece.notesPerBar; n++)
+        int step = kBar / tune.notesPerBar;
+        for (int n = 0; n < tune.notesPerBar; n++)
         {
             if (last && n > 0)
                 break;
@@ -160,10 +159,10 @@ std::vector<unsigned char> MidiFile(const Piece &piece)
                 degree = std::max(4, std::min(12, degree));
             }
             int length = last ? kBar - 30 : step - 20;
-            Note(&tracks[1], 0, start + n * step, length, ScaleNote(piece, degree), 96 - (n % 2) * 12);
+            Note(&tracks[1], 0, start + n * step, length, ScaleNote(tune, degree), 96 - (n % 2) * 12);
         }
         // Drums (channel 10): kick on 1 and 3, snare on 2 and 4, hats on eighths.
-        if (piece.drums)
+        if (tune.drums)
             for (int e = 0; e < 8; e++)
             {
                 int tick = start + e * kTicks / 2;
@@ -174,7 +173,7 @@ std::vector<unsigned char> MidiFile(const Piece &piece)
                     Note(&tracks[4], 9, tick, 60, 38, 85);
             }
     }
-    int trackCount = piece.drums ? 5 : 4;
+    int trackCount = tune.drums ? 5 : 4;
     std::vector<unsigned char> file = {'M', 'T', 'h', 'd'};
     PutBig(&file, 6, 4);
     PutBig(&file, 1, 2); // format 1
@@ -185,9 +184,9 @@ std::vector<unsigned char> MidiFile(const Piece &piece)
     return file;
 }
 
-bool WritePiece(const Piece &piece, const std::string &file)
+bool WriteTune(const Tune &tune, const std::string &file)
 {
-    std::vector<unsigned char> bytes = MidiFile(piece);
+    std::vector<unsigned char> bytes = MidiFile(tune);
     FILE *out = fopen(file.c_str(), "wb");
     if (!out)
         return false;
@@ -198,10 +197,10 @@ bool WritePiece(const Piece &piece, const std::string &file)
 
 void AddMusicAssets(std::vector<AssetEntry> *entries)
 {
-    for (const Piece &piece : kPieces)
+    for (const Tune &tune : kTunes)
     {
-        const Piece *which = &piece;
-        entries->push_back({std::string("Sound/") + piece.name + ".mid",
-                            [which](const std::string &file) { return WritePiece(*which, file); }, false});
+        const Tune *which = &tune;
+        entries->push_back({std::string("Sound/") + tune.name + ".mid",
+                            [which](const std::string &file) { return WriteTune(*which, file); }, false});
     }
 }

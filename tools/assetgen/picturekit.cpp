@@ -7,8 +7,8 @@ const Colour kBark = Rgb(139, 92, 48), kBarkDark = Rgb(92, 58, 28), kWood = Rgb(
              kWoodLight = Rgb(214, 168, 108);
 const Colour kFruitNormal = Rgb(224, 52, 48), kFruitTerminate = Rgb(70, 40, 84), kFruitAbsorb = Rgb(46, 132, 222),
              kFruitStone = Rgb(150, 150, 146);
-const Colour kGold = Rgb(255, 201, 51), kCream = Rgb(255, 244, 214), kInk = Rgb(59, 36, 20), kWhite = Rgb(255, 255, 255),
-             kGrass = Rgb(118, 190, 70), kGrassDark = Rgb(72, 140, 52);
+const Colour kGold = Rgb(255, 201, 51), kCream = Rgb(255, 244, 214), kInk = Rgb(59, 36, 20),
+             kWhite = Rgb(255, 255, 255), kGrass = Rgb(118, 190, 70), kGrassDark = Rgb(72, 140, 52);
 const Colour kPlayer[4] = {Rgb(255, 0, 0), Rgb(0, 255, 0), Rgb(255, 255, 0), Rgb(255, 0, 255)};
 
 void DrawFruit(Canvas *canvas, FruitKind kind, float cx, float cy, float r)
@@ -22,14 +22,17 @@ void DrawFruit(Canvas *canvas, FruitKind kind, float cx, float cy, float r)
         canvas->Paint(box, Capsule{cx, cy - r * 0.9f, cx + r * 0.1f, cy - r * 1.25f, r * 0.07f}, Solid{kBarkDark});
         DrawLeaf(canvas, cx + r * 0.05f, cy - r * 1.0f, r * 0.6f, 0.9f, kLeaf);
         break;
-    case FRUIT_TERMINATE: {
+    case FRUIT_TERMINATE:
+    {
         Polygon spikes = Star(cx, cy, 10, r * 1.08f, r * 0.78f, 0.0f);
-        canvas->Paint(box, [&](float x, float y) { return spikes(x, y) - 2.0f; }, Solid{kInk});
+        canvas->Paint(
+            box, [&](float x, float y) { return spikes(x, y) - 2.0f; }, Solid{kInk});
         canvas->Paint(box, spikes, Lit{kFruitTerminate, cx, cy, r});
         // Angry glowing eyes.
         for (float side : {-1.0f, 1.0f})
-            canvas->Paint(box, Turn(Ellipse{cx + side * r * 0.3f, cy - r * 0.05f, r * 0.16f, r * 0.1f},
-                                    cx + side * r * 0.3f, cy - r * 0.05f, side * 0.4f),
+            canvas->Paint(box,
+                          Turn(Ellipse{cx + side * r * 0.3f, cy - r * 0.05f, r * 0.16f, r * 0.1f}, cx + side * r * 0.3f,
+                               cy - r * 0.05f, side * 0.4f),
                           Solid{Rgb(255, 90, 60)});
         break;
     }
@@ -53,13 +56,13 @@ void DrawFruit(Canvas *canvas, FruitKind kind, float cx, float cy, float r)
         canvas->Paint(box, Ellipse{cx, cy + r * 0.1f, r * 0.85f + 2, r + 2}, Solid{kInk});
         canvas->Paint(box, Ellipse{cx, cy + r * 0.1f, r * 0.85f, r}, Lit{kFruitStone, cx, cy, r});
         // The nut's cap.
-        canvas->Paint(box, Ellipse{cx, cy - r * 0.55f, r * 0.8f, r * 0.38f}, Lit{Rgb(120, 96, 72), cx, cy - r * 0.6f, r});
+        canvas->Paint(box, Ellipse{cx, cy - r * 0.55f, r * 0.8f, r * 0.38f},
+                      Lit{Rgb(120, 96, 72), cx, cy - r * 0.6f, r});
         canvas->Paint(box, Capsule{cx, cy - r * 0.9f, cx, cy - r * 1.15f, r * 0.08f}, Solid{kBarkDark});
         break;
     }
     // A shine at the upper left.
-    canvas->Paint(box, Ellipse{cx - r * 0.38f, cy - r * 0.38f, r * 0.22f, r * 0.14f},
-                  Solid{Colour{1, 1, 1, 0.55f}});
+    canvas->Paint(box, Ellipse{cx - r * 0.38f, cy - r * 0.38f, r * 0.22f, r * 0.14f}, Solid{Colour{1, 1, 1, 0.55f}});
 }
 
 void DrawLeaf(Canvas *canvas, float x, float y, float length, float angle, const Colour &colour)
@@ -68,7 +71,8 @@ void DrawLeaf(Canvas *canvas, float x, float y, float length, float angle, const
     float cx = x + std::sin(angle) * half, cy = y - std::cos(angle) * half;
     Box box = Around(cx, cy, half + 2);
     auto shape = Turn(Ellipse{cx, cy, length * 0.22f, half}, cx, cy, angle);
-    canvas->Paint(box, [&](float px, float py) { return shape(px, py) - 1.5f; }, Solid{kLeafDark});
+    canvas->Paint(
+        box, [&](float px, float py) { return shape(px, py) - 1.5f; }, Solid{kLeafDark});
     canvas->Paint(box, shape, Lit{colour, cx, cy, half});
     canvas->Paint(box, Capsule{x, y, cx + std::sin(angle) * half * 0.7f, cy - std::cos(angle) * half * 0.7f, 0.8f},
                   Solid{Shade(colour, 0.7f)});
@@ -111,11 +115,14 @@ void DrawPanel(Canvas *canvas, float cx, float cy, float hx, float hy, float rad
                   Vertical{kWoodLight, kWood, cy - hy, cy + hy});
     // Wood grain.
     for (float gy = cy - hy + 12; gy < cy + hy - 8; gy += 14)
-        canvas->Paint(box, [&](float x, float y) {
-            float inside = RoundBox{cx, cy, hx - 10, hy - 8, radius}(x, y);
-            return std::max(inside, std::fabs(y - gy - 2.0f * std::sin(x * 0.05f)) - 0.7f);
-        },
-                      Solid{Colour{kBark.r, kBark.g, kBark.b, 0.35f}});
+        canvas->Paint(
+            box,
+            [&](float x, float y)
+            {
+                float inside = RoundBox{cx, cy, hx - 10, hy - 8, radius}(x, y);
+                return std::max(inside, std::fabs(y - gy - 2.0f * std::sin(x * 0.05f)) - 0.7f);
+            },
+            Solid{Colour{kBark.r, kBark.g, kBark.b, 0.35f}});
 }
 
 void DrawCloud(Canvas *canvas, float cx, float cy, float width, AssetRandom *random)
@@ -145,16 +152,19 @@ void DrawHills(Canvas *canvas, float y, float amplitude, const Colour &colour, A
 {
     float p1 = random->Range(0, 6.28f), p2 = random->Range(0, 6.28f);
     float w = (float)canvas->Width(), h = (float)canvas->Height();
-    auto crest = [=](float x) { return y - amplitude * (0.6f * std::sin(x * 0.008f + p1) + 0.4f * std::sin(x * 0.021f + p2)); };
-    canvas->Paint(Box{0, (int)(y - amplitude - 2), (int)w, (int)h}, [&](float x, float py) { return crest(x) - py; },
-                  Vertical{Shade(colour, 1.1f), Shade(colour, 0.8f), y - amplitude, h});
+    auto crest = [=](float x)
+    { return y - amplitude * (0.6f * std::sin(x * 0.008f + p1) + 0.4f * std::sin(x * 0.021f + p2)); };
+    canvas->Paint(
+        Box{0, (int)(y - amplitude - 2), (int)w, (int)h}, [&](float x, float py) { return crest(x) - py; },
+        Vertical{Shade(colour, 1.1f), Shade(colour, 0.8f), y - amplitude, h});
 }
 
 void DrawForestRow(Canvas *canvas, float y, float size, const Colour &colour, AssetRandom *random)
 {
     float w = (float)canvas->Width(), h = (float)canvas->Height();
-    canvas->Paint(Box{0, (int)(y + size * 0.5f), (int)w, (int)h}, [&](float, float py) { return y + size * 0.6f - py; },
-                  Solid{Shade(colour, 0.75f)});
+    canvas->Paint(
+        Box{0, (int)(y + size * 0.5f), (int)w, (int)h}, [&](float, float py) { return y + size * 0.6f - py; },
+        Solid{Shade(colour, 0.75f)});
     for (float x = -size * 0.5f; x < w + size; x += size * random->Range(0.55f, 0.8f))
     {
         float r = size * random->Range(0.45f, 0.6f);

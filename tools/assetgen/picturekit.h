@@ -28,8 +28,7 @@ enum FruitKind
 };
 
 // A shape turned by an angle (radians, clockwise on screen) about a point.
-template <class Distance>
-struct Turned
+template <class Distance> struct Turned
 {
     Distance shape;
     float cx, cy, angle;
@@ -40,8 +39,7 @@ struct Turned
         return shape(cx + dx * c + dy * s, cy - dx * s + dy * c);
     }
 };
-template <class Distance>
-Turned<Distance> Turn(Distance shape, float cx, float cy, float angle)
+template <class Distance> Turned<Distance> Turn(Distance shape, float cx, float cy, float angle)
 {
     return Turned<Distance>{shape, cx, cy, angle};
 }

@@ -7,21 +7,21 @@
 
 namespace
 {
-void AddEntries(std::vector<AssetEntry> *entries, void (*add)(std::vector<PictureSpec> *))
+void AddEntries(std::vector<AssetEntry> *entries, void (*add)(std::vector<PictureRecipe> *))
 {
-    std::vector<PictureSpec> pictures;
+    std::vector<PictureRecipe> pictures;
     add(&pictures);
-    for (const PictureSpec &spec : pictures)
-        entries->push_back({"Image/Textures/" + spec.path,
-                            [spec](const std::string &file) { return MakePicture(spec, file); }, true});
+    for (const PictureRecipe &recipe : pictures)
+        entries->push_back({"Image/Textures/" + recipe.path,
+                            [recipe](const std::string &file) { return MakePicture(recipe, file); }, true});
 }
 } // namespace
 
-bool MakePicture(const PictureSpec &spec, const std::string &file)
+bool MakePicture(const PictureRecipe &recipe, const std::string &file)
 {
-    Canvas canvas(spec.width, spec.height);
-    AssetRandom random(spec.path);
-    spec.draw(&canvas, &random);
+    Canvas canvas(recipe.width, recipe.height);
+    AssetRandom random(recipe.path);
+    recipe.draw(&canvas, &random);
     return WriteCanvasPng(canvas, file);
 }
 

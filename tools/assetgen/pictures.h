@@ -10,20 +10,20 @@
 #include "assetgen/canvas.h"
 #include "assetgen/random.h"
 
-struct PictureSpec
+struct PictureRecipe
 {
     std::string path; // below "Image/Textures/"
     int width, height;
     std::function<void(Canvas *canvas, AssetRandom *random)> draw;
 };
 
-void AddScreenPictures(std::vector<PictureSpec> *pictures);
-void AddInterfacePictures(std::vector<PictureSpec> *pictures);
-void AddEffectPictures(std::vector<PictureSpec> *pictures);
+void AddScreenPictures(std::vector<PictureRecipe> *pictures);
+void AddInterfacePictures(std::vector<PictureRecipe> *pictures);
+void AddEffectPictures(std::vector<PictureRecipe> *pictures);
 // The textures that the models' and the level's materials name.
-void AddMaterialPictures(std::vector<PictureSpec> *pictures);
+void AddMaterialPictures(std::vector<PictureRecipe> *pictures);
 
 // Draws the picture and writes it (the engine must be started).
-bool MakePicture(const PictureSpec &spec, const std::string &file);
+bool MakePicture(const PictureRecipe &recipe, const std::string &file);
 
 #endif

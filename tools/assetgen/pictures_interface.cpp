@@ -1,9 +1,9 @@
 // pictures_interface.cpp - the match's interface, the fruit icons and the
-// menu pieces. Sizes follow where the screens place them (one unit per
+// menu items. Sizes follow where the screens place them (one unit per
 // pixel): the frame spans the bottom of the screen with a window over the
 // time bar's 495-unit slide, fruit icons serve as 100-pixel title buttons and
 // 40-pixel slots (scale 0.4), dials and arrows turn about their centres, and
-// the pieces the game tints (mini-map marker, score segment, room slot) are
+// the pictures the game tints (mini-map marker, score segment, room slot) are
 // light and neutral.
 #include "assetgen/picturekit.h"
 #include "assetgen/pictures.h"
@@ -21,13 +21,18 @@ void InterfaceFrame(Canvas *c, AssetRandom *)
     // Bottom strip (screen y 540 to 600) with the window at rows 168..192.
     auto strip = RoundBox{400, 172, 398, 28, 10};
     auto window = RoundBox{607, 180, 174, 11, 6};
-    c->Paint(Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 2, -window(x, y) + 2); }, Solid{kInk});
-    c->Paint(Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 5, -window(x, y) + 5); },
-             Vertical{kWoodLight, kWood, 144, 200});
+    c->Paint(
+        Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 2, -window(x, y) + 2); },
+        Solid{kInk});
+    c->Paint(
+        Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 5, -window(x, y) + 5); },
+        Vertical{kWoodLight, kWood, 144, 200});
     // The left plate behind the large fruit and the move gauge.
     auto plate = RoundBox{150, 128, 148, 70, 24};
-    c->Paint(Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 0; }, Solid{kInk});
-    c->Paint(Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 4; }, Vertical{kWoodLight, kWood, 60, 200});
+    c->Paint(
+        Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 0; }, Solid{kInk});
+    c->Paint(
+        Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 4; }, Vertical{kWoodLight, kWood, 60, 200});
     // Leaves along the top edge of the plate.
     for (int i = 0; i < 6; i++)
         DrawLeaf(c, 40.0f + 44.0f * (float)i, 62, 26, -0.9f + 0.36f * (float)i, i % 2 ? kLeaf : kLeafLight);
@@ -45,17 +50,20 @@ void TimeGage(Canvas *c, AssetRandom *)
 void MoveGage(Canvas *c, AssetRandom *)
 {
     float m = 64;
-    auto arc = [&](float x, float y) {
+    auto arc = [&](float x, float y)
+    {
         float a = std::atan2(x - m, -(y - m)); // 0 up, clockwise
         float band = std::fabs(Len(x - m, y - m) - 52) - 8;
         float span = std::max(-a - 0.05f, a - 160 * kPi / 180 - 0.05f) * 52;
         return std::max(band, span);
     };
     c->Paint([&](float x, float y) { return arc(x, y) - 2; }, Solid{kInk});
-    c->Paint(arc, [&](float x, float y) {
-        float a = std::atan2(x - m, -(y - m));
-        return Mix(Rgb(110, 210, 70), Rgb(240, 200, 60), Clamp01(a / (160 * kPi / 180)));
-    });
+    c->Paint(arc,
+             [&](float x, float y)
+             {
+                 float a = std::atan2(x - m, -(y - m));
+                 return Mix(Rgb(110, 210, 70), Rgb(240, 200, 60), Clamp01(a / (160 * kPi / 180)));
+             });
     c->Paint(Circle{m, m, 6}, Solid{kInk});
 }
 
@@ -121,7 +129,9 @@ void PowerOne(Canvas *c, AssetRandom *)
 // The mini-map's frame around up to 7 x 7 markers 10 units apart.
 void MiniMapOutLine(Canvas *c, AssetRandom *)
 {
-    auto ring = [](float x, float y) { return std::max(RoundBox{48, 48, 46, 46, 10}(x, y), -RoundBox{48, 48, 38, 38, 6}(x, y)); };
+    auto ring = [](float x, float y) {
+        return std::max(RoundBox{48, 48, 46, 46, 10}(x, y), -RoundBox{48, 48, 38, 38, 6}(x, y));
+    };
     c->Paint(RoundBox{48, 48, 38, 38, 6}, Solid{Colour{0.16f, 0.3f, 0.12f, 0.55f}});
     c->Paint([&](float x, float y) { return ring(x, y) - 1.5f; }, Solid{kInk});
     c->Paint(ring, Vertical{kWoodLight, kWood, 2, 94});
@@ -142,7 +152,8 @@ void WorldTimer(Canvas *c, AssetRandom *)
     {
         float a = (float)i * kPi / 6;
         float r0 = i % 3 == 0 ? 28.0f : 32.0f;
-        c->Paint(Capsule{m + std::sin(a) * r0, m - std::cos(a) * r0, m + std::sin(a) * 36, m - std::cos(a) * 36, 1.5f}, Solid{kInk});
+        c->Paint(Capsule{m + std::sin(a) * r0, m - std::cos(a) * r0, m + std::sin(a) * 36, m - std::cos(a) * 36, 1.5f},
+                 Solid{kInk});
     }
 }
 
@@ -261,19 +272,20 @@ void FirstEffect(Canvas *c, AssetRandom *r)
     }
 }
 
-PictureSpec Spec(const char *path, int w, int h, std::function<void(Canvas *, AssetRandom *)> draw)
+PictureRecipe Drawn(const char *path, int w, int h, std::function<void(Canvas *, AssetRandom *)> draw)
 {
-    return PictureSpec{path, w, h, draw};
+    return PictureRecipe{path, w, h, draw};
 }
 
 // A copy: the same drawing from the same seed under another name.
-PictureSpec Copy(const PictureSpec &original, const char *path)
+PictureRecipe Copy(const PictureRecipe &original, const char *path)
 {
-    PictureSpec copy = original;
+    PictureRecipe copy = original;
     copy.path = path;
     std::string seed = original.path;
     auto draw = original.draw;
-    copy.draw = [seed, draw](Canvas *c, AssetRandom *) {
+    copy.draw = [seed, draw](Canvas *c, AssetRandom *)
+    {
         AssetRandom same(seed);
         draw(c, &same);
     };
@@ -281,69 +293,79 @@ PictureSpec Copy(const PictureSpec &original, const char *path)
 }
 } // namespace
 
-void AddInterfacePictures(std::vector<PictureSpec> *p)
+void AddInterfacePictures(std::vector<PictureRecipe> *p)
 {
-    PictureSpec timer = Spec("InterFace/WorldTimer.png", 88, 88, WorldTimer);
-    PictureSpec needle = Spec("InterFace/WorldTimer_Needle.png", 88, 88, WorldTimerNeedle);
-    p->push_back(Spec("InterFace/InterFace_OutLine.png", 800, 200, InterfaceFrame));
-    p->push_back(Spec("InterFace/TimeGage.png", 495, 20, TimeGage));
-    p->push_back(Spec("InterFace/MoveGage.png", 128, 128, MoveGage));
-    p->push_back(Spec("InterFace/MoveGage_Foot.png", 24, 24, MoveGageFoot));
-    p->push_back(Spec("InterFace/Wind.png", 64, 64, Wind));
-    p->push_back(Spec("InterFace/MiniMap.png", 10, 10, MiniMap));
-    p->push_back(Spec("InterFace/MiniMap_OutLine.png", 96, 96, MiniMapOutLine));
+    PictureRecipe timer = Drawn("InterFace/WorldTimer.png", 88, 88, WorldTimer);
+    PictureRecipe needle = Drawn("InterFace/WorldTimer_Needle.png", 88, 88, WorldTimerNeedle);
+    p->push_back(Drawn("InterFace/InterFace_OutLine.png", 800, 200, InterfaceFrame));
+    p->push_back(Drawn("InterFace/TimeGage.png", 495, 20, TimeGage));
+    p->push_back(Drawn("InterFace/MoveGage.png", 128, 128, MoveGage));
+    p->push_back(Drawn("InterFace/MoveGage_Foot.png", 24, 24, MoveGageFoot));
+    p->push_back(Drawn("InterFace/Wind.png", 64, 64, Wind));
+    p->push_back(Drawn("InterFace/MiniMap.png", 10, 10, MiniMap));
+    p->push_back(Drawn("InterFace/MiniMap_OutLine.png", 96, 96, MiniMapOutLine));
     p->push_back(timer);
     p->push_back(needle);
-    p->push_back(Spec("InterFace/AngleX.png", 48, 120, AngleX));
-    p->push_back(Spec("InterFace/AngleY.png", 160, 160, AngleY));
-    p->push_back(Spec("InterFace/Select_AngleX.png", 24, 24, SelectAngleX));
-    p->push_back(Spec("InterFace/Power_One.png", 20, 20, PowerOne));
+    p->push_back(Drawn("InterFace/AngleX.png", 48, 120, AngleX));
+    p->push_back(Drawn("InterFace/AngleY.png", 160, 160, AngleY));
+    p->push_back(Drawn("InterFace/Select_AngleX.png", 24, 24, SelectAngleX));
+    p->push_back(Drawn("InterFace/Power_One.png", 20, 20, PowerOne));
 
-    p->push_back(Spec("Fruit/Normal.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_NORMAL); }));
-    p->push_back(Spec("Fruit/Terminate.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_TERMINATE); }));
-    p->push_back(Spec("Fruit/Absorb.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_ABSORB); }));
-    p->push_back(Spec("Fruit/Stone.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_STONE); }));
-    p->push_back(Spec("Fruit/Unknow.png", 100, 100, Unknown));
-    p->push_back(Spec("Fruit/FruitSelect.png", 48, 48, FruitSelect));
+    p->push_back(Drawn("Fruit/Normal.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_NORMAL); }));
+    p->push_back(
+        Drawn("Fruit/Terminate.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_TERMINATE); }));
+    p->push_back(Drawn("Fruit/Absorb.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_ABSORB); }));
+    p->push_back(Drawn("Fruit/Stone.png", 100, 100, [](Canvas *c, AssetRandom *) { FruitIcon(c, FRUIT_STONE); }));
+    p->push_back(Drawn("Fruit/Unknow.png", 100, 100, Unknown));
+    p->push_back(Drawn("Fruit/FruitSelect.png", 48, 48, FruitSelect));
     p->push_back(Copy(timer, "Fruit/WorldTimer.png"));
     p->push_back(Copy(needle, "Fruit/WorldTimer_Needle.png"));
 
-    p->push_back(Spec("Title/Credit.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Credit"); }));
-    p->push_back(Spec("Title/NetPlay.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "NetPlay"); }));
-    p->push_back(Spec("Title/Exit.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
-    p->push_back(Spec("Title/Single.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Single"); }));
-    p->push_back(Spec("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
-    p->push_back(Spec("Title/Leaf_2.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 8, 36, 36, 0.8f, kLeafLight); }));
-    p->push_back(Spec("Title/Leaf_3.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 32, 36, 36, -0.8f, Rgb(200, 190, 70)); }));
+    p->push_back(Drawn("Title/Credit.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Credit"); }));
+    p->push_back(Drawn("Title/NetPlay.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "NetPlay"); }));
+    p->push_back(Drawn("Title/Exit.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
+    p->push_back(Drawn("Title/Single.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Single"); }));
+    p->push_back(
+        Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
+    p->push_back(
+        Drawn("Title/Leaf_2.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 8, 36, 36, 0.8f, kLeafLight); }));
+    p->push_back(Drawn("Title/Leaf_3.png", 40, 40,
+                       [](Canvas *c, AssetRandom *) { DrawLeaf(c, 32, 36, 36, -0.8f, Rgb(200, 190, 70)); }));
 
     // Drawn over the exit fruit (pixel (630, 500)) at pixel (644, 555): a
     // bush along its bottom that the fruit sits in, clear above.
-    p->push_back(Spec("Room/UpLayer.png", 300, 90, [](Canvas *c, AssetRandom *r) {
-        for (int i = 0; i < 12; i++)
+    p->push_back(Drawn(
+        "Room/UpLayer.png", 300, 90,
+        [](Canvas *c, AssetRandom *r)
         {
-            float x = 12 + 25 * (float)i, y = r->Range(62, 80), rad = r->Range(16, 24);
-            c->Paint(Around(x, y, rad + 2), Circle{x, y, rad + 1.5f}, Solid{kLeafDark});
-            c->Paint(Around(x, y, rad), Circle{x, y, rad}, Lit{i % 3 ? kLeaf : kLeafLight, x, y, rad});
-        }
-        for (int i = 0; i < 9; i++)
-            DrawLeaf(c, r->Range(10, 290), r->Range(50, 62), r->Range(18, 26), r->Range(-1.0f, 1.0f), kLeafLight);
-        for (int i = 0; i < 5; i++)
-        {
-            float x = r->Range(20, 280), y = r->Range(60, 80);
-            c->Paint(Around(x, y, 6), Star(x, y, 5, 5.5f, 2.5f, 0), Solid{Rgb(255, 236, 150)});
-        }
-    }));
-    p->push_back(Spec("Room/Button_Left.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, true); }));
-    p->push_back(Spec("Room/Button_Right.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, false); }));
-    p->push_back(Spec("Room/Button_Start.png", 120, 100, [](Canvas *c, AssetRandom *) {
-        c->Paint(RoundBox{60, 50, 56, 40, 20}, Solid{kInk});
-        c->Paint(RoundBox{60, 50, 52, 36, 17}, Vertical{Rgb(255, 226, 110), Rgb(240, 160, 30), 14, 86});
-        DrawTitleText(c, "Start", 60, 50, 30);
-    }));
-    p->push_back(Spec("Room/Room.png", 150, 180, RoomSlot));
-    p->push_back(Spec("Room/Help_Exit.png", 140, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
+            for (int i = 0; i < 12; i++)
+            {
+                float x = 12 + 25 * (float)i, y = r->Range(62, 80), rad = r->Range(16, 24);
+                c->Paint(Around(x, y, rad + 2), Circle{x, y, rad + 1.5f}, Solid{kLeafDark});
+                c->Paint(Around(x, y, rad), Circle{x, y, rad}, Lit{i % 3 ? kLeaf : kLeafLight, x, y, rad});
+            }
+            for (int i = 0; i < 9; i++)
+                DrawLeaf(c, r->Range(10, 290), r->Range(50, 62), r->Range(18, 26), r->Range(-1.0f, 1.0f), kLeafLight);
+            for (int i = 0; i < 5; i++)
+            {
+                float x = r->Range(20, 280), y = r->Range(60, 80);
+                c->Paint(Around(x, y, 6), Star(x, y, 5, 5.5f, 2.5f, 0), Solid{Rgb(255, 236, 150)});
+            }
+        }));
+    p->push_back(Drawn("Room/Button_Left.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, true); }));
+    p->push_back(Drawn("Room/Button_Right.png", 100, 100, [](Canvas *c, AssetRandom *) { ArrowButton(c, false); }));
+    p->push_back(
+        Drawn("Room/Button_Start.png", 120, 100,
+              [](Canvas *c, AssetRandom *)
+              {
+                  c->Paint(RoundBox{60, 50, 56, 40, 20}, Solid{kInk});
+                  c->Paint(RoundBox{60, 50, 52, 36, 17}, Vertical{Rgb(255, 226, 110), Rgb(240, 160, 30), 14, 86});
+                  DrawTitleText(c, "Start", 60, 50, 30);
+              }));
+    p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
+    p->push_back(Drawn("Room/Help_Exit.png", 140, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 
-    p->push_back(Spec("Score/Score_One.png", 16, 28, ScoreOne));
-    p->push_back(Spec("Score/1st.png", 72, 72, First));
-    p->push_back(Spec("Score/1st_Effect.png", 128, 128, FirstEffect));
+    p->push_back(Drawn("Score/Score_One.png", 16, 28, ScoreOne));
+    p->push_back(Drawn("Score/1st.png", 72, 72, First));
+    p->push_back(Drawn("Score/1st_Effect.png", 128, 128, FirstEffect));
 }

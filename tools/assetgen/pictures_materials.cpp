@@ -36,45 +36,77 @@ struct Noise
 void Grey(Canvas *c, float (*value)(float x, float y, const Noise &noise), AssetRandom *random)
 {
     Noise noise(random);
-    c->Paint(Everywhere(), [&](float x, float y) {
-        float g = Clamp01(value(x, y, noise));
-        return Colour{g, g, g, 1};
-    });
+    c->Paint(Everywhere(),
+             [&](float x, float y)
+             {
+                 float g = Clamp01(value(x, y, noise));
+                 return Colour{g, g, g, 1};
+             });
 }
 } // namespace
 
-void AddMaterialPictures(std::vector<PictureSpec> *p)
+void AddMaterialPictures(std::vector<PictureRecipe> *p)
 {
     // Bark: vertical ridges.
-    p->push_back(PictureSpec{"ag_bark.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) {
-                                     return 0.78f + 0.16f * std::sin(x * 0.39f + 3 * n.At(x, y * 0.25f)) + 0.08f * n.At(x * 2, y);
-                                 }, r);
-                             }});
+    p->push_back(PictureRecipe{"ag_bark.png", kSize, kSize,
+                               [](Canvas *c, AssetRandom *r)
+                               {
+                                   Grey(
+                                       c,
+                                       [](float x, float y, const Noise &n) {
+                                           return 0.78f + 0.16f * std::sin(x * 0.39f + 3 * n.At(x, y * 0.25f)) +
+                                                  0.08f * n.At(x * 2, y);
+                                       },
+                                       r);
+                               }});
     // Leaves: soft blotches with veins.
-    p->push_back(PictureSpec{"ag_leaf.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) {
-                                     return 0.8f + 0.2f * n.At(x * 2, y * 2) - 0.1f * (std::fabs(std::sin((x + y) * 0.2f)) < 0.08f);
-                                 }, r);
-                             }});
+    p->push_back(PictureRecipe{"ag_leaf.png", kSize, kSize,
+                               [](Canvas *c, AssetRandom *r)
+                               {
+                                   Grey(
+                                       c,
+                                       [](float x, float y, const Noise &n) {
+                                           return 0.8f + 0.2f * n.At(x * 2, y * 2) -
+                                                  0.1f * (std::fabs(std::sin((x + y) * 0.2f)) < 0.08f);
+                                       },
+                                       r);
+                               }});
     // Skin: almost smooth.
-    p->push_back(PictureSpec{"ag_skin.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) { return 0.93f + 0.07f * n.At(x, y); }, r);
-                             }});
+    p->push_back(PictureRecipe{"ag_skin.png", kSize, kSize,
+                               [](Canvas *c, AssetRandom *r)
+                               {
+                                   Grey(
+                                       c, [](float x, float y, const Noise &n) { return 0.93f + 0.07f * n.At(x, y); },
+                                       r);
+                               }});
     // Stone: speckles.
-    p->push_back(PictureSpec{"ag_stone.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) {
-                                     return 0.75f + 0.2f * n.At(x * 2, y * 2) + 0.08f * n.At(x * 8, y * 8);
-                                 }, r);
-                             }});
+    p->push_back(PictureRecipe{"ag_stone.png", kSize, kSize,
+                               [](Canvas *c, AssetRandom *r)
+                               {
+                                   Grey(
+                                       c,
+                                       [](float x, float y, const Noise &n)
+                                       { return 0.75f + 0.2f * n.At(x * 2, y * 2) + 0.08f * n.At(x * 8, y * 8); },
+                                       r);
+                               }});
     // Grass: fine blades.
-    p->push_back(PictureSpec{"lv_grass.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) {
-                                     return 0.8f + 0.12f * n.At(x * 4, y * 4) + 0.08f * std::sin(x * 1.57f + 4 * n.At(x, y));
-                                 }, r);
-                             }});
+    p->push_back(PictureRecipe{"lv_grass.png", kSize, kSize,
+                               [](Canvas *c, AssetRandom *r)
+                               {
+                                   Grey(
+                                       c,
+                                       [](float x, float y, const Noise &n) {
+                                           return 0.8f + 0.12f * n.At(x * 4, y * 4) +
+                                                  0.08f * std::sin(x * 1.57f + 4 * n.At(x, y));
+                                       },
+                                       r);
+                               }});
     // Sky: faint clouds on white.
-    p->push_back(PictureSpec{"lv_sky.png", kSize, kSize, [](Canvas *c, AssetRandom *r) {
-                                 Grey(c, [](float x, float y, const Noise &n) { return 0.9f + 0.1f * Clamp01(n.At(x, y) * 2 - 0.8f); }, r);
-                             }});
+    p->push_back(PictureRecipe{
+        "lv_sky.png", kSize, kSize,
+        [](Canvas *c, AssetRandom *r)
+        {
+            Grey(
+                c, [](float x, float y, const Noise &n) { return 0.9f + 0.1f * Clamp01(n.At(x, y) * 2 - 0.8f); }, r);
+        }});
 }

@@ -1,6 +1,6 @@
 // pictures_screens.cpp - the full-screen pictures (800 x 600) and the
 // title's moving layers. Screen positions below are pixels from the top left;
-// the screens place their pieces at interface (x, y), which is pixel
+// the screens place their parts at interface (x, y), which is pixel
 // (400 - x, 300 - y).
 #include "assetgen/picturekit.h"
 #include "assetgen/pictures.h"
@@ -34,11 +34,13 @@ void NearForest(Canvas *c, AssetRandom *r)
 {
     DrawForestRow(c, 4, 70, kLeaf, r);
     DrawForestRow(c, 60, 90, kLeafDark, r);
-    c->Paint(Box{0, 140, kW, kH}, [](float, float y) { return 160 - y; }, Vertical{kGrassDark, Rgb(40, 90, 40), 140, 600});
+    c->Paint(
+        Box{0, 140, kW, kH}, [](float, float y) { return 160 - y; }, Vertical{kGrassDark, Rgb(40, 90, 40), 140, 600});
     for (int i = 0; i < 40; i++)
     {
         float x = r->Range(0, kW), y = r->Range(200, 590);
-        c->Paint(Around(x, y, 30), Circle{x, y, r->Range(14, 30)}, Solid{Colour{kLeafDark.r, kLeafDark.g, kLeafDark.b, 0.6f}});
+        c->Paint(Around(x, y, 30), Circle{x, y, r->Range(14, 30)},
+                 Solid{Colour{kLeafDark.r, kLeafDark.g, kLeafDark.b, 0.6f}});
     }
     DrawTitleText(c, "PiloTumbo", 400, 330, 96);
 }
@@ -49,13 +51,17 @@ void NearForest(Canvas *c, AssetRandom *r)
 void BigTree(Canvas *c, AssetRandom *r)
 {
     // Trunk with roots at the bottom.
-    c->Paint(Box{300, 60, 500, 1200}, [](float x, float y) {
-        float half = 58 + 40 * Clamp01((y - 1000) / 200) * Clamp01((y - 1000) / 200);
-        return std::fabs(x - 400) - half;
-    },
-             [](float x, float) { return Shade(kBark, 1.15f - 0.35f * Clamp01((x - 340) / 120)); });
+    c->Paint(
+        Box{300, 60, 500, 1200},
+        [](float x, float y)
+        {
+            float half = 58 + 40 * Clamp01((y - 1000) / 200) * Clamp01((y - 1000) / 200);
+            return std::fabs(x - 400) - half;
+        },
+        [](float x, float) { return Shade(kBark, 1.15f - 0.35f * Clamp01((x - 340) / 120)); });
     for (float gx = 360; gx < 450; gx += 22)
-        c->Paint(Box{300, 100, 500, 1200}, Capsule{gx, 140, gx + 6, 1150, 2.5f}, Solid{Colour{kBarkDark.r, kBarkDark.g, kBarkDark.b, 0.5f}});
+        c->Paint(Box{300, 100, 500, 1200}, Capsule{gx, 140, gx + 6, 1150, 2.5f},
+                 Solid{Colour{kBarkDark.r, kBarkDark.g, kBarkDark.b, 0.5f}});
     // Vines to the buttons.
     const float buttons[4][2] = {{570, 120}, {270, 190}, {620, 260}, {180, 330}};
     for (const auto &b : buttons)
@@ -108,7 +114,8 @@ void Credit(Canvas *c, AssetRandom *r)
     Landscape(c, r, 470);
     DrawPanel(c, 360, 270, 260, 230, 30);
     DrawTitleText(c, "PiloTumbo", 360, 90, 60);
-    const char *roles[] = {"Game design", "Programming", "Gelvane engine", "Pictures and models", "Sound and music", "Testing"};
+    const char *roles[] = {"Game design",         "Programming",     "Gelvane engine",
+                           "Pictures and models", "Sound and music", "Testing"};
     CaptionStyle style;
     style.size = 28;
     style.fill = kCream;
@@ -208,27 +215,29 @@ void OpeningStory(Canvas *c, AssetRandom *r, int panel)
     }
 }
 
-PictureSpec Screen(const std::string &path, std::function<void(Canvas *, AssetRandom *)> draw)
+PictureRecipe Screen(const std::string &path, std::function<void(Canvas *, AssetRandom *)> draw)
 {
-    return PictureSpec{path, kW, kH, draw};
+    return PictureRecipe{path, kW, kH, draw};
 }
 } // namespace
 
-void AddScreenPictures(std::vector<PictureSpec> *p)
+void AddScreenPictures(std::vector<PictureRecipe> *p)
 {
     p->push_back(Screen("Logo/Logo.png", Logo));
     p->push_back(Screen("Loading/Loading.png", Loading));
     p->push_back(Screen("Credit/Credit.png", Credit));
     for (int i = 1; i <= 12; i++)
-        p->push_back(Screen("Opening/" + std::to_string(i) + ".png", [i](Canvas *c, AssetRandom *r) {
-            if (i <= 9)
-                OpeningGrowth(c, r, i);
-            else
-                OpeningStory(c, r, i);
-        }));
+        p->push_back(Screen("Opening/" + std::to_string(i) + ".png",
+                            [i](Canvas *c, AssetRandom *r)
+                            {
+                                if (i <= 9)
+                                    OpeningGrowth(c, r, i);
+                                else
+                                    OpeningStory(c, r, i);
+                            }));
     p->push_back(Screen("Title/Sky.png", TitleSky));
     p->push_back(Screen("Title/NearForest.png", NearForest));
-    p->push_back(PictureSpec{"Title/BigTree.png", 800, 1200, BigTree});
+    p->push_back(PictureRecipe{"Title/BigTree.png", 800, 1200, BigTree});
     p->push_back(Screen("Score/Score.png", ScoreBoard));
     p->push_back(Screen("Room/BackGround.png", RoomBackground));
 }

@@ -17,8 +17,8 @@
 struct Bone
 {
     GeInt32 id;
-    int parent;    // index of an earlier bone; -1 for the first
-    GeV3d offset;  // rest position relative to the parent (model space for the first)
+    int parent;   // index of an earlier bone; -1 for the first
+    GeV3d offset; // rest position relative to the parent (model space for the first)
 };
 
 // Bones depth first: each bone's subtree follows it directly.

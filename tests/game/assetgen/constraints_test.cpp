@@ -1,5 +1,5 @@
 // constraints_test.cpp - what makes the generated set playable, as tables:
-// picture sizes (full-screen pictures 800 x 600, pieces sized for where the
+// picture sizes (full-screen pictures 800 x 600, others sized for where the
 // screens put them, light neutral pictures where the game tints), models
 // with their hierarchy below the root, their node counts, the hand node, one
 // unsplit skin on the animated ones and their sizes in world units, animations matching their skeletons with the
@@ -70,16 +70,26 @@ TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)
         unsigned minWidth, maxWidth, minHeight, maxHeight;
     };
     const Size sizes[] = {
-        {"Logo/Logo.png", 800, 800, 600, 600},        {"Loading/Loading.png", 800, 800, 600, 600},
-        {"Credit/Credit.png", 800, 800, 600, 600},    {"Title/Sky.png", 800, 800, 600, 600},
-        {"Score/Score.png", 800, 800, 600, 600},      {"Room/BackGround.png", 800, 800, 600, 600},
-        {"Opening/1.png", 800, 800, 600, 600},        {"Opening/9.png", 800, 800, 600, 600},
-        {"Opening/10.png", 800, 800, 600, 600},       {"Opening/12.png", 800, 800, 600, 600},
-        {"Fruit/Normal.png", 90, 120, 90, 120},       {"Fruit/Terminate.png", 90, 120, 90, 120},
-        {"Fruit/Absorb.png", 90, 120, 90, 120},       {"Fruit/Stone.png", 90, 120, 90, 120},
-        {"Room/Button_Left.png", 80, 120, 80, 120},   {"Room/Button_Right.png", 80, 120, 80, 120},
-        {"InterFace/MiniMap.png", 1, 10, 1, 10},      {"Score/Score_One.png", 12, 16, 8, 40},
-        {"InterFace/Power_One.png", 14, 22, 14, 22},  {"InterFace/TimeGage.png", 495, 495, 8, 40},
+        {"Logo/Logo.png", 800, 800, 600, 600},
+        {"Loading/Loading.png", 800, 800, 600, 600},
+        {"Credit/Credit.png", 800, 800, 600, 600},
+        {"Title/Sky.png", 800, 800, 600, 600},
+        {"Score/Score.png", 800, 800, 600, 600},
+        {"Room/BackGround.png", 800, 800, 600, 600},
+        {"Opening/1.png", 800, 800, 600, 600},
+        {"Opening/9.png", 800, 800, 600, 600},
+        {"Opening/10.png", 800, 800, 600, 600},
+        {"Opening/12.png", 800, 800, 600, 600},
+        {"Fruit/Normal.png", 90, 120, 90, 120},
+        {"Fruit/Terminate.png", 90, 120, 90, 120},
+        {"Fruit/Absorb.png", 90, 120, 90, 120},
+        {"Fruit/Stone.png", 90, 120, 90, 120},
+        {"Room/Button_Left.png", 80, 120, 80, 120},
+        {"Room/Button_Right.png", 80, 120, 80, 120},
+        {"InterFace/MiniMap.png", 1, 10, 1, 10},
+        {"Score/Score_One.png", 12, 16, 8, 40},
+        {"InterFace/Power_One.png", 14, 22, 14, 22},
+        {"InterFace/TimeGage.png", 495, 495, 8, 40},
         {"InterFace/InterFace_OutLine.png", 800, 800, 100, 300},
     };
     for (const Size &size : sizes)
@@ -117,7 +127,9 @@ TEST(AssetPictures, PicturesTheGameTintsAreLightAndNeutral)
                 const GeUInt8 *p = GeImageGetPixels(image) + y * GeImageGetStride(image) + 4 * x;
                 double a = p[3] / 255.0;
                 sum += a * (p[0] + p[1] + p[2]) / 3.0;
-                hue = std::max(hue, a > 0.5 ? (double)std::max({std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])}) : 0.0);
+                hue = std::max(hue, a > 0.5 ? (double)std::max(
+                                                  {std::abs(p[0] - p[1]), std::abs(p[1] - p[2]), std::abs(p[0] - p[2])})
+                                            : 0.0);
                 weight += a;
             }
         GeImageDestroy(image);
@@ -140,16 +152,26 @@ struct ModelLimits
 
 const ModelLimits kModels[] = {
     {"Stone.dff", 1, 20, 80, 60},
-    {"Nam_tree01.dff", 1, 90, 160, 60},       {"Nam_tree02.dff", 1, 90, 160, 60},
-    {"Present_Tree01.dff", 1, 90, 160, 60},   {"Present_Tree02.dff", 1, 90, 160, 60},
-    {"Present_Tree03.dff", 1, 90, 160, 60},   {"Present_Tree04.dff", 1, 90, 160, 60},
-    {"Fruit_Normal.dff", 1, 12, 22, 20},      {"Fruit_Terminate.dff", 1, 12, 22, 20},
-    {"Fruit_Absorb.dff", 1, 12, 22, 20},      {"Fruit_Stone.dff", 1, 12, 22, 20},
-    {"Clone/Fruit_Normal.dff", 1, 12, 22, 20}, {"Clone/Fruit_Terminate.dff", 1, 12, 22, 20},
-    {"Clone/Fruit_Absorb.dff", 1, 12, 22, 20}, {"Clone/Fruit_Stone.dff", 1, 12, 22, 20},
-    {"TreeFolk0.dff", 13, 110, 140, 70},      {"TreeFolk1.dff", 13, 110, 140, 70},
-    {"TreeFolk2.dff", 13, 110, 140, 70},      {"TreeFolk3.dff", 13, 110, 140, 70},
-    {"SpecialTreeFolk.dff", 13, 110, 140, 70}, {"PIGBAT.dff", 7, 5, 30, 30},
+    {"Nam_tree01.dff", 1, 90, 160, 60},
+    {"Nam_tree02.dff", 1, 90, 160, 60},
+    {"Present_Tree01.dff", 1, 90, 160, 60},
+    {"Present_Tree02.dff", 1, 90, 160, 60},
+    {"Present_Tree03.dff", 1, 90, 160, 60},
+    {"Present_Tree04.dff", 1, 90, 160, 60},
+    {"Fruit_Normal.dff", 1, 12, 22, 20},
+    {"Fruit_Terminate.dff", 1, 12, 22, 20},
+    {"Fruit_Absorb.dff", 1, 12, 22, 20},
+    {"Fruit_Stone.dff", 1, 12, 22, 20},
+    {"Clone/Fruit_Normal.dff", 1, 12, 22, 20},
+    {"Clone/Fruit_Terminate.dff", 1, 12, 22, 20},
+    {"Clone/Fruit_Absorb.dff", 1, 12, 22, 20},
+    {"Clone/Fruit_Stone.dff", 1, 12, 22, 20},
+    {"TreeFolk0.dff", 13, 110, 140, 70},
+    {"TreeFolk1.dff", 13, 110, 140, 70},
+    {"TreeFolk2.dff", 13, 110, 140, 70},
+    {"TreeFolk3.dff", 13, 110, 140, 70},
+    {"SpecialTreeFolk.dff", 13, 110, 140, 70},
+    {"PIGBAT.dff", 7, 5, 30, 30},
     {"MiniDragon.dff", 9, 20, 120, 120},
 };
 
@@ -229,7 +251,14 @@ TEST_F(AssetModels, HierarchyBelowTheRootNodeCountsAndSizes)
             // One skinned atomic on the root frame, a bone per node, not split.
             ASSERT_EQ(GpClumpGetNumAtomics(clump), 1) << limits.name;
             GpAtomic *atomic = NULL;
-            GpClumpForAllAtomics(clump, [](GpAtomic *a, void *data) { *(GpAtomic **)data = a; return a; }, &atomic);
+            GpClumpForAllAtomics(
+                clump,
+                [](GpAtomic *a, void *data)
+                {
+                    *(GpAtomic **)data = a;
+                    return a;
+                },
+                &atomic);
             EXPECT_EQ(GpAtomicGetFrame(atomic), root) << limits.name;
             const GpSkin *skin = GpSkinGeometryGetSkin(GpAtomicGetGeometry(atomic));
             ASSERT_NE(skin, nullptr) << limits.name;
@@ -254,17 +283,22 @@ struct AnimationLimits
 };
 
 const AnimationLimits kAnimations[] = {
-    {"Walk.anm", 13, 0.3f, 1.0f, true},           {"Stay_Breath.anm", 13, 1.0f, 3.0f, true},
-    {"Stay_Around.anm", 13, 1.0f, 3.0f, true},    {"Ready_Shoot.anm", 13, 1.0f, 1.0f, false},
-    {"Shoot_Under45.anm", 13, 0.4f, 0.6f, false}, {"Shoot_Over45.anm", 13, 2.2f, 2.6f, false},
-    {"Dance.anm", 13, 1.0f, 3.0f, true},          {"Lose.anm", 13, 1.0f, 3.0f, true},
-    {"pig.anm", 7, 1.0f, 3.0f, true},             {"MiniDragon.anm", 9, 1.0f, 3.0f, true},
+    {"Walk.anm", 13, 0.3f, 1.0f, true},
+    {"Stay_Breath.anm", 13, 1.0f, 3.0f, true},
+    {"Stay_Around.anm", 13, 1.0f, 3.0f, true},
+    {"Ready_Shoot.anm", 13, 1.0f, 1.0f, false},
+    {"Shoot_Under45.anm", 13, 0.4f, 0.6f, false},
+    {"Shoot_Over45.anm", 13, 2.2f, 2.6f, false},
+    {"Dance.anm", 13, 1.0f, 3.0f, true},
+    {"Lose.anm", 13, 1.0f, 3.0f, true},
+    {"pig.anm", 7, 1.0f, 3.0f, true},
+    {"MiniDragon.anm", 9, 1.0f, 3.0f, true},
 };
 
 bool SamePose(const GpHAnimKeyFrame &a, const GpHAnimKeyFrame &b)
 {
-    return a.q.real == b.q.real && a.q.imag.x == b.q.imag.x && a.q.imag.y == b.q.imag.y &&
-           a.q.imag.z == b.q.imag.z && a.t.x == b.t.x && a.t.y == b.t.y && a.t.z == b.t.z;
+    return a.q.real == b.q.real && a.q.imag.x == b.q.imag.x && a.q.imag.y == b.q.imag.y && a.q.imag.z == b.q.imag.z &&
+           a.t.x == b.t.x && a.t.y == b.t.y && a.t.z == b.t.z;
 }
 
 TEST_F(AssetModels, AnimationsMatchTheirSkeletonsInOrderAndLength)
@@ -349,8 +383,8 @@ TEST_F(AssetModels, TheHandReleasesTheFruitAboveTheRightShoulder)
         const char *animation;
         float time;
     };
-    for (const Moment &moment : {Moment{"Shoot_Under45.anm", 0.3f}, Moment{"Shoot_Over45.anm", 1.9f},
-                                 Moment{"Ready_Shoot.anm", 1.0f}})
+    for (const Moment &moment :
+         {Moment{"Shoot_Under45.anm", 0.3f}, Moment{"Shoot_Over45.anm", 1.9f}, Moment{"Ready_Shoot.anm", 1.0f}})
     {
         GpClump *clump = ReadClumpFile("./Image/Clump/TreeFolk0.dff");
         ASSERT_NE(clump, nullptr);
@@ -362,7 +396,8 @@ TEST_F(AssetModels, TheHandReleasesTheFruitAboveTheRightShoulder)
                                                 gpHANIMHIERARCHYWRITEFRAMELTMS);
         GpHAnimHierarchyAttach(hierarchy);
         GpHAnimHierarchySetKeyFrameCallBacks(hierarchy, gpHANIMSTDKEYFRAMETYPEID);
-        GtAnimAnimation *animation = GtAnimAnimationRead((std::string("./Image/Animation/") + moment.animation).c_str());
+        GtAnimAnimation *animation =
+            GtAnimAnimationRead((std::string("./Image/Animation/") + moment.animation).c_str());
         ASSERT_NE(animation, nullptr);
         ASSERT_TRUE(GpHAnimHierarchySetCurrentAnim(hierarchy, animation));
         ASSERT_TRUE(GpHAnimHierarchySetCurrentAnimTime(hierarchy, moment.time));
@@ -504,16 +539,16 @@ unsigned VarLen(const std::vector<unsigned char> &bytes, size_t *at)
 }
 
 // Format 1; every track's end falls on a bar line of 4 x 480 ticks, between
-// 30 and 60 seconds at the piece's tempo.
-TEST(AssetMusic, PiecesLoopOnABarLineAndLastHalfAMinuteToAMinute)
+// 30 and 60 seconds at the tune's tempo.
+TEST(AssetMusic, TunesLoopOnABarLineAndLastHalfAMinuteToAMinute)
 {
     std::vector<std::string> names = CataloguePaths("Sound/");
-    int pieces = 0;
+    int tunes = 0;
     for (const std::string &name : names)
     {
         if (name.find(".mid") == std::string::npos)
             continue;
-        pieces++;
+        tunes++;
         std::vector<unsigned char> bytes = FileBytes(SetFile("Sound/" + name));
         ASSERT_GT(bytes.size(), 14u);
         EXPECT_EQ(memcmp(bytes.data(), "MThd", 4), 0);
@@ -560,7 +595,7 @@ TEST(AssetMusic, PiecesLoopOnABarLineAndLastHalfAMinuteToAMinute)
         EXPECT_GE(seconds, 30.0) << name;
         EXPECT_LE(seconds, 60.0) << name;
     }
-    EXPECT_EQ(pieces, 7);
+    EXPECT_EQ(tunes, 7);
 }
 
 // -------------------------------------------------------------------------

@@ -58,8 +58,8 @@ TEST_F(GameEngineReadsTheSet, EveryPictureThroughTheTextureCache)
     ASSERT_TRUE(cache.Init());
     std::vector<std::string> names = CataloguePaths("Image/Textures/");
     // The in-game widgets spell the interface folder with a lower-case f.
-    for (const char *widget : {"Interface/AngleX.png", "Interface/AngleY.png", "Interface/Select_AngleX.png",
-                               "Interface/Power_One.png"})
+    for (const char *widget :
+         {"Interface/AngleX.png", "Interface/AngleY.png", "Interface/Select_AngleX.png", "Interface/Power_One.png"})
         names.push_back(widget);
     for (const std::string &name : names)
         EXPECT_NE(cache.FindOrLoad(name.c_str(), NULL), nullptr) << name;
@@ -100,11 +100,11 @@ TEST_F(GameEngineReadsTheSet, EveryAnimationPlaysOnItsModel)
         const char *model, *animation;
     };
     const Played played[] = {
-        {"TreeFolk0.dff", "Walk.anm"},        {"TreeFolk1.dff", "Stay_Breath.anm"},
-        {"TreeFolk2.dff", "Stay_Around.anm"}, {"TreeFolk3.dff", "Ready_Shoot.anm"},
+        {"TreeFolk0.dff", "Walk.anm"},          {"TreeFolk1.dff", "Stay_Breath.anm"},
+        {"TreeFolk2.dff", "Stay_Around.anm"},   {"TreeFolk3.dff", "Ready_Shoot.anm"},
         {"TreeFolk0.dff", "Shoot_Under45.anm"}, {"TreeFolk0.dff", "Shoot_Over45.anm"},
-        {"TreeFolk0.dff", "Dance.anm"},       {"SpecialTreeFolk.dff", "Dance.anm"},
-        {"TreeFolk0.dff", "Lose.anm"},        {"PIGBAT.dff", "pig.anm"},
+        {"TreeFolk0.dff", "Dance.anm"},         {"SpecialTreeFolk.dff", "Dance.anm"},
+        {"TreeFolk0.dff", "Lose.anm"},          {"PIGBAT.dff", "pig.anm"},
         {"MiniDragon.dff", "MiniDragon.anm"},
     };
     ReportCapture reports;
@@ -190,7 +190,7 @@ TEST_F(GameReadsTheSet, TheSoundManagerFillsEverySlot)
         EXPECT_NE(manager.GetSound(id), nullptr) << id;
 }
 
-TEST_F(GameReadsTheSet, TheMusicManagerLoadsAllSevenPieces)
+TEST_F(GameReadsTheSet, TheMusicManagerLoadsAllSevenTunes)
 {
     CMusicManager manager;
     EXPECT_TRUE(manager.Init());

@@ -164,7 +164,8 @@ TEST_F(SmallSet, EveryPrefixAndDamagedByteOfAManifestIsRefused)
     struct Manifest read;
     ASSERT_TRUE(ReadManifest(Manifest(), &read));
     std::string scratch = folder + "/scratch";
-    auto readBytes = [&](const std::vector<unsigned char> &bytes) {
+    auto readBytes = [&](const std::vector<unsigned char> &bytes)
+    {
         FILE *out = fopen(scratch.c_str(), "wb");
         if (!bytes.empty())
             fwrite(bytes.data(), 1, bytes.size(), out);
