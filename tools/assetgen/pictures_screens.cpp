@@ -45,39 +45,70 @@ void NearForest(Canvas *c, AssetRandom *r)
     DrawTitleText(c, "PiloTumbo", 400, 330, 96);
 }
 
-// Title: the big tree, 800 x 1200, whose upper half shows at rest: a canopy
-// across the top and a vine down to each menu button (fruit centres at
-// (570, 120), (270, 190), (620, 260) and (180, 330) in the picture).
+// Title: the big tree, 800 x 1200, whose upper half shows at rest: a
+// drooping canopy across the top, branches under it and a vine down to each
+// menu button (fruit centres at (570, 120), (270, 190), (620, 260) and
+// (180, 330) in the picture).
 void BigTree(Canvas *c, AssetRandom *r)
 {
-    // Trunk with roots at the bottom.
-    c->Paint(
-        Box{300, 60, 500, 1200},
-        [](float x, float y)
-        {
-            float half = 58 + 40 * Clamp01((y - 1000) / 200) * Clamp01((y - 1000) / 200);
-            return std::fabs(x - 400) - half;
+    // Trunk, wider at the roots, with grooves.
+    auto trunk = [](float x, float y) {
+        float t = Clamp01((y - 120) / 1080);
+        float half = 48 + 30 * t + 60 * Clamp01((y - 1060) / 140) * Clamp01((y - 1060) / 140);
+        float centre = 400 + 14 * std::sin(y * 0.006f);
+        return std::fabs(x - centre) - half;
+    };
+    c->Paint(Box{220, 100, 580, 1200}, [&](float x, float y) { return trunk(x, y) - 3; }, Solid{kBarkDark});
+    c->Paint(Box{220, 100, 580, 1200}, trunk,
+             [](float x, float) { return Shade(kBark, 1.2f - 0.45f * Clamp01((x - 330) / 140)); });
+    for (float gx = -30; gx <= 30; gx += 15)
+        c->Paint(Box{220, 140, 580, 1200}, [gx](float x, float y) {
+            return std::fabs(x - 400 - gx * (1 + (y - 140) / 1200) - 14 * std::sin(y * 0.006f)) - 2.0f;
         },
-        [](float x, float) { return Shade(kBark, 1.15f - 0.35f * Clamp01((x - 340) / 120)); });
-    for (float gx = 360; gx < 450; gx += 22)
-        c->Paint(Box{300, 100, 500, 1200}, Capsule{gx, 140, gx + 6, 1150, 2.5f},
-                 Solid{Colour{kBarkDark.r, kBarkDark.g, kBarkDark.b, 0.5f}});
-    // Vines to the buttons.
+                 Solid{Colour{kBarkDark.r, kBarkDark.g, kBarkDark.b, 0.45f}});
+    // Branches curving out and up into the canopy, two a side.
+    for (float side : {-1.0f, 1.0f})
+        for (int k = 0; k < 2; k++)
+        {
+            float y0 = 200 + 70 * (float)k, reach = 320 - 110 * (float)k;
+            float px = 400, py = y0;
+            for (int s = 1; s <= 8; s++)
+            {
+                float t = (float)s / 8;
+                float x = 400 + side * reach * t, y = y0 - (y0 - 80) * (1 - (1 - t) * (1 - t));
+                c->Paint(Around((px + x) / 2, (py + y) / 2, 60), Capsule{px, py, x, y, 16 * (1 - 0.7f * t)},
+                         Solid{Shade(kBark, 0.9f)});
+                px = x;
+                py = y;
+            }
+        }
+    // Vines down to the menu buttons, each with a pair of leaves.
     const float buttons[4][2] = {{570, 120}, {270, 190}, {620, 260}, {180, 330}};
     for (const auto &b : buttons)
     {
-        c->Paint(Capsule{b[0], 40, b[0], b[1] - 48, 3}, Solid{kLeafDark});
-        DrawLeaf(c, b[0], b[1] - 70, 22, 1.0f, kLeafLight);
+        float px = b[0], py = 60;
+        for (float y = 70; y <= b[1] - 46; y += 10)
+        {
+            float x = b[0] + 4 * std::sin(y * 0.08f);
+            c->Paint(Around(x, y, 10), Capsule{px, py, x, y, 2.5f}, Solid{kLeafDark});
+            px = x;
+            py = y;
+        }
+        DrawLeaf(c, b[0], b[1] - 62, 20, 1.1f, kLeafLight);
+        DrawLeaf(c, b[0], b[1] - 54, 18, -1.0f, kLeaf);
     }
-    // Branches and the canopy.
-    for (float side : {-1.0f, 1.0f})
-        c->Paint(Capsule{400, 160, 400 + side * 330, 70, 12}, Solid{kBark});
-    for (int i = 0; i < 26; i++)
-    {
-        float x = 20 + 760 * (float)i / 25, y = r->Range(10, 70), rad = r->Range(40, 62);
-        c->Paint(Around(x, y, rad + 2), Circle{x, y, rad + 2}, Solid{Shade(kLeafDark, 0.8f)});
-        c->Paint(Around(x, y, rad), Circle{x, y, rad}, Lit{i % 3 ? kLeaf : kLeafLight, x, y, rad});
-    }
+    // The canopy: a drooping cloud of leaf clumps across the top.
+    for (int layer = 0; layer < 2; layer++)
+        for (int i = 0; i < 30; i++)
+        {
+            float x = -20 + 840 * (float)i / 29 + r->Range(-12, 12);
+            float droop = (x - 400) / 400;
+            float y = 20 + 55 * droop * droop + r->Range(-10, 20) + 30 * (float)layer;
+            float rad = r->Range(38, 58) - 10 * (float)layer;
+            Colour leaf = layer ? (i % 3 ? kLeaf : kLeafLight) : kLeafDark;
+            c->Paint(Around(x, y, rad + 3), Circle{x, y, rad + 2}, Solid{Shade(kLeafDark, 0.75f)});
+            c->Paint(Around(x, y, rad), Circle{x, y, rad}, Lit{leaf, x, y, rad});
+        }
 }
 
 void Logo(Canvas *c, AssetRandom *r)
