@@ -2,9 +2,10 @@
 // game's working folder and under the names it forms: every picture through
 // the texture cache, every model through the model cache (which needs the
 // hierarchy below the root), every animation as the render objects load it,
-// on the model that plays it, the level through the world reader, the maps
-// and the address file as text, the sounds through the sound manager and the
-// music through the music manager. Nothing may report an error.
+// on the model that plays it, the level through the object factory's world
+// reader (which the world holder uses), the maps and the address file as
+// text, the sounds through the sound manager and the music through the
+// music manager. Nothing may report an error.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "assetgen/enginesession.h"
 #include "assetsets.h"
+#include "common/ge/cgeobjectfactory.h"
 #include "geimage.h"
 #include "plugin/hanim/gphanim.h"
 #include "src/cclumpcache.h"
@@ -134,14 +136,10 @@ TEST_F(GameEngineReadsTheSet, EveryAnimationPlaysOnItsModel)
     textures.DestroyAll();
 }
 
-TEST_F(GameEngineReadsTheSet, TheLevelThroughTheWorldReaderWithEveryTexture)
+TEST_F(GameEngineReadsTheSet, TheLevelThroughTheObjectFactoryWithEveryTexture)
 {
     ReportCapture reports;
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, "./Image/World/World.bsp");
-    ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL));
-    GpWorld *world = GpWorldStreamRead(stream);
-    GeStreamClose(stream, NULL);
+    GpWorld *world = CGEObjectFactory::LoadWorld("./Image/World/World.bsp");
     ASSERT_NE(world, nullptr);
     ASSERT_EQ(world->rootSector->type, gpWORLDSECTORTYPE);
     EXPECT_GT(((GpWorldSector *)world->rootSector)->numTriangles, 0);
