@@ -165,6 +165,7 @@ TEST_F(NativeTest, EveryTruncationAndEveryCorruptedFieldIsRefused)
         {"index past its mesh", [&](Bytes *b) { (*b)[indicesAt] = 0xFF, (*b)[indicesAt + 1] = 0xFF; }},
         {"stream 0 without data", [&](Bytes *b) { PokeU32(b, stream0At, 0); }},
         {"stride 0", [&](Bytes *b) { PokeU32(b, stream0At + 8, 0); }},
+        {"stride not a whole number of words", [&](Bytes *b) { PokeU32(b, stream0At + 8, u32(stream0At + 8) + 2); }},
         {"stride below the elements", [&](Bytes *b) { PokeU32(b, stream0At + 8, u32(stream0At + 8) - 4); }},
         {"bytes left over", [&](Bytes *b) {
              PokeU32(b, 4, u32(4) + 4);

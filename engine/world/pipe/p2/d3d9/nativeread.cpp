@@ -261,8 +261,9 @@ BOOL ReadStreams(Source *source, GxD3D9ResEntryHeader *header, BOOL dynamicBuffe
             memset(&stream, 0, sizeof(stream));
             continue;
         }
+        // Every element type is a whole number of 32-bit words.
         const GeUInt64 bytes = (GeUInt64)header->totalNumVertex * stream.stride;
-        if (stream.stride == 0 || bytes > MAXSTREAMBYTES || bytes > source->remaining)
+        if (stream.stride == 0 || (stream.stride & 3) != 0 || bytes > MAXSTREAMBYTES || bytes > source->remaining)
             return Refuse();
         // The buffers made here belong to the entry, wherever the data
         // came from.
