@@ -159,6 +159,15 @@ void _geD3D9AtomicMatFXRenderCallback(GeResEntry *entry, void *object, GeUInt8 t
         const GpMatFXMaterialData *data = _gpMatFXMaterialData(material);
         switch (data ? data->flags : gpMATFXEFFECTNULL)
         {
+        case gpMATFXEFFECTBUMPMAP:
+            _gpMatFXD3D9AtomicMatFXBumpMapRender(header, mesh, flags, material->texture,
+                                                 data->slot[0].data.bumpMap.bumpedTexture, NULL);
+            break;
+        case gpMATFXEFFECTBUMPENVMAP:
+            _gpMatFXD3D9AtomicMatFXBumpMapRender(header, mesh, flags, material->texture,
+                                                 data->slot[0].data.bumpMap.bumpedTexture,
+                                                 data->slot[1].data.envMap.texture);
+            break;
         case gpMATFXEFFECTENVMAP:
             _gpMatFXD3D9AtomicMatFXEnvRender(header, mesh, flags, 0, material->texture,
                                              data->slot[0].data.envMap.texture);

@@ -62,6 +62,23 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
 // cube maps by camera-space reflection, sphere maps by camera-space normal,
 // turned with the frame when there is one. A camera must be current.
 void ApplyEnvMapTextureMatrix(GeTexture *texture, GeUInt32 stage, GeFrame *frame);
+// The bump path's own vertex: D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE |
+// D3DFVF_TEX2, the second coordinates shifted towards the light.
+struct MatFXBumpVertex
+{
+    GeV3d position;
+    GeV3d normal;
+    GeUInt32 color;
+    GeV2d uv;
+    GeV2d shifted;
+};
+void _gpMatFXD3D9AtomicMatFXBumpMapRender(const GxD3D9ResEntryHeader *header,
+                                          const GxD3D9InstanceData *mesh, GeUInt32 flags,
+                                          GeTexture *baseTexture, GeTexture *bumpedTexture,
+                                          GeTexture *envTexture);
+// One vertex per vertex of the mesh; FALSE when its arrays cannot be read.
+BOOL CalculatePerturbedUVs(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
+                           MatFXBumpVertex *destination);
 // The mesh's vertex shader, then its draw.
 void _gpMatFXD3D9DrawMesh(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh);
 // A UV-transform matrix as the stage's 2D texture transform; nothing for
