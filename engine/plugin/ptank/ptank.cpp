@@ -235,7 +235,7 @@ BOOL GpPTankAtomicGetVertexAlpha(const GpAtomic *atomic)
 }
 
 // Setters of the constants: store, and mark the change for the instancing.
-#define PTANKCONSTANT(Name, Type, field, count, change)                       \
+#define PTANKCONSTANT(Name, Type, field, count, change, value)                \
     void GpPTankAtomicSetConstant##Name(GpAtomic *atomic, const Type *value) \
     {                                                                         \
         GpPTankData *tank = PTankChecked(atomic);                             \
@@ -250,12 +250,12 @@ BOOL GpPTankAtomicGetVertexAlpha(const GpAtomic *atomic)
         GpPTankData *tank = PTankChecked(atomic);                             \
         return tank ? (const Type *)&tank->publicData.field : NULL;           \
     }
-PTANKCONSTANT(Center, GeV2d, cCenter, 1, gpPTANKIFLAGCNSCENTER)
-PTANKCONSTANT(Size, GeV2d, cSize, 1, gpPTANKIFLAGCNSSIZE)
-PTANKCONSTANT(Matrix, GeMatrix, cMatrix, 1, gpPTANKIFLAGCNSMATRIX)
-PTANKCONSTANT(VtxColor, GeRGBA, cVtxColor, 4, gpPTANKIFLAGCNSVTXCOLOR)
-PTANKCONSTANT(Vtx2TexCoords, GeV2d, cUV, 2, gpPTANKIFLAGCNSVTX2TEXCOORDS)
-PTANKCONSTANT(Vtx4TexCoords, GeV2d, cUV, 4, gpPTANKIFLAGCNSVTX4TEXCOORDS)
+PTANKCONSTANT(Center, GeV2d, cCenter, 1, gpPTANKIFLAGCNSCENTER, center)
+PTANKCONSTANT(Size, GeV2d, cSize, 1, gpPTANKIFLAGCNSSIZE, size)
+PTANKCONSTANT(Matrix, GeMatrix, cMatrix, 1, gpPTANKIFLAGCNSMATRIX, matrix)
+PTANKCONSTANT(VtxColor, GeRGBA, cVtxColor, 4, gpPTANKIFLAGCNSVTXCOLOR, color)
+PTANKCONSTANT(Vtx2TexCoords, GeV2d, cUV, 2, gpPTANKIFLAGCNSVTX2TEXCOORDS, UVs)
+PTANKCONSTANT(Vtx4TexCoords, GeV2d, cUV, 4, gpPTANKIFLAGCNSVTX4TEXCOORDS, UVs)
 #undef PTANKCONSTANT
 
 void GpPTankAtomicSetConstantRotate(GpAtomic *atomic, GeReal rotate)

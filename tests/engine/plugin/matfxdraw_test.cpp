@@ -4,6 +4,7 @@
 // one-time validations, and the states each path leaves as it found them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "driver/common/gerenderstate.h"
@@ -11,6 +12,7 @@
 #include "driver/d3d9/d3d9rendstate.h"
 #include "matfxdraw.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "plugin/ptank/gpptank.h"
 
 namespace
 {
@@ -221,5 +223,65 @@ TEST_F(MatFXDualOneTextureTest, ThePassesRestoreTheStatesTheyChange)
     EXPECT_EQ(GpClumpRender(clump), clump);
     EXPECT_EQ(SavedStates(), before);
     Show();
+}
+} // namespace
+
+namespace
+{
+// Coefficients become c with their low 8 bits kept; NaN and values beyond
+// any integer give 0, which draws the default path.
+TEST_F(MatFXEnvTest, CoefficientsFromFilesNeverOverflowTheirConversion)
+{
+    struct Case
+    {
+        GeReal coefficient;
+        int draws;
+        const char *factor; // the texture factor the path sets, or nullptr
+    };
+    const Case cases[] = {
+        {std::nanf(""), 1, nullptr},
+        {1e30f, 1, nullptr},
+        {0.001f, 1, nullptr},
+        {2.0f, 1, "SetRenderState(60, 4278124286)"}, // 510: 0xFEFEFEFE
+    };
+    GeTexture *map = SphereMap();
+    for (const Case &c : cases)
+    {
+        GpGeometry *sphere = EnvSphere(map, c.coefficient);
+        Place(sphere, {0.0f, 0.0f, 5.0f});
+        GpGeometryDestroy(sphere);
+        LogClear();
+        DrawFrame();
+        EXPECT_EQ(LogCount("DrawIndexedPrimitive("), c.draws) << c.coefficient;
+        if (c.factor)
+            EXPECT_GE(LogCount(c.factor), 1) << c.coefficient;
+        else
+            EXPECT_EQ(LogCount("SetTexture(1, obj)"), 0) << c.coefficient;
+        GpClumpDestroy(clump);
+        clump = GpClumpCreate();
+        GpClumpSetFrame(clump, GeFrameCreate());
+    }
+}
+
+class MatFXPixelShaderDeviceTest : public MatFXDrawTest
+{
+protected:
+    void ConfigureDevice() override { D3D9TestCaps()->PixelShaderVersion = D3DPS_VERSION(1, 1); }
+    void RegisterPlugins() override
+    {
+        MatFXDrawTest::RegisterPlugins();
+        ASSERT_TRUE(GpPTankPluginAttach());
+    }
+};
+
+// A device that reports pixel shaders still draws the effects with the
+// fixed-function paths, and says so once.
+TEST_F(MatFXPixelShaderDeviceTest, TheEngineStartsWithBothPluginsAndChoosesFixedFunction)
+{
+    int count = 0;
+    for (const CapturedReport &report : startReports)
+        count += report.message == "Device doesn't support pixel shaders, using fixed function pipeline.";
+    EXPECT_EQ(count, 1);
+    EXPECT_FALSE(_gpMatFXD3D9Caps.usePixelShaders);
 }
 } // namespace
