@@ -359,3 +359,34 @@ TEST_F(PTankTest, GenericQuadsFaceTheCamera)
     GeFrameDestroy(frame);
 }
 } // namespace
+
+namespace
+{
+// A new material takes the old one's place and pipeline; the old one goes.
+TEST_F(PTankTest, ANewMaterialReplacesTheTanksMaterial)
+{
+    for (bool generic : {false, true})
+    {
+        const GpPTankCallBacks genericHooks = {NULL, _gpPTankGenCreate, _gpPTankGENInstance,
+                                               _gpPTankGENRenderCallBack};
+        GpAtomic *tank = generic ? _gpPTankAtomicCreateCustom(4, gpPTANKDFLAGPOSITION | gpPTANKDFLAGFIELDARRAYS,
+                                                              0, &genericHooks)
+                                 : GpPTankAtomicCreate(4, gpPTANKDFLAGCNSVTX2TEXCOORDS, 0);
+        ASSERT_NE(tank, nullptr);
+        GpMaterial *material = GpMaterialCreate();
+        GeTexture *texture = MakeTestTexture(dictionary, generic ? "g" : "d", 4, 4,
+                                             [](GeInt32, GeInt32) { return 0xFFFFFFFFu; });
+        GpMaterialSetTexture(material, texture);
+        EXPECT_EQ(GpPTankAtomicSetMaterial(tank, material), tank);
+        GpMaterialDestroy(material);
+        EXPECT_EQ(GpPTankAtomicGetMaterial(tank), material);
+        EXPECT_EQ(GpPTankAtomicGetTexture(tank), texture);
+        const GeRGBA red = {255, 0, 0, 128};
+        GpPTankAtomicSetConstantColor(tank, &red);
+        EXPECT_EQ(GpMaterialGetColor(material)->red, 255);
+        EXPECT_EQ(GpMaterialGetColor(material)->alpha, 128);
+        GpPTankAtomicDestroy(tank);
+        EXPECT_EQ(texture->refCount, 1) << generic;
+    }
+}
+} // namespace
