@@ -8,6 +8,7 @@
 #include "world/bamodules.h"
 #include "world/basectorwalk.h"
 #include "world/baworobj.h"
+#include "world/pipe/p2/bapipew.h"
 
 GePluginRegistry sectorTKList = GEPLUGINREGISTRYINIT(sizeof(GpWorldSector));
 
@@ -273,10 +274,8 @@ GpWorldSector *_gpSectorDefaultRenderCallBack(GpWorldSector *sector)
     GxPipeline *pipeline = sector->pipeline;
     if (!pipeline && GESRCGLOBAL(currentWorld))
         pipeline = GESRCGLOBAL(currentWorld)->pipeline;
-    // Without a pipeline of its own or its world's, a sector has nothing to
-    // draw it until a default sector pipeline exists.
     if (!pipeline)
-        return NULL;
+        pipeline = GpWorldGetDefaultSectorPipeline();
     return GxPipelineExecute(pipeline, sector, TRUE) ? sector : NULL;
 }
 

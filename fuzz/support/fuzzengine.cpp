@@ -1,11 +1,11 @@
 // fuzzengine.cpp - the engine under the fuzz targets: started once per
 // process on the null driver (or, for targets that ask for it, on the
 // Direct3D 9 driver and the software device, on a headless window) with the
-// world layer, the animation toolkit, the skeleton, user-data and material-
-// effects plugins attached and a
-// small plugin on frames, cameras and materials whose data rides in extension
-// chunks, the game's file system for file streams, and a debug handler that
-// turns an assertion into an abort (an input must never make a reader assert).
+// world layer, the animation toolkit, the skeleton, collision, user-data, skin
+// and material-effects plugins attached and a small plugin on frames, cameras
+// and materials whose data rides in extension chunks, the game's file system
+// for file streams, and a debug handler that turns an assertion into an abort
+// (an input must never make a reader assert).
 #include "support/fuzztarget.h"
 
 #include <cstdio>
@@ -20,7 +20,9 @@
 #include "plcore/gechunk.h"
 #include "driver/d3d9/d3d9device.h"
 #include "platform/win32.h"
+#include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
+#include "plugin/skin2/gpskin.h"
 #include "plugin/matfx/gpmatfx.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "support/nulldriver.h"
@@ -304,8 +306,14 @@ static void FuzzRegisterPlugins(void)
     // Skeletons ride in frame extensions, and animations need the toolkit.
     if (!GtAnimInitialize() || !GpHAnimPluginAttach())
         abort();
+    // Collision trees ride in geometry and sector extensions.
+    if (!GpCollisionPluginAttach())
+        abort();
     // User data rides in the extensions of most object types.
     if (!GpUserDataPluginAttach())
+        abort();
+    // Skins ride in geometry extensions, older ones in atomic extensions.
+    if (!GpSkinPluginAttach())
         abort();
     // Material effects ride in material, atomic and sector extensions.
     if (!GpMatFXPluginAttach())

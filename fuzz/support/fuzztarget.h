@@ -41,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
 void FuzzTargetSeeds(FuzzSeeds *seeds);
 
 // Starts the engine once per process: null driver, the fuzz plugins on frames
-// and cameras, the animation toolkit and the skeleton plugin, the game's file
-// system, and a debug handler that aborts on an
+// and cameras, the animation toolkit and the skeleton, user-data and skin
+// plugins, the game's file system, and a debug handler that aborts on an
 // assertion, since no file may trigger one.
 void FuzzEngineStart(void);
 // Stops the engine again (the replay main calls it before exit).

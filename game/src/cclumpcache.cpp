@@ -10,6 +10,7 @@
 
 #include "plcore/gechunk.h"
 #include "plcore/gestream.h"
+#include "plugin/skin2/gpskin.h"
 #include "src/cacheerror.h"
 #include "world/baclumpstream.h"
 #include "world/baworldplugin.h"
@@ -27,11 +28,12 @@ GeFrame *FindHierarchyInChildren(GeFrame *frame, void *data)
     return *found ? nullptr : frame;
 }
 
+// Each atomic skins by the cache's hierarchy, which is bound to the frames.
 GpAtomic *AttachHierarchyForAtomic(GpAtomic *atomic, void *data)
 {
-    // Skinned atomics are also given the hierarchy here once the engine has
-    // the skin plugin (GpSkinAtomicSetHAnimHierarchy).
-    GpHAnimHierarchyAttach(static_cast<GpHAnimHierarchy *>(data));
+    GpHAnimHierarchy *hierarchy = static_cast<GpHAnimHierarchy *>(data);
+    GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
+    GpHAnimHierarchyAttach(hierarchy);
     return atomic;
 }
 } // namespace

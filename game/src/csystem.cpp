@@ -8,14 +8,17 @@
 #include "gecamera.h"
 #include "src/ccameramanager.h"
 #include "src/cclumpcache.h"
+#include "src/ceffect.h"
 #include "src/cenginesystem.h"
 #include "src/cframelimiter.h"
 #include "src/cinputmanager.h"
 #include "src/cmousecursor.h"
 #include "src/cmusicmanager.h"
+#include "src/crenderqueue.h"
 #include "src/cscene.h"
 #include "src/csoundmanager.h"
 #include "src/ctexturecache.h"
+#include "src/cworld.h"
 
 namespace
 {
@@ -30,9 +33,10 @@ void ReportStartFailure(const char *what)
 } // namespace
 
 CSystem::CSystem()
-    : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pInputManager(nullptr),
-      m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr), m_pMouseCursor(nullptr), m_pTextureCache(nullptr),
-      m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
+    : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pRenderQueue(nullptr), m_pInputManager(nullptr),
+      m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr),
+      m_pMouseCursor(nullptr), m_pEffectManager(nullptr), m_pWorld(nullptr), m_pLightManager(nullptr),
+      m_pTextureCache(nullptr), m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
 {
 }
 
@@ -72,15 +76,21 @@ bool CSystem::Init()
     m_pTextureCache->Init();
     m_pClumpCache = new CClumpCache();
     m_pClumpCache->Init();
-    // The world holder and the light manager are created here once they exist.
+    m_pWorld = new CWorld();
+    m_pWorld->Init();
+    m_pLightManager = new CLightManager();
+    m_pLightManager->Init();
     m_pCameraManager = new CCameraManager();
     if (!m_pCameraManager->Init())
     {
         ReportStartFailure("the camera could not be created");
         return false;
     }
-    // The effect manager, the player manager and the render queue are
-    // created here once they exist.
+    m_pEffectManager = new CEffectManager();
+    m_pEffectManager->Init();
+    // The player manager is created here once it exists.
+    m_pRenderQueue = new CRenderQueue();
+    m_pRenderQueue->Init();
     m_pFrameLimiter = new CFrameLimiter();
     // The network client is created here once it exists.
     ChangeScene(SCENE_LOGO);
@@ -154,14 +164,31 @@ void CSystem::Shutdown()
     // The network client goes first once it exists.
     delete m_pFrameLimiter;
     m_pFrameLimiter = nullptr;
-    // The render queue, the player manager and the effect manager go here.
+    if (m_pRenderQueue)
+    {
+        m_pRenderQueue->Destroy();
+        delete m_pRenderQueue;
+        m_pRenderQueue = nullptr;
+    }
+    // The player manager goes here.
+    if (m_pEffectManager)
+    {
+        m_pEffectManager->DestroyAll();
+        delete m_pEffectManager;
+        m_pEffectManager = nullptr;
+    }
     if (m_pCameraManager)
     {
         m_pCameraManager->Destroy();
         delete m_pCameraManager;
         m_pCameraManager = nullptr;
     }
-    // The light manager goes here.
+    if (m_pLightManager)
+    {
+        m_pLightManager->Destroy();
+        delete m_pLightManager;
+        m_pLightManager = nullptr;
+    }
     if (m_pClumpCache)
     {
         m_pClumpCache->DestroyAll();
@@ -174,7 +201,12 @@ void CSystem::Shutdown()
         delete m_pTextureCache;
         m_pTextureCache = nullptr;
     }
-    // The world holder goes here.
+    if (m_pWorld)
+    {
+        m_pWorld->Destroy();
+        delete m_pWorld;
+        m_pWorld = nullptr;
+    }
     if (m_pMusicManager)
     {
         m_pMusicManager->Destroy();
@@ -220,7 +252,7 @@ void CSystem::UpdateStep()
         m_pMouseCursor->Update();
     }
     m_pCameraManager->Update();
-    // The effect manager updates here.
+    m_pEffectManager->Update();
     if (m_pCurrentScene)
     {
         m_pCurrentScene->Update();
@@ -228,23 +260,34 @@ void CSystem::UpdateStep()
     // The player manager updates here.
 }
 
-// The scene queues its objects, then the camera is cleared to black, drawn
-// into and shown in the window (shown even when it could not be begun).
+// The scene, the level (in the match) and the effects queue their objects,
+// then the camera is cleared to black, drawn into and shown in the window
+// (shown even when it could not be begun). The queue is emptied either
+// way, so that a failed begin does not draw the objects twice later.
 void CSystem::DrawFrame()
 {
     if (m_pCurrentScene)
     {
         m_pCurrentScene->Render();
+        if (m_pCurrentScene->GetId() == SCENE_MATCH)
+        {
+            m_pWorld->Render();
+        }
     }
-    // The world holder (in the match), the effects and the players queue
-    // their objects here.
+    m_pEffectManager->Render();
+    // The player manager queues its objects here.
     GeCamera *camera = m_pCameraManager->GetCamera()->getCamera();
     GeRGBA black = {0, 0, 0, 255};
     GeCameraClear(camera, &black, kClearImageAndZ);
     if (GeCameraBeginUpdate(camera))
     {
-        // The render queue draws and empties here.
+        m_pRenderQueue->Draw();
+        m_pRenderQueue->Clear();
         GeCameraEndUpdate(camera);
+    }
+    else
+    {
+        m_pRenderQueue->Clear();
     }
     GeCameraShowRaster(camera, m_hWnd, 0);
 }

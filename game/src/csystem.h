@@ -20,6 +20,10 @@ class CClumpCache;
 class CFrameLimiter;
 class CMusicManager;
 class CSoundManager;
+class CRenderQueue;
+class CEffectManager;
+class CWorld;
+class CLightManager;
 
 class CAppBase
 {
@@ -68,15 +72,17 @@ private:
     HWND m_hWnd;
     HINSTANCE m_hInstance;
     CEngineSystem *m_pEngineSystem;
-    // The render queue joins here.
+    CRenderQueue *m_pRenderQueue;
     CInputManager *m_pInputManager;
     CCameraManager *m_pCameraManager;
     CMusicManager *m_pMusicManager;
     CSoundManager *m_pSoundManager;
     CScene *m_pCurrentScene;
     CMouseCursor *m_pMouseCursor;
-    // The effect manager, player manager, world holder and light manager
-    // join here.
+    CEffectManager *m_pEffectManager;
+    // The player manager joins here.
+    CWorld *m_pWorld;
+    CLightManager *m_pLightManager;
     CTextureCache *m_pTextureCache;
     CClumpCache *m_pClumpCache;
     CFrameLimiter *m_pFrameLimiter;

@@ -42,9 +42,14 @@ void RemoveTempFolder(const std::string &folder)
     {
         while (dirent *entry = readdir(dir))
         {
-            if (strcmp(entry->d_name, ".") != 0 && strcmp(entry->d_name, "..") != 0)
+            if (strcmp(entry->d_name, ".") == 0 || strcmp(entry->d_name, "..") == 0)
             {
-                unlink((folder + entry->d_name).c_str());
+                continue;
+            }
+            std::string path = folder + entry->d_name;
+            if (unlink(path.c_str()) != 0)
+            {
+                RemoveTempFolder(path + "/");
             }
         }
         closedir(dir);

@@ -22,7 +22,7 @@ void CloseWindowAndDrain(HWND window);
 
 // A new empty folder below the system's temporary folder, ending in "/".
 std::string MakeTempFolder();
-// Removes the folder and the files in it.
+// Removes the folder and everything in it.
 void RemoveTempFolder(const std::string &folder);
 // A 4 x 4 picture of one colour written with the writer (GtPNGImageWrite or
 // GtBMPImageWrite) while an engine is started; TRUE when written.

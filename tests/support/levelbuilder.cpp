@@ -65,8 +65,9 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     float x0 = -half + layout.sectorSize * (float)column;
     float z0 = -layout.sectorSize * (float)layout.rows / 2.0f + layout.sectorSize * (float)row;
     int quads = layout.quadsPerSector;
-    int numVertices = 4 * quads;
-    int numTriangles = 2 * quads;
+    int quadRows = layout.quadRows;
+    int numVertices = 4 * quads * quadRows;
+    int numTriangles = 2 * quads * quadRows;
     Bytes body;
     PutU32(&body, 0);
     PutU32(&body, (GeUInt32)numTriangles);
@@ -100,13 +101,15 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     }
     // Each quad has vertices of its own, so that materials never share any.
     float step = layout.sectorSize / (float)quads;
-    for (int k = 0; k < quads; k++)
-        for (int corner = 0; corner < 4; corner++)
-        {
-            PutF32(&body, x0 + step * (float)(k + corner / 2));
-            PutF32(&body, 0.0f);
-            PutF32(&body, z0 + layout.sectorSize * (float)(corner % 2));
-        }
+    float depth = layout.sectorSize / (float)quadRows;
+    for (int r = 0; r < quadRows; r++)
+        for (int k = 0; k < quads; k++)
+            for (int corner = 0; corner < 4; corner++)
+            {
+                PutF32(&body, x0 + step * (float)(k + corner / 2));
+                PutF32(&body, 0.0f);
+                PutF32(&body, z0 + depth * (float)(r + corner % 2));
+            }
     if (layout.flags & 0x10)
         for (int i = 0; i < numVertices; i++)
             PutU32(&body, 0x00007F00u); // straight up
@@ -117,17 +120,19 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     int sets = layout.texCoordSets ? layout.texCoordSets
                                  : ((layout.flags & 0x80) ? 2 : ((layout.flags & 0x04) ? 1 : 0));
     for (int set = 0; set < sets; set++)
-        for (int k = 0; k < quads; k++)
-            for (int corner = 0; corner < 4; corner++)
-            {
-                PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
-                PutF32(&body, (float)(corner % 2));
-            }
+        for (int r = 0; r < quadRows; r++)
+            for (int k = 0; k < quads; k++)
+                for (int corner = 0; corner < 4; corner++)
+                {
+                    PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
+                    PutF32(&body, (float)(r + corner % 2) / (float)quadRows);
+                }
     bool materialFirst = layout.sectorVersion < 0x36002;
-    for (int k = 0; k < quads; k++)
+    for (int q = 0; q < quads * quadRows; q++)
     {
+        int k = q % quads;
         GeUInt16 material = (GeUInt16)(k * layout.numMaterials / quads);
-        GeUInt16 a = (GeUInt16)(4 * k);
+        GeUInt16 a = (GeUInt16)(4 * q);
         GeUInt16 tri[2][3] = {{a, (GeUInt16)(a + 1), (GeUInt16)(a + 2)},
                               {(GeUInt16)(a + 1), (GeUInt16)(a + 3), (GeUInt16)(a + 2)}};
         for (int which = 0; which < 2; which++)
@@ -205,6 +210,8 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
         GpMaterial *material = GpMaterialCreate();
         GeRGBA color = {(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255};
         GpMaterialSetColor(material, &color);
+        if (layout.texture && m % 2 == 0)
+            GpMaterialSetTexture(material, layout.texture);
         _gpMaterialListAppendMaterial(&matList, material);
         GpMaterialDestroy(material);
     }

@@ -1,5 +1,5 @@
 // levelbuilder.h - writes the bytes of a level (a world chunk) directly: a
-// grid of sectors split by overlapping planes, each sector a strip of
+// grid of sectors split by overlapping planes, each sector rows of
 // textured, prelit quads over several materials, with every vertex array the
 // format asks for. Tests read it, benchmarks draw it, and the asset
 // generator can write it as the game's level.
@@ -10,11 +10,14 @@
 
 #include "plcore/getypes.h"
 
+struct GeTexture;
+
 struct LevelLayout
 {
     int columns = 2;            // sectors along x
     int rows = 2;               // sectors along z
-    int quadsPerSector = 2;     // two triangles each
+    int quadsPerSector = 2;     // along x, two triangles each
+    int quadRows = 1;           // rows of those quads along z
     int numMaterials = 3;
     float sectorSize = 100.0f;  // the grid is centred on the origin
     float overlap = 5.0f;       // how far each side of a split reaches across it
@@ -27,6 +30,8 @@ struct LevelLayout
     bool alternateMaterials = false;
     // Splits one column off at a time: a tree as deep as it has columns - 1.
     bool chain = false;
+    // Given to the even-numbered materials (written by its name).
+    GeTexture *texture = nullptr;
 };
 
 // The world chunk, header included.

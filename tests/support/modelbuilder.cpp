@@ -42,6 +42,33 @@ GpGeometry *BuildCube(void)
     return Finish(cube);
 }
 
+GpGeometry *BuildShadedBox(GeReal halfSize, GeRGBA color)
+{
+    static const GeUInt16 faces[12][3] = {{0, 2, 1}, {1, 2, 3}, {4, 5, 6}, {5, 7, 6},
+                                          {0, 1, 4}, {1, 5, 4}, {2, 6, 3}, {3, 6, 7},
+                                          {0, 4, 2}, {2, 4, 6}, {1, 3, 5}, {3, 7, 5}};
+    static const int shade[6] = {100, 55, 70, 90, 80, 60}; // percent, per face
+    GpGeometry *box = GpGeometryCreate(36, 12, gpGEOMETRYPRELITCOLOURS);
+    GeV3d *verts = GpMorphTargetGetVertices(GpGeometryGetMorphTarget(box, 0));
+    GeRGBA *colours = GpGeometryGetPreLightColors(box);
+    GpMaterial *white = ColouredMaterial(255, 255, 255);
+    for (GeInt32 t = 0; t < 12; t++)
+    {
+        const int percent = shade[t / 2];
+        for (int k = 0; k < 3; k++)
+        {
+            const int v = faces[t][k];
+            verts[t * 3 + k] = {(v & 1) ? halfSize : -halfSize, (v & 2) ? halfSize : -halfSize,
+                                (v & 4) ? halfSize : -halfSize};
+            colours[t * 3 + k] = {(GeUInt8)(color.red * percent / 100), (GeUInt8)(color.green * percent / 100),
+                                  (GeUInt8)(color.blue * percent / 100), color.alpha};
+        }
+        SetTriangle(box, t, (GeUInt16)(t * 3), (GeUInt16)(t * 3 + 1), (GeUInt16)(t * 3 + 2), white);
+    }
+    GpMaterialDestroy(white);
+    return Finish(box);
+}
+
 GpGeometry *BuildQuad(GeRGBA color)
 {
     GpGeometry *quad = GpGeometryCreate(4, 2, quadFormat);

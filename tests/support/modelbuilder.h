@@ -24,6 +24,9 @@ constexpr GeUInt32 quadFormat = 0x10018;
 // A unit cube around the origin: 8 vertices with outward normals and one
 // coordinate set, 12 triangles of one red material, lit.
 GpGeometry *BuildCube(void);
+// A box of the half size around the origin, unlit: 12 triangles of their
+// own vertices, each face prelit in its own shade of the colour.
+GpGeometry *BuildShadedBox(GeReal halfSize, GeRGBA color);
 // A quad of side 2 in the xy plane: 4 vertices, 2 triangles of one white
 // material, format quadFormat, every prelit colour the given one.
 GpGeometry *BuildQuad(GeRGBA color);

@@ -216,6 +216,11 @@ const D3DCAPS9 *GeD3D9GetCaps(void)
     return &_GeD3D9DeviceCaps;
 }
 
+void _geD3D9SetDeclTypesCaps(DWORD declTypes)
+{
+    _GeD3D9DeviceCaps.DeclTypes = declTypes;
+}
+
 GeD3D9DeviceCallback _geD3D9DeviceSetReleaseCallback(GeD3D9DeviceCallback callback)
 {
     _geD3D9Driver.releaseCallback = callback;

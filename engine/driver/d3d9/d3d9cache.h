@@ -74,6 +74,9 @@ BOOL GeD3D9CreatePixelShader(const GeUInt32 *function, IDirect3DPixelShader9 **s
 void GeD3D9DeletePixelShader(IDirect3DPixelShader9 *shader);
 void _geD3D9SetPixelShaderConstant(GeUInt32 registerAddress, const GeReal *constantData, GeUInt32 constantCount);
 const D3DCAPS9 *GeD3D9GetCaps(void);
+// Narrows the declaration types the driver's copy of the capabilities offers
+// (the vertex-shader cache drops types a vs_1_1 device does not take).
+void _geD3D9SetDeclTypesCaps(DWORD declTypes);
 
 // Frustum tests: TRUE when the shape lies wholly inside the camera's frustum.
 BOOL GeD3D9CameraIsSphereFullyInsideFrustum(const GeCamera *camera, const GeSphere *sphere);

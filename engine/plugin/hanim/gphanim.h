@@ -89,6 +89,10 @@ BOOL GpHAnimFrameSetID(GeFrame *frame, GeInt32 id);
 GeInt32 GpHAnimFrameGetID(GeFrame *frame);
 GeInt32 GpHAnimIDGetIndex(const GpHAnimHierarchy *hierarchy, GeInt32 id);
 BOOL GpHAnimHierarchyUpdateMatrices(GpHAnimHierarchy *hierarchy);
+// Counts the matrix updates, so that caches of matrices derived from a
+// hierarchy (the skin's) know when a hierarchy was posed again, even twice
+// within one render frame.
+extern GeUInt32 _gpHAnimUpdateCount;
 
 // Pass-throughs to the hierarchies' interpolators.
 BOOL GpHAnimHierarchySetCurrentAnim(GpHAnimHierarchy *hierarchy, GtAnimAnimation *animation);

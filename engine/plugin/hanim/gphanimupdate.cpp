@@ -19,9 +19,13 @@ static void HAnimWriteFrame(const HAnimUpdate *update, GeFrame *frame, const GeM
                             const GeMatrix *world);
 static BOOL HAnimUpdateFramesOnly(HAnimUpdate *update);
 
+GeUInt32 _gpHAnimUpdateCount = 0;
+
 BOOL GpHAnimHierarchyUpdateMatrices(GpHAnimHierarchy *hierarchy)
 {
     GECHECK(hierarchy && hierarchy->currentAnim, FALSE);
+    // Matrices computed before this call are stale from here on.
+    _gpHAnimUpdateCount++;
     HAnimUpdate update = {hierarchy, hierarchy->currentAnim, hierarchy->flags, {}};
     const GeInt32 flags = update.flags;
     GeMatrixSetIdentity(&update.root);

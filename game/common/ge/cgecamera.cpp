@@ -7,6 +7,8 @@
 #include "common/gameassert.h"
 #include "geframe.h"
 #include "geraster.h"
+#include "src/cworld.h"
+#include "world/baworobj.h"
 
 namespace
 {
@@ -67,6 +69,7 @@ void CGECamera::destroy()
     {
         return;
     }
+    removeFromWorld();
     GeFrame *frame = GeCameraGetFrame(m_pCamera);
     if (frame)
     {
@@ -87,6 +90,27 @@ void CGECamera::destroy()
     }
     GeCameraDestroy(m_pCamera);
     m_pCamera = nullptr;
+}
+
+void CGECamera::addToWorld(GpWorld *world)
+{
+    if (CheckWorld(world, "CGECamera::addToWorld"))
+    {
+        GpWorldAddCamera(world, m_pCamera);
+    }
+}
+
+void CGECamera::removeFromWorld()
+{
+    GAME_ASSERT(m_pCamera&&"CGECamera::removeFromWorld");
+    if (m_pCamera == nullptr)
+    {
+        return;
+    }
+    if (GpWorld *world = GeCameraGetWorld(m_pCamera))
+    {
+        GpWorldRemoveCamera(world, m_pCamera);
+    }
 }
 
 void CGECamera::setPosition(GeReal x, GeReal y, GeReal z)

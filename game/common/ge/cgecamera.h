@@ -7,6 +7,7 @@
 
 #include "gecamera.h"
 #include "platform/wintypes.h"
+#include "world/baworld.h"
 
 class CGECamera final
 {
@@ -17,6 +18,9 @@ public:
     HRESULT create(GeInt32 width, GeInt32 height, GeInt32 zBuffer, GeReal nearClip, GeReal farClip);
     void destroy();
     GeCamera *getCamera() const { return m_pCamera; }
+    // Puts the camera into the level's world, and takes it out again.
+    void addToWorld(GpWorld *world);
+    void removeFromWorld();
 
     // Places the camera at once (arrived is left as it is).
     void setPosition(GeReal x, GeReal y, GeReal z);

@@ -6,7 +6,9 @@
 #include "plcore/gedebug.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
+#include "world/pipe/p2/d3d9/nodeD3D9WorldSectorAllInOne.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
 // Module state.
 namespace
@@ -24,7 +26,6 @@ struct PipelineSlots
 };
 
 PipelineSlots slots;
-GxNodeDefinition *(*sectorNodeDefinition)(void) = NULL;
 
 GxPipeline *CreatePlatformPipeline(GxNodeDefinition *definition);
 } // namespace
@@ -65,11 +66,6 @@ GxPipeline *GpMaterialGetDefaultPipeline(void)
     return slots.currentMaterialPipeline;
 }
 
-void _gpWorldPipeSetSectorNodeDefinition(GxNodeDefinition *(*getDefinition)(void))
-{
-    sectorNodeDefinition = getDefinition;
-}
-
 BOOL _gpWorldPipelineOpen(void)
 {
     slots = PipelineSlots();
@@ -102,14 +98,16 @@ BOOL _gpCreatePlatformAtomicPipelines(void)
         return FALSE;
     slots.platformAtomicPipeline = pipeline;
     GpAtomicSetDefaultPipeline(pipeline);
-    return _geD3D9LightsOpen();
+    // The shader cache opens only after the lights did.
+    if (!_geD3D9LightsOpen())
+        return FALSE;
+    _gpD3D9VertexShaderCacheOpen();
+    return TRUE;
 }
 
 BOOL _gpCreatePlatformWorldSectorPipelines(void)
 {
-    if (!sectorNodeDefinition)
-        return TRUE;
-    GxPipeline *pipeline = CreatePlatformPipeline(sectorNodeDefinition());
+    GxPipeline *pipeline = CreatePlatformPipeline(GxNodeDefinitionGetD3D9WorldSectorAllInOne());
     if (!pipeline)
         return FALSE;
     slots.platformWorldSectorPipeline = pipeline;
@@ -125,6 +123,7 @@ BOOL _gpCreatePlatformMaterialPipelines(void)
 void _gpDestroyPlatformAtomicPipelines(void)
 {
     _gpD3D9DynamicGeometryListClose();
+    _gpD3D9VertexShaderCachePurge();
     _geD3D9LightsClose();
     slots.currentAtomicPipeline = slots.platformAtomicPipeline;
     if (slots.platformAtomicPipeline)

@@ -20,10 +20,6 @@ GxPipeline *GpWorldGetDefaultSectorPipeline(void);
 GxPipeline *GpMaterialSetDefaultPipeline(GxPipeline *pipeline);
 GxPipeline *GpMaterialGetDefaultPipeline(void);
 
-// The node definition the platform sector pipeline is built from; until one
-// is installed the platform has no sector pipeline.
-void _gpWorldPipeSetSectorNodeDefinition(GxNodeDefinition *(*getDefinition)(void));
-
 BOOL _gpWorldPipelineOpen(void);
 void _gpWorldPipelineClose(void);
 BOOL _gpWorldPipeAttach(void);

@@ -13,6 +13,7 @@
 #include "plcore/gememory.h"
 #include "world/baatomic.h"
 #include "world/bageomet.h"
+#include "world/baworld.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 
 namespace
@@ -281,6 +282,8 @@ GeUInt32 ObjectNumTriangles(void *object, GeUInt8 type)
 {
     if (type == gxD3D9OBJECTATOMIC && object && ((GpAtomic *)object)->geometry)
         return (GeUInt32)((GpAtomic *)object)->geometry->numTriangles;
+    if (type == gxD3D9OBJECTSECTOR && object)
+        return ((GpWorldSector *)object)->numTriangles;
     return 0x55555555u;
 }
 

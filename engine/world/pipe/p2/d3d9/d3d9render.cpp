@@ -12,6 +12,7 @@
 #include "plcore/gedebug.h"
 #include "world/baatomic.h"
 #include "world/bageomet.h"
+#include "world/baworld.h"
 
 namespace
 {
@@ -34,8 +35,11 @@ void _geD3D9EnableClippingIfNeeded(void *object, GeUInt8 type)
     if (type == gxD3D9OBJECTATOMIC)
         inside = GeD3D9CameraIsSphereFullyInsideFrustum(camera,
                                                          GpAtomicGetWorldBoundingSphere((GpAtomic *)object));
+    else if (type == gxD3D9OBJECTSECTOR)
+        inside = GeD3D9CameraIsBBoxFullyInsideFrustum(camera,
+                                                       GpWorldSectorGetTightBBox((GpWorldSector *)object));
     else
-        GEASSERT(type == gxD3D9OBJECTATOMIC);
+        GEASSERT(type == gxD3D9OBJECTATOMIC || type == gxD3D9OBJECTSECTOR);
     GeD3D9SetRenderState(D3DRS_CLIPPING, !inside);
 }
 

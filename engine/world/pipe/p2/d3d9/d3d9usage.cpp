@@ -1,4 +1,4 @@
-// d3d9usage.cpp - the usage-flags word on geometries, the dynamic-geometry
+// d3d9usage.cpp - the usage-flags word on geometries and sectors, the dynamic-geometry
 // list and the world's device-restore callback. Default-pool buffers come back
 // empty after a reset, so every geometry with a dynamic stream is marked as
 // wholly changed and its next draw rewrites it.
@@ -9,6 +9,7 @@
 #include "plcore/gememory.h"
 #include "world/bageomet.h"
 #include "world/bamodules.h"
+#include "world/baworld.h"
 #include "world/baworldplugin.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 
@@ -25,13 +26,14 @@ struct DynamicGeometry
 };
 
 GeInt32 geometryFlagsOffset = -1;
+GeInt32 sectorFlagsOffset = -1;
 GeFreeList *dynamicFreeList = NULL;
 DynamicGeometry *dynamicList = NULL;
 GeD3D9DeviceCallback previousRestoreCallback = NULL;
 
 void *UsageFlagConst(void *object, GeInt32 offset, GeInt32 size);
 void *UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt32 size);
-GeUInt32 *UsageFlags(const GpGeometry *geometry);
+GeUInt32 *UsageFlags(const void *object, GeInt32 offset);
 } // namespace
 
 BOOL _gpD3D9UsageFlagPluginAttach(void)
@@ -40,14 +42,16 @@ BOOL _gpD3D9UsageFlagPluginAttach(void)
                                      _gpD3D9UsageFlagClose) >= 0;
     geometryFlagsOffset = GpGeometryRegisterPlugin(sizeof(GeUInt32), gpID_D3D9USAGEFLAGMODULE,
                                                    UsageFlagConst, UsageFlagConst, UsageFlagCopy);
-    return ok && geometryFlagsOffset >= 0;
+    sectorFlagsOffset = GpWorldSectorRegisterPlugin(sizeof(GeUInt32), gpID_D3D9USAGEFLAGMODULE,
+                                                    UsageFlagConst, UsageFlagConst, UsageFlagCopy);
+    return ok && geometryFlagsOffset >= 0 && sectorFlagsOffset >= 0;
 }
 
 GpGeometry *GpD3D9GeometrySetUsageFlags(GpGeometry *geometry, GeUInt32 flags)
 {
     GEASSERT(usageFlagModule.numInstances > 0);
     GECHECK(NULL != geometry, NULL);
-    *UsageFlags(geometry) = flags;
+    *UsageFlags(geometry, geometryFlagsOffset) = flags;
     return geometry;
 }
 
@@ -55,7 +59,22 @@ GeUInt32 GpD3D9GeometryGetUsageFlags(const GpGeometry *geometry)
 {
     GEASSERT(usageFlagModule.numInstances > 0);
     GECHECK(NULL != geometry, 0);
-    return *UsageFlags(geometry);
+    return *UsageFlags(geometry, geometryFlagsOffset);
+}
+
+GpWorldSector *GpD3D9WorldSectorSetUsageFlags(GpWorldSector *sector, GeUInt32 flags)
+{
+    GEASSERT(usageFlagModule.numInstances > 0);
+    GECHECK(NULL != sector, NULL);
+    *UsageFlags(sector, sectorFlagsOffset) = flags;
+    return sector;
+}
+
+GeUInt32 GpD3D9WorldSectorGetUsageFlags(const GpWorldSector *sector)
+{
+    GEASSERT(usageFlagModule.numInstances > 0);
+    GECHECK(NULL != sector, 0);
+    return *UsageFlags(sector, sectorFlagsOffset);
 }
 
 void _gpD3D9AddDynamicGeometry(GpGeometry *geometry)
@@ -149,8 +168,8 @@ void *UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt
     return destination;
 }
 
-GeUInt32 *UsageFlags(const GpGeometry *geometry)
+GeUInt32 *UsageFlags(const void *object, GeInt32 offset)
 {
-    return (GeUInt32 *)((GeUInt8 *)geometry + geometryFlagsOffset);
+    return (GeUInt32 *)((const GeUInt8 *)object + offset);
 }
 } // namespace

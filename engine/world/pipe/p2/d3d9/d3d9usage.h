@@ -1,5 +1,6 @@
 // d3d9usage.h - Direct3D 9 usage flags on geometries (which arrays change
-// often and go to a dynamic vertex stream, whether tangents are wanted), the
+// often and go to a dynamic vertex stream, whether tangents are wanted) and on
+// world sectors (whether tangents are wanted), the
 // list of geometries instanced with a dynamic stream, and the device-restore
 // callback that marks them all changed after a reset.
 //
@@ -11,6 +12,7 @@
 #include "plcore/getypes.h"
 
 struct GpGeometry;
+struct GpWorldSector;
 
 enum GpD3D9UsageFlag : GeUInt32
 {
@@ -25,6 +27,8 @@ enum GpD3D9UsageFlag : GeUInt32
 BOOL _gpD3D9UsageFlagPluginAttach(void);
 GpGeometry *GpD3D9GeometrySetUsageFlags(GpGeometry *geometry, GeUInt32 flags);
 GeUInt32 GpD3D9GeometryGetUsageFlags(const GpGeometry *geometry);
+GpWorldSector *GpD3D9WorldSectorSetUsageFlags(GpWorldSector *sector, GeUInt32 flags);
+GeUInt32 GpD3D9WorldSectorGetUsageFlags(const GpWorldSector *sector);
 
 void _gpD3D9AddDynamicGeometry(GpGeometry *geometry);
 void _gpD3D9RemoveDynamicGeometry(GpGeometry *geometry);

@@ -1,0 +1,95 @@
+// d3d9skin.h - processor skinning: the bone matrices of a skinned atomic in
+// its own space, built once per hierarchy, render frame and atomic frame
+// into the plugin's aligned matrix cache, and the loops that blend each
+// vertex's position and normal by up to four of them. The SSE loops take
+// whole GeMatrix rows (fourth column zero); the generic loops take three rows
+// (right[r], up[r], at[r], pos[r]) per 64-byte slot.
+//
+//   GeMatrix *bones = _geD3D9SkinPrepareMatrix(atomic, skin, hierarchy);
+//   _gpSkinIntelSSEMatrixBlend(numVertices, skin->vertexMaps.matrixWeights,
+//                              skin->vertexMaps.matrixIndices, bones, outPositions,
+//                              inPositions, outNormals, inNormals, stride);
+#ifndef D3D9SKIN_H
+#define D3D9SKIN_H
+
+#include "plugin/skin2/gpskin.h"
+
+// The key of the matrices in the cache. The processor paths stamp them with
+// the render-frame counter, the shader path with its complement, so that a
+// cache filled in one layout is never taken for the other. The hierarchy's
+// update count tells apart two poses of one shared hierarchy in one frame.
+struct GpSkinMatrixKey
+{
+    const GpHAnimHierarchy *hierarchy;
+    GeUInt16 frameStamp;
+    const GeFrame *atomicFrame;
+    GeUInt32 updateCount;
+};
+extern GpSkinMatrixKey _gpSkinMatrixKey;
+
+// Matrix preparation; each returns the aligned cache, filled for the
+// hierarchy's nodes (identity past the skin's bones), or NULL without a
+// hierarchy.
+GeMatrix *_geD3D9SkinPrepareMatrix(GpAtomic *atomic, const GpSkin *skin,
+                                   const GpHAnimHierarchy *hierarchy);
+GeMatrix *D3D9SkinPrepareAtomicMatrixTransposed(GpAtomic *atomic, const GpSkin *skin,
+                                                const GpHAnimHierarchy *hierarchy);
+GeMatrix *_gpSkinPrepareAtomicMatrix(GpAtomic *atomic, const GpSkin *skin,
+                                     const GpHAnimHierarchy *hierarchy);
+// The product a x b in the generic three-row layout.
+void _geD3D9MatrixMultiplyTranspose(GeMatrix *dstMat, const GeMatrix *matA,
+                                    const GeMatrix *matB);
+
+// Blend loops. Positions and normals are written at stride bytes apart;
+// outNormals and inNormals are NULL for a geometry without normals.
+typedef void (*GpSkinBlendFunc)(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                const GeUInt32 *indices, const GeMatrix *matrices,
+                                GeV3d *outPositions, const GeV3d *inPositions,
+                                GeV3d *outNormals, const GeV3d *inNormals, GeUInt32 stride);
+typedef void (*GpSkinBlend1WeightFunc)(GeInt32 numVertices, const GeUInt32 *indices,
+                                       const GeMatrix *matrices, GeV3d *outPositions,
+                                       const GeV3d *inPositions, GeV3d *outNormals,
+                                       const GeV3d *inNormals, GeUInt32 stride);
+typedef void (*GpSkinBlend1MatrixFunc)(GeInt32 numVertices, const GeMatrix *matrix,
+                                       GeV3d *outPositions, const GeV3d *inPositions,
+                                       GeV3d *outNormals, const GeV3d *inNormals,
+                                       GeUInt32 stride);
+
+void _gpD3D9SkinGenericMatrixBlend(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                   const GeUInt32 *indices, const GeMatrix *matrices,
+                                   GeV3d *outPositions, const GeV3d *inPositions,
+                                   GeV3d *outNormals, const GeV3d *inNormals, GeUInt32 stride);
+void _gpD3D9SkinGenericMatrixBlend2Weights(GeInt32 numVertices,
+                                           const GpSkinMatrixWeights *weights,
+                                           const GeUInt32 *indices, const GeMatrix *matrices,
+                                           GeV3d *outPositions, const GeV3d *inPositions,
+                                           GeV3d *outNormals, const GeV3d *inNormals,
+                                           GeUInt32 stride);
+void _gpD3D9SkinGenericMatrixBlend1Weight(GeInt32 numVertices, const GeUInt32 *indices,
+                                          const GeMatrix *matrices, GeV3d *outPositions,
+                                          const GeV3d *inPositions, GeV3d *outNormals,
+                                          const GeV3d *inNormals, GeUInt32 stride);
+void _gpD3D9SkinGenericMatrixBlend1Matrix(GeInt32 numVertices, const GeMatrix *matrix,
+                                          GeV3d *outPositions, const GeV3d *inPositions,
+                                          GeV3d *outNormals, const GeV3d *inNormals,
+                                          GeUInt32 stride);
+
+void _gpSkinIntelSSEMatrixBlend(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                const GeUInt32 *indices, const GeMatrix *matrices,
+                                GeV3d *outPositions, const GeV3d *inPositions,
+                                GeV3d *outNormals, const GeV3d *inNormals, GeUInt32 stride);
+void _gpSkinIntelSSEMatrixBlend2Weights(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                        const GeUInt32 *indices, const GeMatrix *matrices,
+                                        GeV3d *outPositions, const GeV3d *inPositions,
+                                        GeV3d *outNormals, const GeV3d *inNormals,
+                                        GeUInt32 stride);
+void _gpSkinIntelSSEMatrixBlend1Weight(GeInt32 numVertices, const GeUInt32 *indices,
+                                       const GeMatrix *matrices, GeV3d *outPositions,
+                                       const GeV3d *inPositions, GeV3d *outNormals,
+                                       const GeV3d *inNormals, GeUInt32 stride);
+void _gpSkinIntelSSEMatrixBlend1Matrix(GeInt32 numVertices, const GeMatrix *matrix,
+                                       GeV3d *outPositions, const GeV3d *inPositions,
+                                       GeV3d *outNormals, const GeV3d *inNormals,
+                                       GeUInt32 stride);
+
+#endif

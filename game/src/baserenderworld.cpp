@@ -1,0 +1,73 @@
+// baserenderworld.cpp - the level: read once from its world file (or an
+// empty world when no file is named), lit by the game's one ambient light,
+// with the camera put into it. A file that cannot be read leaves the object
+// without a world, so that a later load tries again.
+#include "src/baserender.h"
+
+#include "plcore/gechunk.h"
+#include "plcore/gestream.h"
+#include "src/ccameramanager.h"
+#include "src/cworld.h"
+#include "world/babinwor.h"
+#include "world/baworldplugin.h"
+
+namespace
+{
+const GeReal kEmptyWorldHalfSize = 640.0f;
+const GeInt32 kAmbientLight = 2;
+const GeUInt32 kLightAtomicsAndWorld = 3;
+} // namespace
+
+GpWorld *ReadWorldFile(const char *fileName)
+{
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, fileName);
+    if (stream == nullptr)
+    {
+        return nullptr;
+    }
+    GpWorld *world = nullptr;
+    if (GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
+    {
+        world = GpWorldStreamRead(stream);
+    }
+    GeStreamClose(stream, NULL);
+    return world;
+}
+
+GpWorld *CreateEmptyWorld()
+{
+    const GeBBox box = {{kEmptyWorldHalfSize, kEmptyWorldHalfSize, kEmptyWorldHalfSize},
+                        {-kEmptyWorldHalfSize, -kEmptyWorldHalfSize, -kEmptyWorldHalfSize}};
+    return GpWorldCreate(&box);
+}
+
+void CBaseRender::LoadWorld(const char *fileName)
+{
+    if (m_pWorld)
+    {
+        return;
+    }
+    m_iRenderKind = RENDER_WORLD;
+    if (fileName)
+    {
+        m_pWorld = ReadWorldFile(fileName);
+        if (m_pWorld == nullptr)
+        {
+            return;
+        }
+    }
+    else
+    {
+        m_pWorld = CreateEmptyWorld();
+    }
+    if (CLightManager *lights = CSingleton<CLightManager>::GetInstance())
+    {
+        lights->CreateLight(kAmbientLight, GeRGBAReal{255.0f, 255.0f, 255.0f, 0.0f}, 0.0f, 0.0f,
+                            kLightAtomicsAndWorld, nullptr);
+    }
+    CCameraManager *cameras = CSingleton<CCameraManager>::GetInstance();
+    if (cameras && cameras->GetCamera())
+    {
+        cameras->GetCamera()->addToWorld(m_pWorld);
+    }
+}

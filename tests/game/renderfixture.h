@@ -1,0 +1,47 @@
+// renderfixture.h - the game's drawing managers on the started engine: the
+// texture and model caches reading from a temporary folder, the camera, the
+// render queue, the light manager and the world holder; pictures written
+// as PNGs by code, and frames drawn through the queue and read back at a
+// fifth of the screen's size for comparison with small references.
+#ifndef TESTS_GAME_RENDERFIXTURE_H
+#define TESTS_GAME_RENDERFIXTURE_H
+
+#include <string>
+
+#include "gamefixture.h"
+#include "src/ccameramanager.h"
+#include "src/cclumpcache.h"
+#include "src/crenderqueue.h"
+#include "src/ctexturecache.h"
+#include "src/cworld.h"
+#include "support/framecompare.h"
+
+class GameRenderTest : public GameEngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A picture of the size: an opaque border of the colour around a
+    // lighter inside, with a dark mark in its upper-left quarter so that a
+    // mirrored picture shows.
+    void WritePicture(const std::string &name, int width, int height, GeRGBA colour);
+    // A model: a root frame with a child carrying a shaded box of the half
+    // size (prelit, so that it shows without lights), on a one-node
+    // animation hierarchy.
+    void WriteBoxModel(const std::string &name, GeReal halfSize, GeRGBA colour);
+    // Clears, begins, draws and empties the queue, ends and shows.
+    void DrawQueued();
+    // The last shown frame, each 5 x 5 block averaged into one pixel.
+    Frame Presented() const;
+
+    std::string folder;
+    CTextureCache *textures = nullptr;
+    CClumpCache *models = nullptr;
+    CCameraManager *cameras = nullptr;
+    CRenderQueue *queue = nullptr;
+    CLightManager *lights = nullptr;
+    CWorld *world = nullptr;
+};
+
+#endif
