@@ -516,9 +516,12 @@ GpWorldSector *EnableFirstSector(GpWorldSector *sector, void *data)
     return sector;
 }
 
+// Counts the sectors with the flag and those on the effect pipeline.
 GpWorldSector *CountSectorEffects(GpWorldSector *sector, void *data)
 {
     ((int *)data)[0] += GpMatFXWorldSectorQueryEffects(sector);
+    GxPipeline *effects = GpMatFXGetD3D9Pipeline(gpMATFXD3D9WORLDSECTORPIPELINE);
+    ((int *)data)[1] += effects && sector->pipeline == effects;
     return sector;
 }
 
@@ -549,9 +552,10 @@ TEST_F(MatFXDataTest, ALevelKeepsItsEffectsThroughItsFile)
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(DescribeEffects(GpWorldGetMaterial(copy, 1)), effects);
     EXPECT_EQ(DescribeEffects(GpWorldGetMaterial(copy, 0)), "none");
-    counts[0] = 0;
+    counts[0] = counts[1] = 0;
     GpWorldForAllWorldSectors(copy, CountSectorEffects, counts);
     EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 1);
     GpWorldDestroy(copy);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }

@@ -1,6 +1,7 @@
-// effectPipesD3D9.h - the material effects on Direct3D 9: the atomic effect
-// pipeline (a copy of the world's all-in-one pipeline with its own instance
-// and render callbacks), the device capabilities the render paths consult,
+// effectPipesD3D9.h - the material effects on Direct3D 9: the atomic and
+// sector effect pipelines (copies of the world's all-in-one pipelines with
+// their own instance and render callbacks), the device capabilities the
+// render paths consult,
 // and the platform hooks of the effect set-up (dual-texture blend states,
 // the bumped-texture build, which refuses compressed textures).
 #ifndef EFFECTPIPESD3D9_H
