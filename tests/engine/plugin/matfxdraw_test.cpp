@@ -13,6 +13,11 @@
 #include "matfxdraw.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
 #include "plugin/ptank/gpptank.h"
+#include "support/levelbuilder.h"
+#include "support/streamtest.h"
+#include "world/babinwor.h"
+#include "world/baworld.h"
+#include "world/baworobj.h"
 
 namespace
 {
@@ -283,5 +288,66 @@ TEST_F(MatFXPixelShaderDeviceTest, TheEngineStartsWithBothPluginsAndChoosesFixed
         count += report.message == "Device doesn't support pixel shaders, using fixed function pipeline.";
     EXPECT_EQ(count, 1);
     EXPECT_FALSE(_gpMatFXD3D9Caps.usePixelShaders);
+}
+} // namespace
+
+namespace
+{
+GpWorldSector *RenderSector(GpWorldSector *sector, void *)
+{
+    GpWorldSectorRender(sector);
+    return sector;
+}
+
+GpWorldSector *EnableSector(GpWorldSector *sector, void *)
+{
+    GpMatFXWorldSectorEnableEffects(sector);
+    return sector;
+}
+
+// A level's sectors with effects draw their environment-mapped material
+// through the effect sector pipeline.
+TEST_F(MatFXEnvTest, SectorsWithEffectsDrawTheirEnvironmentMap)
+{
+    LevelLayout layout;
+    layout.columns = 2;
+    layout.rows = 1;
+    layout.sectorSize = 4.0f;
+    layout.overlap = 0.25f;
+    layout.texture = MakeTestTexture(dictionary, "ground", 8, 8, [](GeInt32 x, GeInt32 y) {
+        return ((x / 2 + y / 2) & 1) ? 0xFF808080u : 0xFF505050u;
+    }, geRASTERFORMAT888);
+    const Bytes level = BuildLevel(layout);
+    MemoryReader reader(level);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr));
+    GpWorld *world = GpWorldStreamRead(reader.stream());
+    ASSERT_NE(world, nullptr);
+    GeTexture *map = SphereMap();
+    for (GeInt32 i = 0; i < GpWorldGetNumMaterials(world); i++)
+    {
+        GpMaterial *material = GpWorldGetMaterial(world, i);
+        GpMatFXMaterialSetEffects(material, gpMATFXEFFECTENVMAP);
+        GpMatFXMaterialSetupEnvMap(material, map, nullptr, FALSE, 1.0f);
+    }
+    const GeV3d xAxis = {1.0f, 0.0f, 0.0f}, position = {0.0f, 3.0f, -4.0f};
+    GeFrameRotate(frame, &xAxis, 35.0f, geCOMBINEREPLACE);
+    GeFrameTranslate(frame, &position, geCOMBINEPOSTCONCAT);
+    GpWorldAddCamera(world, camera);
+
+    Begin();
+    GpWorldForAllWorldSectors(world, RenderSector, NULL);
+    Show();
+    const Frame plain = Presented();
+    GpWorldForAllWorldSectors(world, EnableSector, NULL);
+    LogClear();
+    Begin();
+    GpWorldForAllWorldSectors(world, RenderSector, NULL);
+    Show();
+    const Frame effects = Presented();
+    EXPECT_GE(LogCount("SetTexture(1, obj)"), 1);
+    EXPECT_GT(compareFrames(plain, effects).mean, 1.0);
+    GpWorldRemoveCamera(world, camera);
+    GpWorldDestroy(world);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 } // namespace
