@@ -9,6 +9,7 @@
 
 #include "plugin/matfx/gpmatfx.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
 enum GpMatFXD3D9Pipeline
 {
@@ -80,6 +81,19 @@ void _gpMatFXD3D9AtomicMatFXBumpMapRender(const GxD3D9ResEntryHeader *header,
 // One vertex per vertex of the mesh; FALSE when its arrays cannot be read.
 BOOL CalculatePerturbedUVs(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
                            MatFXBumpVertex *destination);
+// Environment map and dual texture for meshes drawn by generated vertex
+// shaders (no pipeline of the engine installs them): the shader makes the
+// coordinates; a second pass takes the cache's variant for it, which stays
+// the mesh's shader.
+void _gpMatFXD3D9VertexShaderAtomicEnvRender(const GxD3D9ResEntryHeader *header,
+                                             GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                             GeTexture *envTexture,
+                                             const GpD3D9VertexShaderDesc *desc);
+void _gpMatFXD3D9VertexShaderAtomicDualRender(const GxD3D9ResEntryHeader *header,
+                                              GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                              GeTexture *dualTexture,
+                                              const GpD3D9VertexShaderDesc *desc,
+                                              const GpD3D9VertexShaderDispatch *dispatch);
 // The mesh's vertex shader, then its draw.
 void _gpMatFXD3D9DrawMesh(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh);
 // A UV-transform matrix as the stage's 2D texture transform; nothing for
