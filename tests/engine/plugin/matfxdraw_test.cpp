@@ -351,3 +351,42 @@ TEST_F(MatFXEnvTest, SectorsWithEffectsDrawTheirEnvironmentMap)
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 } // namespace
+
+namespace
+{
+// A texture-coordinate transform becomes stage 0's texture matrix for the
+// draw and is switched off after it; an identity matrix sets nothing.
+TEST_F(MatFXDualTest, TextureTransformsMoveTheBaseCoordinates)
+{
+    GeTexture *base = MakeTestTexture(dictionary, "base", 8, 8, [](GeInt32, GeInt32) { return 0xFFFFFFFFu; });
+    GeMatrix shift, identity;
+    GeMatrixSetIdentity(&identity);
+    GeMatrixSetIdentity(&shift);
+    shift.pos = {0.5f, 0.25f, 0.0f};
+    GeMatrixUpdate(&shift);
+    for (GeMatrix *matrix : {&shift, &identity})
+    {
+        GpMaterial *material = GpMaterialCreate();
+        GpMaterialSetTexture(material, base);
+        GpMatFXMaterialSetEffects(material, gpMATFXEFFECTUVTRANSFORM);
+        GpMatFXMaterialSetUVTransformMatrices(material, matrix, nullptr);
+        GpGeometry *panel = BuildPanel(material);
+        GpMaterialDestroy(material);
+        Place(panel, {0.0f, 0.0f, 5.0f});
+        GpGeometryDestroy(panel);
+        LogClear();
+        DrawFrame();
+        // The draw sees two transformed coordinates; the switch-off after
+        // it waits in the driver's cache for the next draw.
+        DWORD after = 0xFFFFFFFFu;
+        GeD3D9GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &after);
+        EXPECT_EQ(after, (DWORD)D3DTTFF_DISABLE);
+        const size_t expected = matrix == &shift ? 1u : 0u;
+        EXPECT_EQ(Calls("SetTransform(16, obj)").size(), expected);
+        EXPECT_EQ(Calls("SetTextureStageState(0, 24, 2)").size(), expected);
+        GpClumpDestroy(clump);
+        clump = GpClumpCreate();
+        GpClumpSetFrame(clump, GeFrameCreate());
+    }
+}
+} // namespace
