@@ -154,13 +154,16 @@ GeUInt32 GeometryStreamGetSizeActual(const GpGeometry *geometry)
         size += 8 * ((GeUInt32)geometry->numTexCoordSets * numVertices +
                      (GeUInt32)geometry->numTriangles);
     }
+    // A geometry made native after it was built keeps its arrays in memory,
+    // but its data is the native data: only the records are written.
+    const BOOL native = (geometry->flags & gpGEOMETRYNATIVEDATA) != 0;
     for (GeInt32 m = 0; m < geometry->numMorphTargets; m++)
     {
         const GpMorphTarget *target = &geometry->morphTargets[m];
         size += gpMORPHRECORDSIZE;
-        if (target->verts)
+        if (target->verts && !native)
             size += 12 * numVertices;
-        if (target->normals)
+        if (target->normals && !native)
             size += 12 * numVertices;
     }
     return size;
@@ -408,19 +411,22 @@ static BOOL GeometryWriteArrays(const GpGeometry *geometry, GeStream *stream)
 static BOOL GeometryWriteMorphTargets(const GpGeometry *geometry, GeStream *stream)
 {
     GeUInt32 arrayBytes = 12 * (GeUInt32)geometry->numVertices;
+    const BOOL native = (geometry->flags & gpGEOMETRYNATIVEDATA) != 0;
     for (GeInt32 m = 0; m < geometry->numMorphTargets; m++)
     {
         const GpMorphTarget *target = &geometry->morphTargets[m];
+        // A native geometry writes no arrays, whatever it still holds.
+        const GeV3d *verts = native ? NULL : target->verts;
+        const GeV3d *normals = native ? NULL : target->normals;
         GeInt32 record[gpMORPHRECORDSIZE / 4];
         memcpy(record, &target->boundingSphere, sizeof(GeSphere));
-        record[4] = target->verts ? 1 : 0;
-        record[5] = target->normals ? 1 : 0;
+        record[4] = verts ? 1 : 0;
+        record[5] = normals ? 1 : 0;
         if (!GeStreamWriteInt32(stream, record, sizeof(record)))
             return FALSE;
-        if (target->verts && !GeStreamWriteReal(stream, (const GeReal *)target->verts, arrayBytes))
+        if (verts && !GeStreamWriteReal(stream, (const GeReal *)verts, arrayBytes))
             return FALSE;
-        if (target->normals &&
-            !GeStreamWriteReal(stream, (const GeReal *)target->normals, arrayBytes))
+        if (normals && !GeStreamWriteReal(stream, (const GeReal *)normals, arrayBytes))
             return FALSE;
     }
     return TRUE;

@@ -13,6 +13,8 @@
 #include "world/basectorwalk.h"
 #include "world/baworldplugin.h"
 #include "world/baworobjimpl.h"
+#include "world/pipe/p2/d3d9/nativegeometry.h"
+#include "world/pipe/p2/d3d9/nativesector.h"
 
 // Module state.
 GeModuleInfo worldObjModule;
@@ -56,6 +58,14 @@ BOOL _gpWorldObjRegisterExtensions(void)
     ok = GpWorldSectorRegisterPlugin(0, gpID_MESHPLUGIN, NULL, NULL, NULL) >= 0 && ok;
     ok = GpWorldSectorRegisterPluginStream(gpID_MESHPLUGIN, _gpReadSectorMesh,
                                            _gpWriteSectorMesh, _gpSizeSectorMesh) >= 0 &&
+         ok;
+    ok = GpGeometryRegisterPlugin(0, gpID_NATIVEDATAPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpGeometryRegisterPluginStream(gpID_NATIVEDATAPLUGIN, readGeometryNative,
+                                        writeGeometryNative, sizeGeometryNative) >= 0 &&
+         ok;
+    ok = GpWorldSectorRegisterPlugin(0, gpID_NATIVEDATAPLUGIN, NULL, NULL, NULL) >= 0 && ok;
+    ok = GpWorldSectorRegisterPluginStream(gpID_NATIVEDATAPLUGIN, readWorldSectorNative,
+                                           writeWorldSectorNative, sizeWorldSectorNative) >= 0 &&
          ok;
     ok = GpAtomicRegisterPlugin(0, gpID_RIGHTSPLUGIN, NULL, NULL, NULL) >= 0 && ok;
     ok = GpAtomicRegisterPluginStream(gpID_RIGHTSPLUGIN, _gpReadAtomicRights,

@@ -1,12 +1,19 @@
 // World chunks (levels): a world read from the bytes is written back, read
 // again and written again, and the two writes must agree. Memory and file
-// streams must agree.
+// streams must agree. On the Direct3D 9 driver, so that native levels read
+// their sectors' instance data into device buffers.
 #include <cstdio>
 
 #include "plcore/gechunk.h"
 #include "support/fuzztarget.h"
 #include "support/levelbuilder.h"
+#include "geengine.h"
 #include "world/babinwor.h"
+
+bool FuzzTargetNeedsD3D9(void)
+{
+    return true;
+}
 
 static GpWorld *ReadChunk(GeStream *stream)
 {
@@ -49,8 +56,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     return 0;
 }
 
+// A level made native by instancing its sectors, as written.
+static FuzzBytes NativeLevel(void)
+{
+    LevelLayout layout;
+    layout.columns = 3;
+    layout.flags = 0x3C;
+    const std::vector<GeUInt8> plain = BuildLevel(layout);
+    GeStream *reader = FuzzOpenReader(plain.data(), plain.size());
+    GpWorld *world = ReadChunk(reader);
+    FuzzCloseStream(reader);
+    if (!world)
+        abort();
+    // Sectors are instanced through the current world's render callback.
+    GESRCGLOBAL(currentWorld) = world;
+    const BOOL native = GpWorldInstance(world);
+    GESRCGLOBAL(currentWorld) = NULL;
+    if (!native)
+        abort();
+    FuzzBytes bytes = WriteWorld(world);
+    GpWorldDestroy(world);
+    return bytes;
+}
+
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
+    FuzzEngineStart();
+    seeds->push_back(NativeLevel());
     LevelLayout small;
     small.quadsPerSector = 1;
     seeds->push_back(BuildLevel(small));

@@ -254,6 +254,19 @@ int SortTriangles(const void *a, const void *b)
     return 0;
 }
 
+GeUInt32 _geD3D9PrimitiveCount(D3DPRIMITIVETYPE primType, GeUInt32 numIndices)
+{
+    switch (primType)
+    {
+    case D3DPT_LINELIST: return numIndices / 2;
+    case D3DPT_LINESTRIP: return numIndices > 1 ? numIndices - 1 : 0;
+    case D3DPT_TRIANGLELIST: return numIndices / 3;
+    case D3DPT_TRIANGLESTRIP:
+    case D3DPT_TRIANGLEFAN: return numIndices > 2 ? numIndices - 2 : 0;
+    default: return 0;
+    }
+}
+
 #define CALLBACKACCESSORS(Name, Type, field)                                  \
     void GxD3D9AllInOneSet##Name##CallBack(GxPipelineNode *node, Type callback) \
     {                                                                         \
@@ -316,22 +329,13 @@ GeUInt32 NumPrimitives(D3DPRIMITIVETYPE primType, GeUInt32 numIndices)
     switch (primType)
     {
     case D3DPT_LINELIST:
-        GEASSERT(numIndices > 1);
-        return numIndices / 2;
-    case D3DPT_LINESTRIP:
-        GEASSERT(numIndices > 1);
-        return numIndices > 1 ? numIndices - 1 : 0;
+    case D3DPT_LINESTRIP: GEASSERT(numIndices > 1); break;
     case D3DPT_TRIANGLELIST:
-        GEASSERT(numIndices > 2);
-        return numIndices / 3;
     case D3DPT_TRIANGLESTRIP:
-    case D3DPT_TRIANGLEFAN:
-        GEASSERT(numIndices > 2);
-        return numIndices > 2 ? numIndices - 2 : 0;
-    default:
-        GEASSERT(FALSE && "Unknown primitive tipe.");
-        return 0;
+    case D3DPT_TRIANGLEFAN: GEASSERT(numIndices > 2); break;
+    default: GEASSERT(FALSE && "Unknown primitive tipe."); break;
     }
+    return _geD3D9PrimitiveCount(primType, numIndices);
 }
 
 } // namespace

@@ -88,6 +88,9 @@ void _geD3D9SortTriListIndices(GeUInt16 *indices, GeUInt32 numIndices);
 GeUInt32 _geD3D9ConvertToTriList(GeUInt16 *destination, const GeUInt16 *strip, GeUInt32 numIndices,
                                  GeUInt32 minVert);
 int SortTriangles(const void *a, const void *b);
+// Primitives drawn from a number of indices (or vertices); 0 for too few or
+// an unknown type.
+GeUInt32 _geD3D9PrimitiveCount(D3DPRIMITIVETYPE primType, GeUInt32 numIndices);
 
 void GxD3D9AllInOneSetInstanceCallBack(GxPipelineNode *node, GxD3D9AllInOneInstanceCallBack callback);
 GxD3D9AllInOneInstanceCallBack GxD3D9AllInOneGetInstanceCallBack(GxPipelineNode *node);

@@ -31,8 +31,7 @@ GxNodeDefinition worldSectorAllInOneNode = {
     0};
 
 BOOL WantsTangents(const GpWorldSector *sector, GeUInt32 worldFlags);
-GeUInt32 BuildElements(BOOL tangents, GeUInt32 worldFlags, GxD3D9VertexStream *stream,
-                       D3DVERTEXELEMENT9 *elements);
+void BuildElements(BOOL tangents, GeUInt32 worldFlags, GxD3D9VertexStream *stream, D3DVERTEXELEMENT9 *elements);
 GpLight *EnableSectorLight(GpLight *light, void *lighting);
 BOOL FillVertices(GpWorldSector *sector, BOOL tangents, GeUInt32 worldFlags, GxD3D9ResEntryHeader *header,
                   const D3DVERTEXELEMENT9 *elements);
@@ -160,9 +159,8 @@ BOOL WantsTangents(const GpWorldSector *sector, GeUInt32 worldFlags)
 
 // One stream: position, then normal, prelit colour and up to two sets of
 // texture coordinates as the world has them, then the tangent when asked
-// for; ended by the end marker. Returns the element count.
-GeUInt32 BuildElements(BOOL tangents, GeUInt32 worldFlags, GxD3D9VertexStream *stream,
-                       D3DVERTEXELEMENT9 *elements)
+// for; ended by the end marker.
+void BuildElements(BOOL tangents, GeUInt32 worldFlags, GxD3D9VertexStream *stream, D3DVERTEXELEMENT9 *elements)
 {
     const BYTE normalType =
         (GeD3D9GetCaps()->DeclTypes & D3DDTCAPS_DEC3N_) ? D3DDECLTYPE_DEC3N : D3DDECLTYPE_FLOAT3;
@@ -184,7 +182,6 @@ GeUInt32 BuildElements(BOOL tangents, GeUInt32 worldFlags, GxD3D9VertexStream *s
     if (tangents)
         add(normalType, D3DDECLUSAGE_TANGENT, 0, 0);
     elements[count] = D3DDECL_END();
-    return count;
 }
 
 // Writes the elements in declaration order, each writer's size advancing the

@@ -1,0 +1,182 @@
+// Native Direct3D 9 data of geometries: a geometry instanced as
+// instance-only and then marked native writes its instance data, which reads
+// back into a fresh engine and draws the same picture; every truncation and
+// a table of corrupted chunks are refused without an assertion.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "support/streamtest.h"
+#include "world/baclumpstream.h"
+#include "world/bamatlst.h"
+#include "world/baworlderr.h"
+#include "world/baworldplugin.h"
+#include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/nativegeometry.h"
+#include "worldd3d9fixture.h"
+
+namespace
+{
+class NativeTest : public WorldD3D9Test
+{
+protected:
+    static GpAtomic *First(GpAtomic *atomic, void *data)
+    {
+        *(GpAtomic **)data = atomic;
+        return NULL;
+    }
+
+    static GpGeometry *GeometryOf(GpClump *clump)
+    {
+        GpAtomic *atomic = nullptr;
+        GpClumpForAllAtomics(clump, First, &atomic);
+        return atomic ? GpAtomicGetGeometry(atomic) : nullptr;
+    }
+
+    // The box clump whose shared geometry is instanced as instance-only and
+    // then marked native.
+    GpClump *BuildNativeClump(void)
+    {
+        GpClump *clump = BuildBoxClump();
+        GpAtomic *atomic = nullptr;
+        GpClumpForAllAtomics(clump, First, &atomic);
+        EXPECT_TRUE(GpAtomicInstance(atomic));
+        GpGeometry *geometry = GpAtomicGetGeometry(atomic);
+        EXPECT_TRUE(GpGeometryGetFlags(geometry) & gpGEOMETRYNATIVEDATA);
+        EXPECT_NE(geometry->repEntry, nullptr);
+        return clump;
+    }
+
+    static Bytes NativeBytes(const GpGeometry *geometry)
+    {
+        GeStream *writer = OpenWriter();
+        EXPECT_NE(_gpGeometryNativeWrite(writer, geometry), nullptr);
+        return TakeWritten(writer);
+    }
+
+    // Reads the bytes as a geometry's native data; TRUE when accepted.
+    bool Read(const Bytes &bytes, GpGeometry *owner)
+    {
+        MemoryReader reader(bytes);
+        const bool read = _gpGeometryNativeRead(reader.stream(), (GeInt32)bytes.size(), owner) != nullptr;
+        EXPECT_EQ(read, owner->repEntry != nullptr);
+        for (const CapturedReport &report : reports.All())
+            EXPECT_NE(report.type, geDEBUGMESSAGETYPEASSERT) << report.message;
+        reports.Clear();
+        return read;
+    }
+};
+
+TEST_F(NativeTest, AGeometryThatIsNotNativeWritesNoNativeData)
+{
+    GpGeometry *box = BuildBox();
+    EXPECT_EQ(_gpGeometryNativeSize(box), 0);
+    EXPECT_TRUE(NativeBytes(box).empty());
+    GpGeometryDestroy(box);
+}
+
+TEST_F(NativeTest, ANativeClumpReadIntoAFreshEngineDrawsTheSamePicture)
+{
+    GpClump *built = BuildNativeClump();
+    GeResEntry *entry = GeometryOf(built)->repEntry;
+    EXPECT_EQ(entry->link.next, nullptr) << "instance-only data lives outside the arena";
+    DrawFrame(built);
+    expectMatchesReference(Presented(), "world_box_clump");
+    GeStream *writer = OpenWriter();
+    ASSERT_NE(GpClumpStreamWrite(built, writer), nullptr);
+    const Bytes file = TakeWritten(writer);
+    GpClumpDestroy(built);
+
+    // A fresh engine: nothing of the first one's device is left.
+    TearDown();
+    SetUp();
+    MemoryReader reader(file);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_CLUMP, NULL, NULL));
+    GpClump *clump = GpClumpStreamRead(reader.stream());
+    ASSERT_NE(clump, nullptr);
+    GpGeometry *geometry = GeometryOf(clump);
+    ASSERT_NE(geometry->repEntry, nullptr);
+    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(geometry->repEntry);
+    const GxD3D9VertexStream &stream = header->vertexStream[0];
+    EXPECT_TRUE(stream.managed);
+    EXPECT_FALSE(header->useOffsets);
+    const GxD3D9InstanceData *mesh = GxD3D9ResEntryHeaderGetMeshes(header);
+    for (GeUInt32 m = 0; m < header->numMeshes; m++)
+    {
+        // The material objects of the geometry's own list, as its meshes name them.
+        EXPECT_GE(_gpMaterialListFindMaterialIndex(&geometry->matList, mesh[m].material), 0);
+        EXPECT_EQ(mesh[m].material, GpMeshHeaderGetMeshes(geometry->meshHeader)[m].material);
+        EXPECT_EQ(mesh[m].baseIndex, mesh[m].minVert + stream.offset / stream.stride);
+    }
+
+    LogClear();
+    DrawFrame(clump);
+    expectMatchesReference(Presented(), "world_box_clump");
+    EXPECT_EQ(LogCount("CreateVertexBuffer"), 0);
+    EXPECT_EQ(LogCount("VertexBuffer::Lock"), 0);
+    GpClumpDestroy(clump);
+}
+
+TEST_F(NativeTest, EveryTruncationAndEveryCorruptedFieldIsRefused)
+{
+    GpClump *clump = BuildNativeClump();
+    const Bytes body = NativeBytes(GeometryOf(clump));
+    ASSERT_EQ((GeInt32)body.size(), _gpGeometryNativeSize(GeometryOf(clump)));
+    GpClumpDestroy(clump);
+    GpGeometry *owner = BuildBox();
+    ASSERT_TRUE(Read(body, owner));
+    GeResourcesFreeResEntry(owner->repEntry);
+
+    for (size_t n = 0; n < body.size(); n++)
+        EXPECT_FALSE(Read(Bytes(body.begin(), body.begin() + (long)n), owner)) << n << " bytes";
+
+    // Offsets in the body: struct header 0, platform 12, S 16, header 20,
+    // meshes 84, E at 20 + S, elements, indices, stream records.
+    auto u32 = [&](size_t at) {
+        return (GeUInt32)body[at] | (GeUInt32)body[at + 1] << 8 | (GeUInt32)body[at + 2] << 16 |
+               (GeUInt32)body[at + 3] << 24;
+    };
+    const size_t s = u32(16), elementsAt = 24 + s, numElements = u32(20 + s);
+    const size_t indicesAt = elementsAt + 8 * numElements, numIndices = u32(76);
+    const size_t stream0At = indicesAt + 2 * numIndices;
+    const struct
+    {
+        const char *what;
+        std::function<void(Bytes *)> change;
+    } table[] = {
+        {"struct length one more", [&](Bytes *b) { PokeU32(b, 4, u32(4) + 1); }},
+        {"struct length one less", [&](Bytes *b) { PokeU32(b, 4, u32(4) - 1); }},
+        {"newer version", [&](Bytes *b) { PokeU32(b, 8, _geChunkLibraryStamp(0x38000, 45)); }},
+        {"platform 8", [&](Bytes *b) { PokeU32(b, 12, 8); }},
+        {"instance size not that of the meshes", [&](Bytes *b) { PokeU32(b, 16, (GeUInt32)s + 36); }},
+        {"one mesh more than the size holds", [&](Bytes *b) { PokeU32(b, 24, u32(24) + 1); }},
+        {"unknown primitive type", [&](Bytes *b) { PokeU32(b, 32, 9); }},
+        {"more indices than stored", [&](Bytes *b) { PokeU32(b, 76, u32(76) + 1); }},
+        {"no vertices", [&](Bytes *b) { PokeU32(b, 80, 0); }},
+        {"mesh beyond the indices", [&](Bytes *b) { PokeU32(b, 84, (GeUInt32)numIndices + 1); }},
+        {"mesh beyond the vertices", [&](Bytes *b) { PokeU32(b, 88, u32(80)); }},
+        {"material not in the list", [&](Bytes *b) { PokeU32(b, 92, 2); }},
+        {"more primitives than indices", [&](Bytes *b) { PokeU32(b, 116, u32(116) + 1); }},
+        {"mesh starting past the indices", [&](Bytes *b) { PokeU32(b, 112, (GeUInt32)numIndices); }},
+        {"20 elements", [&](Bytes *b) { PokeU32(b, 20 + s, 20); }},
+        {"no element", [&](Bytes *b) { PokeU32(b, 20 + s, 0); }},
+        {"end marker not last", [&](Bytes *b) { PokeU32(b, elementsAt + 8 * (numElements - 1), 0); }},
+        {"element in stream 2", [&](Bytes *b) { PokeU32(b, elementsAt, 2); }},
+        {"index past its mesh", [&](Bytes *b) { (*b)[indicesAt] = 0xFF, (*b)[indicesAt + 1] = 0xFF; }},
+        {"stream 0 without data", [&](Bytes *b) { PokeU32(b, stream0At, 0); }},
+        {"stride 0", [&](Bytes *b) { PokeU32(b, stream0At + 8, 0); }},
+        {"stride below the elements", [&](Bytes *b) { PokeU32(b, stream0At + 8, u32(stream0At + 8) - 4); }},
+        {"bytes left over", [&](Bytes *b) {
+             PokeU32(b, 4, u32(4) + 4);
+             PutU32(b, 0);
+         }},
+    };
+    for (const auto &row : table)
+    {
+        Bytes corrupted = body;
+        row.change(&corrupted);
+        EXPECT_FALSE(Read(corrupted, owner)) << row.what;
+    }
+    GpGeometryDestroy(owner);
+}
+} // namespace
