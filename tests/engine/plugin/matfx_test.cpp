@@ -137,7 +137,7 @@ TEST_F(MatFXDataTest, ASetterOnAKindWithoutItsSlotIsReportedAndChangesNothing)
     GpMatFXMaterialSetEffects(material, gpMATFXEFFECTENVMAP);
     EXPECT_EQ(GpMatFXMaterialSetBumpMapCoefficient(material, 1.0f), nullptr);
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
-              (std::vector<std::string>{"FALSE", "bumpMapDataSlot"}));
+              (std::vector<std::string>{"FALSE", "bumpMapData"}));
     EXPECT_EQ(DescribeEffects(material), "kind 2 [2 - 0 0] [0]");
     GpMaterialDestroy(material);
 }
