@@ -117,4 +117,44 @@ TEST_F(MatFXBumpTest, AnEmbossedPanelLitFromAPointLightsFrame)
     EXPECT_GE(LogCount("SetFVF(0x252)"), 1);
     expectMatchesReference(Presented(), "matfx_bump_panel");
 }
+
+// On a device with pixel shaders the bump map is drawn by one; with its
+// shaders refused the same tangents go to the two blended passes, and both
+// give one picture.
+class MatFXBumpShaderTest : public MatFXBumpTest
+{
+protected:
+    void ConfigureDevice() override { D3D9TestSetProfile(D3D9_TEST_PROFILE_PS11); }
+};
+
+class MatFXBumpShaderRefusedTest : public MatFXBumpShaderTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        MatFXBumpShaderTest::ConfigureDevice();
+        D3D9TestFailCall("CreatePixelShader", D3DERR_INVALIDCALL, 0, -1);
+    }
+};
+
+TEST_F(MatFXBumpShaderTest, APixelShaderEmbossesThePanel)
+{
+    PlaceBumpedPanel(true, 2.0f);
+    MoveLight({-3.0f, 1.0f, 4.0f});
+    LogClear();
+    DrawFrame();
+    EXPECT_EQ(LogCount("DrawIndexedPrimitive("), 1);
+    EXPECT_EQ(LogCount("SetPixelShader(obj)"), 1);
+    expectMatchesReference(Presented(), "matfx_bump_panel_tangents");
+}
+
+TEST_F(MatFXBumpShaderRefusedTest, BlendedPassesMatchThePixelShader)
+{
+    PlaceBumpedPanel(true, 2.0f);
+    MoveLight({-3.0f, 1.0f, 4.0f});
+    LogClear();
+    DrawFrame();
+    EXPECT_EQ(LogCount("DrawIndexedPrimitive("), 2);
+    expectMatchesReference(Presented(), "matfx_bump_panel_tangents");
+}
 } // namespace

@@ -271,7 +271,7 @@ TEST_F(MatFXEnvTest, CoefficientsFromFilesNeverOverflowTheirConversion)
 class MatFXPixelShaderDeviceTest : public MatFXDrawTest
 {
 protected:
-    void ConfigureDevice() override { D3D9TestCaps()->PixelShaderVersion = D3DPS_VERSION(1, 1); }
+    void ConfigureDevice() override { D3D9TestSetProfile(D3D9_TEST_PROFILE_PS11); }
     void RegisterPlugins() override
     {
         MatFXDrawTest::RegisterPlugins();
@@ -279,16 +279,40 @@ protected:
     }
 };
 
-// A device that reports pixel shaders still draws the effects with the
-// fixed-function paths, and says so once.
-TEST_F(MatFXPixelShaderDeviceTest, TheEngineStartsWithBothPluginsAndChoosesFixedFunction)
+class MatFXPixelShadersRefusedTest : public MatFXPixelShaderDeviceTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        MatFXPixelShaderDeviceTest::ConfigureDevice();
+        D3D9TestFailCall("CreatePixelShader", D3DERR_INVALIDCALL, 0, -1);
+    }
+};
+
+int StartMessages(const std::vector<CapturedReport> &reports, const std::string &message)
 {
     int count = 0;
-    for (const CapturedReport &report : startReports)
-        count += report.message == "Device doesn't support pixel shaders, using fixed function pipeline.";
-    EXPECT_EQ(count, 1);
-    EXPECT_FALSE(_gpMatFXD3D9Caps.usePixelShaders);
+    for (const CapturedReport &report : reports)
+        count += report.message == message;
+    return count;
 }
+
+// A device with pixel shaders 1.1 gets the six programs, said once; the
+// engine starts and stops with both plugins.
+TEST_F(MatFXPixelShaderDeviceTest, TheEngineStartsWithBothPluginsAndUsesPixelShaders)
+{
+    EXPECT_EQ(StartMessages(startReports, "Device supports pixel shaders and using them."), 1);
+    EXPECT_TRUE(_gpMatFXD3D9Caps.usePixelShaders);
+    EXPECT_NE(_gpMatFXPixelShaders.BumpEnvMapNoAlphaPixelShader, nullptr);
+}
+
+// Shaders that cannot be made leave the fixed-function paths, said once.
+TEST_F(MatFXPixelShadersRefusedTest, RefusedShadersLeaveFixedFunction)
+{
+    EXPECT_EQ(StartMessages(startReports, "Device doesn't support pixel shaders, using fixed function pipeline."), 1);
+    EXPECT_EQ(_gpMatFXPixelShaders.BumpMapPixelShader, nullptr);
+}
+
 } // namespace
 
 namespace

@@ -16,6 +16,7 @@
 #include "gecamera.h"
 #include "plcore/gesqrt.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "plugin/matfx/d3d9/effectStagesD3D9.h"
 #include "world/balight.h"
 #include "world/pipe/p2/d3d9/d3d9vertexdeclaration.h"
 
@@ -42,6 +43,10 @@ struct MatFXBumpSource
     GeReal factor; // texel step x stored coefficient
 };
 
+static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *shifted,
+                                GeTexture *bumpedTexture, GeTexture *envTexture);
+static void MatFXBumpBlendedPasses(const GxD3D9ResEntryHeader *header,
+                                   const GxD3D9InstanceData *shifted);
 static BOOL MatFXFindLight(GeFrame *frame, GeV3d *light);
 static GeObject *MatFXFirstLight(GeObject *object, void *data);
 static void ReadV3d(const MatFXElement *element, GeUInt32 i, GeV3d *out);
@@ -88,44 +93,16 @@ void _gpMatFXD3D9AtomicMatFXBumpMapRender(const GxD3D9ResEntryHeader *header,
     GxD3D9InstanceData shifted = *mesh;
     shifted.baseIndex = baseVertex;
 
-    // Two passes: the surface scaled by one minus the height at its own
-    // coordinates, then plus the surface weighted by the height at the
-    // shifted ones.
-    GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    _geD3D9SetPixelShader(NULL);
-    if (!_geD3D9RenderStateIsVertexAlphaEnable())
-        _geD3D9RenderStateVertexAlphaEnable(TRUE);
-    DWORD alphaTest = FALSE, zWrite = TRUE;
-    GeD3D9GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
-    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
-    void *srcBlend = NULL, *dstBlend = NULL;
-    GeRenderStateGet(geRENDERSTATESRCBLEND, &srcBlend);
-    GeRenderStateGet(geRENDERSTATEDESTBLEND, &dstBlend);
-    _geD3D9RenderStateSrcBlend(D3DBLEND_INVSRCALPHA);
-    _geD3D9RenderStateDestBlend(D3DBLEND_ZERO);
-    _gpMatFXD3D9DrawMesh(header, &shifted);
-    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
-    _geD3D9RenderStateSrcBlend(D3DBLEND_SRCALPHA);
-    _geD3D9RenderStateDestBlend(D3DBLEND_ONE);
-    GeD3D9GetRenderState(D3DRS_ZWRITEENABLE, &zWrite);
-    GeD3D9SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    GeD3D9SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
-    _gpMatFXD3D9DrawMesh(header, &shifted);
-    GeD3D9SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-    GeD3D9SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
-    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
-    _geD3D9RenderStateVertexAlphaEnable(FALSE);
-    GeRenderStateSet(geRENDERSTATESRCBLEND, srcBlend);
-    GeRenderStateSet(geRENDERSTATEDESTBLEND, dstBlend);
+    const MatFXPixelShaders &shaders = _gpMatFXPixelShaders;
+    const BOOL envShader = envTexture && shaders.BumpEnvMapPixelShader;
+    if (envShader || shaders.BumpMapPixelShader)
+        MatFXBumpShaderPass(header, &shifted, bumpedTexture, envTexture);
+    else
+        MatFXBumpBlendedPasses(header, &shifted);
 
     _geD3D9SetStreams(header->vertexStream, header->useOffsets);
     _geD3D9SetVertexDeclaration(header->vertexDeclaration);
-    if (envTexture)
+    if (envTexture && !shaders.BumpEnvMapPixelShader)
         _gpMatFXD3D9AtomicMatFXEnvRender(header, mesh, flags, 1, baseTexture, envTexture);
 }
 
@@ -250,6 +227,88 @@ BOOL CalculatePerturbedUVs(const GxD3D9ResEntryHeader *header, const GxD3D9Insta
 
 // ---------------------------------------------------------------------------
 // Internal helpers
+
+// The two samples combined by a pixel shader: the bumped texture on stages
+// 0 and 1 (stage 1 reads the shifted coordinates), and with an environment
+// its pass on stage 2.
+static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *shifted,
+                                GeTexture *bumpedTexture, GeTexture *envTexture)
+{
+    const MatFXPixelShaders &shaders = _gpMatFXPixelShaders;
+    _geD3D9RenderStateVertexAlphaEnable(FALSE);
+    GeD3D9SetTexture(bumpedTexture, 1);
+    DWORD alphaBlend = FALSE, alphaTest = FALSE;
+    GeD3D9GetRenderState(D3DRS_ALPHABLENDENABLE, &alphaBlend);
+    GeD3D9GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
+    GeD3D9SetRenderState(D3DRS_ALPHABLENDENABLE, FALSE);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    const GpMatFXMaterialData *data = _gpMatFXMaterialData(shifted->material);
+    const GpMatFXEnvMapData *env = &data->slot[1].data.envMap;
+    const GeUInt32 c = envTexture ? _gpMatFXEnvCoefficientByte(env->coef) : 0;
+    if (envTexture && shaders.BumpEnvMapPixelShader && c != 0)
+    {
+        ApplyEnvMapTextureMatrix(envTexture, 2, env->frame);
+        IDirect3DPixelShader9 *shader = shaders.BumpEnvMapPixelShader;
+        if (env->useFrameBufferAlpha)
+            shader = _geD3D9TextureHasAlpha(envTexture) ? shaders.BumpEnvMapAlphaPixelShader
+                                                         : shaders.BumpEnvMapNoAlphaPixelShader;
+        const GeReal coefficients[4] = {env->coef, env->coef, env->coef, env->coef};
+        _geD3D9SetPixelShader(shader);
+        _geD3D9SetPixelShaderConstant(0, coefficients, 1);
+        _gpMatFXD3D9DrawMesh(header, shifted);
+        _gpMatFXEnvStageReset(2);
+    }
+    else
+    {
+        _geD3D9SetPixelShader(shaders.BumpMapPixelShader);
+        _gpMatFXD3D9DrawMesh(header, shifted);
+    }
+    _geD3D9SetPixelShader(NULL);
+    GeD3D9SetRenderState(D3DRS_ALPHABLENDENABLE, alphaBlend);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
+    GeD3D9SetTexture(NULL, 1);
+}
+
+// Without pixel shaders: two blended passes.
+static void MatFXBumpBlendedPasses(const GxD3D9ResEntryHeader *header,
+                                   const GxD3D9InstanceData *shifted)
+{
+    // Two passes: the surface scaled by one minus the height at its own
+    // coordinates, then plus the surface weighted by the height at the
+    // shifted ones.
+    GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
+    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
+    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    _geD3D9SetPixelShader(NULL);
+    if (!_geD3D9RenderStateIsVertexAlphaEnable())
+        _geD3D9RenderStateVertexAlphaEnable(TRUE);
+    DWORD alphaTest = FALSE, zWrite = TRUE;
+    GeD3D9GetRenderState(D3DRS_ALPHATESTENABLE, &alphaTest);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, FALSE);
+    void *srcBlend = NULL, *dstBlend = NULL;
+    GeRenderStateGet(geRENDERSTATESRCBLEND, &srcBlend);
+    GeRenderStateGet(geRENDERSTATEDESTBLEND, &dstBlend);
+    _geD3D9RenderStateSrcBlend(D3DBLEND_INVSRCALPHA);
+    _geD3D9RenderStateDestBlend(D3DBLEND_ZERO);
+    _gpMatFXD3D9DrawMesh(header, shifted);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, TRUE);
+    _geD3D9RenderStateSrcBlend(D3DBLEND_SRCALPHA);
+    _geD3D9RenderStateDestBlend(D3DBLEND_ONE);
+    GeD3D9GetRenderState(D3DRS_ZWRITEENABLE, &zWrite);
+    GeD3D9SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
+    GeD3D9SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 1);
+    _gpMatFXD3D9DrawMesh(header, shifted);
+    GeD3D9SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
+    GeD3D9SetRenderState(D3DRS_ZWRITEENABLE, zWrite);
+    GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
+    _geD3D9RenderStateVertexAlphaEnable(FALSE);
+    GeRenderStateSet(geRENDERSTATESRCBLEND, srcBlend);
+    GeRenderStateSet(geRENDERSTATEDESTBLEND, dstBlend);
+
+}
 
 // The light in the object's space, taken as a point: towards a directional
 // or spot light on the frame, else the frame's position.

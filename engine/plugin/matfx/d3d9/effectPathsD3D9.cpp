@@ -134,6 +134,21 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
         BOOL multiTexture = FALSE;
         const BOOL opaque = !mesh->vertexAlpha && mesh->material->color.alpha == 255 &&
                             !(base && _geD3D9TextureHasAlpha(base));
+        if ((env->useFrameBufferAlpha || opaque) && _geD3D9TextureHasAlpha(envTexture) &&
+            _gpMatFXPixelShaders.EnvMapPixelShader)
+        {
+            // The environment weighted by its own alpha, in a pixel shader.
+            const GeReal coefficients[4] = {env->coef, env->coef, env->coef, env->coef};
+            _geD3D9SetPixelShaderConstant(0, coefficients, 1);
+            const GeUInt32 stage = base ? 1 : 0;
+            ApplyEnvMapTextureMatrix(envTexture, stage, env->frame);
+            _geD3D9SetPixelShader(base ? _gpMatFXPixelShaders.EnvMapPixelShader
+                                       : _gpMatFXPixelShaders.EnvMapNoBasePixelShader);
+            _gpMatFXD3D9DrawMesh(header, mesh);
+            _geD3D9SetPixelShader(NULL);
+            _gpMatFXEnvStageReset(stage);
+            return;
+        }
         if ((env->useFrameBufferAlpha || opaque) && !_geD3D9TextureHasAlpha(envTexture))
             multiTexture = _gpMatFXD3D9Caps.multiplyAdd ||
                            (c == 255 && (!base || _gpMatFXD3D9Caps.envAddValidated ||

@@ -61,6 +61,7 @@ BOOL _gpMatFXPipelinesDestroy(void)
         _gxPipelineDestroy(MatFXWorldSectorPipe);
     MatFXAtomicPipe = NULL;
     MatFXWorldSectorPipe = NULL;
+    _gpMatFXPixelShadersDestroy();
     defaultAtomicInstanceCallback = NULL;
     defaultSectorInstanceCallback = NULL;
     return TRUE;
@@ -327,11 +328,12 @@ static void MatFXReadCaps(void)
     fx.validateModulate2x = stages;
     fx.validateEnvAdd = stages;
     fx.envAddValidated = FALSE;
-    // The effects carry no pixel-shader programs: every device draws them
-    // with the fixed-function paths.
-    fx.usePixelShaders = FALSE;
-    _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, "MatFX plugin",
-                   "Device doesn't support pixel shaders, using fixed function pipeline.");
+    const BOOL shaders = (caps->PixelShaderVersion & 0xFFFF) >= 0x0101;
+    fx.usePixelShaders = shaders;
+    const char *choice = "Device doesn't support pixel shaders, using fixed function pipeline.";
+    if (shaders && _gpMatFXPixelShadersCreate())
+        choice = "Device supports pixel shaders and using them.";
+    _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, "MatFX plugin", choice);
 }
 
 static BOOL MatFXMeshHasBumpMap(const GxD3D9ResEntryHeader *header)

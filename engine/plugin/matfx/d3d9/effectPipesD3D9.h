@@ -34,6 +34,21 @@ struct MatFXD3D9Caps
 };
 extern MatFXD3D9Caps _gpMatFXD3D9Caps;
 
+// The effects' ps_1_1 programs (effectShadersD3D9.cpp); NULL where not made.
+struct MatFXPixelShaders
+{
+    IDirect3DPixelShader9 *BumpMapPixelShader;
+    IDirect3DPixelShader9 *EnvMapPixelShader;
+    IDirect3DPixelShader9 *EnvMapNoBasePixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapPixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapAlphaPixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapNoAlphaPixelShader;
+};
+extern MatFXPixelShaders _gpMatFXPixelShaders;
+// TRUE when all six were made; those that fail stay NULL.
+BOOL _gpMatFXPixelShadersCreate(void);
+void _gpMatFXPixelShadersDestroy(void);
+
 BOOL _gpMatFXPipelinesCreate(void);
 BOOL _gpMatFXPipelinesDestroy(void);
 GpAtomic *_gpMatFXPipelineAtomicSetup(GpAtomic *atomic);
