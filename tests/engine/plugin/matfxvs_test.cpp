@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "matfxdraw.h"
+#include "driver/d3d9/d3d9rendstate.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
 
 namespace
@@ -160,6 +161,49 @@ TEST_F(MatFXVertexShaderTest, EnvironmentPassesFollowTheTexturesAlpha)
         clump = GpClumpCreate();
         GpClumpSetFrame(clump, GeFrameCreate());
     }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+} // namespace
+
+namespace
+{
+class MatFXVertexShaderBumpTest : public MatFXVertexShaderTest
+{
+protected:
+    void ConfigureDevice() override { D3D9TestSetProfile(D3D9_TEST_PROFILE_PS11); }
+};
+
+// The bump map of a vertex-shaded mesh is one shaded pass over the bumped
+// texture on two stages, and leaves stage 1 and alpha blending as they were.
+TEST_F(MatFXVertexShaderBumpTest, BumpMapsDrawInOneShadedPass)
+{
+    GeTexture *bars = MakeTestTexture(dictionary, "bars", 8, 8, [](GeInt32 x, GeInt32) {
+        return (x & 2) ? 0xFFFFFFFFu : 0xFF000000u;
+    });
+    GpMaterial *material = GpMaterialCreate();
+    GpMatFXMaterialSetEffects(material, gpMATFXEFFECTBUMPMAP);
+    GpMatFXMaterialSetupBumpMap(material, bars, nullptr, 1.0f);
+    GpGeometry *panel = BuildPanel(material);
+    GpMaterialDestroy(material);
+    Place(panel, {0.0f, 0.0f, 5.0f});
+    DrawFrame();
+    header = GxD3D9ResEntryGetHeader(panel->repEntry);
+    GxD3D9InstanceData *mesh = GxD3D9ResEntryHeaderGetMeshes(header);
+    GpGeometryDestroy(panel);
+    GiveShader(mesh, 2);
+    LogClear();
+    Begin();
+    DWORD blend = 0;
+    GeD3D9GetRenderState(D3DRS_ALPHABLENDENABLE, &blend);
+    _gpMatFXD3D9VertexShaderAtomicBumpMapRender(
+        header, mesh, nullptr, GpMatFXMaterialGetBumpMapBumpedTexture(mesh->material), nullptr);
+    DWORD after = 0;
+    GeD3D9GetRenderState(D3DRS_ALPHABLENDENABLE, &after);
+    Show();
+    EXPECT_EQ(after, blend);
+    EXPECT_EQ(LogCount("DrawIndexedPrimitive("), 1);
+    EXPECT_EQ(LogCount("SetPixelShader(obj)"), 1);
+    EXPECT_GE(LogCount("SetTexture(1, obj)"), 1);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 } // namespace

@@ -43,8 +43,6 @@ struct MatFXBumpSource
     GeReal factor; // texel step x stored coefficient
 };
 
-static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *shifted,
-                                GeTexture *bumpedTexture, GeTexture *envTexture);
 static void MatFXBumpBlendedPasses(const GxD3D9ResEntryHeader *header,
                                    const GxD3D9InstanceData *shifted);
 static BOOL MatFXFindLight(GeFrame *frame, GeV3d *light);
@@ -96,7 +94,7 @@ void _gpMatFXD3D9AtomicMatFXBumpMapRender(const GxD3D9ResEntryHeader *header,
     const MatFXPixelShaders &shaders = _gpMatFXPixelShaders;
     const BOOL envShader = envTexture && shaders.BumpEnvMapPixelShader;
     if (envShader || shaders.BumpMapPixelShader)
-        MatFXBumpShaderPass(header, &shifted, bumpedTexture, envTexture);
+        _gpMatFXBumpShaderPass(header, &shifted, bumpedTexture, envTexture, TRUE);
     else
         MatFXBumpBlendedPasses(header, &shifted);
 
@@ -225,14 +223,8 @@ BOOL CalculatePerturbedUVs(const GxD3D9ResEntryHeader *header, const GxD3D9Insta
     return filled;
 }
 
-// ---------------------------------------------------------------------------
-// Internal helpers
-
-// The two samples combined by a pixel shader: the bumped texture on stages
-// 0 and 1 (stage 1 reads the shifted coordinates), and with an environment
-// its pass on stage 2.
-static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *shifted,
-                                GeTexture *bumpedTexture, GeTexture *envTexture)
+void _gpMatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *shifted,
+                            GeTexture *bumpedTexture, GeTexture *envTexture, BOOL envMatrix)
 {
     const MatFXPixelShaders &shaders = _gpMatFXPixelShaders;
     _geD3D9RenderStateVertexAlphaEnable(FALSE);
@@ -247,7 +239,10 @@ static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9
     const GeUInt32 c = envTexture ? _gpMatFXEnvCoefficientByte(env->coef) : 0;
     if (envTexture && shaders.BumpEnvMapPixelShader && c != 0)
     {
-        ApplyEnvMapTextureMatrix(envTexture, 2, env->frame);
+        if (envMatrix)
+            ApplyEnvMapTextureMatrix(envTexture, 2, env->frame);
+        else
+            GeD3D9SetTexture(envTexture, 2);
         IDirect3DPixelShader9 *shader = shaders.BumpEnvMapPixelShader;
         if (env->useFrameBufferAlpha)
             shader = _geD3D9TextureHasAlpha(envTexture) ? shaders.BumpEnvMapAlphaPixelShader
@@ -268,6 +263,9 @@ static void MatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9
     GeD3D9SetRenderState(D3DRS_ALPHATESTENABLE, alphaTest);
     GeD3D9SetTexture(NULL, 1);
 }
+
+// ---------------------------------------------------------------------------
+// Internal helpers
 
 // Without pixel shaders: two blended passes.
 static void MatFXBumpBlendedPasses(const GxD3D9ResEntryHeader *header,

@@ -109,6 +109,11 @@ void _gpMatFXD3D9VertexShaderAtomicDualRender(const GxD3D9ResEntryHeader *header
                                               GeTexture *dualTexture,
                                               const GpD3D9VertexShaderDesc *desc,
                                               const GpD3D9VertexShaderDispatch *dispatch);
+// The bump map by the pixel shaders, which must exist; the vertex shader
+// makes the shifted coordinates (the base texture is not read).
+void _gpMatFXD3D9VertexShaderAtomicBumpMapRender(const GxD3D9ResEntryHeader *header,
+                                                 GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                                 GeTexture *bumpedTexture, GeTexture *envTexture);
 // The mesh's vertex shader, then its draw.
 void _gpMatFXD3D9DrawMesh(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh);
 // A UV-transform matrix as the stage's 2D texture transform; nothing for

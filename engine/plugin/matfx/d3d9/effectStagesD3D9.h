@@ -59,6 +59,12 @@ GeUInt32 _gpMatFXEnvCoefficientByte(GeReal coefficient);
 // of 255, unlit and with black fog.
 void _gpMatFXEnvPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
                      GeUInt32 c, BOOL fog);
+// The two samples of a bump map combined by a pixel shader: the bumped
+// texture bound to stage 0 and here to stage 1 (which reads the second
+// coordinates), and an environment on stage 2, with its sphere or cube
+// coordinates made here (envMatrix) or by a vertex shader.
+void _gpMatFXBumpShaderPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
+                            GeTexture *bumpedTexture, GeTexture *envTexture, BOOL envMatrix);
 // No texture on the stage, no texture transform, its own coordinate set.
 void _gpMatFXEnvStageReset(GeUInt32 stage);
 

@@ -153,6 +153,17 @@ void _gpMatFXD3D9VertexShaderAtomicDualRender(const GxD3D9ResEntryHeader *header
     _gpMatFXPassEnd(&saved);
 }
 
+void _gpMatFXD3D9VertexShaderAtomicBumpMapRender(const GxD3D9ResEntryHeader *header,
+                                                 GxD3D9InstanceData *mesh, GeTexture * /*baseTexture*/,
+                                                 GeTexture *bumpedTexture, GeTexture *envTexture)
+{
+    const MatFXPixelShaders &shaders = _gpMatFXPixelShaders;
+    GECHECK((envTexture && shaders.BumpEnvMapPixelShader) || shaders.BumpMapPixelShader, );
+    GeD3D9SetTexture(bumpedTexture, 0);
+    _geD3D9SetVertexShader(mesh->vertexShader);
+    _gpMatFXBumpShaderPass(header, mesh, bumpedTexture, envTexture, FALSE);
+}
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 
