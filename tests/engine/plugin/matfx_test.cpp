@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include "getexturestream.h"
+#include "levelbuilder/levelbuilder.h"
 #include "matfxtest.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
-#include "support/levelbuilder.h"
 #include "support/modelbuilder.h"
 #include "support/streamtest.h"
 #include "world/baclumpstream.h"
