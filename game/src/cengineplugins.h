@@ -9,7 +9,6 @@ struct EnginePluginAttach
 {
     GeUInt32 maskBit;
     const char *name;
-    // NULL while the engine does not provide the plugin yet.
     BOOL (*attach)(void);
 };
 

@@ -138,7 +138,7 @@ HRESULT CEngineSystem::AttachPlugins(GeInt32 mask)
     for (int i = 0; i < kEnginePluginAttachCount; ++i)
     {
         const EnginePluginAttach &plugin = kEnginePluginAttaches[i];
-        if ((mask & (GeInt32)plugin.maskBit) && plugin.attach && !plugin.attach())
+        if ((mask & (GeInt32)plugin.maskBit) && !plugin.attach())
         {
             return E_FAIL;
         }
