@@ -253,6 +253,12 @@ BYTE *CSocketBase::GetReceiveSpace(int *space)
 
 bool CSocketBase::OnReceived(int n)
 {
+    if (m_socket != m_recvSocket)
+    {
+        // The game closed this connection meanwhile: its messages go with it.
+        m_iHeld = 0;
+        return true;
+    }
     m_iHeld += n;
     int consumed = 0;
     bool sound = CutMessages(m_recvBuffer, m_iHeld, &m_batch, &consumed);
