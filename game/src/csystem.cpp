@@ -14,6 +14,7 @@
 #include "src/cinputmanager.h"
 #include "src/cmousecursor.h"
 #include "src/cmusicmanager.h"
+#include "src/cnetclient.h"
 #include "src/crenderqueue.h"
 #include "src/cscene.h"
 #include "src/csoundmanager.h"
@@ -36,7 +37,8 @@ CSystem::CSystem()
     : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pRenderQueue(nullptr), m_pInputManager(nullptr),
       m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr),
       m_pMouseCursor(nullptr), m_pEffectManager(nullptr), m_pWorld(nullptr), m_pLightManager(nullptr),
-      m_pTextureCache(nullptr), m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
+      m_pTextureCache(nullptr), m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_pNetClient(nullptr),
+      m_bFullScreen(false)
 {
 }
 
@@ -92,7 +94,9 @@ bool CSystem::Init()
     m_pRenderQueue = new CRenderQueue();
     m_pRenderQueue->Init();
     m_pFrameLimiter = new CFrameLimiter();
-    // The network client is created here once it exists.
+    // Its threads run from now on, whether or not network play is chosen.
+    m_pNetClient = new CNetClient();
+    m_pNetClient->Init();
     ChangeScene(SCENE_LOGO);
     return true;
 }
@@ -161,7 +165,12 @@ void CSystem::OnEvent(CEvent *event)
 void CSystem::Shutdown()
 {
     ReleaseScene();
-    // The network client goes first once it exists.
+    if (m_pNetClient)
+    {
+        m_pNetClient->Shutdown();
+        delete m_pNetClient;
+        m_pNetClient = nullptr;
+    }
     delete m_pFrameLimiter;
     m_pFrameLimiter = nullptr;
     if (m_pRenderQueue)

@@ -24,6 +24,7 @@ class CRenderQueue;
 class CEffectManager;
 class CWorld;
 class CLightManager;
+class CNetClient;
 
 class CAppBase
 {
@@ -86,7 +87,8 @@ private:
     CTextureCache *m_pTextureCache;
     CClumpCache *m_pClumpCache;
     CFrameLimiter *m_pFrameLimiter;
-    // The network client and the play settings join here.
+    CNetClient *m_pNetClient;
+    // The play settings join here.
     bool m_bFullScreen;
 };
 

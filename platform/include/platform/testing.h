@@ -1,7 +1,7 @@
 // testing.h - hooks for tests only: inject input, drive the clocks, make chosen
 // platform calls fail, choose a Direct3D 9 capability profile, log device calls
-// and read back presented frames, and drive the sound mixer. The game and the
-// engine never include it.
+// and read back presented frames, drive the sound mixer, and refuse, fail or
+// drop network connections. The game and the engine never include it.
 #ifndef PLATFORM_TESTING_H
 #define PLATFORM_TESTING_H
 
@@ -9,5 +9,6 @@
 #include "platform/testing_d3d9.h"
 #include "platform/testing_dinput.h"
 #include "platform/testing_audio.h"
+#include "platform/testing_winsock.h"
 
 #endif

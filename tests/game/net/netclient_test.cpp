@@ -1,0 +1,273 @@
+// The network client end to end over loopback: the greeting, messages cut into
+// the queue in order, the pool, lost connections, reconnecting, sends that
+// free their copies, and stopping the threads.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "loopbackpeer.h"
+#include "platform/testing.h"
+#include "src/cclientsocket.h"
+#include "src/cnetclient.h"
+#include "src/cnetthreads.h"
+#include "src/cthread.h"
+#include "src/netmessages.h"
+
+namespace
+{
+
+class NetClientTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        WinsockTestReset();
+        client = new CNetClient();
+        client->Init();
+    }
+    void TearDown() override
+    {
+        client->Shutdown();
+        delete client;
+        WinsockTestReset();
+    }
+    bool Connect() { return client->GetSocket()->Connect("127.0.0.1", peer.Port()) && peer.Accept(); }
+    // Waits until the queue holds an entry; NULL after a few seconds.
+    CPacket *WaitPop()
+    {
+        for (int i = 0; i < 300; ++i)
+        {
+            CPacket *packet = client->PopReceived();
+            if (packet)
+                return packet;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return nullptr;
+    }
+    WORD PopId()
+    {
+        CPacket *packet = WaitPop();
+        if (!packet)
+            return 0xFFFF;
+        WORD id = client->IsConnectionLost(packet) ? 0xFFFE : packet->GetId();
+        client->ReleasePacket(packet);
+        return id;
+    }
+
+    LoopbackPeer peer;
+    CNetClient *client = nullptr;
+};
+
+const WORD kLost = 0xFFFE;
+
+TEST_F(NetClientTest, StartsWithAFullPoolAndAnEmptyQueue)
+{
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_EQ(client->PopReceived(), nullptr);
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_FALSE(client->GetSocket()->IsConnected());
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 2u);
+}
+
+TEST_F(NetClientTest, ConnectingGreetsTheServerOnceWithMessage100)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(peer.Read(4), Frame(CS_HELLO));
+    EXPECT_TRUE(peer.Quiet(200)); // exactly one greeting
+}
+
+TEST_F(NetClientTest, MessagesReachTheQueueInOrderWhateverTheSplits)
+{
+    ASSERT_TRUE(Connect());
+    std::vector<uint8_t> stream = Frame(SC_WELCOME, Fields({2, 1, 77}));
+    for (auto part : {Frame(SC_JOINED, Fields({3})), Frame(SC_THROW, Fields({1, 0, 0, 0})),
+                      Frame(SC_CREATURE, Fields({0, 0})), Frame(SC_START)})
+        stream.insert(stream.end(), part.begin(), part.end());
+    // One byte, then the rest but three, then the last three.
+    peer.Write({stream.begin(), stream.begin() + 1});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    peer.Write({stream.begin() + 1, stream.end() - 3});
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    peer.Write({stream.end() - 3, stream.end()});
+    CPacket *welcome = WaitPop();
+    ASSERT_NE(welcome, nullptr);
+    int index = 0, map = 0, seed = 0;
+    welcome->Read(&index, 4);
+    welcome->Read(&map, 4);
+    welcome->Read(&seed, 4);
+    EXPECT_EQ(index, 2);
+    EXPECT_EQ(map, 1);
+    EXPECT_EQ(seed, 77);
+    client->ReleasePacket(welcome);
+    EXPECT_EQ(PopId(), SC_JOINED);
+    EXPECT_EQ(PopId(), SC_THROW);
+    EXPECT_EQ(PopId(), SC_CREATURE);
+    EXPECT_EQ(PopId(), SC_START);
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_EQ(client->GetSocket()->GetHeld(), 0);
+}
+
+TEST_F(NetClientTest, MessagesWithValuesNoSenderMakesAreDropped)
+{
+    ASSERT_TRUE(Connect());
+    std::vector<uint8_t> stream = Frame(SC_JOINED, Fields({9}));
+    auto good = Frame(SC_JOINED, Fields({1}));
+    stream.insert(stream.end(), good.begin(), good.end());
+    peer.Write(stream);
+    EXPECT_EQ(PopId(), SC_JOINED);
+    EXPECT_EQ(client->PopReceived(), nullptr);
+}
+
+TEST_F(NetClientTest, ABadLengthClosesTheConnectionAndQueuesTheLoss)
+{
+    ASSERT_TRUE(Connect());
+    std::vector<uint8_t> stream = Frame(SC_START);
+    stream.insert(stream.end(), {2, 0, 0, 0});
+    peer.Write(stream);
+    EXPECT_EQ(PopId(), SC_START);
+    EXPECT_EQ(PopId(), kLost);
+    EXPECT_TRUE(peer.ClientClosed());
+    EXPECT_FALSE(client->GetSocket()->IsConnected());
+}
+
+TEST_F(NetClientTest, TheServerClosingQueuesTheLossAfterWhatItSent)
+{
+    ASSERT_TRUE(Connect());
+    peer.Write(Frame(SC_MATCH_OVER));
+    peer.CloseClient();
+    EXPECT_EQ(PopId(), SC_MATCH_OVER);
+    EXPECT_EQ(PopId(), kLost);
+    EXPECT_FALSE(client->GetSocket()->IsConnected());
+}
+
+TEST_F(NetClientTest, ADroppedConnectionQueuesTheLoss)
+{
+    ASSERT_TRUE(Connect());
+    WinsockTestDropConnections();
+    EXPECT_EQ(PopId(), kLost);
+}
+
+TEST_F(NetClientTest, AddressesThatAreNotNumericFailBeforeAnyNetworkCall)
+{
+    int open = WinsockTestOpenSockets();
+    for (const char *address : {"", "localhost", "300.1.1.1", "1.2.3.4.5"})
+    {
+        EXPECT_FALSE(client->GetSocket()->Connect(address, peer.Port())) << address;
+        EXPECT_EQ(WinsockTestOpenSockets(), open) << address;
+    }
+}
+
+TEST_F(NetClientTest, ARefusedConnectLeavesNoConnection)
+{
+    WinsockTestRefuseConnect(1);
+    EXPECT_FALSE(client->GetSocket()->Connect("127.0.0.1", peer.Port()));
+    EXPECT_FALSE(client->GetSocket()->IsConnected());
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(peer.Read(4), Frame(CS_HELLO));
+}
+
+TEST_F(NetClientTest, ReconnectingClosesTheLastConnectionAndDropsItsMessages)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(peer.Read(4), Frame(CS_HELLO));
+    peer.Write(Frame(SC_JOINED, Fields({1})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Half a message of the old connection stays behind too.
+    peer.Write({12, 0});
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    LoopbackPeer second;
+    ASSERT_TRUE(client->GetSocket()->Connect("127.0.0.1", second.Port()));
+    ASSERT_TRUE(second.Accept());
+    EXPECT_TRUE(peer.ClientClosed());
+    EXPECT_EQ(second.Read(4), Frame(CS_HELLO));
+    second.Write(Frame(SC_MAP, Fields({2})));
+    EXPECT_EQ(PopId(), SC_MAP);
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+TEST_F(NetClientTest, LeavingNetworkPlayClosesTheConnection)
+{
+    ASSERT_TRUE(Connect());
+    client->GetSocket()->Disconnect();
+    EXPECT_TRUE(peer.ClientClosed());
+    EXPECT_EQ(client->PopReceived(), nullptr); // the client's own close is no loss
+}
+
+TEST_F(NetClientTest, SendsGoOutWholeAndFreeTheirCopiesOnceComplete)
+{
+    ASSERT_TRUE(Connect());
+    EXPECT_EQ(peer.Read(4), Frame(CS_HELLO));
+    WinsockTestHoldSends(TRUE);
+    CPacket stand(CS_STAND);
+    float x = 1.5f, z = -2.0f;
+    stand.Write(&x, 4);
+    stand.Write(&z, 4);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_TRUE(client->GetSocket()->Send(stand));
+    EXPECT_EQ(client->GetSocket()->GetPendingSends(), 3);
+    WinsockTestHoldSends(FALSE);
+    std::vector<uint8_t> expected;
+    for (int i = 0; i < 3; ++i)
+    {
+        auto frame = Frame(CS_STAND, {0x00, 0x00, 0xC0, 0x3F, 0x00, 0x00, 0x00, 0xC0});
+        expected.insert(expected.end(), frame.begin(), frame.end());
+    }
+    EXPECT_EQ(peer.Read(expected.size()), expected);
+    CPacket end(CS_TIME_OVER);
+    EXPECT_TRUE(client->GetSocket()->Send(end)); // frees the completed ones
+    EXPECT_EQ(client->GetSocket()->GetPendingSends(), 0);
+    WinsockTestFailSend(1);
+    EXPECT_FALSE(client->GetSocket()->Send(end));
+}
+
+TEST_F(NetClientTest, AFullPoolDropsAndCountsWhatArrives)
+{
+    ASSERT_TRUE(Connect());
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 6000; ++i)
+    {
+        auto frame = Frame(SC_START);
+        burst.insert(burst.end(), frame.begin(), frame.end());
+    }
+    peer.Write(burst);
+    for (int i = 0; i < 300 && client->GetDropped() < 1000; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_EQ(client->GetFreeCount(), 0);
+    EXPECT_EQ(client->GetDropped(), 1000);
+    int drained = 0;
+    while (CPacket *packet = client->PopReceived())
+    {
+        client->ReleasePacket(packet);
+        ++drained;
+    }
+    EXPECT_EQ(drained, CNetClient::POOL_SIZE);
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+TEST(NetClientStopTest, StoppingThreadsThatNeverConnectedEndsThemAndForgetsThem)
+{
+    size_t before = CThreadManager::GetInstance()->GetCount();
+    CNetClient *client = new CNetClient();
+    client->Init();
+    EXPECT_TRUE(client->GetSocket()->GetRecvThread()->IsRunning());
+    client->Shutdown();
+    delete client;
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), before);
+    EXPECT_EQ(CSingleton<CNetClient>::GetInstance(), nullptr);
+}
+
+TEST(ThreadTest, StartingTwiceStartsOneThread)
+{
+    struct Counter : CThread
+    {
+        std::atomic<int> runs{0};
+        void Run() override { ++runs; }
+    } counter;
+    counter.Start();
+    counter.Start();
+    counter.Join();
+    EXPECT_EQ(counter.runs, 1);
+}
+
+} // namespace

@@ -1,0 +1,295 @@
+// The test server's rules, seen from raw clients: indices in join order, the
+// host's map and start, 201 and 309 once everyone is ready, relays to the
+// others only, 307 with 313, 311 for a departed player, 321 with a 309, and
+// closing a client that breaks the protocol. The network client meets it too.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "framing.h"
+#include "src/cclientsocket.h"
+#include "src/cnetclient.h"
+#include "testserver.h"
+
+namespace
+{
+
+class RawClient
+{
+public:
+    explicit RawClient(uint16_t port)
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(port);
+        connected = ::connect(fd, (sockaddr *)&address, sizeof(address)) == 0;
+    }
+    ~RawClient() { ::close(fd); }
+    void Send(uint16_t id, const std::vector<uint32_t> &fields = {})
+    {
+        std::vector<uint8_t> bytes = EncodeFrame(id, fields);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    void SendRaw(const std::vector<uint8_t> &bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // The next frame, or id 0 when none comes within waitMs.
+    Frame Next(int waitMs = 2000)
+    {
+        std::vector<Frame> frames;
+        while (queued.empty())
+        {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, waitMs) != 1)
+                return Frame();
+            uint8_t chunk[4096];
+            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+            if (n <= 0)
+            {
+                closed = true;
+                return Frame();
+            }
+            input.insert(input.end(), chunk, chunk + n);
+            frames.clear();
+            TakeFrames(&input, &frames);
+            queued.insert(queued.end(), frames.begin(), frames.end());
+        }
+        Frame front = queued.front();
+        queued.erase(queued.begin());
+        return front;
+    }
+    uint16_t NextId(int waitMs = 2000) { return Next(waitMs).id; }
+    bool Closed()
+    {
+        while (!closed && NextId() != 0)
+        {
+        }
+        return closed;
+    }
+
+    int fd;
+    bool connected;
+    bool closed = false;
+    std::vector<uint8_t> input;
+    std::vector<Frame> queued;
+};
+
+class TestServerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { StartServer(3600.0f); }
+    void StartServer(float matchLength)
+    {
+        TestServerOptions options;
+        options.port = 0;
+        options.seed = 42;
+        options.matchLength = matchLength;
+        options.worldTimeIntervalMs = 60000;
+        server = std::make_unique<TestServer>(options);
+        ASSERT_TRUE(server->Start());
+    }
+    // n clients greeted in order, each having read its 101 and the 102s.
+    void Join(int n)
+    {
+        for (int i = 0; i < n; ++i)
+        {
+            clients.push_back(std::make_unique<RawClient>(server->Port()));
+            clients.back()->Send(100);
+            Frame welcome = clients.back()->Next();
+            ASSERT_EQ(welcome.id, 101);
+            EXPECT_EQ(welcome.Int(0), i);
+            EXPECT_EQ(welcome.Int(2), 42);
+            for (int j = 0; j < i; ++j)
+            {
+                Frame joined = clients[j]->Next();
+                ASSERT_EQ(joined.id, 102);
+                EXPECT_EQ(joined.Int(0), i);
+            }
+        }
+    }
+    void StartMatch()
+    {
+        clients[0]->Send(120);
+        for (auto &c : clients)
+            ASSERT_EQ(c->NextId(), 121);
+        for (size_t i = 0; i < clients.size(); ++i)
+            clients[i]->Send(200, {(uint32_t)i});
+        for (auto &c : clients)
+            ASSERT_EQ(c->NextId(), 201);
+    }
+
+    std::unique_ptr<TestServer> server;
+    std::vector<std::unique_ptr<RawClient>> clients;
+};
+
+TEST_F(TestServerTest, IndicesFollowJoinOrderUpToFour)
+{
+    Join(4);
+    RawClient fifth(server->Port());
+    EXPECT_TRUE(fifth.Closed());
+}
+
+TEST_F(TestServerTest, OnlyTheHostChoosesTheMapAndStarts)
+{
+    Join(2);
+    clients[1]->Send(110, {2});
+    clients[1]->Send(120);
+    EXPECT_EQ(clients[0]->NextId(200), 0);
+    clients[0]->Send(110, {2});
+    for (auto &c : clients)
+    {
+        Frame map = c->Next();
+        EXPECT_EQ(map.id, 111);
+        EXPECT_EQ(map.Int(0), 2);
+    }
+    StartMatch();
+    RawClient late(server->Port());
+    EXPECT_TRUE(late.Closed());
+}
+
+TEST_F(TestServerTest, TheMatchStartsOnceEveryPlayerIsReady)
+{
+    Join(2);
+    clients[0]->Send(120);
+    for (auto &c : clients)
+        ASSERT_EQ(c->NextId(), 121);
+    clients[0]->Send(200, {0});
+    EXPECT_EQ(clients[0]->NextId(200), 0);
+    clients[1]->Send(200, {1});
+    Frame first = clients[0]->Next(), second = clients[1]->Next();
+    EXPECT_EQ(first.id, 201);
+    EXPECT_EQ(first.body, second.body); // the same wind for both
+}
+
+TEST_F(TestServerTest, MovesAreRelayedToTheOthersOnly)
+{
+    Join(3);
+    StartMatch();
+    clients[0]->Send(298, {FloatBits(1.0f), FloatBits(2.0f)});
+    clients[0]->Send(330, {0, 2});
+    for (int i = 1; i < 3; ++i)
+    {
+        Frame stand = clients[i]->Next();
+        EXPECT_EQ(stand.id, 299);
+        EXPECT_EQ((uint32_t)stand.Int(1), FloatBits(2.0f));
+        EXPECT_EQ(clients[i]->NextId(), 331);
+    }
+    EXPECT_EQ(clients[0]->NextId(200), 0);
+}
+
+TEST_F(TestServerTest, AThrowAndItsCreatureGoOutTogether)
+{
+    Join(2);
+    StartMatch();
+    clients[0]->Send(306, {3, FloatBits(50), FloatBits(45), FloatBits(0)});
+    EXPECT_EQ(clients[1]->NextId(200), 0); // held until the creature comes
+    clients[0]->Send(312, {FloatBits(10), FloatBits(20)});
+    EXPECT_EQ(clients[1]->NextId(), 307);
+    EXPECT_FALSE(clients[1]->queued.empty()); // 313 came in the same read
+    EXPECT_EQ(clients[1]->NextId(), 313);
+}
+
+TEST_F(TestServerTest, TheNextTurnWaitsForEveryTurnEnd)
+{
+    Join(2);
+    StartMatch();
+    clients[0]->Send(308, {0});
+    EXPECT_EQ(clients[0]->NextId(200), 0);
+    clients[1]->Send(308, {1});
+    EXPECT_EQ(clients[0]->NextId(), 309);
+    EXPECT_EQ(clients[1]->NextId(), 309);
+}
+
+TEST_F(TestServerTest, ADepartedPlayersTurnEndsWithTimeOver)
+{
+    Join(3);
+    StartMatch();
+    // Player 1 leaves during player 0's turn; player 0's turn runs on.
+    clients[1].reset();
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clients[0]->Send(308, {0});
+    clients[2]->Send(308, {2});
+    for (int i : {0, 2})
+    {
+        EXPECT_EQ(clients[i]->NextId(), 309);
+        EXPECT_EQ(clients[i]->NextId(), 311); // player 1's turn
+    }
+    // The turn player leaving before its throw went out ends its turn too.
+    clients[0]->Send(308, {0});
+    clients[2]->Send(308, {2});
+    EXPECT_EQ(clients[2]->NextId(), 309);
+    clients[2]->Send(308, {2});
+    clients[0]->Send(308, {0});
+    EXPECT_EQ(clients[2]->NextId(), 309); // player 0's turn
+    clients[0].reset();
+    EXPECT_EQ(clients[2]->NextId(), 311);
+}
+
+TEST_F(TestServerTest, TheEndOfTheMatchComesWithAThreeHundredNine)
+{
+    server.reset();
+    StartServer(0.0f);
+    Join(1);
+    StartMatch();
+    clients[0]->Send(308, {0});
+    EXPECT_EQ(clients[0]->NextId(), 309);
+    EXPECT_FALSE(clients[0]->queued.empty());
+    EXPECT_EQ(clients[0]->NextId(), 321);
+}
+
+TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"length 2", {2, 0, 100, 0}},
+        {"unknown id", EncodeFrame(999)},
+        {"server id", EncodeFrame(101, {0, 1, 2})},
+        {"fields missing", EncodeFrame(306, {1})},
+        {"before the greeting", EncodeFrame(298, {0, 0})},
+    };
+    for (const Case &c : cases)
+    {
+        RawClient client(server->Port());
+        client.SendRaw(c.bytes);
+        EXPECT_TRUE(client.Closed()) << c.what;
+    }
+}
+
+TEST_F(TestServerTest, TheNetworkClientJoinsAndHearsItsWelcome)
+{
+    CNetClient client;
+    client.Init();
+    ASSERT_TRUE(client.GetSocket()->Connect("127.0.0.1", server->Port()));
+    CPacket *welcome = nullptr;
+    for (int i = 0; i < 300 && !welcome; ++i)
+    {
+        welcome = client.PopReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_NE(welcome, nullptr);
+    EXPECT_EQ(welcome->GetId(), 101);
+    client.ReleasePacket(welcome);
+    server.reset();
+    CPacket *lost = nullptr;
+    for (int i = 0; i < 300 && !lost; ++i)
+    {
+        lost = client.PopReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(client.IsConnectionLost(lost));
+    client.Shutdown();
+}
+
+} // namespace

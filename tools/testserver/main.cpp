@@ -1,0 +1,53 @@
+// main.cpp - the test server as a program:
+//   testserver [--address A] [--port P] [--seed S] [--match-length L]
+//              [--clock-rate R] [--pace MS]
+// It serves until interrupted (SIGINT or SIGTERM).
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "testserver.h"
+
+int main(int argc, char **argv)
+{
+    TestServerOptions options;
+    for (int i = 1; i + 1 < argc; i += 2)
+    {
+        const char *name = argv[i], *value = argv[i + 1];
+        if (!strcmp(name, "--address"))
+            options.address = value;
+        else if (!strcmp(name, "--port"))
+            options.port = (uint16_t)atoi(value);
+        else if (!strcmp(name, "--seed"))
+            options.seed = (uint32_t)strtoul(value, nullptr, 10);
+        else if (!strcmp(name, "--match-length"))
+            options.matchLength = (float)atof(value);
+        else if (!strcmp(name, "--clock-rate"))
+            options.clockRate = (float)atof(value);
+        else if (!strcmp(name, "--pace"))
+            options.worldTimeIntervalMs = atoi(value);
+        else
+        {
+            fprintf(stderr, "testserver: unknown option %s\n", name);
+            return 2;
+        }
+    }
+    sigset_t stop;
+    sigemptyset(&stop);
+    sigaddset(&stop, SIGINT);
+    sigaddset(&stop, SIGTERM);
+    pthread_sigmask(SIG_BLOCK, &stop, nullptr);
+    TestServer server(options);
+    if (!server.Start())
+    {
+        fprintf(stderr, "testserver: cannot listen on %s:%u\n", options.address.c_str(), options.port);
+        return 1;
+    }
+    printf("testserver: listening on %s:%u, seed %u\n", options.address.c_str(), server.Port(), options.seed);
+    fflush(stdout);
+    int signal = 0;
+    sigwait(&stop, &signal);
+    server.Stop();
+    return 0;
+}
