@@ -90,6 +90,7 @@ void PlayTest::SetUp()
     effects->Init();
     info = new CGameInfo();
     scene = new CGameScene();
+    BeforePlayers();
     players = new CPlayerManager();
     players->Init();
     SetFrameTime(1.0 / 60.0);

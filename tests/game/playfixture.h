@@ -24,6 +24,9 @@ class PlayTest : public GameRenderTest
 protected:
     void SetUp() override;
     void TearDown() override;
+    // Runs once the files are written, before the player manager loads its
+    // held-fruit models: the place to fill the model cache first.
+    virtual void BeforePlayers() {}
 
     // A file below the working folder, its folders made.
     void WriteText(const std::string &relative, const std::string &text);
