@@ -151,6 +151,29 @@ TEST_F(BoardTest, WordsAfterTheLastTypeAreNotRead)
     EXPECT_EQ(board->GetTile(0, 0)->GetType(), 6);
 }
 
+TEST_F(BoardTest, EveryPrefixOfAMapIsRefusedUntilItsLastType)
+{
+    const std::string text = kMap5;
+    const size_t complete = text.find_last_of("0123456789") + 1;
+    ::testing::internal::CaptureStderr();
+    for (size_t length = 0; length <= text.size(); ++length)
+    {
+        MapData map;
+        EXPECT_EQ(ParseMapText(text.data(), length, "prefix", &map), length >= complete) << length;
+    }
+    // Every byte of the size replaced.
+    for (int byte = 0; byte < 256; ++byte)
+    {
+        std::string changed = text;
+        changed[0] = (char)byte;
+        MapData map;
+        bool accepted = ParseMapText(changed.data(), changed.size(), "header", &map);
+        // 1, 3 and 5 find enough types; 7 runs out of them.
+        EXPECT_EQ(accepted, byte == '5' || byte == '3' || byte == '1') << byte;
+    }
+    ::testing::internal::GetCapturedStderr();
+}
+
 TEST_F(BoardTest, CountWinnerFindsTheLeaderOrADraw)
 {
     struct Case
