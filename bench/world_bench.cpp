@@ -8,7 +8,9 @@
 // on its own frame, drawn with GpAtomicRender; the reference sets each box's
 // world matrix, streams, indices, declaration and texture on the device and
 // draws its meshes, the lights, material and stages left as the engine set
-// them. A new scene adds its own fixture beside BenchWorld and its pair of
+// them. The same atomics through the vertex-shader node body (a pipeline of
+// the tests' own, the engine installs none) compare with the fixed-function
+// figure. A new scene adds its own fixture beside BenchWorld and its pair of
 // benchmarks below.
 #include <benchmark/benchmark.h>
 
@@ -30,6 +32,7 @@
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "engine/world_d3d9/vertexshaderpipe.h"
 
 #include "platform/win32.h"
 
@@ -261,6 +264,27 @@ void BM_WorldAtomics(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kAtomics);
 }
 BENCHMARK(BM_WorldAtomics)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WorldAtomicsShader(benchmark::State &state)
+{
+    BenchWorld &world = World();
+    if (!world.started) {
+        state.SkipWithError("engine did not start");
+        return;
+    }
+    Atomics &atomics = TheAtomics();
+    GxPipeline *pipeline = CreateVertexShaderAtomicPipeline();
+    if (!pipeline) {
+        state.SkipWithError("no vertex-shader pipeline");
+        return;
+    }
+    for (GpAtomic *atomic : atomics.atomics) GpAtomicSetPipeline(atomic, pipeline);
+    for (auto _ : state) DrawAtomics(world, atomics);
+    for (GpAtomic *atomic : atomics.atomics) GpAtomicSetPipeline(atomic, nullptr);
+    _gxPipelineDestroy(pipeline);
+    state.SetItemsProcessed(state.iterations() * kAtomics);
+}
+BENCHMARK(BM_WorldAtomicsShader)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DirectAtomics(benchmark::State &state)
 {

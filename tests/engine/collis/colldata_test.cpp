@@ -567,6 +567,23 @@ TEST_F(CollisionDataTest, LevelsKeepTheirSectorsTrees)
         EXPECT_EQ(tree->numEntries, 24);
     }
     EXPECT_EQ(WriteWorld(copy), written);
+
+    // A map value past its sector's triangles: that sector loads without a
+    // tree, the others keep theirs.
+    const GpCollTree *first = GpCollisionWorldSectorGetCollTree(WorldSectors(copy)[0]);
+    const GeUInt32 payloadSize = (GeUInt32)_gpCollTreeStreamGetSize(first) + 16;
+    const size_t at = FindSubChunk(written, gpCOLLISPLUGINID, payloadSize);
+    ASSERT_NE(at, std::string::npos);
+    Bytes broken = written;
+    broken[at + 64 + 16 * first->numSplits] = 24;
+    GpWorld *damaged = ReadWorld(broken);
+    ASSERT_NE(damaged, nullptr);
+    std::vector<GpWorldSector *> sectors = WorldSectors(damaged);
+    EXPECT_FALSE(GpCollisionWorldSectorQueryData(sectors[0]));
+    EXPECT_TRUE(GpCollisionWorldSectorQueryData(sectors[1]));
+    EXPECT_EQ(TakeError().errorCode, E_GP_COLLIS_STREAM_FAILURE);
+    GpWorldDestroy(damaged);
+
     GpCollisionWorldDestroyData(copy);
     EXPECT_FALSE(GpCollisionWorldQueryData(copy));
     GpWorldDestroy(copy);

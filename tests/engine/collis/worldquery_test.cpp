@@ -187,6 +187,18 @@ TEST_F(WorldQueryTest, DistancesFollowTheKind)
     EXPECT_NEAR(found[0].distance, 1.5f / (2 * r), 1e-4f);
 }
 
+TEST_F(WorldQueryTest, AtomicsAreFoundWhereTheirFramesHaveJustMovedThem)
+{
+    ASSERT_EQ(Atomics(Point({-30, 0, 0})).size(), 1u);
+    const GeV3d away = {60, 0, 20};
+    GeFrameTranslate(GpAtomicGetFrame(atomics[3]), &away, geCOMBINEREPLACE);
+    EXPECT_TRUE(Atomics(Point({-30, 0, 0})).empty());
+    std::vector<AtomicReport> found = Atomics(Point(away));
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].atomic, atomics[3]);
+    EXPECT_EQ(found[0].sector, right);
+}
+
 TEST_F(WorldQueryTest, ACallbackReturningNullStopsTheWalk)
 {
     int calls = 0;

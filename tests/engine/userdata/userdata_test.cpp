@@ -366,6 +366,9 @@ TEST_F(UserDataTest, LevelFilesKeepEverySectorsArrays)
         GpUserDataArray *names = GpWorldSectorGetUserDataArray(
             sectors[i], GpWorldSectorAddUserDataArray(sectors[i], nullptr, gpSTRINGUSERDATA, 2));
         GpUserDataArraySetString(names, 1, "meadow");
+        GpUserDataArray *heights = GpWorldSectorGetUserDataArray(
+            sectors[i], GpWorldSectorAddUserDataArray(sectors[i], "heights", gpREALUSERDATA, 2));
+        GpUserDataArraySetReal(heights, 1, -0.5f * (GeReal)i);
     }
     const Bytes written = WriteWorld(world);
     GpWorldDestroy(world);
@@ -384,6 +387,8 @@ TEST_F(UserDataTest, LevelFilesKeepEverySectorsArrays)
         EXPECT_EQ(GpUserDataArrayGetName(names), nullptr);
         EXPECT_EQ(GpUserDataArrayGetString(names, 0), nullptr);
         EXPECT_STREQ(GpUserDataArrayGetString(names, 1), "meadow");
+        EXPECT_EQ(GpUserDataArrayGetReal(GpWorldSectorGetUserDataArray(sectors[i], 2), 1),
+                  -0.5f * (GeReal)i);
     }
     EXPECT_EQ(WriteWorld(copy), written);
     GpWorldDestroy(copy);

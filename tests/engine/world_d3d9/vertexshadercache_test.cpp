@@ -187,6 +187,13 @@ TEST_F(VertexShaderCacheTest, AFullCacheReplacesTheLeastRecentlyUsedEntry)
     EXPECT_EQ(std::count(descs.begin(), descs.end(), 9u), 0);
 }
 
+TEST_F(VertexShaderCacheTest, TheEmptyCachesSentinelMatchesNothing)
+{
+    // Every field at its widest: no shader (seven weights), but no sentinel either.
+    EXPECT_EQ(Lookup(0xFFFFFFFFu), nullptr);
+    EXPECT_EQ(Descs(), (std::vector<GpD3D9VertexShaderDesc>{0xFFFFFFFFu}));
+}
+
 TEST_F(VertexShaderCacheTest, PurgeEmptiesTheCache)
 {
     ASSERT_NE(Lookup(0), nullptr);
@@ -198,5 +205,43 @@ TEST_F(VertexShaderCacheTest, PurgeEmptiesTheCache)
     LogClear();
     ASSERT_NE(Lookup(1), nullptr);
     EXPECT_EQ(LogCount("CreateVertexShader"), 1);
+}
+// A vs_1_1 device with 96 registers.
+class VertexShaderCache11Test : public VertexShaderCacheTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        D3D9TestCaps()->VertexShaderVersion = D3DVS_VERSION(1, 1);
+        D3D9TestCaps()->MaxVertexShaderConst = 96;
+    }
+};
+
+TEST_F(VertexShaderCache11Test, LightsFogMorphingAndEffectsGiveAShaderOrACachedNull)
+{
+    int shaders = 0, nulls = 0;
+    for (GeUInt32 lights = 0; lights < 4; lights++)
+        for (GeUInt32 fog = 0; fog < 4; fog++)
+            for (GeUInt32 effect = 0; effect <= 11; effect++)
+                for (GeUInt32 morphing = 0; morphing < 2; morphing++)
+                {
+                    GpD3D9VertexShaderDesc desc = 0;
+                    const GeUInt32 count = lights == 3 ? 15 : lights;
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::numDirectionalLights, count);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::numPointLights, count);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::numSpotLights, lights == 2 ? 5 : 0);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::fogMode, fog);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::effect, effect);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::morphing, morphing);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::normals, effect != 1);
+                    GpD3D9VSDescSet(&desc, GpD3D9VSField::numTexCoords, 2);
+                    IDirect3DVertexShader9 *shader = Lookup(desc);
+                    (shader ? shaders : nulls)++;
+                    LogClear();
+                    EXPECT_EQ(Lookup(desc), shader);
+                    EXPECT_EQ(LogCount("CreateVertexShader"), 0);
+                }
+    EXPECT_GT(shaders, 0);
+    EXPECT_GT(nulls, 0);
 }
 } // namespace

@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "driver/common/gerenderstate.h"
+#include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9rendstate.h"
 #include "world/balight.h"
 #include "world/baworld.h"
@@ -277,5 +278,82 @@ TEST_F(VertexShaderConstantsTest, LightColoursScaleInPlaceAndUploadToTheEndOfThe
     // Radii, positions, directions and cones keep their values.
     EXPECT_FLOAT_EQ(DeviceRegister(7).x, 0.25f);
     EXPECT_FLOAT_EQ(DeviceRegister(10).x, 2.0f);
+}
+TEST_F(VertexShaderConstantsTest, EffectMatricesReachTheEffectBlock)
+{
+    // An identity view and no world: the matrices are the effect's own.
+    _geD3D9ViewMatrix = D3DMATRIX{{{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}}};
+    _geD3D9VSSetActiveWorldMatrix(NULL);
+    const GpD3D9VertexShaderDispatch dispatch = {0xFF, 0xFF, 20, 0xFF, 0xFF, {0xFF, 0xFF, 0xFF}};
+    GpD3D9VertexShaderDesc desc = 0;
+
+    // Environment maps: x / 2 + 1/2 and -y / 2 + 1/2 of the normal.
+    GpD3D9VSDescSet(&desc, GpD3D9VSField::effect, 2);
+    _gpD3D9SkinVertexShaderSetEnvMatrix(NULL, &desc, &dispatch);
+    ExpectRegister(DeviceRegister(20), 0.5f, 0, 0, 0.5f);
+    ExpectRegister(DeviceRegister(21), 0, -0.5f, 0, 0.5f);
+    GpD3D9VSDescSet(&desc, GpD3D9VSField::effect, 3);
+    _gpD3D9SkinVertexShaderSetEnvMatrix(NULL, &desc, &dispatch);
+    ExpectRegister(DeviceRegister(22), 0.5f, 0, 0, 0.5f);
+
+    // Reflection: the camera in the object's space, then the world's rows.
+    GeCamera *previous = GESRCGLOBAL(curCamera);
+    GESRCGLOBAL(curCamera) = camera;
+    const GeV3d cameraPlace = {1, 2, 3};
+    GeFrameTranslate(frame, &cameraPlace, geCOMBINEREPLACE);
+    GpD3D9VSDescSet(&desc, GpD3D9VSField::effect, 10);
+    _gpD3D9SkinVertexShaderSetEnvMatrix(NULL, &desc, &dispatch);
+    GESRCGLOBAL(curCamera) = previous;
+    const Register position = DeviceRegister(20);
+    EXPECT_FLOAT_EQ(position.x, 1);
+    EXPECT_FLOAT_EQ(position.z, 3);
+    ExpectRegister(DeviceRegister(21), 1, 0, 0, 0);
+    ExpectRegister(DeviceRegister(23), 0, 0, 1, 0);
+
+    // Bump: the inverse of the light's frame, scaled by the bump factor.
+    GeFrame *lightFrame = GeFrameCreate();
+    GeFrameTranslate(lightFrame, &cameraPlace, geCOMBINEREPLACE);
+    _gpD3D9VertexShaderSetBumpMatrix(lightFrame, 0.5f, &dispatch);
+    ExpectRegister(DeviceRegister(20), 0.5f, 0, 0, 0);
+    ExpectRegister(DeviceRegister(21), 0, 0.5f, 0, 0);
+    GeFrameDestroy(lightFrame);
+    EXPECT_TRUE(reports.All().empty());
+}
+TEST_F(VertexShaderConstantsTest, ASectorTakesItsTiedLightsWithoutADistanceTest)
+{
+    GpWorldSector *sector = nullptr;
+    GpWorldForAllWorldSectors(
+        world, [](GpWorldSector *s, void *data) { return *(GpWorldSector **)data = s, (GpWorldSector *)NULL; },
+        &sector);
+    ASSERT_NE(sector, nullptr);
+    world->flags |= gpWORLDLIGHT;
+    AddLight(gpLIGHTAMBIENT, {0, 0, 0}, 0, {0.25f, 0.25f, 0.25f, 1});
+    AddLight(gpLIGHTDIRECTIONAL, {0, 0, 0}, 0);
+    AddLight(gpLIGHTPOINT, {15, 15, 15}, 1);
+    AddLight(gpLIGHTPOINT, {-15, 0, 0}, 0);
+    _geFrameSyncDirty();
+    GpWorld *previous = GESRCGLOBAL(currentWorld);
+    GESRCGLOBAL(currentWorld) = world;
+    _geD3D9VSSetActiveWorldMatrix(NULL);
+    GpD3D9VertexShaderDesc desc = 0;
+    const GeReal *end = _gxD3D9VertexShaderDefaultLightingCallBack(sector, 0xFF, &constants[4].x, &desc);
+    GESRCGLOBAL(currentWorld) = previous;
+    EXPECT_EQ((end - &constants[4].x) / 4, 6);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numDirectionalLights), 1u);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numPointLights), 1u);
+    ExpectRegister(constants[4], 0.25f, 0.25f, 0.25f, 1);
+    ExpectRegister(constants[8], 15, 15, 15, 0);
+    EXPECT_TRUE(reports.All().empty());
+}
+TEST_F(VertexShaderConstantsTest, ADirectionalLightWithoutAFrameLightsNothing)
+{
+    GpLight *loose = GpLightCreate(gpLIGHTDIRECTIONAL);
+    GpWorldAddLight(world, loose);
+    AddLight(gpLIGHTDIRECTIONAL, {0, 0, 0}, 0);
+    GpD3D9VertexShaderDesc desc = 0;
+    EXPECT_EQ(Gather(&desc), 3);
+    EXPECT_EQ(GpD3D9VSDescGet(desc, GpD3D9VSField::numDirectionalLights), 1u);
+    GpWorldRemoveLight(world, loose);
+    GpLightDestroy(loose);
 }
 } // namespace

@@ -74,8 +74,9 @@ IDirect3DVertexShader9 *_gpD3D9GetVertexShader(const GpD3D9VertexShaderDesc *des
     }
     const GeUInt32 frame = GESRCGLOBAL(frameCounter);
 
+    // The sentinel of an empty cache is never handed out, whatever is asked.
     GpD3D9VertexShaderCacheEntry *entry = LastVertexShaderDesc;
-    if (!IS_SHADERDESC_EQUAL(desc, &entry->desc))
+    if (NumShadersInCache == 0 || !IS_SHADERDESC_EQUAL(desc, &entry->desc))
     {
         BOOL found = FALSE;
         const GeInt32 position = D3D9BinaryFindVertexShader(*desc, &found);
@@ -85,10 +86,7 @@ IDirect3DVertexShader9 *_gpD3D9GetVertexShader(const GpD3D9VertexShaderDesc *des
         {
             IDirect3DVertexShader9 *shader = _gpD3D9GenerateVertexShader(desc, dispatch);
             if (NumShadersInCache < gpD3D9VERTEXSHADERCACHESIZE)
-            {
-                GEASSERT(position <= NumShadersInCache);
                 entry = InsertEntry(position, *desc, shader, dispatch);
-            }
             else
             {
                 // The oldest stamp goes; among equal stamps the first (smallest

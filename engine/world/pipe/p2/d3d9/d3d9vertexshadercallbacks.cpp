@@ -249,7 +249,8 @@ void GatherGlobalLights(GpWorld *world, GeUInt32 lightFlag, BOOL takeDirectional
         switch (GpLightGetType(light))
         {
         case gpLIGHTDIRECTIONAL:
-            if (takeDirectional && lights->numDirectional < geD3D9VERTEXSHADERMAXLIGHTS)
+            // Its frame gives its direction: without one it lights nothing.
+            if (takeDirectional && GpLightGetFrame(light) && lights->numDirectional < geD3D9VERTEXSHADERMAXLIGHTS)
                 lights->directional[lights->numDirectional++] = light;
             break;
         case gpLIGHTAMBIENT:
@@ -267,7 +268,7 @@ void GatherGlobalLights(GpWorld *world, GeUInt32 lightFlag, BOOL takeDirectional
 // Point and spot lights of radius 0 would upload 1/0: they light nothing.
 void GatherLocalLight(const GpLight *light, GatheredLights *lights)
 {
-    if (light->radius <= 0.0f)
+    if (light->radius <= 0.0f || !GpLightGetFrame(light))
         return;
     switch (GpLightGetType(light))
     {

@@ -1,11 +1,11 @@
-// nodeD3D9VertexShaderAllInOne.cpp - the atomic body of the vertex-shader
-// all-in-one node. The constants of one atomic are staged in an array sized
-// for the worst case (every light the gather can take, and every block after
-// them); an atomic whose lights need more registers than the device has is
-// reported once and drawn with lights dropped, and only the registers of the
-// trimmed descriptor are uploaded. Light colours are rescaled per material
-// from the gathered colours, so a material without ambient or diffuse
-// reflection does not lose them for the next one.
+// nodeD3D9VertexShaderAllInOne.cpp - the atomic and world-sector bodies of
+// the vertex-shader all-in-one nodes. The constants of one object are staged
+// in an array sized for the worst case (every light the gather can take, and
+// every block after them); an object whose lights need more registers than
+// the device has is reported once and drawn with lights dropped, and only the
+// registers of the trimmed descriptor are uploaded. Light colours are
+// rescaled per material from the gathered colours, so a material without
+// ambient or diffuse reflection does not lose them for the next one.
 #include "world/pipe/p2/d3d9/nodeD3D9VertexShaderAllInOne.h"
 
 #include <cstring>
@@ -16,6 +16,7 @@
 #include "plcore/gedebug.h"
 #include "world/baatomic.h"
 #include "world/bageomet.h"
+#include "world/baworld.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshaderconstants.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshaderutils.h"
 
@@ -32,13 +33,30 @@ constexpr GeUInt32 RESERVEDCONSTANTS = 10;
 
 GeReal StagingConstants[STAGINGREGISTERS * 4];
 GeReal GatheredLights[STAGINGREGISTERS * 4]; // the lights' colours before any material scaled them
-const GpAtomic *LastAtomicReported = NULL;
+const void *LastAtomicReported = NULL;
+const void *LastSectorReported = NULL;
 
+// What a body draws: the object, its type byte, its world matrix (NULL for
+// sectors), its interpolator (atomics only), whom it last reported and under
+// which function name.
+struct DrawnObject
+{
+    void *object;
+    GeUInt8 type;
+    const GeMatrix *world;
+    const GpInterpolator *interpolator;
+    const void **lastReported;
+    const GeChar *function;
+};
+
+BOOL CheckCallbacks(const GxD3D9VertexShaderAllInOneCallbacks *privateData);
 BOOL InstanceAtomic(GpAtomic *atomic, const GxD3D9VertexShaderAllInOneCallbacks *callbacks, GeResEntry **entry);
+void DrawObject(const DrawnObject &drawn, GeResEntry *entry, const GxD3D9VertexShaderAllInOneCallbacks *callbacks);
 GeUInt32 LightRegistersEnd(GpD3D9VertexShaderDesc desc);
-void TrimLights(const GpAtomic *atomic, GpD3D9VertexShaderDesc *desc, const GeChar *function);
-void DrawMeshes(GpAtomic *atomic, GxD3D9ResEntryHeader *header, const GxD3D9VertexShaderAllInOneCallbacks *callbacks,
-                GpD3D9VertexShaderDesc *desc, GeUInt32 numLightRegisters);
+void TrimLights(const DrawnObject &drawn, GpD3D9VertexShaderDesc *desc);
+void DrawMeshes(const DrawnObject &drawn, GxD3D9ResEntryHeader *header,
+                const GxD3D9VertexShaderAllInOneCallbacks *callbacks, GpD3D9VertexShaderDesc *desc,
+                GeUInt32 numLightRegisters);
 } // namespace
 
 BOOL _gxD3D9VertexShaderAtomicAllInOneNode(GxPipelineNode *self, const GxNodeBodyParams *params)
@@ -51,11 +69,8 @@ BOOL _gxD3D9VertexShaderAtomicAllInOneNode(GxPipelineNode *self, const GxNodeBod
     GECHECK(NULL != geometry, FALSE);
     const GxD3D9VertexShaderAllInOneCallbacks *privateData =
         (const GxD3D9VertexShaderAllInOneCallbacks *)self->privateData;
-    GECHECK(privateData->beginCallback != NULL, FALSE);
-    GECHECK(privateData->lightingCallback != NULL, FALSE);
-    GECHECK(privateData->getmaterialshaderCallback != NULL, FALSE);
-    GECHECK(privateData->meshRenderCallback != NULL, FALSE);
-    GECHECK(privateData->endCallback != NULL, FALSE);
+    if (!CheckCallbacks(privateData))
+        return FALSE;
 
     GpMeshHeader *meshHeader = geometry->meshHeader;
     if (geometry->numVertices < 1 || !meshHeader || meshHeader->meshCount == 0)
@@ -65,30 +80,48 @@ BOOL _gxD3D9VertexShaderAtomicAllInOneNode(GxPipelineNode *self, const GxNodeBod
         return FALSE;
     if ((geometry->flags & gpGEOMETRYINSTANCEONLY) || !entry)
         return TRUE;
+    const DrawnObject drawn = {atomic, gxD3D9OBJECTATOMIC, GeFrameGetLTM(GpAtomicGetFrame(atomic)),
+                               &atomic->interpolator, &LastAtomicReported, __func__};
+    DrawObject(drawn, entry, privateData);
+    return TRUE;
+}
 
-    GpD3D9VertexShaderDesc desc = 0;
-    privateData->beginCallback(atomic, gxD3D9OBJECTATOMIC, &desc);
-    GeD3D9SetRenderState(D3DRS_CLIPPING, TRUE);
-    _geD3D9VSSetActiveWorldMatrix(GeFrameGetLTM(GpAtomicGetFrame(atomic)));
-    D3DMATRIX composed;
-    _geD3D9VSGetComposedTransformMatrix(&composed);
-    std::memcpy(StagingConstants, &composed, sizeof composed);
+BOOL _gxD3D9VertexShaderWorldSectorAllInOneNode(GxPipelineNode *self, const GxNodeBodyParams *params)
+{
+    GECHECK(NULL != self, FALSE);
+    GECHECK(NULL != params, FALSE);
+    GpWorldSector *sector = (GpWorldSector *)params->data;
+    GECHECK(NULL != sector, FALSE);
+    const GxD3D9VertexShaderAllInOneCallbacks *privateData =
+        (const GxD3D9VertexShaderAllInOneCallbacks *)self->privateData;
+    if (!CheckCallbacks(privateData))
+        return FALSE;
+    GpMeshHeader *meshHeader = sector->mesh;
+    if (sector->numVertices < 1 || !meshHeader || meshHeader->meshCount == 0)
+        return TRUE;
+    GpWorld *world = GESRCGLOBAL(currentWorld);
+    GECHECK(NULL != world, FALSE);
 
-    const GeReal *end = privateData->lightingCallback(atomic, gxD3D9OBJECTATOMIC, StagingConstants + 16, &desc);
-    TrimLights(atomic, &desc, __func__);
-    // Never past what the lighting callback wrote nor past the trimmed lights.
-    GeUInt32 numRegisters = (GeUInt32)(end - StagingConstants) / 4;
-    if (numRegisters > LightRegistersEnd(desc))
-        numRegisters = LightRegistersEnd(desc);
-    _geD3D9SetVertexShaderConstant(0, StagingConstants, numRegisters);
-
-    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(entry);
-    if (header->indexBuffer)
-        GeD3D9SetIndices(header->indexBuffer);
-    _geD3D9SetStreams(header->vertexStream, header->useOffsets);
-    _geD3D9SetVertexDeclaration(header->vertexDeclaration);
-    DrawMeshes(atomic, header, privateData, &desc, numRegisters);
-    privateData->endCallback(atomic, gxD3D9OBJECTATOMIC, &desc);
+    const GeUInt32 flags = GpWorldGetFlags(world);
+    GeResEntry *entry = sector->repEntry;
+    if (!(flags & gpWORLDNATIVE))
+    {
+        if (entry && GxD3D9ResEntryGetHeader(entry)->serialNumber == meshHeader->serialNumber)
+            GeResourcesUseResEntry(entry);
+        else
+        {
+            if (entry)
+                GeResourcesFreeResEntry(entry);
+            entry = _gxD3D9Instance(sector, sector, gxD3D9OBJECTSECTOR, &sector->repEntry, meshHeader,
+                                    privateData->instance, (flags & gpWORLDNATIVEINSTANCE) != 0);
+            if (!entry)
+                return FALSE;
+        }
+    }
+    if ((flags & gpWORLDNATIVEINSTANCE) || !entry)
+        return TRUE;
+    const DrawnObject drawn = {sector, gxD3D9OBJECTSECTOR, NULL, NULL, &LastSectorReported, __func__};
+    DrawObject(drawn, entry, privateData);
     return TRUE;
 }
 
@@ -97,6 +130,16 @@ BOOL _gxD3D9VertexShaderAtomicAllInOneNode(GxPipelineNode *self, const GxNodeBod
 
 namespace
 {
+BOOL CheckCallbacks(const GxD3D9VertexShaderAllInOneCallbacks *privateData)
+{
+    GECHECK(privateData->beginCallback != NULL, FALSE);
+    GECHECK(privateData->lightingCallback != NULL, FALSE);
+    GECHECK(privateData->getmaterialshaderCallback != NULL, FALSE);
+    GECHECK(privateData->meshRenderCallback != NULL, FALSE);
+    GECHECK(privateData->endCallback != NULL, FALSE);
+    return TRUE;
+}
+
 // Makes the atomic's instance data current: a stale entry is freed, a
 // changed geometry or morph rewritten, a missing entry made.
 BOOL InstanceAtomic(GpAtomic *atomic, const GxD3D9VertexShaderAllInOneCallbacks *callbacks, GeResEntry **result)
@@ -153,6 +196,34 @@ BOOL InstanceAtomic(GpAtomic *atomic, const GxD3D9VertexShaderAllInOneCallbacks 
     return TRUE;
 }
 
+// Uploads the transform and the lights once, then draws every mesh.
+void DrawObject(const DrawnObject &drawn, GeResEntry *entry, const GxD3D9VertexShaderAllInOneCallbacks *callbacks)
+{
+    GpD3D9VertexShaderDesc desc = 0;
+    callbacks->beginCallback(drawn.object, drawn.type, &desc);
+    GeD3D9SetRenderState(D3DRS_CLIPPING, TRUE);
+    _geD3D9VSSetActiveWorldMatrix(drawn.world);
+    D3DMATRIX composed;
+    _geD3D9VSGetComposedTransformMatrix(&composed);
+    std::memcpy(StagingConstants, &composed, sizeof composed);
+
+    const GeReal *end = callbacks->lightingCallback(drawn.object, drawn.type, StagingConstants + 16, &desc);
+    TrimLights(drawn, &desc);
+    // Never past what the lighting callback wrote nor past the trimmed lights.
+    GeUInt32 numRegisters = (GeUInt32)(end - StagingConstants) / 4;
+    if (numRegisters > LightRegistersEnd(desc))
+        numRegisters = LightRegistersEnd(desc);
+    _geD3D9SetVertexShaderConstant(0, StagingConstants, numRegisters);
+
+    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(entry);
+    if (header->indexBuffer)
+        GeD3D9SetIndices(header->indexBuffer);
+    _geD3D9SetStreams(header->vertexStream, header->useOffsets);
+    _geD3D9SetVertexDeclaration(header->vertexDeclaration);
+    DrawMeshes(drawn, header, callbacks, &desc, numRegisters);
+    callbacks->endCallback(drawn.object, drawn.type, &desc);
+}
+
 // The register after the last light block of desc.
 GeUInt32 LightRegistersEnd(GpD3D9VertexShaderDesc desc)
 {
@@ -164,8 +235,8 @@ GeUInt32 LightRegistersEnd(GpD3D9VertexShaderDesc desc)
 }
 
 // Drops spot, then point, then directional lights, then fog, until the
-// shader's registers fit the budget; reported once per atomic.
-void TrimLights(const GpAtomic *atomic, GpD3D9VertexShaderDesc *desc, const GeChar *function)
+// shader's registers fit the budget; reported once for the same object.
+void TrimLights(const DrawnObject &drawn, GpD3D9VertexShaderDesc *desc)
 {
     while (_gpD3D9GetNumConstantsUsed(desc) + RESERVEDCONSTANTS > MaxVertexShaderConstants)
     {
@@ -173,16 +244,16 @@ void TrimLights(const GpAtomic *atomic, GpD3D9VertexShaderDesc *desc, const GeCh
         const GeUInt32 np = GpD3D9VSDescGet(*desc, GpD3D9VSField::numPointLights);
         const GeUInt32 ns = GpD3D9VSDescGet(*desc, GpD3D9VSField::numSpotLights);
         const GeUInt32 fogMode = GpD3D9VSDescGet(*desc, GpD3D9VSField::fogMode);
-        if (atomic != LastAtomicReported)
+        if (drawn.object != *drawn.lastReported)
         {
-            LastAtomicReported = atomic;
+            *drawn.lastReported = drawn.object;
             GeChar buffer[512];
             geSprintf(buffer,
                       "\n\nThere are too many lights:\n   Directional lights: %d\n   Point lights: %d\n"
                       "   Spot lights: %d\n   Fog: %s\n   Material color: %s\n",
                       (int)nd, (int)np, (int)ns, fogMode ? "On" : "Off",
                       GpD3D9VSDescGet(*desc, GpD3D9VSField::modulateMaterial) ? "On" : "Off");
-            _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, function, buffer);
+            _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, drawn.function, buffer);
         }
         if (ns > 0)
             GpD3D9VSDescSet(desc, GpD3D9VSField::numSpotLights, ns - 1);
@@ -197,8 +268,9 @@ void TrimLights(const GpAtomic *atomic, GpD3D9VertexShaderDesc *desc, const GeCh
     }
 }
 
-void DrawMeshes(GpAtomic *atomic, GxD3D9ResEntryHeader *header, const GxD3D9VertexShaderAllInOneCallbacks *callbacks,
-                GpD3D9VertexShaderDesc *desc, GeUInt32 numLightRegisters)
+void DrawMeshes(const DrawnObject &drawn, GxD3D9ResEntryHeader *header,
+                const GxD3D9VertexShaderAllInOneCallbacks *callbacks, GpD3D9VertexShaderDesc *desc,
+                GeUInt32 numLightRegisters)
 {
     GpD3D9VertexShaderDispatch dispatch;
     std::memset(&dispatch, gpD3D9VSNOREGISTER, sizeof dispatch);
@@ -239,10 +311,11 @@ void DrawMeshes(GpAtomic *atomic, GxD3D9ResEntryHeader *header, const GxD3D9Vert
             lastFog = dispatch.offsetFog;
             _gpD3D9VertexShaderUpdateFogData(desc, &dispatch);
         }
-        if (dispatch.offsetMorphingCoef != gpD3D9VSNOREGISTER && dispatch.offsetMorphingCoef != lastMorphing)
+        if (drawn.interpolator && dispatch.offsetMorphingCoef != gpD3D9VSNOREGISTER &&
+            dispatch.offsetMorphingCoef != lastMorphing)
         {
             lastMorphing = dispatch.offsetMorphingCoef;
-            _gpD3D9VertexShaderUpdateMorphingCoef(atomic->interpolator.value * atomic->interpolator.recipScale,
+            _gpD3D9VertexShaderUpdateMorphingCoef(drawn.interpolator->value * drawn.interpolator->recipScale,
                                                   &dispatch);
         }
         callbacks->meshRenderCallback(header, instancedData, desc, &dispatch);
