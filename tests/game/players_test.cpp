@@ -162,6 +162,23 @@ TEST_F(PlayersTest, ButterfliesFollowTheCharacterInItsColour)
     EXPECT_EQ(flaps, 10);
 }
 
+TEST_F(PlayersTest, AButterflyDrawsItsPhaseFlapAndSpeedInThatOrder)
+{
+    srand(4242);
+    int angle = rand() % 360 - 180;
+    int flap = rand() % 50;
+    int speed = rand() % 10;
+    srand(4242);
+    CButterFly butterFly;
+    butterFly.Init();
+    EXPECT_EQ(butterFly.GetAngle(), (GeReal)angle);
+    EXPECT_EQ(butterFly.GetFlapTimer(), (GeReal)flap * 0.1f);
+    EXPECT_EQ(butterFly.GetSpeed(), (GeReal)speed * 0.4f + 6.0f);
+    EXPECT_EQ(butterFly.GetScale(), 0.4f);
+    EXPECT_EQ(butterFly.GetRenderKind(), RENDER_SPRITE);
+    butterFly.Destroy();
+}
+
 TEST_F(PlayersTest, TheTurnMarkBobsBetween123And137AboveTheCurrentCharacter)
 {
     Add(0);
