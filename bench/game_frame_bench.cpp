@@ -31,7 +31,7 @@
 #include "src/cscene.h"
 #include "src/csystem.h"
 #include "src/cworld.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/baworobj.h"
 
 namespace

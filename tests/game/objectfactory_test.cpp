@@ -8,7 +8,7 @@
 #include "common/ge/cgeobjectfactory.h"
 #include "geraster.h"
 #include "renderfixture.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/reportcapture.h"
 #include "world/baworobj.h"
 

@@ -10,7 +10,7 @@
 #include "platform/testing.h"
 #include "renderfixture.h"
 #include "src/baserender.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 
 namespace
 {

@@ -10,7 +10,7 @@
 #include "src/crenderqueue.h"
 #include "src/cscene.h"
 #include "src/cworld.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace
