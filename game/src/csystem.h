@@ -25,6 +25,8 @@ class CEffectManager;
 class CWorld;
 class CLightManager;
 class CNetClient;
+class CPlayerManager;
+class CGameInfo;
 
 class CAppBase
 {
@@ -81,14 +83,14 @@ private:
     CScene *m_pCurrentScene;
     CMouseCursor *m_pMouseCursor;
     CEffectManager *m_pEffectManager;
-    // The player manager joins here.
+    CPlayerManager *m_pPlayerManager;
     CWorld *m_pWorld;
     CLightManager *m_pLightManager;
     CTextureCache *m_pTextureCache;
     CClumpCache *m_pClumpCache;
     CFrameLimiter *m_pFrameLimiter;
     CNetClient *m_pNetClient;
-    // The play settings join here.
+    CGameInfo *m_pGameInfo;
     bool m_bFullScreen;
 };
 
