@@ -1,6 +1,8 @@
 // clip.cpp - homogeneous clipping (see clip.h).
 #include "clip.h"
 
+#include <emmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -31,12 +33,20 @@ inline void lerpVertex(const float* a, const float* b, float t, int stride, floa
 
 uint32_t outcode(const float* v, float guard)
 {
-    if (!std::isfinite(v[0]) || !std::isfinite(v[1]) || !std::isfinite(v[2]) || !std::isfinite(v[3]))
-        return kNotFinite | ((1u << kClipPlanes) - 1);
-    uint32_t code = 0;
-    for (int p = 0; p < kClipPlanes; ++p)
-        if (!(distance(p, v, guard) >= 0.0f)) code |= 1u << p;
-    return code;
+    const __m128 p = _mm_loadu_ps(v);  // x, y, z, w
+    // |c| < infinity fails for infinities and NaN.
+    const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), p), _mm_set1_ps(INFINITY));
+    if (_mm_movemask_ps(finite) != 0xF) return kNotFinite | ((1u << kClipPlanes) - 1);
+    // The distances of distance() as differences a - b, lane for lane the
+    // same bits (x + g w is x - (-g w) exactly): near, far, left, right in
+    // the first register, bottom, top, behind the eye in the second.
+    const float gw = guard * v[3];
+    const __m128 a0 = _mm_setr_ps(v[2], v[3], v[0], gw), b0 = _mm_setr_ps(0.0f, v[2], -gw, v[0]);
+    const __m128 a1 = _mm_setr_ps(v[1], gw, v[3], 0.0f), b1 = _mm_setr_ps(-gw, v[1], 1e-6f, 0.0f);
+    const __m128 zero = _mm_setzero_ps();
+    int inside = _mm_movemask_ps(_mm_cmpge_ps(_mm_sub_ps(a0, b0), zero)) |
+                 (_mm_movemask_ps(_mm_cmpge_ps(_mm_sub_ps(a1, b1), zero)) << 4);
+    return uint32_t(~inside) & ((1u << kClipPlanes) - 1);
 }
 
 bool insideFrustum(const float* v)

@@ -127,6 +127,31 @@ inline __m128i blend4(__m128i src, __m128i dst)
     return _mm_packus_epi16(lo, hi);
 }
 
+// Four planes side by side, evaluated at a pixel with one set of operations
+// that gives each lane the bits of the one-plane sum p0 + p1 dx + p2 dy.
+struct PlaneQuad {
+    __m128 p0, p1, p2;
+
+    PlaneQuad(const float* a, const float* b, const float* c, const float* d)
+        : p0(_mm_setr_ps(a[0], b[0], c[0], d[0])),
+          p1(_mm_setr_ps(a[1], b[1], c[1], d[1])),
+          p2(_mm_setr_ps(a[2], b[2], c[2], d[2]))
+    {
+    }
+
+    __m128 at(__m128 dx, __m128 dy) const
+    {
+        return _mm_add_ps(_mm_add_ps(p0, _mm_mul_ps(p1, dx)), _mm_mul_ps(p2, dy));
+    }
+};
+
+// Lane i of v in all four lanes.
+template <int i>
+inline __m128 lane(__m128 v)
+{
+    return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
+}
+
 // The common state: Gouraud colour times one 2D texture, optional depth
 // test and write, optional alpha test, no blending or alpha-over or
 // additive blending, no fog or stencil, a 32-bit target. Four pixels at a
@@ -154,12 +179,14 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
     const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), k = _mm_set1_ps(1.0f / 255.0f);
     const __m128i alphaRef = _mm_set1_epi32(ps.alphaRef);
     const __m128 dz = _mm_set1_ps(zp[1]), dq = _mm_set1_ps(qp[1]), du = _mm_set1_ps(up[1]), dv = _mm_set1_ps(vp[1]);
+    const PlaneQuad position(zp, qp, up, vp);
     const float* cp[4];
     __m128 dc[4];
     for (int c = 0; c < 4; ++c) {
         cp[c] = prim.plane(2 + diffuse + c);
         dc[c] = _mm_set1_ps(cp[c][1]);
     }
+    const PlaneQuad colour(cp[0], cp[1], cp[2], cp[3]);
 
     for (const Span* span = spans; span != spans + count; ++span) {
         const int y = span->y, x0 = span->x0, x1 = span->x1;
@@ -167,13 +194,10 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
         uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
         for (int x = x0; x <= x1; x += kChunk) {
             int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
-            float dx = float(x) - prim.originX, dy = float(y) - prim.originY;
-            __m128 z0 = _mm_set1_ps(zp[0] + zp[1] * dx + zp[2] * dy);
-            __m128 q0 = _mm_set1_ps(qp[0] + qp[1] * dx + qp[2] * dy);
-            __m128 u0 = _mm_set1_ps(up[0] + up[1] * dx + up[2] * dy);
-            __m128 v0 = _mm_set1_ps(vp[0] + vp[1] * dx + vp[2] * dy);
-            __m128 c0[4];
-            for (int c = 0; c < 4; ++c) c0[c] = _mm_set1_ps(cp[c][0] + cp[c][1] * dx + cp[c][2] * dy);
+            const __m128 dx = _mm_set1_ps(float(x) - prim.originX), dy = _mm_set1_ps(float(y) - prim.originY);
+            const __m128 at = position.at(dx, dy), colourAt = colour.at(dx, dy);
+            __m128 z0 = lane<0>(at), q0 = lane<1>(at), u0 = lane<2>(at), v0 = lane<3>(at);
+            __m128 c0[4] = {lane<0>(colourAt), lane<1>(colourAt), lane<2>(colourAt), lane<3>(colourAt)};
             for (int i = 0; i < n; i += 4) {
                 int m = n - i < 4 ? n - i : 4;
                 __m128 fi = _mm_add_ps(_mm_set1_ps(float(i)), laneOffsets());

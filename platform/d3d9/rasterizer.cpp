@@ -1,6 +1,8 @@
 // rasterizer.cpp - triangle and line setup and row walking (see rasterizer.h).
 #include "rasterizer.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
@@ -13,15 +15,27 @@ constexpr int kSubpixelBits = 8;
 constexpr int64_t kSubpixel = int64_t(1) << kSubpixelBits;
 // Screen coordinates are limited so that edge products stay far inside 64 bits.
 constexpr double kCoordinateLimit = double(1 << 20);
+// Beyond any pixel column: a row bound that never binds.
+constexpr int64_t kNoBound = int64_t(1) << 40;
 
-int64_t snap(float v)
+// Snaps the x and y of three vertices to 1/256 pixel: floor(v * 256 + 0.5)
+// of each coordinate held to the limit (NaN goes to the upper end), one
+// vertex's pair per register of two doubles.
+void snapVertices(const float* const v[3], int64_t X[3], int64_t Y[3])
 {
-    double d = std::max(-kCoordinateLimit, std::min(kCoordinateLimit, double(v)));
-    // floor of a value far inside 64 bits: truncate, then step down below zero
-    // (cheaper than a call to floor on every vertex of every triangle).
-    double scaled = d * double(kSubpixel) + 0.5;
-    int64_t i = int64_t(scaled);
-    return double(i) > scaled ? i - 1 : i;
+    const __m128d limit = _mm_set1_pd(kCoordinateLimit), low = _mm_set1_pd(-kCoordinateLimit);
+    const __m128d scale = _mm_set1_pd(double(kSubpixel)), half = _mm_set1_pd(0.5);
+    for (int i = 0; i < 3; ++i) {
+        __m128d d = _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(v[i]))));
+        d = _mm_max_pd(_mm_min_pd(d, limit), low);
+        __m128d scaled = _mm_add_pd(_mm_mul_pd(d, scale), half);
+        // Truncation fits 32 bits at this limit; step down where it rounded up.
+        __m128i t = _mm_cvttpd_epi32(scaled);
+        __m128i above = _mm_castpd_si128(_mm_cmpgt_pd(_mm_cvtepi32_pd(t), scaled));
+        t = _mm_add_epi32(t, _mm_shuffle_epi32(above, _MM_SHUFFLE(3, 3, 2, 0)));
+        X[i] = _mm_cvtsi128_si32(t);
+        Y[i] = _mm_cvtsi128_si32(_mm_srli_si128(t, 4));
+    }
 }
 
 int64_t floorDiv(int64_t a, int64_t b)  // b > 0
@@ -45,6 +59,27 @@ void makePlane(double x0, double y0, double x1, double y1, double x2, double y2,
     out[1] = float((d1 * (y2 - y0) - d2 * (y1 - y0)) * invDet);
     out[2] = float((d2 * (x1 - x0) - d1 * (x2 - x0)) * invDet);
 }
+
+// One edge's bound on x along a triangle's rows, q + r / d (0 <= r < d),
+// moving by dq + dr / d per row.
+struct EdgeBound {
+    int64_t q, r, d, dq, dr;
+
+    // A bound at q that never moves.
+    static EdgeBound none(int64_t q) { return {q, 0, 1, 0, 0}; }
+
+    int64_t ceiling() const { return q + (r > 0 ? 1 : 0); }
+
+    void step()
+    {
+        q += dq;
+        r += dr;
+        if (r >= d) {
+            r -= d;
+            ++q;
+        }
+    }
+};
 
 // Collects a primitive's spans and hands them to the span routine in
 // batches; the rest goes when it is destroyed.
@@ -92,10 +127,7 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
 {
     const float* v[3] = {v0, v1, v2};
     int64_t X[3], Y[3];
-    for (int i = 0; i < 3; ++i) {
-        X[i] = snap(v[i][0]);
-        Y[i] = snap(v[i][1]);
-    }
+    snapVertices(v, X, Y);
     int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
     if (area == 0) return false;
     bool clockwise = area > 0;  // y grows downwards
@@ -212,58 +244,36 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
         // Each edge bounds x from one side: x >= ceil(-c / a) when a > 0,
         // x <= floor(c / -a) when a < 0, with c = b * y + C. The quotient is
         // kept as q + r / d (0 <= r < d) and stepped exactly from row to row,
-        // so only the first row divides.
-        struct EdgeStep {
-            int kind;               // 1: lower bound, -1: upper bound, 0: constant
-            int64_t q, r, d, dq, dr;
-        } steps[3];
+        // so only the first row divides. A triangle has at most two lower,
+        // two upper and one horizontal edge; the places of missing ones hold
+        // bounds that never bind, so every row does the same work.
+        EdgeBound lower[2] = {EdgeBound::none(-kNoBound), EdgeBound::none(-kNoBound)};
+        EdgeBound upper[2] = {EdgeBound::none(kNoBound), EdgeBound::none(kNoBound)};
+        int lowers = 0, uppers = 0;
+        int64_t flatC = 0, flatStep = 0;   // a horizontal edge: c, and its growth per row
         for (int e = 0; e < 3; ++e) {
-            EdgeStep& st = steps[e];
             int64_t a = prim.edgeA[e], b = prim.edgeB[e];
             int64_t c = b * y0 + prim.edgeC[e];
             if (a == 0) {
-                st.kind = 0;
-                // c grows by b per row; the edge is horizontal, so b != 0 and the
-                // rows it keeps are a contiguous run: decide per row below.
-                st.q = c;
-                st.dq = b;
+                // The edge is horizontal, so b != 0 and the rows it keeps are
+                // a contiguous run: decided per row below.
+                flatC = c;
+                flatStep = b;
                 continue;
             }
+            EdgeBound& st = a > 0 ? lower[lowers++] : upper[uppers++];
             int64_t num = a > 0 ? -c : c;
-            st.kind = a > 0 ? 1 : -1;
             st.d = a > 0 ? a : -a;
             st.q = floorDiv(num, st.d);
             st.r = num - st.q * st.d;
             st.dq = prim.edgeStepQ[e];
             st.dr = prim.edgeStepR[e];
         }
-        for (int y = y0; y <= y1; ++y) {
-            int64_t lo = prim.minX, hi = prim.maxX;
-            bool rowEmpty = false;
-            for (int e = 0; e < 3; ++e) {
-                EdgeStep& st = steps[e];
-                if (st.kind == 1) {
-                    lo = std::max(lo, st.q + (st.r > 0 ? 1 : 0));
-                } else if (st.kind == -1) {
-                    hi = std::min(hi, st.q);
-                } else if (st.q < 0) {
-                    rowEmpty = true;
-                }
-            }
-            if (!rowEmpty && lo <= hi) out.add(y, int(lo), int(hi));
-            for (int e = 0; e < 3; ++e) {
-                EdgeStep& st = steps[e];
-                if (st.kind == 0) {
-                    st.q += st.dq;
-                    continue;
-                }
-                st.q += st.dq;
-                st.r += st.dr;
-                if (st.r >= st.d) {
-                    st.r -= st.d;
-                    ++st.q;
-                }
-            }
+        for (int y = y0; y <= y1; ++y, flatC += flatStep) {
+            int64_t lo = std::max<int64_t>({prim.minX, lower[0].ceiling(), lower[1].ceiling()});
+            int64_t hi = std::min<int64_t>({prim.maxX, upper[0].q, upper[1].q});
+            if (flatC >= 0 && lo <= hi) out.add(y, int(lo), int(hi));
+            lower[0].step(), lower[1].step(), upper[0].step(), upper[1].step();
         }
     } else if (prim.kind == kPrimLineY) {
         for (int y = y0; y <= y1; ++y) {

@@ -152,6 +152,10 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
     const VaryingLayout& L = s.layout;
     int stride = vertexStride(L);
     FetchedVertex in;
+    // The stages that take coordinates, found once for the whole run.
+    int stages[kMaxStages], stageCount = 0;
+    for (int t = 0; t < kMaxStages; ++t)
+        if (L.tex[t] >= 0) stages[stageCount++] = t;
     for (uint32_t k = 0; k < count; ++k, out += stride) {
         fetchVertex(input, first + k, &in);
         float* var = out + 4;
@@ -189,9 +193,10 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
                 var[L.fog] = fogFactor(s.fogMode, d, s.fogStart, s.fogEnd, s.fogDensity);
             }
         }
-        for (int t = 0; t < kMaxStages; ++t)
-            if (L.tex[t] >= 0)
-                stageCoords(s, s.coords[t], input, in, eyePos, eyeNormal, L.texComponents[t], var + L.tex[t]);
+        for (int i = 0; i < stageCount; ++i) {
+            int t = stages[i];
+            stageCoords(s, s.coords[t], input, in, eyePos, eyeNormal, L.texComponents[t], var + L.tex[t]);
+        }
         if (s.pointSizes) pointSizes[k] = pointSizeOf(s, input, in, eyePos);
     }
 }
