@@ -106,6 +106,10 @@ protected:
     // A switch to the slot's animation blended over 0.01 s, from the
     // current pose (the characters' animation change).
     void BlendToAnimation(GeInt32 slot);
+    // Whether the slot's animation is the one last chosen or blended to.
+    bool IsCurrentAnimation(GeInt32 slot) const;
+    // Shows another cached model from now on (the held fruit's kinds).
+    void UseCachedModel(GeInt32 index);
 
 private:
     void BuildQuad(GeTexture *texture, const GeV3d *corners, const GpTexCoords *texCoords);

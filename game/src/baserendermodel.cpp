@@ -124,6 +124,19 @@ void CBaseRender::BlendToAnimation(GeInt32 slot)
     m_fBlendLeft = kBlendDuration;
 }
 
+bool CBaseRender::IsCurrentAnimation(GeInt32 slot) const
+{
+    return HasSlot(slot) && m_ppAnimations[slot] == m_pCurrentAnimation;
+}
+
+void CBaseRender::UseCachedModel(GeInt32 index)
+{
+    CClumpCache *cache = CSingleton<CClumpCache>::GetInstance();
+    GpClump *clump = cache ? cache->GetClump(index) : nullptr;
+    m_iModelIndex = index;
+    m_pFrame = clump ? GpClumpGetFrame(clump) : nullptr;
+}
+
 bool CBaseRender::IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius)
 {
     SphereQuery query = {{{x, y, z}, radius}, false};

@@ -11,9 +11,11 @@
 #include "src/ceffect.h"
 #include "src/cenginesystem.h"
 #include "src/cframelimiter.h"
+#include "src/cgameinfo.h"
 #include "src/cinputmanager.h"
 #include "src/cmousecursor.h"
 #include "src/cmusicmanager.h"
+#include "src/cplayermanager.h"
 #include "src/crenderqueue.h"
 #include "src/cscene.h"
 #include "src/csoundmanager.h"
@@ -35,8 +37,8 @@ void ReportStartFailure(const char *what)
 CSystem::CSystem()
     : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pRenderQueue(nullptr), m_pInputManager(nullptr),
       m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr),
-      m_pMouseCursor(nullptr), m_pEffectManager(nullptr), m_pWorld(nullptr), m_pLightManager(nullptr),
-      m_pTextureCache(nullptr), m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_bFullScreen(false)
+      m_pMouseCursor(nullptr), m_pEffectManager(nullptr), m_pPlayerManager(nullptr), m_pWorld(nullptr), m_pLightManager(nullptr),
+      m_pTextureCache(nullptr), m_pClumpCache(nullptr), m_pFrameLimiter(nullptr), m_pGameInfo(nullptr), m_bFullScreen(false)
 {
 }
 
@@ -54,7 +56,7 @@ bool CSystem::Init()
     }
     Register(EVENT_SCENE_CHANGE, this);
 
-    // The play settings are created first once they exist.
+    m_pGameInfo = new CGameInfo();
     m_pEngineSystem = new CEngineSystem();
     if (!m_pEngineSystem->Init())
     {
@@ -88,7 +90,8 @@ bool CSystem::Init()
     }
     m_pEffectManager = new CEffectManager();
     m_pEffectManager->Init();
-    // The player manager is created here once it exists.
+    m_pPlayerManager = new CPlayerManager();
+    m_pPlayerManager->Init();
     m_pRenderQueue = new CRenderQueue();
     m_pRenderQueue->Init();
     m_pFrameLimiter = new CFrameLimiter();
@@ -170,7 +173,12 @@ void CSystem::Shutdown()
         delete m_pRenderQueue;
         m_pRenderQueue = nullptr;
     }
-    // The player manager goes here.
+    if (m_pPlayerManager)
+    {
+        m_pPlayerManager->Destroy();
+        delete m_pPlayerManager;
+        m_pPlayerManager = nullptr;
+    }
     if (m_pEffectManager)
     {
         m_pEffectManager->DestroyAll();
@@ -233,7 +241,8 @@ void CSystem::Shutdown()
         delete m_pEngineSystem;
         m_pEngineSystem = nullptr;
     }
-    // The play settings go last.
+    delete m_pGameInfo;
+    m_pGameInfo = nullptr;
     CEventDispatcher::Destroy();
     OnExit();
 }
@@ -257,7 +266,7 @@ void CSystem::UpdateStep()
     {
         m_pCurrentScene->Update();
     }
-    // The player manager updates here.
+    m_pPlayerManager->Update();
 }
 
 // The scene, the level (in the match) and the effects queue their objects,
@@ -275,7 +284,7 @@ void CSystem::DrawFrame()
         }
     }
     m_pEffectManager->Render();
-    // The player manager queues its objects here.
+    m_pPlayerManager->Render();
     GeCamera *camera = m_pCameraManager->GetCamera()->getCamera();
     GeRGBA black = {0, 0, 0, 255};
     GeCameraClear(camera, &black, kClearImageAndZ);

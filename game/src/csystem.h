@@ -24,6 +24,8 @@ class CRenderQueue;
 class CEffectManager;
 class CWorld;
 class CLightManager;
+class CPlayerManager;
+class CGameInfo;
 
 class CAppBase
 {
@@ -80,13 +82,14 @@ private:
     CScene *m_pCurrentScene;
     CMouseCursor *m_pMouseCursor;
     CEffectManager *m_pEffectManager;
-    // The player manager joins here.
+    CPlayerManager *m_pPlayerManager;
     CWorld *m_pWorld;
     CLightManager *m_pLightManager;
     CTextureCache *m_pTextureCache;
     CClumpCache *m_pClumpCache;
     CFrameLimiter *m_pFrameLimiter;
-    // The network client and the play settings join here.
+    CGameInfo *m_pGameInfo;
+    // The network client joins here.
     bool m_bFullScreen;
 };
 

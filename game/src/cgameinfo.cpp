@@ -1,0 +1,26 @@
+// cgameinfo.cpp - the play settings' defaults and the result records.
+#include "src/cgameinfo.h"
+
+// Single play on map 1 with no players yet; the board size, own index and
+// winner are written before anything reads them.
+CGameInfo::CGameInfo()
+    : iPlayMode(1), iPlayerCount(0), iMap(1), iBoardSize(0), iMyIndex(0), kResult{}, iWinner(-2)
+{
+}
+
+void CGameInfo::SetResult(PlayerResult result, GeInt32 index)
+{
+    if (index >= 0 && index < MAX_PLAYERS)
+    {
+        kResult[index] = result;
+    }
+}
+
+PlayerResult CGameInfo::GetResult(GeInt32 index) const
+{
+    if (index >= 0 && index < MAX_PLAYERS)
+    {
+        return kResult[index];
+    }
+    return PlayerResult{0, 0};
+}

@@ -1,0 +1,55 @@
+// cgameinfo.h - the play settings and results that outlive the screens: play
+// mode, player count, map, board size, own player index, each player's
+// middle-line flag and tile count, and the winner of the last match.
+#ifndef GAME_SRC_CGAMEINFO_H
+#define GAME_SRC_CGAMEINFO_H
+
+#include "common/csingleton.h"
+#include "plcore/getypes.h"
+
+// One player's outcome of a match, copied whole in and out.
+struct PlayerResult
+{
+    GeUInt8 bCentreLine; // 1 when the player owns a whole middle line
+    GeInt32 iTileCount;
+};
+
+class CGameInfo : public CSingleton<CGameInfo>
+{
+public:
+    enum
+    {
+        MAX_PLAYERS = 4
+    };
+
+    CGameInfo();
+    ~CGameInfo() override = default;
+
+    // None of the setters checks its value: the screens that write them do.
+    void SetPlayMode(GeInt32 mode) { iPlayMode = mode; }
+    GeInt32 GetPlayMode() const { return iPlayMode; }
+    void SetPlayerCount(GeInt32 count) { iPlayerCount = count; }
+    GeInt32 GetPlayerCount() const { return iPlayerCount; }
+    void SetMap(GeInt32 map) { iMap = map; }
+    GeInt32 GetMap() const { return iMap; }
+    void SetBoardSize(GeInt32 size) { iBoardSize = size; }
+    GeInt32 GetBoardSize() const { return iBoardSize; }
+    void SetOwnIndex(GeInt32 index) { iMyIndex = index; }
+    GeInt32 GetOwnIndex() const { return iMyIndex; }
+    // An index outside 0..3 is ignored (read: a cleared record).
+    void SetResult(PlayerResult result, GeInt32 index);
+    PlayerResult GetResult(GeInt32 index) const;
+    void SetWinner(GeInt32 winner) { iWinner = winner; }
+    GeInt32 GetWinner() const { return iWinner; }
+
+private:
+    GeInt32 iPlayMode;
+    GeInt32 iPlayerCount;
+    GeInt32 iMap;
+    GeInt32 iBoardSize;
+    GeInt32 iMyIndex;
+    PlayerResult kResult[MAX_PLAYERS];
+    GeInt32 iWinner;
+};
+
+#endif
