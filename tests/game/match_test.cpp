@@ -82,8 +82,10 @@ protected:
     }
     void Step(int steps = 1)
     {
+        // The camera eases before the scene's step, as in the application.
         for (int i = 0; i < steps; ++i)
         {
+            cameras->Update();
             scene->Update();
         }
     }
@@ -367,5 +369,25 @@ TEST_F(MatchTest, TwoIdlePlayersEndByTheClockInADraw)
     EXPECT_EQ(CountEffects(EFFECT_DRAW), 1);
     Step(200);
     EXPECT_EQ(CountEffects(EFFECT_FIRECRACKER), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MatchTest, NetworkPlayWaitsForTheServerWhileTheCameraStillFollows)
+{
+    info->SetPlayMode(0);
+    info->SetOwnIndex(1);
+    Start(7u, 2);
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(scene->GetShownCharacter(), scene->GetCharacter(1));
+    Step(300);
+    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+    EXPECT_EQ(scene->GetWorldTime(), 0.0f);
+    // The follow camera settles behind player 1 (side yaw 0, at z -360).
+    const GeV3d &at = cameras->GetCamera()->getPosition();
+    EXPECT_NEAR(at.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 150.0f, 1e-3f);
+    EXPECT_NEAR(at.z, -440.0f, 1e-3f);
 }
 } // namespace
