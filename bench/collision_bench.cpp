@@ -17,7 +17,7 @@
 #include "plcore/gechunk.h"
 #include "plugin/collis/collquery.h"
 #include "support/colltreebuilder.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/nulldriver.h"
 #include "tool/intsec/gtintsec.h"
 #include "world/babinwor.h"

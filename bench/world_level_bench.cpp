@@ -22,7 +22,7 @@
 #include "getexture.h"
 #include "plcore/gechunk.h"
 #include "plcore/gestream.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/babinwor.h"
 #include "world/baworld.h"
 #include "world/baworldplugin.h"

@@ -11,7 +11,9 @@ endfunction()
 
 # One test executable per folder below tests/ that holds test sources directly
 # (tests/engine/plcore -> test_engine_plcore), registered with CTest. Every test
-# runs headless and finds its fixtures in PILOTUMBO_TEST_DATA_DIR.
+# runs headless and finds its fixtures in PILOTUMBO_TEST_DATA_DIR. A folder's
+# tests take further CTest properties from <name>_TEST_PROPERTIES, set before
+# the call (a fixture they require, for instance).
 function(add_test_folders root)
   file(GLOB_RECURSE all CONFIGURE_DEPENDS ${root}/*.cpp)
   set(dirs)
@@ -36,6 +38,6 @@ function(add_test_folders root)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-      PROPERTIES ENVIRONMENT "PILOTUMBO_HEADLESS=1")
+      PROPERTIES ENVIRONMENT "PILOTUMBO_HEADLESS=1" ${${name}_TEST_PROPERTIES})
   endforeach()
 endfunction()

@@ -2,7 +2,7 @@
 # are not installed yet. Sourced by run.sh and test.sh.
 PACKAGES="g++ make cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-          libfluidsynth-dev fluid-soundfont-gm"
+          libfluidsynth-dev fluid-soundfont-gm libfreetype-dev fonts-dejavu-core"
 
 install_missing_packages() {
     local missing="" p

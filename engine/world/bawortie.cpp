@@ -226,6 +226,7 @@ GeObjectHasFrame *WorldLightSync(GeObjectHasFrame *object)
 
 GpWorld *GpWorldAddLight(GpWorld *world, GpLight *light)
 {
+    GECHECK(world, NULL);
     WORLDOBJASSERTS(world);
     GECHECK(light, NULL);
     GpLightWorldExt *ext = WORLDLIGHTEXT(light);
@@ -244,6 +245,7 @@ GpWorld *GpWorldAddLight(GpWorld *world, GpLight *light)
 
 GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light)
 {
+    GECHECK(world, NULL);
     WORLDOBJASSERTS(world);
     GECHECK(light, NULL);
     GpLightWorldExt *ext = WORLDLIGHTEXT(light);

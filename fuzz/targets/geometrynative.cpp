@@ -121,7 +121,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 // A box's native data with its usage flags: one static stream, or the
 // positions in a dynamic stream of their own.
-static void AddSeed(FuzzSeeds *seeds, GeUInt32 usage)
+static void AddStartingInput(FuzzSeeds *inputs, GeUInt32 usage)
 {
     GpGeometry *box = GpGeometryCreate(8, 4, gpGEOMETRYVERTEXNORMALS | gpGEOMETRYPRELITCOLOURS | 0x10000);
     GpMaterial *material = GpMaterialCreate();
@@ -161,7 +161,7 @@ static void AddSeed(FuzzSeeds *seeds, GeUInt32 usage)
     GeStreamWrite(stream, &owner, 1);
     if (!_gpGeometryNativeWrite(stream, box))
         abort();
-    seeds->push_back(FuzzTakeWritten(stream));
+    inputs->push_back(FuzzTakeWritten(stream));
     GpAtomicSetFrame(atomic, NULL);
     GeFrameDestroy(frame);
     GpAtomicDestroy(atomic);
@@ -171,6 +171,6 @@ static void AddSeed(FuzzSeeds *seeds, GeUInt32 usage)
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
     FuzzEngineStart();
-    AddSeed(seeds, 0);
-    AddSeed(seeds, gpD3D9USAGEDYNAMICPOSITIONS);
+    AddStartingInput(seeds, 0);
+    AddStartingInput(seeds, gpD3D9USAGEDYNAMICPOSITIONS);
 }

@@ -6,8 +6,8 @@
 
 #include "plcore/gechunk.h"
 #include "support/fuzztarget.h"
-#include "support/levelbuilder.h"
 #include "geengine.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/babinwor.h"
 
 bool FuzzTargetNeedsD3D9(void)

@@ -7,3 +7,12 @@ void GameAssertFailed(const char *expression, const char *file, int line)
 {
     fprintf(stderr, "Assertion failed: %s, file %s, line %d\n", expression, file, line);
 }
+
+bool CheckWorld(const GpWorld *world, const char *operation)
+{
+    if (world == nullptr)
+    {
+        fprintf(stderr, "PiloTumbo: %s: there is no world\n", operation);
+    }
+    return world != nullptr;
+}

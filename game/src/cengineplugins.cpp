@@ -5,21 +5,15 @@
 #include "plugin/collis/colldata.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/matfx/gpmatfx.h"
+#include "plugin/ptank/gpptank.h"
 #include "plugin/random/gprandom.h"
 #include "plugin/skin2/gpskin.h"
 #include "plugin/userdata/gpusrdat.h"
 #include "src/cenginesystem.h"
 
-namespace
-{
-// A plugin the engine does not provide yet: its bit selects nothing until it
-// lands (particle tank).
-BOOL (*const kPluginNotInEngineYet)(void) = nullptr;
-} // namespace
-
 const EnginePluginAttach kEnginePluginAttaches[] = {
     {PLUGIN_MATFX, "material effects", GpMatFXPluginAttach},
-    {PLUGIN_PTANK, "particle tank", kPluginNotInEngineYet},
+    {PLUGIN_PTANK, "particle tank", GpPTankPluginAttach},
     {PLUGIN_COLLISION, "collision", GpCollisionPluginAttach},
     {PLUGIN_USERDATA, "user data", GpUserDataPluginAttach},
     {PLUGIN_HANIM, "hierarchical animation", GpHAnimPluginAttach},

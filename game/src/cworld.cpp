@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "common/gameassert.h"
 #include "world/baworobj.h"
 
 namespace
@@ -14,15 +15,6 @@ GpWorld *HeldWorld()
     return world ? world->GetWorld() : nullptr;
 }
 } // namespace
-
-bool CheckWorld(const GpWorld *world, const char *operation)
-{
-    if (world == nullptr)
-    {
-        fprintf(stderr, "PiloTumbo: %s: there is no world\n", operation);
-    }
-    return world != nullptr;
-}
 
 void CWorld::AddClump(GpClump *clump)
 {

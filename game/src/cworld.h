@@ -51,9 +51,6 @@ private:
     GpLight *m_pLights[MAX_LIGHTS];
 };
 
-// True when there is a world; otherwise reports that the operation has
-// none (the engine's light and camera operations need one).
-bool CheckWorld(const GpWorld *world, const char *operation);
 // The world of a level file (the first world chunk in it), or NULL.
 GpWorld *ReadWorldFile(const char *fileName);
 // An empty world from (-640, -640, -640) to (640, 640, 640).

@@ -205,6 +205,10 @@ void applyProfile(D3D9TestProfile profile)
         gConfig.caps.DevCaps &= ~(DWORD)(D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE);
         break;
     case D3D9_TEST_PROFILE_DESKTOP16: gConfig.desktop.Format = D3DFMT_R5G6B5; break;
+    case D3D9_TEST_PROFILE_PS11:
+        gConfig.caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
+        gConfig.caps.PixelShader1xMaxValue = 1.0f;
+        break;
     case D3D9_TEST_PROFILE_NO_DXT:
         for (FormatSupport &f : gFormats)
             if (f.format == D3DFMT_DXT1 || f.format == D3DFMT_DXT2 || f.format == D3DFMT_DXT3 ||

@@ -9,6 +9,7 @@
 #include "device.h"
 #include "formats.h"
 #include "declaration.h"
+#include "pixel_shader11.h"
 #include "shader_decode.h"
 #include "shader_program.h"
 #include "texture.h"
@@ -331,6 +332,13 @@ HRESULT Device::CreatePixelShader(const DWORD *pFunction, IDirect3DPixelShader9 
     if (!ppShader) return D3DERR_INVALIDCALL;
     PixelShader *shader = nullptr;
     HRESULT hr = makeShaderProgram(this, pFunction, 0xFFFF0000u, caps.PixelShaderVersion & 0xFFFF, &shader);
+    // Only what the ps_1_1 stage runs is accepted.
+    Ps11Program decoded;
+    if (SUCCEEDED(hr) && !decodePixelShader11(shader->tokens, shader->tokenCount, &decoded)) {
+        shader->Release();
+        shader = nullptr;
+        hr = D3DERR_INVALIDCALL;
+    }
     *ppShader = shader;
     return hr;
 }

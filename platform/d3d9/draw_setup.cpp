@@ -118,9 +118,19 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
     const PALETTEENTRY* palette = currentPaletteEntries(s);
     bool paletteAlpha = (device.caps.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE) != 0;
     ps.stageCount = 0;
+    // A pixel shader replaces the stage operations: its tex instructions say
+    // which stages sample.
+    const PixelShader* shader = s.pixelShader;
+    ps.pixelShader = shader && decodePixelShader11(shader->tokens, shader->tokenCount, &ps.shader);
+    unsigned shaderStages = 0;
+    if (ps.pixelShader) {
+        for (int i = 0; i < ps.shader.count; ++i)
+            if (ps.shader.instruction[i].opcode == D3DSIO_TEX) shaderStages |= 1u << ps.shader.instruction[i].dstIndex;
+        std::memcpy(ps.shaderConstants, s.pixelConstants, sizeof ps.shaderConstants);
+    }
     for (UINT k = 0; k < maxStages; ++k) {
         const DWORD* st = s.stageStates[k];
-        if (st[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        if (ps.pixelShader ? !(shaderStages >> k) : st[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
         StageSetup& out = ps.stages[k];
         out.colorOp = int(st[D3DTSS_COLOROP]);
         out.alphaOp = int(st[D3DTSS_ALPHAOP]);
@@ -131,10 +141,11 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.alphaArg[1] = int(st[D3DTSS_ALPHAARG1]);
         out.alphaArg[2] = int(st[D3DTSS_ALPHAARG2]);
         out.writesTemp = st[D3DTSS_RESULTARG] == D3DTA_TEMP;
-        bool colorTex = opReadsTexture(st[D3DTSS_COLOROP], st[D3DTSS_COLORARG0], st[D3DTSS_COLORARG1],
-                                       st[D3DTSS_COLORARG2]);
-        bool alphaTex = opReadsTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG0], st[D3DTSS_ALPHAARG1],
-                                       st[D3DTSS_ALPHAARG2]);
+        bool colorTex = ps.pixelShader ? ((shaderStages >> k) & 1u) != 0
+                                       : opReadsTexture(st[D3DTSS_COLOROP], st[D3DTSS_COLORARG0],
+                                                        st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2]);
+        bool alphaTex = !ps.pixelShader && opReadsTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG0],
+                                                          st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2]);
         out.samples = false;
         out.coords = -1;
         out.cube = false;

@@ -3,6 +3,7 @@
 
 #include "depth_stencil.h"
 #include "output_merger.h"
+#include "pixel_shader11.h"
 #include "platform/d3d9.h"
 #include "sampler_wide.h"
 #include "texture_stages.h"
@@ -52,7 +53,10 @@ void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, 
             if (!live) continue;
         }
         interpolate(ps, prim, x, y, n, s);
-        runTextureStages(ps, prim, n, s);
+        if (ps.pixelShader)
+            runPixelShader11(ps, prim, n, s);
+        else
+            runTextureStages(ps, prim, n, s);
         if (ps.fog != PixelState::kFogOff) applyFog(ps, n, s);
         if (ps.alphaTest) alphaTest(ps, n, s, s.mask);
         if (depthStage) depthStencilUpdate(ps, x, y, n, s.z, s.mask);
@@ -294,7 +298,7 @@ bool commonAlpha(const StageSetup& st, AlphaSource* out)
 
 void choosePixelRoutine(PixelState& ps)
 {
-    SpanFn common = commonStateRoutine(ps);
+    SpanFn common = ps.pixelShader ? nullptr : commonStateRoutine(ps);
     ps.span = common ? common : genericSpan;
 }
 

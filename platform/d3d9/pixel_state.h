@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "pixel_shader11.h"
 #include "raster_types.h"
 #include "rasterizer.h"
 #include "sampler.h"
@@ -46,6 +47,11 @@ struct PixelState {
     StageSetup stages[kMaxStages];
     float textureFactor[4] = {};    // r, g, b, a
     bool addSpecular = false;
+    // A ps_1_1 program in place of the stage operations; the stages then
+    // only say what tex tN samples.
+    bool pixelShader = false;
+    Ps11Program shader;
+    float shaderConstants[kPs11Constants][4] = {};
 
     // Fog: kFogOff, per-vertex factor, or computed per pixel from depth.
     enum { kFogOff, kFogVertex, kFogTable } fog = kFogOff;

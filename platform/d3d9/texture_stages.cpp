@@ -216,6 +216,12 @@ void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n,
 
 }  // namespace
 
+void sampleStageTexels(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s)
+{
+    sampleStage(ps, k, prim, n, s);
+    unpackTexels(n, s.texels, s);
+}
+
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
     spreadConstants(ps, s);

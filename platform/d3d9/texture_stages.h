@@ -17,6 +17,9 @@ namespace sw {
 // colour in s.current.
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s);
 
+// Samples stage k's texture for n pixels into s.texel (r, g, b, a in [0, 1]).
+void sampleStageTexels(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s);
+
 }  // namespace sw
 
 #endif

@@ -4,18 +4,12 @@
 
 #include <vector>
 
+#include "gameassets.h"
 #include "gecamera.h"
-#include "plcore/gestream.h"
 #include "platform/testing.h"
-#include "plugin/hanim/gphanim.h"
-#include "support/modelbuilder.h"
-#include "tool/png/gtpng.h"
-#include "world/baatomic.h"
-#include "world/baclumpstream.h"
 
 namespace
 {
-const GeInt32 kBoxNodeId = 7;
 const unsigned kShrink = 5;
 } // namespace
 
@@ -81,48 +75,12 @@ void GameRenderTest::TearDown()
 
 void GameRenderTest::WritePicture(const std::string &name, int width, int height, GeRGBA colour)
 {
-    GeImage *image = GeImageCreate(width, height, 32);
-    ASSERT_NE(image, nullptr);
-    ASSERT_NE(GeImageAllocatePixels(image), nullptr);
-    const GeRGBA inside = {(GeUInt8)((colour.red + 255) / 2), (GeUInt8)((colour.green + 255) / 2),
-                           (GeUInt8)((colour.blue + 255) / 2), colour.alpha};
-    for (int y = 0; y < height; ++y)
-    {
-        GeRGBA *row = (GeRGBA *)(GeImageGetPixels(image) + y * GeImageGetStride(image));
-        for (int x = 0; x < width; ++x)
-        {
-            bool border = x < width / 8 || y < height / 8 || x >= width - width / 8 || y >= height - height / 8;
-            bool mark = x >= width / 4 && x < width / 2 && y >= height / 4 && y < height / 2;
-            row[x] = border ? colour : mark ? GeRGBA{20, 20, 20, colour.alpha} : inside;
-        }
-    }
-    EXPECT_NE(GtPNGImageWrite(image, (folder + name).c_str()), nullptr);
-    GeImageDestroy(image);
+    EXPECT_TRUE(WriteMarkedPicture(folder + name, width, height, colour)) << name;
 }
 
 void GameRenderTest::WriteBoxModel(const std::string &name, GeReal halfSize, GeRGBA colour)
 {
-    GpClump *clump = GpClumpCreate();
-    GeFrame *root = GeFrameCreate();
-    GeFrame *child = GeFrameCreate();
-    GpClumpSetFrame(clump, root);
-    GeFrameAddChild(root, child);
-    GpGeometry *cube = BuildShadedBox(halfSize, colour);
-    GpAtomic *atomic = GpAtomicCreate();
-    GpAtomicSetGeometry(atomic, cube, 0);
-    GpGeometryDestroy(cube);
-    GpAtomicSetFrame(atomic, child);
-    GpClumpAddAtomic(clump, atomic);
-    GeInt32 flags = gpHANIMNODEPOP;
-    GpHAnimHierarchy *hierarchy = GpHAnimHierarchyCreate(1, &flags, &kBoxNodeId, 0, gpHANIMSTDKEYFRAMESIZE);
-    GpHAnimFrameSetID(child, kBoxNodeId);
-    GpHAnimFrameSetHierarchy(child, hierarchy);
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, (folder + name).c_str());
-    ASSERT_NE(stream, nullptr);
-    EXPECT_NE(GpClumpStreamWrite(clump, stream), nullptr);
-    GeStreamClose(stream, NULL);
-    GpHAnimHierarchyDestroy(hierarchy);
-    GpClumpDestroy(clump);
+    EXPECT_TRUE(::WriteBoxModel(folder + name, halfSize, colour)) << name;
 }
 
 void GameRenderTest::DrawQueued()

@@ -22,13 +22,8 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // A picture of the size: an opaque border of the colour around a
-    // lighter inside, with a dark mark in its upper-left quarter so that a
-    // mirrored picture shows.
+    // The pictures and models of gameassets.h in the folder.
     void WritePicture(const std::string &name, int width, int height, GeRGBA colour);
-    // A model: a root frame with a child carrying a shaded box of the half
-    // size (prelit, so that it shows without lights), on a one-node
-    // animation hierarchy.
     void WriteBoxModel(const std::string &name, GeReal halfSize, GeRGBA colour);
     // Clears, begins, draws and empties the queue, ends and shows.
     void DrawQueued();

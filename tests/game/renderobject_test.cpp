@@ -12,6 +12,9 @@
 #include "src/baserender.h"
 #include "world/baatomic.h"
 #include "world/bamateri.h"
+#include "world/baclumpstream.h"
+#include "plcore/gestream.h"
+#include "support/modelbuilder.h"
 
 namespace
 {
@@ -44,14 +47,19 @@ protected:
 
     // An animation of the one-node box: the node moves along x from `from`
     // at time 0 to `to` at time 1.
-    void WriteSlide(const std::string &name, GeReal from, GeReal to)
+    // With more nodes, every node slides the same way (an animation for
+    // another skeleton).
+    void WriteSlide(const std::string &name, GeReal from, GeReal to, int nodes = 1)
     {
-        GtAnimAnimation *animation = GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2, 0, 1.0f);
+        GtAnimAnimation *animation = GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2 * nodes, 0, 1.0f);
         ASSERT_NE(animation, nullptr);
-        GpHAnimKeyFrame *first = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, 0);
-        GpHAnimKeyFrame *second = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, 1);
-        *first = GpHAnimKeyFrame{nullptr, 0.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{from, 0.0f, 0.0f}};
-        *second = GpHAnimKeyFrame{first, 1.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{to, 0.0f, 0.0f}};
+        for (int node = 0; node < nodes; ++node)
+        {
+            GpHAnimKeyFrame *first = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, node);
+            GpHAnimKeyFrame *second = (GpHAnimKeyFrame *)_gtAnimKeyFrame(animation, nodes + node);
+            *first = GpHAnimKeyFrame{nullptr, 0.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{from, 0.0f, 0.0f}};
+            *second = GpHAnimKeyFrame{first, 1.0f, GtQuat{0.0f, 0.0f, 0.0f, 1.0f}, GeV3d{to, 0.0f, 0.0f}};
+        }
         EXPECT_TRUE(GtAnimAnimationWrite(animation, (folder + name).c_str()));
         GtAnimAnimationDestroy(animation);
     }
@@ -381,15 +389,18 @@ TEST_F(RenderObjectTest, AnEmptySlotOrAnotherSkeletonsAnimationLeavesThePose)
 {
     WriteBoxModel("Box.dff", 10.0f, kWhite);
     WriteSlide("Slide.anm", 0.0f, 100.0f);
+    WriteSlide("Pair.anm", -500.0f, 500.0f, 2);
     CBaseRender walker;
-    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 2);
+    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 3);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
+    walker.LoadAnimation((folder + "Pair.anm").c_str(), 2);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 5);
     walker.SetAnimation(0);
     SetFrameTime(0.1);
     DrawOne(walker);
     walker.SetAnimation(1);
     walker.SetAnimation(-1);
+    walker.SetAnimation(3);
     walker.SetAnimation(2);
     DrawOne(walker);
     EXPECT_NEAR(NodeX(walker), 14.0f, 1e-3);
@@ -445,6 +456,55 @@ TEST_F(RenderObjectTest, ASphereTestAdvancesTheAnimationOnceMore)
     EXPECT_TRUE(walker.IntersectSphere(172.0f, 0.0f, 0.0f, 1.0f));
     EXPECT_NEAR(NodeX(walker), 100.0f + 2.0f * 21.0f, 1e-3);
     walker.Destroy();
+}
+
+TEST_F(RenderObjectTest, EveryPrefixOfAnAnimationLeavesItsSlotEmpty)
+{
+    WriteBoxModel("Box.dff", 10.0f, kWhite);
+    WriteSlide("Slide.anm", 0.0f, 100.0f);
+    const std::vector<unsigned char> bytes = ReadBytes(folder + "Slide.anm");
+    ASSERT_GT(bytes.size(), 24u);
+    CBaseRender walker;
+    walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 1);
+    SetFrameTime(0.1);
+    for (size_t length = 0; length < bytes.size(); ++length)
+    {
+        WriteBytes(folder + "Cut.anm", std::vector<unsigned char>(bytes.begin(), bytes.begin() + length));
+        walker.LoadAnimation((folder + "Cut.anm").c_str(), 0);
+        walker.SetAnimation(0);
+        DrawOne(walker);
+        EXPECT_EQ(GtAnimInterpolatorGetCurrentAnim(walker.GetInterpolator()), nullptr) << length;
+    }
+    walker.Destroy();
+}
+
+TEST_F(RenderObjectTest, AnAnimatedModelWithoutHierarchyDrawsAsItStands)
+{
+    GpClump *clump = GpClumpCreate();
+    GpClumpSetFrame(clump, GeFrameCreate());
+    GpAtomic *atomic = GpAtomicCreate();
+    GpGeometry *box = BuildShadedBox(5.0f, kWhite);
+    GpAtomicSetGeometry(atomic, box, 0);
+    GpGeometryDestroy(box);
+    GpAtomicSetFrame(atomic, GpClumpGetFrame(clump));
+    GpClumpAddAtomic(clump, atomic);
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, (folder + "Plain.dff").c_str());
+    ASSERT_NE(stream, nullptr);
+    GpClumpStreamWrite(clump, stream);
+    GeStreamClose(stream, NULL);
+    GpClumpDestroy(clump);
+
+    CBaseRender plain;
+    plain.LoadAnimatedClump((folder + "Plain.dff").c_str(), 2);
+    EXPECT_EQ(plain.GetRenderKind(), RENDER_ANIMATED_MODEL);
+    EXPECT_NE(plain.GetModelIndex(), -1);
+    EXPECT_EQ(plain.GetHierarchy(), nullptr);
+    EXPECT_EQ(plain.GetInterpolator(), nullptr);
+    plain.SetAnimation(0);
+    plain.SetPosition(0.0f, 0.0f, 50.0f);
+    DrawOne(plain);
+    EXPECT_EQ(GeFrameGetMatrix(GpClumpGetFrame(models->GetClump(plain.GetModelIndex())))->pos.z, 50.0f);
+    plain.Destroy();
 }
 
 TEST_F(RenderObjectTest, FramesAreFoundByTheirNodeId)

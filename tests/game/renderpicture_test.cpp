@@ -10,6 +10,7 @@
 #include "platform/testing.h"
 #include "renderfixture.h"
 #include "src/baserender.h"
+#include "levelbuilder/levelbuilder.h"
 
 namespace
 {
@@ -51,8 +52,12 @@ TEST_F(RenderPictureTest, PicturesReadTheRightWayRoundOnTheInterfaceAndInTheWorl
     CBaseRender picture;
     picture.CreateInterfaceSprite("Marked.png");
     picture.SetPosition(0.0f, 0.0f, 400.0f);
-    picture.Render();
-    DrawQueued();
+    // Hung under the camera again at every draw.
+    for (int draw = 0; draw < 3; ++draw)
+    {
+        picture.Render();
+        DrawQueued();
+    }
     std::vector<DWORD> frame = FullFrame();
     EXPECT_LT(Brightness(frame[275 * 800 + 375]), 100);
     EXPECT_GT(Brightness(frame[275 * 800 + 425]), 300);
@@ -106,6 +111,25 @@ TEST_F(RenderPictureTest, ModelsTwiceWithShadowsASpriteAndAFlatQuad)
     {
         object->Destroy();
     }
+}
+
+TEST_F(RenderPictureTest, TheLevelUnderAModel)
+{
+    std::vector<GeUInt8> level = BuildLevel(LevelLayout());
+    WriteBytes(folder + "World.bsp", std::vector<unsigned char>(level.begin(), level.end()));
+    world->LoadWorld((folder + "World.bsp").c_str());
+    ASSERT_NE(world->GetWorld(), nullptr);
+    CGECamera *camera = cameras->GetCamera();
+    camera->setPosition(0.0f, 150.0f, -180.0f);
+    camera->lookAt(0.0f, 0.0f, 0.0f);
+    CBaseRender model;
+    model.LoadClump(box.c_str());
+    model.SetPosition(30.0f, 15.0f, 30.0f);
+    world->Render();
+    model.Render();
+    DrawQueued();
+    expectMatchesReference(Presented(), "game_level");
+    model.Destroy();
 }
 
 TEST_F(RenderPictureTest, AnInterfacePictureIsDrawnOverAModel)

@@ -351,6 +351,7 @@ INSTANTIATE_TEST_SUITE_P(
                                   "the game window could not be created"},
                       FailedStart{"device",
                                   [] { D3D9TestFailCall("CreateDevice", (HRESULT)0x8876086Au, 0, -1); },
-                                  "the 3D engine could not be started"}),
+                                  "the 3D engine could not be started"},
+                      FailedStart{"camera", [] { _geCameraFailNextCreates(1); }, "the camera could not be created"}),
     [](const ::testing::TestParamInfo<FailedStart> &info) { return std::string(info.param.name); });
 } // namespace

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "renderfixture.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/reportcapture.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"

@@ -199,6 +199,10 @@ GpHAnimHierarchy *_gpHAnimHierarchyAllocate(GeInt32 numNodes, GeInt32 flags,
         }
         hierarchy->pMatrixArray =
             (GeMatrix *)(((GeUIntPtr)hierarchy->pMatrixArrayUnaligned + 15) & ~(GeUIntPtr)15);
+        // A skin drawn before the first update multiplies these: start them
+        // as identities rather than whatever the allocator left.
+        for (GeInt32 i = 0; i < numNodes; i++)
+            GeMatrixSetIdentity(&hierarchy->pMatrixArray[i]);
     }
     const size_t nodeBytes = (size_t)numNodes * sizeof(GpHAnimNodeInfo);
     hierarchy->pNodeInfo = (GpHAnimNodeInfo *)GeMalloc(nodeBytes, gpHANIMOBJECTHINT);

@@ -14,18 +14,28 @@
 
 static GeReal InverseWidth(const GeTexture *texture);
 
+// A missing slot is reported under the name of the data it would hold.
+#define MATFXCHECKSLOT(name, failValue)                                         \
+    do {                                                                       \
+        if (!name##Slot)                                                       \
+        {                                                                      \
+            _geDebugReport(geDEBUGMESSAGETYPEASSERT, __FILE__, __LINE__,       \
+                           __func__, #name);                                   \
+            return failValue;                                                  \
+        }                                                                      \
+    } while (0)
 // The slot of one type of a material, or a report and the failure value.
 #define MATFXSLOT(name, material, slotType, member, failValue)        \
     GEASSERT(MatFXInfo.Module.numInstances);                           \
     GECHECK(material, failValue);                                      \
     GpMatFXEffectSlot *name##Slot = MatFXGetData(material, slotType);  \
-    GECHECK(name##Slot, failValue);                                    \
+    MATFXCHECKSLOT(name, failValue);                                   \
     auto *name = &name##Slot->data.member;
 #define MATFXCONSTSLOT(name, material, slotType, member, failValue)              \
     GEASSERT(MatFXInfo.Module.numInstances);                                     \
     GECHECK(material, failValue);                                                \
     const GpMatFXEffectSlot *name##Slot = MatFXGetConstData(material, slotType); \
-    GECHECK(name##Slot, failValue);                                              \
+    MATFXCHECKSLOT(name, failValue);                                             \
     const auto *name = &name##Slot->data.member;
 
 GpMaterial *GpMatFXMaterialSetupBumpMap(GpMaterial *material, GeTexture *texture, GeFrame *frame,

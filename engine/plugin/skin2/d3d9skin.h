@@ -27,6 +27,21 @@ struct GpSkinMatrixKey
 };
 extern GpSkinMatrixKey _gpSkinMatrixKey;
 
+// Whether the cache holds the matrices of this key.
+BOOL _gpSkinMatrixCacheHolds(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp,
+                             const GeFrame *frame);
+// Node i's matrix in the atomic's space is left x right (inverseWorld
+// inverts the atomic's world matrix). The inverse binding matrix enters
+// without its flags word, so that a file's flags cannot claim an identity
+// the matrix is not. FALSE, reported, when the node has no frame or the
+// hierarchy no matrices.
+BOOL _gpSkinNodeMatrixFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy,
+                              GeInt32 node, const GeMatrix *inverseWorld, GeMatrix *scratch,
+                              const GeMatrix **left, const GeMatrix **right);
+// The nodes that have a bone: only the skin's bones have inverse matrices,
+// and a hierarchy may have more nodes.
+GeInt32 _gpSkinNumBoneNodes(const GpSkin *skin, const GpHAnimHierarchy *hierarchy);
+
 // Matrix preparation; each returns the aligned cache, filled for the
 // hierarchy's nodes (identity past the skin's bones), or NULL without a
 // hierarchy.

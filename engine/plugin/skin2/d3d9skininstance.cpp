@@ -381,28 +381,33 @@ BOOL MakeBuffers(GxD3D9ResEntryHeader *header, GeUInt32 numStreams, BOOL useVert
 }
 
 // The first register of each bone's matrix in the shader's palette, three
-// registers per bone. Split skins are read, never changed, and only over
-// the bones both the skin and the hierarchy have.
+// registers per bone; a slot whose register a byte cannot hold stays at 0.
+// Split skins are read, never changed, and only over the bones both the
+// skin and the hierarchy have.
 void BoneRegisters(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeUInt8 table[256])
 {
     memset(table, 0, 256);
+    auto place = [&](GeUInt32 bone, GeUInt32 slot) {
+        if (3 * slot <= 0xFF)
+            table[bone] = (GeUInt8)(3 * slot);
+    };
     const GeUInt32 numNodes = hierarchy ? (GeUInt32)hierarchy->numNodes : 0;
     if (GpSkinIsSplit(skin))
     {
         const GeUInt32 bones = std::min(numNodes, skin->numBones);
         for (GeUInt32 i = 0; i < bones; i++)
             if (skin->skinSplitData.matrixRemapIndices[i] != 0xFF)
-                table[i] = (GeUInt8)(3 * skin->skinSplitData.matrixRemapIndices[i]);
+                place(i, skin->skinSplitData.matrixRemapIndices[i]);
     }
     else if (numNodes > _gpSkinGlobals.platform.maxNumBones)
     {
         GEASSERT(skin->numUsedBones <= _gpSkinGlobals.platform.maxNumBones);
         for (GeUInt32 i = 0; i < skin->numUsedBones; i++)
-            table[skin->boneData.usedBoneList[i]] = (GeUInt8)(3 * i);
+            place(skin->boneData.usedBoneList[i], i);
     }
     else
         for (GeUInt32 i = 0; i < numNodes && i < 256; i++)
-            table[i] = (GeUInt8)(3 * i);
+            place(i, i);
 }
 
 const D3DVERTEXELEMENT9 *FindElement(const D3DVERTEXELEMENT9 *elements, BYTE usage,

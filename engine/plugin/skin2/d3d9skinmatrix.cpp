@@ -11,12 +11,7 @@
 
 GpSkinMatrixKey _gpSkinMatrixKey = {NULL, 0, NULL, 0};
 
-static BOOL KeyMatches(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp, const GeFrame *frame);
-static BOOL NodeFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeInt32 node,
-                        const GeMatrix *inverseWorld, GeMatrix *scratch, const GeMatrix **left,
-                        const GeMatrix **right);
 static BOOL InverseAtomicMatrix(GpAtomic *atomic, GeMatrix *inverse);
-static GeInt32 NumBoneNodes(const GpSkin *skin, const GpHAnimHierarchy *hierarchy);
 
 GeMatrix *_geD3D9SkinPrepareMatrix(GpAtomic *atomic, const GpSkin *skin,
                                    const GpHAnimHierarchy *hierarchy)
@@ -27,7 +22,7 @@ GeMatrix *_geD3D9SkinPrepareMatrix(GpAtomic *atomic, const GpSkin *skin,
     GeMatrix *cache = _gpSkinGetAlignedMatrixCache();
     const GeFrame *frame = GpAtomicGetFrame(atomic);
     const GeUInt16 stamp = GESRCGLOBAL(frameCounter);
-    if (KeyMatches(hierarchy, stamp, frame))
+    if (_gpSkinMatrixCacheHolds(hierarchy, stamp, frame))
         return cache;
     if (!_gpSkinPrepareAtomicMatrix(atomic, skin, hierarchy))
         return NULL;
@@ -51,18 +46,18 @@ GeMatrix *D3D9SkinPrepareAtomicMatrixTransposed(GpAtomic *atomic, const GpSkin *
     if (!hierarchy)
         return NULL;
     GECHECK(hierarchy->numNodes <= gpSKINMAXNUMBEROFMATRICES, NULL);
-    if (KeyMatches(hierarchy, stamp, frame))
+    if (_gpSkinMatrixCacheHolds(hierarchy, stamp, frame))
         return cache;
     GeMatrix inverseWorld, scratch, identity;
     if (!InverseAtomicMatrix(atomic, &inverseWorld))
         return NULL;
     GeMatrixSetIdentity(&identity);
-    const GeInt32 numBoneNodes = NumBoneNodes(skin, hierarchy);
+    const GeInt32 numBoneNodes = _gpSkinNumBoneNodes(skin, hierarchy);
     for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
     {
         const GeMatrix *left = &identity, *right = &identity;
         if (i < numBoneNodes)
-            NodeFactors(skin, hierarchy, i, &inverseWorld, &scratch, &left, &right);
+            _gpSkinNodeMatrixFactors(skin, hierarchy, i, &inverseWorld, &scratch, &left, &right);
         _geD3D9MatrixMultiplyTranspose(&cache[i], left, right);
     }
     _gpSkinMatrixKey = {hierarchy, stamp, frame, _gpHAnimUpdateCount};
@@ -81,12 +76,12 @@ GeMatrix *_gpSkinPrepareAtomicMatrix(GpAtomic *atomic, const GpSkin *skin,
     GeMatrix inverseWorld, scratch;
     if (!InverseAtomicMatrix(atomic, &inverseWorld))
         return NULL;
-    const GeInt32 numBoneNodes = NumBoneNodes(skin, hierarchy);
+    const GeInt32 numBoneNodes = _gpSkinNumBoneNodes(skin, hierarchy);
     for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
     {
         const GeMatrix *left, *right;
         if (i < numBoneNodes &&
-            NodeFactors(skin, hierarchy, i, &inverseWorld, &scratch, &left, &right))
+            _gpSkinNodeMatrixFactors(skin, hierarchy, i, &inverseWorld, &scratch, &left, &right))
             GeMatrixMultiply(&cache[i], left, right);
         else
             GeMatrixSetIdentity(&cache[i]);
@@ -120,18 +115,17 @@ void _geD3D9MatrixMultiplyTranspose(GeMatrix *dstMat, const GeMatrix *matA,
             rows[4 * r + v] = product[v][r];
 }
 
-static BOOL KeyMatches(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp, const GeFrame *frame)
+BOOL _gpSkinMatrixCacheHolds(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp,
+                             const GeFrame *frame)
 {
     return _gpSkinMatrixKey.hierarchy == hierarchy && _gpSkinMatrixKey.frameStamp == stamp &&
-                   _gpSkinMatrixKey.atomicFrame == frame && _gpSkinMatrixKey.updateCount == _gpHAnimUpdateCount
+                   _gpSkinMatrixKey.atomicFrame == frame &&
+                   _gpSkinMatrixKey.updateCount == _gpHAnimUpdateCount
                ? TRUE
                : FALSE;
 }
 
-// Node i's matrix is left x right. The inverse binding matrix enters
-// without its flags word, so that a file's flags cannot claim an identity
-// the matrix is not.
-static BOOL NodeFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeInt32 node,
+BOOL _gpSkinNodeMatrixFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeInt32 node,
                         const GeMatrix *inverseWorld, GeMatrix *scratch, const GeMatrix **left,
                         const GeMatrix **right)
 {
@@ -164,6 +158,12 @@ static BOOL NodeFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, G
     return TRUE;
 }
 
+GeInt32 _gpSkinNumBoneNodes(const GpSkin *skin, const GpHAnimHierarchy *hierarchy)
+{
+    return hierarchy->numNodes < (GeInt32)skin->numBones ? hierarchy->numNodes
+                                                         : (GeInt32)skin->numBones;
+}
+
 static BOOL InverseAtomicMatrix(GpAtomic *atomic, GeMatrix *inverse)
 {
     GeFrame *frame = GpAtomicGetFrame(atomic);
@@ -173,10 +173,3 @@ static BOOL InverseAtomicMatrix(GpAtomic *atomic, GeMatrix *inverse)
     return GeMatrixInvert(inverse, ltm) ? TRUE : FALSE;
 }
 
-// Only the skin's bones have inverse matrices; a hierarchy may have more
-// nodes.
-static GeInt32 NumBoneNodes(const GpSkin *skin, const GpHAnimHierarchy *hierarchy)
-{
-    return hierarchy->numNodes < (GeInt32)skin->numBones ? hierarchy->numNodes
-                                                         : (GeInt32)skin->numBones;
-}

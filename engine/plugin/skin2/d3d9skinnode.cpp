@@ -1,5 +1,6 @@
-// d3d9skinnode.cpp - the skinned node body: instancing, processor skinning
-// into stream 0 and the fixed-function draw. Stream 0 is taken from the
+// d3d9skinnode.cpp - the skinned node body: instancing, then either the
+// shader draw or processor skinning into stream 0 and the fixed-function
+// draw. Stream 0 is taken from the
 // shared dynamic ring each frame when the device transforms in hardware; with
 // software vertex processing it is the managed stream, locked in place.
 #include "plugin/skin2/d3d9skinnode.h"
@@ -77,10 +78,16 @@ BOOL _geSkinD3D9AtomicAllInOneNode(GxPipelineNode *self, const GxNodeBodyParams 
     }
     atomic->interpolator.flags &= ~gpINTERPOLATORDIRTYINSTANCE;
 
+    const GpSkinD3D9NodeCallbacks *callbacks = (const GpSkinD3D9NodeCallbacks *)self->privateData;
+    if (skin && skin->platformData.useVertexShader && hierarchy)
+    {
+        _gpD3D9SkinVertexShaderAtomicRender(&callbacks->vertexShader, atomic, entry, skin,
+                                            hierarchy);
+        return TRUE;
+    }
     // Skins without a hierarchy, and atomics without a skin, draw their
     // binding pose.
-    FFPAtomicRender((const GpSkinD3D9NodeCallbacks *)self->privateData, entry, atomic,
-                    geometry->flags);
+    FFPAtomicRender(callbacks, entry, atomic, geometry->flags);
     return TRUE;
 }
 

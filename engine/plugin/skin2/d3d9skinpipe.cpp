@@ -3,12 +3,19 @@
 // the pipeline is made), and the node definition with its callbacks.
 #include "plugin/skin2/d3d9skinpipe.h"
 
-#include "world/pipe/p2/d3d9/D3D9lights.h"
-#include "world/pipe/p2/d3d9/d3d9render.h"
+#include <algorithm>
 
 #include "plugin/skin2/d3d9skinnode.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
+#include "world/pipe/p2/d3d9/d3d9render.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshadercallbacks.h"
 
 namespace {
+
+// Registers every shader keeps ahead of the bone palette.
+constexpr GeUInt32 SKINFIXEDCONSTANTS = 12;
+// Vertex and pixel shader version 1.1 in the low 16 bits.
+constexpr DWORD SKINSHADERVERSION = 0x0101;
 
 BOOL SkinAtomicAllInOnePipelineInit(GxPipelineNode *node);
 GxPipeline *CreatePlainPipe(void);
@@ -80,6 +87,13 @@ BOOL SkinAtomicAllInOnePipelineInit(GxPipelineNode *node)
     GpSkinD3D9NodeCallbacks *callbacks = (GpSkinD3D9NodeCallbacks *)node->privateData;
     callbacks->render = _gxD3D9DefaultRenderCallback;
     callbacks->lighting = _geD3D9AtomicDefaultLightingCallback;
+    callbacks->vertexShader = {};
+    if (_gpSkinGlobals.platform.useVertexShaders)
+        callbacks->vertexShader = {_gpD3D9SkinVertexShaderBeginCallBack,
+                                   _gxD3D9VertexShaderDefaultLightingCallBack,
+                                   _gxD3D9VertexShaderDefaultGetMaterialShaderCallBack,
+                                   _gxD3D9VertexShaderDefaultMeshRenderCallBack,
+                                   _gxD3D9VertexShaderDefaultEndCallBack};
     return TRUE;
 }
 
@@ -103,19 +117,24 @@ GxPipeline *CreatePlainPipe(void)
     return pipeline;
 }
 
-// Hardware transform and lighting decides where the processor writes. The
-// shader path (hardware transform and lighting, shaders of version 1.1 or
-// later, a palette of (MaxVertexShaderConst - 12) / 3 bones) draws through
-// vertex-shader skinning, which this engine does not have yet: every skin
-// is blended on the processor.
+// The shader path needs hardware transform and lighting and shaders of
+// version 1.1 or later; its bone palette is what the constants hold after
+// the registers every shader keeps ahead of it.
 void ReadDeviceFacts(void)
 {
+    const D3DCAPS9 *caps = GeD3D9GetCaps();
     GpSkinPlatform &platform = _gpSkinGlobals.platform;
-    platform.hardwareTnL =
-        (GeD3D9GetCaps()->DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) ? TRUE : FALSE;
-    platform.useVertexShaders = FALSE;
-    platform.maxNumConstants = 0;
-    platform.maxNumBones = 0;
+    platform.hardwareTnL = (caps->DevCaps & D3DDEVCAPS_HWTRANSFORMANDLIGHT) ? TRUE : FALSE;
+    platform.useVertexShaders = platform.hardwareTnL &&
+                                (caps->VertexShaderVersion & 0xFFFF) >= SKINSHADERVERSION &&
+                                (caps->PixelShaderVersion & 0xFFFF) >= SKINSHADERVERSION;
+    // The generated shaders address at most 256 registers, as the world's
+    // shader cache counts them.
+    platform.maxNumConstants =
+        platform.useVertexShaders ? std::min<GeUInt32>(caps->MaxVertexShaderConst, 256) : 0;
+    platform.maxNumBones = platform.maxNumConstants >= SKINFIXEDCONSTANTS
+                               ? (platform.maxNumConstants - SKINFIXEDCONSTANTS) / 3
+                               : 0;
 }
 
 } // namespace

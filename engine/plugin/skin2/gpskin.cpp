@@ -232,9 +232,9 @@ GpSkin *_gpSkinCreate(GeUInt32 numVertices, GeUInt32 numBones, GeUInt32 numUsedB
         numUsedBones = _gpSkinFindNumUsedBones(skin, indices, weights, usedBones, numVertices);
     }
 
+    const size_t vertexBytes = sizeof(GeUInt32) + sizeof(GpSkinMatrixWeights);
     const size_t blockSize = (size_t)numBones * sizeof(GeMatrix) +
-                             (size_t)numVertices * (sizeof(GeUInt32) + sizeof(GpSkinMatrixWeights)) +
-                             numUsedBones + 15;
+                             (size_t)numVertices * vertexBytes + numUsedBones + 15;
     skin->block = GeMalloc(blockSize, gpSKINOBJECTHINT);
     if (!skin->block)
     {

@@ -7,7 +7,6 @@
 #include "common/gameassert.h"
 #include "geframe.h"
 #include "geraster.h"
-#include "src/cworld.h"
 #include "world/baworobj.h"
 
 namespace

@@ -35,12 +35,15 @@ GpAtomic *FirstAtomic(GpClump *clump)
     return atomic;
 }
 
-// Rows of width pixels; a 24-bit source gets alpha 255, a 32-bit one is
-// copied as it is.
+// Rows of width pixels; a source of 24-bit colour (stored in 32 bits or
+// packed in 24) gets alpha 255, a 32-bit one is copied as it is, others
+// are not copied.
 void CopyPixels(GeRaster *from, GeRaster *to)
 {
+    GeInt32 format = GeRasterGetFormat(from) & geRASTERFORMATPIXELFORMATMASK;
     GeInt32 depth = GeRasterGetDepth(from);
-    if (depth != 24 && depth != 32)
+    bool opaque = format == geRASTERFORMAT888 || depth == 24;
+    if (!opaque && !(format == geRASTERFORMAT8888 && depth == 32))
     {
         return;
     }
@@ -58,7 +61,7 @@ void CopyPixels(GeRaster *from, GeRaster *to)
             for (GeInt32 x = 0; x < width; ++x, in += sourceBytes, out += 4)
             {
                 memcpy(out, in, 3);
-                out[3] = depth == 24 ? 0xFF : in[3];
+                out[3] = opaque ? 0xFF : in[3];
             }
         }
     }

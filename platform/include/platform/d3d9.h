@@ -723,6 +723,7 @@ typedef struct _D3DCAPS9 {
 #define D3DSIO_M3x3 23
 #define D3DSIO_DCL 31
 #define D3DSIO_MOVA 46
+#define D3DSIO_TEX 66
 #define D3DSIO_EXPP 78
 #define D3DSIO_DEF 81
 #define D3DSIO_COMMENT 0xFFFE
@@ -758,6 +759,7 @@ typedef struct _D3DCAPS9 {
 #define D3DSP_SRCMOD_MASK 0x0F000000
 #define D3DSPSM_NONE (0 << D3DSP_SRCMOD_SHIFT)
 #define D3DSPSM_NEG (1 << D3DSP_SRCMOD_SHIFT)
+#define D3DSPSM_COMP (6 << D3DSP_SRCMOD_SHIFT)
 
 // Declaration usage token of a dcl: usage in bits 0-4, index in bits 16-19.
 #define D3DSP_DCL_USAGE_MASK 0x0000001F
@@ -769,6 +771,7 @@ typedef enum _D3DSHADER_PARAM_REGISTER_TYPE {
     D3DSPR_INPUT = 1,
     D3DSPR_CONST = 2,
     D3DSPR_ADDR = 3,
+    D3DSPR_TEXTURE = 3, // pixel shaders: t0-t3
     D3DSPR_RASTOUT = 4,
     D3DSPR_ATTROUT = 5,
     D3DSPR_TEXCRDOUT = 6,

@@ -24,7 +24,10 @@ typedef enum D3D9TestProfile {
     // As the default, with an R5G6B5 desktop.
     D3D9_TEST_PROFILE_DESKTOP16,
     // As the default, with no DXT format at all.
-    D3D9_TEST_PROFILE_NO_DXT
+    D3D9_TEST_PROFILE_NO_DXT,
+    // As the default, with pixel shaders 1.1 (the instructions the ps_1_1
+    // stage runs).
+    D3D9_TEST_PROFILE_PS11
 } D3D9TestProfile;
 
 // Chooses a profile for the adapter; devices created afterwards take its

@@ -317,6 +317,14 @@ TEST_F(HAnimUpdateTest, PlayingAnAnimationDrivesTheMatrices)
     GtAnimAnimationDestroy(animation);
 }
 
+TEST_F(HAnimUpdateTest, MatricesStartAsIdentitiesBeforeTheFirstUpdate)
+{
+    GpHAnimHierarchy *h = Make({0, 3, 1}, 0, {1, 2, 3});
+    const GeMatrix *matrices = GpHAnimHierarchyGetMatrixArray(h);
+    for (int i = 0; i < 3; i++)
+        EXPECT_EQ(_geMatrixIdentityError(&matrices[i]), 0.0f) << "node " << i;
+}
+
 TEST_F(HAnimUpdateTest, IdsAndCopies)
 {
     GpHAnimHierarchy *h = Make({0, 3, 1}, 0x1000, {5, 9, 5});

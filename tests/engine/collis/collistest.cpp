@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "plugin/userdata/gpusrdat.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/babinwor.h"
 #include "world/bageostream.h"
 #include "world/baworldplugin.h"

@@ -5,7 +5,7 @@
 #include "collistest.h"
 #include "plugin/collis/ctquery.h"
 #include "support/colltreebuilder.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "collistest.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/modelbuilder.h"
 #include "world/baworobj.h"
 

@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include "getexturestream.h"
+#include "levelbuilder/levelbuilder.h"
 #include "matfxtest.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
 #include "support/modelbuilder.h"
 #include "support/streamtest.h"
 #include "world/baclumpstream.h"
+#include "world/babinwor.h"
 #include "world/bamatstream.h"
 #include "world/baworldplugin.h"
 
@@ -135,7 +137,7 @@ TEST_F(MatFXDataTest, ASetterOnAKindWithoutItsSlotIsReportedAndChangesNothing)
     GpMatFXMaterialSetEffects(material, gpMATFXEFFECTENVMAP);
     EXPECT_EQ(GpMatFXMaterialSetBumpMapCoefficient(material, 1.0f), nullptr);
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
-              (std::vector<std::string>{"FALSE", "bumpMapDataSlot"}));
+              (std::vector<std::string>{"FALSE", "bumpMapData"}));
     EXPECT_EQ(DescribeEffects(material), "kind 2 [2 - 0 0] [0]");
     GpMaterialDestroy(material);
 }
@@ -500,5 +502,61 @@ TEST_F(MatFXDataTest, MaterialsStillHeldAtStopReleaseTheirEffects)
     GpMaterial *material =
         BuildKind(gpMATFXEFFECTDUAL, nullptr, nullptr, MakeTexture("dual"), nullptr);
     EXPECT_EQ(GpMatFXMaterialGetEffects(material), gpMATFXEFFECTDUAL);
+}
+} // namespace
+
+namespace
+{
+// Counts the sectors with effects, and turns them on for the first one.
+GpWorldSector *EnableFirstSector(GpWorldSector *sector, void *data)
+{
+    int *counts = (int *)data;
+    if (counts[1]++ == 0)
+        GpMatFXWorldSectorEnableEffects(sector);
+    return sector;
+}
+
+// Counts the sectors with the flag and those on the effect pipeline.
+GpWorldSector *CountSectorEffects(GpWorldSector *sector, void *data)
+{
+    ((int *)data)[0] += GpMatFXWorldSectorQueryEffects(sector);
+    GxPipeline *effects = GpMatFXGetD3D9Pipeline(gpMATFXD3D9WORLDSECTORPIPELINE);
+    ((int *)data)[1] += effects && sector->pipeline == effects;
+    return sector;
+}
+
+// A level's materials and sectors keep their effects through the level file.
+TEST_F(MatFXDataTest, ALevelKeepsItsEffectsThroughItsFile)
+{
+    MakeTexture("env");
+    const Bytes level = BuildLevel(LevelLayout());
+    MemoryReader reader(level);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr));
+    GpWorld *world = GpWorldStreamRead(reader.stream());
+    ASSERT_NE(world, nullptr);
+    GpMaterial *material = GpWorldGetMaterial(world, 1);
+    GpMatFXMaterialSetEffects(material, gpMATFXEFFECTENVMAP);
+    GpMatFXMaterialSetupEnvMap(material, GeTexDictionaryFindNamedTexture(dictionary, "env"), nullptr,
+                               TRUE, 0.5f);
+    const std::string effects = DescribeEffects(material);
+    int counts[2] = {0, 0};
+    GpWorldForAllWorldSectors(world, EnableFirstSector, counts);
+    GeStream *writer = OpenWriter();
+    ASSERT_NE(GpWorldStreamWrite(world, writer), nullptr);
+    const Bytes bytes = TakeWritten(writer);
+    GpWorldDestroy(world);
+
+    MemoryReader again(bytes);
+    ASSERT_TRUE(GeStreamFindChunk(again.stream(), gpID_WORLD, nullptr, nullptr));
+    GpWorld *copy = GpWorldStreamRead(again.stream());
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(DescribeEffects(GpWorldGetMaterial(copy, 1)), effects);
+    EXPECT_EQ(DescribeEffects(GpWorldGetMaterial(copy, 0)), "none");
+    counts[0] = counts[1] = 0;
+    GpWorldForAllWorldSectors(copy, CountSectorEffects, counts);
+    EXPECT_EQ(counts[0], 1);
+    EXPECT_EQ(counts[1], 1);
+    GpWorldDestroy(copy);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 } // namespace

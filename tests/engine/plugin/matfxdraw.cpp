@@ -61,13 +61,15 @@ GpGeometry *Finish(GpGeometry *geometry)
 }
 } // namespace
 
-GpGeometry *MatFXDrawTest::BuildPanel(GpMaterial *material)
+GpGeometry *MatFXDrawTest::BuildPanel(GpMaterial *material, bool normals)
 {
-    GpGeometry *panel = GpGeometryCreate(
-        4, 2, gpGEOMETRYPRELITCOLOURS | gpWORLDTEXTURED2 | gpGEOMETRYVERTEXNORMALS | 0x20000);
+    GeUInt32 flags = gpGEOMETRYPRELITCOLOURS | gpWORLDTEXTURED2 | 0x20000;
+    if (normals)
+        flags |= gpGEOMETRYVERTEXNORMALS;
+    GpGeometry *panel = GpGeometryCreate(4, 2, flags);
     GpMorphTarget *target = GpGeometryGetMorphTarget(panel, 0);
     GeV3d *verts = GpMorphTargetGetVertices(target);
-    GeV3d *normals = GpMorphTargetGetVertexNormals(target);
+    GeV3d *normalArray = GpMorphTargetGetVertexNormals(target);
     GpTexCoords *uv0 = GpGeometryGetVertexTexCoords(panel, 1);
     GpTexCoords *uv1 = GpGeometryGetVertexTexCoords(panel, 2);
     GeRGBA *colours = GpGeometryGetPreLightColors(panel);
@@ -75,7 +77,8 @@ GpGeometry *MatFXDrawTest::BuildPanel(GpMaterial *material)
     {
         const GeReal u = (corner & 1) ? 1.0f : 0.0f, v = (corner & 2) ? 0.0f : 1.0f;
         verts[corner] = {(u - 0.5f) * 1.4f, (0.5f - v) * 1.4f, 0.0f};
-        normals[corner] = {0.0f, 0.0f, -1.0f};
+        if (normalArray)
+            normalArray[corner] = {0.0f, 0.0f, -1.0f};
         uv0[corner] = {u, v};
         uv1[corner] = {v, 1.0f - u};
         colours[corner] = {255, 255, 255, 255};

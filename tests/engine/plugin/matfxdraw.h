@@ -16,8 +16,9 @@ protected:
     void TearDown() override;
 
     // A square of side 1.4 facing the camera, prelit white, textured with
-    // two coordinate sets (the second the first turned a quarter).
-    GpGeometry *BuildPanel(GpMaterial *material);
+    // two coordinate sets (the second the first turned a quarter), with
+    // normals unless asked not to.
+    GpGeometry *BuildPanel(GpMaterial *material, bool normals = true);
     // A sphere of radius 0.9 with normals and one coordinate set, prelit.
     GpGeometry *BuildSphere(GpMaterial *material, GeRGBA prelit);
     // Adds an atomic of the geometry at the position to the clump, on the

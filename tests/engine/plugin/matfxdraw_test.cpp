@@ -4,13 +4,20 @@
 // one-time validations, and the states each path leaves as it found them.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "driver/common/gerenderstate.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "levelbuilder/levelbuilder.h"
 #include "matfxdraw.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "plugin/ptank/gpptank.h"
+#include "support/streamtest.h"
+#include "world/babinwor.h"
+#include "world/baworld.h"
+#include "world/baworobj.h"
 
 namespace
 {
@@ -221,5 +228,189 @@ TEST_F(MatFXDualOneTextureTest, ThePassesRestoreTheStatesTheyChange)
     EXPECT_EQ(GpClumpRender(clump), clump);
     EXPECT_EQ(SavedStates(), before);
     Show();
+}
+} // namespace
+
+namespace
+{
+// Coefficients become c with their low 8 bits kept; NaN and values beyond
+// any integer give 0, which draws the default path.
+TEST_F(MatFXEnvTest, CoefficientsFromFilesNeverOverflowTheirConversion)
+{
+    struct Case
+    {
+        GeReal coefficient;
+        int draws;
+        const char *factor; // the texture factor the path sets, or nullptr
+    };
+    const Case cases[] = {
+        {std::nanf(""), 1, nullptr},
+        {1e30f, 1, nullptr},
+        {0.001f, 1, nullptr},
+        {2.0f, 1, "SetRenderState(60, 4278124286)"}, // 510: 0xFEFEFEFE
+    };
+    GeTexture *map = SphereMap();
+    for (const Case &c : cases)
+    {
+        GpGeometry *sphere = EnvSphere(map, c.coefficient);
+        Place(sphere, {0.0f, 0.0f, 5.0f});
+        GpGeometryDestroy(sphere);
+        LogClear();
+        DrawFrame();
+        EXPECT_EQ(LogCount("DrawIndexedPrimitive("), c.draws) << c.coefficient;
+        if (c.factor)
+            EXPECT_GE(LogCount(c.factor), 1) << c.coefficient;
+        else
+            EXPECT_EQ(LogCount("SetTexture(1, obj)"), 0) << c.coefficient;
+        GpClumpDestroy(clump);
+        clump = GpClumpCreate();
+        GpClumpSetFrame(clump, GeFrameCreate());
+    }
+}
+
+class MatFXPixelShaderDeviceTest : public MatFXDrawTest
+{
+protected:
+    void ConfigureDevice() override { D3D9TestSetProfile(D3D9_TEST_PROFILE_PS11); }
+    void RegisterPlugins() override
+    {
+        MatFXDrawTest::RegisterPlugins();
+        ASSERT_TRUE(GpPTankPluginAttach());
+    }
+};
+
+class MatFXPixelShadersRefusedTest : public MatFXPixelShaderDeviceTest
+{
+protected:
+    void ConfigureDevice() override
+    {
+        MatFXPixelShaderDeviceTest::ConfigureDevice();
+        D3D9TestFailCall("CreatePixelShader", D3DERR_INVALIDCALL, 0, -1);
+    }
+};
+
+int StartMessages(const std::vector<CapturedReport> &reports, const std::string &message)
+{
+    int count = 0;
+    for (const CapturedReport &report : reports)
+        count += report.message == message;
+    return count;
+}
+
+// A device with pixel shaders 1.1 gets the six programs, said once; the
+// engine starts and stops with both plugins.
+TEST_F(MatFXPixelShaderDeviceTest, TheEngineStartsWithBothPluginsAndUsesPixelShaders)
+{
+    EXPECT_EQ(StartMessages(startReports, "Device supports pixel shaders and using them."), 1);
+    EXPECT_TRUE(_gpMatFXD3D9Caps.usePixelShaders);
+    EXPECT_NE(_gpMatFXPixelShaders.BumpEnvMapNoAlphaPixelShader, nullptr);
+}
+
+// Shaders that cannot be made leave the fixed-function paths, said once.
+TEST_F(MatFXPixelShadersRefusedTest, RefusedShadersLeaveFixedFunction)
+{
+    EXPECT_EQ(StartMessages(startReports, "Device doesn't support pixel shaders, using fixed function pipeline."), 1);
+    EXPECT_EQ(_gpMatFXPixelShaders.BumpMapPixelShader, nullptr);
+}
+
+} // namespace
+
+namespace
+{
+GpWorldSector *RenderSector(GpWorldSector *sector, void *)
+{
+    GpWorldSectorRender(sector);
+    return sector;
+}
+
+GpWorldSector *EnableSector(GpWorldSector *sector, void *)
+{
+    GpMatFXWorldSectorEnableEffects(sector);
+    return sector;
+}
+
+// A level's sectors with effects draw their environment-mapped material
+// through the effect sector pipeline.
+TEST_F(MatFXEnvTest, SectorsWithEffectsDrawTheirEnvironmentMap)
+{
+    LevelLayout layout;
+    layout.columns = 2;
+    layout.rows = 1;
+    layout.sectorSize = 4.0f;
+    layout.overlap = 0.25f;
+    layout.texture = MakeTestTexture(dictionary, "ground", 8, 8, [](GeInt32 x, GeInt32 y) {
+        return ((x / 2 + y / 2) & 1) ? 0xFF808080u : 0xFF505050u;
+    }, geRASTERFORMAT888);
+    const Bytes level = BuildLevel(layout);
+    MemoryReader reader(level);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr));
+    GpWorld *world = GpWorldStreamRead(reader.stream());
+    ASSERT_NE(world, nullptr);
+    GeTexture *map = SphereMap();
+    for (GeInt32 i = 0; i < GpWorldGetNumMaterials(world); i++)
+    {
+        GpMaterial *material = GpWorldGetMaterial(world, i);
+        GpMatFXMaterialSetEffects(material, gpMATFXEFFECTENVMAP);
+        GpMatFXMaterialSetupEnvMap(material, map, nullptr, FALSE, 1.0f);
+    }
+    const GeV3d xAxis = {1.0f, 0.0f, 0.0f}, position = {0.0f, 3.0f, -4.0f};
+    GeFrameRotate(frame, &xAxis, 35.0f, geCOMBINEREPLACE);
+    GeFrameTranslate(frame, &position, geCOMBINEPOSTCONCAT);
+    GpWorldAddCamera(world, camera);
+
+    Begin();
+    GpWorldForAllWorldSectors(world, RenderSector, NULL);
+    Show();
+    const Frame plain = Presented();
+    GpWorldForAllWorldSectors(world, EnableSector, NULL);
+    LogClear();
+    Begin();
+    GpWorldForAllWorldSectors(world, RenderSector, NULL);
+    Show();
+    const Frame effects = Presented();
+    EXPECT_GE(LogCount("SetTexture(1, obj)"), 1);
+    EXPECT_GT(compareFrames(plain, effects).mean, 1.0);
+    GpWorldRemoveCamera(world, camera);
+    GpWorldDestroy(world);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+} // namespace
+
+namespace
+{
+// A texture-coordinate transform becomes stage 0's texture matrix for the
+// draw and is switched off after it; an identity matrix sets nothing.
+TEST_F(MatFXDualTest, TextureTransformsMoveTheBaseCoordinates)
+{
+    GeTexture *base = MakeTestTexture(dictionary, "base", 8, 8, [](GeInt32, GeInt32) { return 0xFFFFFFFFu; });
+    GeMatrix shift, identity;
+    GeMatrixSetIdentity(&identity);
+    GeMatrixSetIdentity(&shift);
+    shift.pos = {0.5f, 0.25f, 0.0f};
+    GeMatrixUpdate(&shift);
+    for (GeMatrix *matrix : {&shift, &identity})
+    {
+        GpMaterial *material = GpMaterialCreate();
+        GpMaterialSetTexture(material, base);
+        GpMatFXMaterialSetEffects(material, gpMATFXEFFECTUVTRANSFORM);
+        GpMatFXMaterialSetUVTransformMatrices(material, matrix, nullptr);
+        GpGeometry *panel = BuildPanel(material);
+        GpMaterialDestroy(material);
+        Place(panel, {0.0f, 0.0f, 5.0f});
+        GpGeometryDestroy(panel);
+        LogClear();
+        DrawFrame();
+        // The draw sees two transformed coordinates; the switch-off after
+        // it waits in the driver's cache for the next draw.
+        DWORD after = 0xFFFFFFFFu;
+        GeD3D9GetTextureStageState(0, D3DTSS_TEXTURETRANSFORMFLAGS, &after);
+        EXPECT_EQ(after, (DWORD)D3DTTFF_DISABLE);
+        const size_t expected = matrix == &shift ? 1u : 0u;
+        EXPECT_EQ(Calls("SetTransform(16, obj)").size(), expected);
+        EXPECT_EQ(Calls("SetTextureStageState(0, 24, 2)").size(), expected);
+        GpClumpDestroy(clump);
+        clump = GpClumpCreate();
+        GpClumpSetFrame(clump, GeFrameCreate());
+    }
 }
 } // namespace

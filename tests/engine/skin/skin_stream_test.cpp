@@ -107,7 +107,8 @@ TEST_F(SkinStreamTest, ReadingSortsAndClampsTheWeightCount)
         ASSERT_TRUE(ReadSkinChunk(cube, SkinPayload(3, {2, 0, 1}, maxWeights, CubeVertices(),
                                                     UnsplitBytes())));
         const GpSkin *skin = GpSkinGeometryGetSkin(cube);
-        EXPECT_EQ(skin->vertexMaps.maxWeights, maxWeights < 1 ? 1 : maxWeights > 4 ? 4 : maxWeights);
+        const GeUInt32 clamped = maxWeights < 1 ? 1 : maxWeights > 4 ? 4 : maxWeights;
+        EXPECT_EQ(skin->vertexMaps.maxWeights, clamped);
         EXPECT_EQ(skin->boneData.usedBoneList[0], 0);
         EXPECT_EQ(skin->boneData.usedBoneList[2], 2);
         EXPECT_EQ(skin->vertexMaps.matrixWeights[0].w0, 0.5f);

@@ -1,18 +1,20 @@
 // Skinned models drawn on the software device: a tube of three bones read
 // back from a model file, bent by its hierarchy's matrices, gives one picture
-// whether the processor blends with SSE or the generic loops, with or
-// without hardware transform and lighting, and after a device loss; at the
-// binding pose it is the unskinned tube. The stream layouts follow the
-// device.
+// whether a vertex shader blends it or the processor does (with SSE or the
+// generic loops, with or without hardware transform and lighting), and after
+// a device loss; at the binding pose it is the unskinned tube. The stream
+// layouts follow the path.
 #include <gtest/gtest.h>
 
 #include <cmath>
 
+#include "driver/d3d9/d3d9rendstate.h"
 #include "platform/testing.h"
-#include "plugin/skin2/d3d9skinpipe.h"
+#include "plugin/skin2/d3d9skinnode.h"
 #include "skintest.h"
 #include "support/imfixture.h"
 #include "tool/anim/gtanim.h"
+#include "tool/quat/gtquat.h"
 #include "world/baclumpstream.h"
 #include "world/baworldplugin.h"
 
@@ -27,6 +29,7 @@ struct Setting
     const char *name;
     bool hardwareTnL;
     bool sse;
+    bool shaders; // pixel shaders 1.1 beside the vertex shaders: the shader path
 };
 
 class SkinDrawTest : public ImCameraTest, public ::testing::WithParamInterface<Setting>
@@ -38,6 +41,8 @@ protected:
             D3D9TestSetProfile(D3D9_TEST_PROFILE_NO_HWTL);
         if (!GetParam().sse)
             Win32TestSetCpuid(1, 0x580, 0, 0, 0); // a processor without SSE
+        if (GetParam().shaders)
+            D3D9TestCaps()->PixelShaderVersion = D3DPS_VERSION(1, 1);
     }
 
     void RegisterPlugins() override
@@ -130,8 +135,10 @@ protected:
     }
 
     // The clump of the tube (skinned or not) written to a model file and
-    // read back, on a root frame that stands it in front of the camera.
-    GpClump *LoadTube(bool skinned)
+    // read back, on a root frame that stands it in front of the camera. With
+    // a skeleton, the root has one child frame, the skeleton's top, which
+    // carries a hierarchy of the three bones in a chain.
+    GpClump *LoadTube(bool skinned, bool skeleton = false)
     {
         std::vector<SkinVertex> skinVertices;
         GpGeometry *tube = BuildTube(&skinVertices);
@@ -164,6 +171,15 @@ protected:
         GpAtomicSetFrame(atomic, root);
         GpClumpAddAtomic(built, atomic);
         GpGeometryDestroy(tube);
+        if (skeleton)
+        {
+            GeFrame *top = GeFrameCreate();
+            GeFrameAddChild(root, top);
+            const GeInt32 flags[kBones] = {0, 0, gpHANIMNODEPOP}, ids[kBones] = {1, 2, 3};
+            GpHAnimFrameSetID(top, 1);
+            GpHAnimFrameSetHierarchy(top, GpHAnimHierarchyCreate(kBones, flags, ids, 0,
+                                                                 gpHANIMSTDKEYFRAMESIZE));
+        }
 
         GeStream *writer = OpenWriter();
         EXPECT_TRUE(GpClumpStreamWrite(built, writer));
@@ -210,6 +226,38 @@ protected:
         }
     }
 
+    static GeFrame *FirstChild(GeFrame *child, void *data)
+    {
+        *(GeFrame **)data = child;
+        return nullptr;
+    }
+
+    // Keyframes at 0 (the binding pose) and at 1 (each joint turned by
+    // angle about z), written to an animation file and read back.
+    static GtAnimAnimation *LoadBendAnimation(GeReal angle)
+    {
+        GtAnimAnimation *animation =
+            GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2 * kBones, 0, 1.0f);
+        GpHAnimKeyFrame *keys = (GpHAnimKeyFrame *)animation->pFrames;
+        const GeV3d zAxis = {0, 0, 1};
+        for (GeUInt32 k = 0; k < 2; k++)
+            for (GeUInt32 b = 0; b < kBones; b++)
+            {
+                GpHAnimKeyFrame &key = keys[k * kBones + b];
+                key.prevFrame = k ? &keys[b] : nullptr;
+                key.time = (GeReal)k;
+                GtQuatRotate(&key.q, &zAxis, k && b ? angle : 0.0f, geCOMBINEREPLACE);
+                key.t = {0, b ? 1.0f : 0.0f, 0};
+            }
+        GeStream *writer = OpenWriter();
+        EXPECT_TRUE(GtAnimAnimationStreamWrite(animation, writer));
+        GtAnimAnimationDestroy(animation);
+        const Bytes file = TakeWritten(writer);
+        MemoryReader reader(file);
+        EXPECT_TRUE(GeStreamFindChunk(reader.stream(), gtID_ANIMANIMATION, nullptr, nullptr));
+        return GtAnimAnimationStreamRead(reader.stream());
+    }
+
     Frame Draw()
     {
         Begin({30, 30, 40, 255});
@@ -246,8 +294,12 @@ TEST_P(SkinDrawTest, ABentTubeMatchesItsPictureAndItsBindingPoseIsTheUnskinnedTu
 
     Pose(35.0f);
     GESRCGLOBAL(frameCounter)++;
+    LogClear();
     const Frame bent = Draw();
     expectMatchesReference(bent, "skin_bent_tube");
+    // The shader path sends the three bones after the transform and the
+    // ambient colour; the processor path sends no constants.
+    EXPECT_EQ(LogCount("SetVertexShaderConstantF(5, obj, 9)") == 1, GetParam().shaders);
     EXPECT_GT(compareFrames(bent, binding).mean, 1.0);
 
     // After a device loss (the frame that finds it lost is dropped) the
@@ -262,6 +314,39 @@ TEST_P(SkinDrawTest, ABentTubeMatchesItsPictureAndItsBindingPoseIsTheUnskinnedTu
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
+TEST_P(SkinDrawTest, AnAtomicWithoutASkinDrawsOnTheSkinnedPipelineLikeAPlainOne)
+{
+    clump = LoadTube(false);
+    const Frame plain = Draw();
+    GpAtomic *atomic = Atomic();
+    GpSkinAtomicSetType(atomic, gpSKINTYPEGENERIC);
+    GxPipeline *pipeline = nullptr;
+    GpAtomicGetPipeline(atomic, &pipeline);
+    EXPECT_EQ(pipeline, _gpSkinGlobals.pipelines[0]);
+    GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
+    Pose(35.0f);
+    ExpectSamePicture(plain, Draw(), "without a skin");
+}
+
+TEST_P(SkinDrawTest, AnAnimationFileBendsTheTubeOfAModelFile)
+{
+    clump = LoadTube(true, true);
+    GeFrame *top = nullptr;
+    GeFrameForAllChildren(GpClumpGetFrame(clump), FirstChild, &top);
+    ASSERT_NE(top, nullptr);
+    GpHAnimHierarchy *skeleton = GpHAnimFrameGetHierarchy(top);
+    ASSERT_NE(skeleton, nullptr);
+    GpSkinAtomicSetHAnimHierarchy(Atomic(), skeleton);
+    GtAnimAnimation *bend = LoadBendAnimation(35.0f);
+    ASSERT_NE(bend, nullptr);
+    ASSERT_TRUE(GpHAnimHierarchySetCurrentAnim(skeleton, bend));
+    ASSERT_TRUE(GpHAnimHierarchyAddAnimTime(skeleton, 1.0f));
+    ASSERT_TRUE(GpHAnimHierarchyUpdateMatrices(skeleton));
+    expectMatchesReference(Draw(), "skin_bent_tube");
+    GtAnimAnimationDestroy(bend);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
 TEST_P(SkinDrawTest, StreamZeroHoldsWhatTheProcessorRewrites)
 {
     clump = LoadTube(true);
@@ -273,8 +358,17 @@ TEST_P(SkinDrawTest, StreamZeroHoldsWhatTheProcessorRewrites)
     ASSERT_NE(tube->repEntry, nullptr);
     const GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(tube->repEntry);
     const GxD3D9VertexStream &first = header->vertexStream[0], &second = header->vertexStream[1];
-    EXPECT_FALSE(GpSkinGeometryGetSkin(tube)->platformData.useVertexShader);
-    if (GetParam().hardwareTnL)
+    EXPECT_EQ(GpSkinGeometryGetSkin(tube)->platformData.useVertexShader,
+              GetParam().shaders ? TRUE : FALSE);
+    if (GetParam().shaders)
+    {
+        // Everything static in one managed stream: position 12, packed
+        // normal 4, colour 4, two weights 4, two bone indices 4.
+        EXPECT_TRUE(first.managed);
+        EXPECT_EQ(first.stride, 28u);
+        EXPECT_EQ(second.stride, 0u);
+    }
+    else if (GetParam().hardwareTnL)
     {
         // Positions and normals come from the dynamic ring every frame; the
         // prelit colours stay in a managed stream.
@@ -312,13 +406,56 @@ TEST_P(SkinDrawTest, ABufferThatCannotBeMadeDropsOneDrawAndTheNextInstancesAgain
     EXPECT_NE(GpAtomicGetGeometry(atomic)->repEntry, nullptr);
 }
 
+// The processor path only: a shader normalises its own normals.
+using SkinFixedFunctionTest = SkinDrawTest;
+
+TEST_P(SkinFixedFunctionTest, BlendedNormalsAreRenormalisedWhenTheyMayNotBeUnitLength)
+{
+    clump = LoadTube(true);
+    GpAtomic *atomic = Atomic();
+    GpSkinAtomicSetHAnimHierarchy(atomic, hierarchy);
+    // Lighting on, as lit models have it; the node's lighting step would
+    // turn it off without lights in a world.
+    GpSkinD3D9NodeCallbacks *callbacks =
+        (GpSkinD3D9NodeCallbacks *)_gpSkinGlobals.pipelines[0]->nodes[0].privateData;
+    const GxD3D9AllInOneLightingCallBack lighting = callbacks->lighting;
+    callbacks->lighting = nullptr;
+    for (GeReal scale : {1.0f, 1.1f})
+    {
+        const GeV3d stretch = {scale, 1.0f, 1.0f};
+        GeFrameScale(GpClumpGetFrame(clump), &stretch, geCOMBINEPRECONCAT);
+        Pose(10.0f);
+        GESRCGLOBAL(frameCounter)++;
+        Begin();
+        GeD3D9SetRenderState(D3DRS_LIGHTING, TRUE);
+        EXPECT_EQ(GpClumpRender(clump), clump);
+        DWORD normalize = 2;
+        GeD3D9GetRenderState(D3DRS_NORMALIZENORMALS, &normalize);
+        // Hardware transform and lighting always renormalises; software only
+        // when the frame scales.
+        EXPECT_EQ(normalize, (DWORD)(GetParam().hardwareTnL || scale != 1.0f)) << scale;
+        Show();
+    }
+    callbacks->lighting = lighting;
+}
+
+const Setting processorSettings[] = {{"HardwareTnLSSE", true, true, false},
+                                     {"HardwareTnLGeneric", true, false, false},
+                                     {"SoftwareTnLSSE", false, true, false},
+                                     {"SoftwareTnLGeneric", false, false, false}};
+const Setting shaderSetting = {"VertexShader", true, true, true};
+
+std::string SettingName(const ::testing::TestParamInfo<Setting> &info)
+{
+    return info.param.name;
+}
+
 INSTANTIATE_TEST_SUITE_P(Devices, SkinDrawTest,
-                         ::testing::Values(Setting{"HardwareTnLSSE", true, true},
-                                           Setting{"HardwareTnLGeneric", true, false},
-                                           Setting{"SoftwareTnLSSE", false, true},
-                                           Setting{"SoftwareTnLGeneric", false, false}),
-                         [](const ::testing::TestParamInfo<Setting> &info) {
-                             return info.param.name;
-                         });
+                         ::testing::Values(processorSettings[0], processorSettings[1],
+                                           processorSettings[2], processorSettings[3],
+                                           shaderSetting),
+                         SettingName);
+INSTANTIATE_TEST_SUITE_P(Devices, SkinFixedFunctionTest, ::testing::ValuesIn(processorSettings),
+                         SettingName);
 
 } // namespace

@@ -4,7 +4,7 @@
 
 #include "gecamerastream.h"
 #include "plcore/gechunk.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/modelbuilder.h"
 #include "userdatatest.h"
 #include "world/babinwor.h"

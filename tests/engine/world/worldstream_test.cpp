@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "worldtest.h"
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "support/streamtest.h"
 #include "world/babinwor.h"
 #include "world/baworlderr.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "support/reportcapture.h"
 #include "worldtest.h"
 #include "worldtree.h"
 #include "world/baworobj.h"
@@ -180,6 +181,20 @@ TEST_F(WorldTieTest, LocalLightsAreTiedAndGlobalLightsReachEverySector)
     }
     GeFrameDestroy(frame);
     EXPECT_TRUE(GeLinkListEmpty(&tree.a->lightsInWorldSector));
+}
+
+TEST_F(WorldTieTest, LightsRefuseToJoinOrLeaveNoWorld)
+{
+    GpLight *light = GpLightCreate(gpLIGHTAMBIENT);
+    {
+        ReportCapture reports;
+        EXPECT_EQ(GpWorldAddLight(nullptr, light), nullptr);
+        EXPECT_EQ(GpWorldRemoveLight(nullptr, light), nullptr);
+        EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT),
+                  (std::vector<std::string>{"world", "world"}));
+    }
+    EXPECT_EQ(GpLightGetWorld(light), nullptr);
+    GpLightDestroy(light);
 }
 
 TEST_F(WorldTieTest, ACloneOfAnAtomicInAWorldStartsInNone)

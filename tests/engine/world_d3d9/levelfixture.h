@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 #include "world/baworld.h"
 #include "worldd3d9fixture.h"
 

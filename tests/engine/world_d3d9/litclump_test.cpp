@@ -9,6 +9,7 @@
 #include "world/baworld.h"
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
+#include "driver/d3d9/d3d9rendstate.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "worldd3d9fixture.h"
 
@@ -114,5 +115,53 @@ TEST_F(LitClumpTest, AClumpLitByItsLightsMatchesItsPictureAndTheNextFrameOnlyDra
     GpWorldRemoveClump(world, clump);
     GpClumpDestroy(clump);
     EXPECT_TRUE(reports.All().empty());
+}
+
+TEST_F(LitClumpTest, GlobalLightsAreSummedAsAmbientOrSetAsDirectional)
+{
+    GpGeometry *box = BuildBox(gpGEOMETRYLIT | gpWORLDTEXTURED | gpGEOMETRYVERTEXNORMALS | 0x10000);
+    GpAtomic *atomic = GpAtomicCreate();
+    GpAtomicSetGeometry(atomic, box, 0);
+    GpGeometryDestroy(box);
+    GeFrame *place = GeFrameCreate();
+    GpAtomicSetFrame(atomic, place);
+    GpLight *ambient = GpLightCreate(gpLIGHTAMBIENT);
+    const GeRGBAReal grey = {0.25f, 0.5f, 0.75f, 1.0f};
+    GpLightSetColor(ambient, &grey);
+    GpLightSetFrame(ambient, GeFrameCreate());
+    GpWorldAddLight(world, ambient);
+    Begin();
+
+    // An ambient light alone: its colour is summed and D3DRS_AMBIENT is left
+    // to the material set-up.
+    GeD3D9SetRenderState(D3DRS_AMBIENT, 0x12345678u);
+    _geD3D9AtomicDefaultLightingCallback(atomic);
+    EXPECT_FLOAT_EQ(_geD3D9AmbientLight.red, 0.25f);
+    EXPECT_FLOAT_EQ(_geD3D9AmbientLight.blue, 0.75f);
+    DWORD state = 0;
+    GeD3D9GetRenderState(D3DRS_AMBIENT, &state);
+    EXPECT_EQ(state, 0x12345678u);
+    GeD3D9GetRenderState(D3DRS_LIGHTING, &state);
+    EXPECT_EQ(state, (DWORD)TRUE);
+
+    // Without a light that lights atomics nothing is summed and the ambient
+    // state is cleared.
+    GpLightSetFlags(ambient, gpLIGHTLIGHTWORLD);
+    _geD3D9AtomicDefaultLightingCallback(atomic);
+    EXPECT_FLOAT_EQ(_geD3D9AmbientLight.red, 0.0f);
+    GeD3D9GetRenderState(D3DRS_AMBIENT, &state);
+    EXPECT_EQ(state, 0u);
+    GeD3D9GetRenderState(D3DRS_LIGHTING, &state);
+    EXPECT_EQ(state, (DWORD)FALSE);
+    Show();
+
+    GpWorldRemoveLight(world, ambient);
+    GeFrame *lightFrame = GpLightGetFrame(ambient);
+    GpLightSetFrame(ambient, NULL);
+    GeFrameDestroy(lightFrame);
+    GpLightDestroy(ambient);
+    GpAtomicSetFrame(atomic, NULL);
+    GeFrameDestroy(place);
+    GpAtomicDestroy(atomic);
 }
 } // namespace

@@ -12,6 +12,7 @@
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/nativegeometry.h"
 #include "worldd3d9fixture.h"
 
@@ -33,18 +34,33 @@ protected:
         return atomic ? GpAtomicGetGeometry(atomic) : nullptr;
     }
 
-    // The box clump whose shared geometry is instanced as instance-only and
-    // then marked native.
-    GpClump *BuildNativeClump(void)
+    // The box clump whose shared geometry, with its usage flags, is instanced
+    // as instance-only and then marked native.
+    GpClump *BuildNativeClump(GeUInt32 usage = 0)
     {
         GpClump *clump = BuildBoxClump();
         GpAtomic *atomic = nullptr;
         GpClumpForAllAtomics(clump, First, &atomic);
+        GpD3D9GeometrySetUsageFlags(GpAtomicGetGeometry(atomic), usage);
         EXPECT_TRUE(GpAtomicInstance(atomic));
         GpGeometry *geometry = GpAtomicGetGeometry(atomic);
         EXPECT_TRUE(GpGeometryGetFlags(geometry) & gpGEOMETRYNATIVEDATA);
         EXPECT_NE(geometry->repEntry, nullptr);
         return clump;
+    }
+
+    static Bytes WriteClump(GpClump *clump)
+    {
+        GeStream *writer = OpenWriter();
+        EXPECT_NE(GpClumpStreamWrite(clump, writer), nullptr);
+        return TakeWritten(writer);
+    }
+
+    static GpClump *ReadClump(const Bytes &file)
+    {
+        MemoryReader reader(file);
+        return GeStreamFindChunk(reader.stream(), gpID_CLUMP, NULL, NULL) ? GpClumpStreamRead(reader.stream())
+                                                                           : nullptr;
     }
 
     static Bytes NativeBytes(const GpGeometry *geometry)
@@ -82,17 +98,13 @@ TEST_F(NativeTest, ANativeClumpReadIntoAFreshEngineDrawsTheSamePicture)
     EXPECT_EQ(entry->link.next, nullptr) << "instance-only data lives outside the arena";
     DrawFrame(built);
     expectMatchesReference(Presented(), "world_box_clump");
-    GeStream *writer = OpenWriter();
-    ASSERT_NE(GpClumpStreamWrite(built, writer), nullptr);
-    const Bytes file = TakeWritten(writer);
+    const Bytes file = WriteClump(built);
     GpClumpDestroy(built);
 
     // A fresh engine: nothing of the first one's device is left.
     TearDown();
     SetUp();
-    MemoryReader reader(file);
-    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_CLUMP, NULL, NULL));
-    GpClump *clump = GpClumpStreamRead(reader.stream());
+    GpClump *clump = ReadClump(file);
     ASSERT_NE(clump, nullptr);
     GpGeometry *geometry = GeometryOf(clump);
     ASSERT_NE(geometry->repEntry, nullptr);
@@ -114,6 +126,27 @@ TEST_F(NativeTest, ANativeClumpReadIntoAFreshEngineDrawsTheSamePicture)
     expectMatchesReference(Presented(), "world_box_clump");
     EXPECT_EQ(LogCount("CreateVertexBuffer"), 0);
     EXPECT_EQ(LogCount("VertexBuffer::Lock"), 0);
+    GpClumpDestroy(clump);
+}
+
+TEST_F(NativeTest, ADynamicStreamReadsBackIntoTwoManagedStreamsBoundAtTheirOffsets)
+{
+    GpClump *built = BuildNativeClump(gpD3D9USAGEDYNAMICPOSITIONS);
+    const Bytes file = WriteClump(built);
+    GpClumpDestroy(built);
+    GpClump *clump = ReadClump(file);
+    ASSERT_NE(clump, nullptr);
+    GpGeometry *geometry = GeometryOf(clump);
+    GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(geometry->repEntry);
+    EXPECT_TRUE(header->vertexStream[0].managed);
+    EXPECT_TRUE(header->vertexStream[1].managed);
+    EXPECT_EQ(header->vertexStream[0].elementFlags, gpGEOMETRYLOCKPOSITIONS);
+    EXPECT_TRUE(header->useOffsets);
+    const GxD3D9InstanceData *mesh = GxD3D9ResEntryHeaderGetMeshes(header);
+    for (GeUInt32 m = 0; m < header->numMeshes; m++)
+        EXPECT_EQ(mesh[m].baseIndex, mesh[m].minVert);
+    DrawFrame(clump);
+    expectMatchesReference(Presented(), "world_box_clump");
     GpClumpDestroy(clump);
 }
 
@@ -165,6 +198,7 @@ TEST_F(NativeTest, EveryTruncationAndEveryCorruptedFieldIsRefused)
         {"index past its mesh", [&](Bytes *b) { (*b)[indicesAt] = 0xFF, (*b)[indicesAt + 1] = 0xFF; }},
         {"stream 0 without data", [&](Bytes *b) { PokeU32(b, stream0At, 0); }},
         {"stride 0", [&](Bytes *b) { PokeU32(b, stream0At + 8, 0); }},
+        {"stride not a whole number of words", [&](Bytes *b) { PokeU32(b, stream0At + 8, u32(stream0At + 8) + 2); }},
         {"stride below the elements", [&](Bytes *b) { PokeU32(b, stream0At + 8, u32(stream0At + 8) - 4); }},
         {"bytes left over", [&](Bytes *b) {
              PokeU32(b, 4, u32(4) + 4);

@@ -15,40 +15,13 @@
 #include "driver/d3d9/d3d9rendstate.h"
 #include "gecamera.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "plugin/matfx/d3d9/effectStagesD3D9.h"
 #include "world/bageomet.h"
-
-// Engine blend numbers, equal to D3DBLEND.
-#define MATFXBLENDZERO 1
-#define MATFXBLENDONE 2
-#define MATFXBLENDSRCCOLOR 3
-#define MATFXBLENDSRCALPHA 5
-#define MATFXBLENDINVSRCALPHA 6
-#define MATFXBLENDDESTCOLOR 9
 
 #define MATFXTEXTURED (gpWORLDTEXTURED | gpWORLDTEXTURED2)
 
-// The states a blended second pass changes, as they were before it.
-struct MatFXSavedPass
-{
-    void *srcBlend;
-    void *dstBlend;
-    DWORD zWrite;
-    DWORD alphaTest;
-    DWORD fog;
-    DWORD fogColor;
-};
-
-static void StageSet(GeUInt32 stage, GeUInt32 colorOp, GeUInt32 colorArg1, GeUInt32 colorArg2,
-                     GeUInt32 alphaOp, GeUInt32 alphaArg1, GeUInt32 alphaArg2);
-static void StageModulatedBase(void);
-static void StageDiffuseOnly(void);
-static void StagesDisable(GeUInt32 first);
-static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt32 dst);
-static BOOL ValidateOnePass(void);
-static void PassBegin(MatFXSavedPass *saved, GeInt32 src, GeInt32 dst);
-static void PassEnd(const MatFXSavedPass *saved);
-static GeUInt32 EnvCoefficientByte(GeReal coefficient);
-static void EnvStageReset(GeUInt32 stage);
+static BOOL MatFXValidateOnePass(void);
+static BOOL MatFXFogEnabled(void);
 
 // The sphere map: a camera-space normal n to (0.5 n.x + 0.5, 0.5 - 0.5 n.y).
 static const D3DMATRIX sphereMapMatrix = {{{0.5f, 0, 0, 0, 0, -0.5f, 0, 0, 0, 0, 1, 0, 0.5f, 0.5f, 0, 0}}};
@@ -72,9 +45,9 @@ void _gpMatFXD3D9AtomicMatFXDualPassRender(const GxD3D9ResEntryHeader *header,
     GeTexture *base = (flags & MATFXTEXTURED) ? baseTexture : NULL;
     GeD3D9SetTexture(base, 0);
     if (base)
-        StageModulatedBase();
+        _gpMatFXStageModulatedBase();
     else
-        StageDiffuseOnly();
+        _gpMatFXStageDiffuseOnly();
     if (uv)
         _gpMatFXApplyAnimTextureMatrix(0, uv->baseTransform);
     if (base && base != dualTexture &&
@@ -83,7 +56,10 @@ void _gpMatFXD3D9AtomicMatFXDualPassRender(const GxD3D9ResEntryHeader *header,
         _geD3D9RasterConvertToNonPalettized(GeTextureGetRaster(dualTexture));
 
     _geD3D9SetPixelShader(NULL);
-    if (_gpMatFXD3D9Caps.twoTextures && DualSinglePass(base, dualTexture, src, dst))
+    const MatFXDualAbilities abilities = {
+        _gpMatFXD3D9Caps.maxTextureBlendStages == 3, _gpMatFXD3D9Caps.maxTextureBlendStages >= 3,
+        _gpMatFXD3D9Caps.modulate2x, _gpMatFXD3D9Caps.multiplyAdd, _gpMatFXD3D9Caps.validateModulate2x};
+    if (_gpMatFXD3D9Caps.twoTextures && _gpMatFXDualSinglePass(base, dualTexture, src, dst, &abilities))
     {
         if (!(flags & gpWORLDTEXTURED2))
             GeD3D9SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 0);
@@ -91,8 +67,8 @@ void _gpMatFXD3D9AtomicMatFXDualPassRender(const GxD3D9ResEntryHeader *header,
             _gpMatFXApplyAnimTextureMatrix(1, uv->dualTransform);
         _gpMatFXD3D9DrawMesh(header, mesh);
         GeD3D9SetTexture(NULL, 1);
-        StageModulatedBase();
-        StagesDisable(1);
+        _gpMatFXStageModulatedBase();
+        _gpMatFXStagesDisable(1);
         if (!(flags & gpWORLDTEXTURED2))
             GeD3D9SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
     }
@@ -103,7 +79,7 @@ void _gpMatFXD3D9AtomicMatFXDualPassRender(const GxD3D9ResEntryHeader *header,
         if (uv)
             _gpMatFXApplyAnimTextureMatrix(0, uv->dualTransform);
         MatFXSavedPass saved;
-        PassBegin(&saved, src, dst);
+        _gpMatFXPassBegin(&saved, src, dst, MatFXFogEnabled());
         if ((src == MATFXBLENDDESTCOLOR && dst == MATFXBLENDZERO) ||
             (src == MATFXBLENDZERO && dst == MATFXBLENDSRCCOLOR) ||
             (src == MATFXBLENDDESTCOLOR && dst == MATFXBLENDSRCCOLOR))
@@ -120,7 +96,7 @@ void _gpMatFXD3D9AtomicMatFXDualPassRender(const GxD3D9ResEntryHeader *header,
         _gpMatFXD3D9DrawMesh(header, mesh);
         if (flags & gpWORLDTEXTURED2)
             GeD3D9SetTextureStageState(0, D3DTSS_TEXCOORDINDEX, 0);
-        PassEnd(&saved);
+        _gpMatFXPassEnd(&saved);
     }
     if (uv)
     {
@@ -135,7 +111,7 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
                                       GeTexture *envTexture)
 {
     const GpMatFXEnvMapData *env = &_gpMatFXMaterialData(mesh->material)->slot[slotIndex].data.envMap;
-    const GeUInt32 c = EnvCoefficientByte(env->coef);
+    const GeUInt32 c = _gpMatFXEnvCoefficientByte(env->coef);
     if (c == 0 || !envTexture || !GeTextureGetRaster(envTexture))
     {
         if (slotIndex == 0)
@@ -158,14 +134,29 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
         BOOL multiTexture = FALSE;
         const BOOL opaque = !mesh->vertexAlpha && mesh->material->color.alpha == 255 &&
                             !(base && _geD3D9TextureHasAlpha(base));
+        if ((env->useFrameBufferAlpha || opaque) && _geD3D9TextureHasAlpha(envTexture) &&
+            _gpMatFXPixelShaders.EnvMapPixelShader)
+        {
+            // The environment weighted by its own alpha, in a pixel shader.
+            const GeReal coefficients[4] = {env->coef, env->coef, env->coef, env->coef};
+            _geD3D9SetPixelShaderConstant(0, coefficients, 1);
+            const GeUInt32 stage = base ? 1 : 0;
+            ApplyEnvMapTextureMatrix(envTexture, stage, env->frame);
+            _geD3D9SetPixelShader(base ? _gpMatFXPixelShaders.EnvMapPixelShader
+                                       : _gpMatFXPixelShaders.EnvMapNoBasePixelShader);
+            _gpMatFXD3D9DrawMesh(header, mesh);
+            _geD3D9SetPixelShader(NULL);
+            _gpMatFXEnvStageReset(stage);
+            return;
+        }
         if ((env->useFrameBufferAlpha || opaque) && !_geD3D9TextureHasAlpha(envTexture))
             multiTexture = _gpMatFXD3D9Caps.multiplyAdd ||
                            (c == 255 && (!base || _gpMatFXD3D9Caps.envAddValidated ||
                                          _gpMatFXD3D9Caps.validateEnvAdd));
         if (base)
-            StageModulatedBase();
+            _gpMatFXStageModulatedBase();
         else
-            StageDiffuseOnly();
+            _gpMatFXStageDiffuseOnly();
         if (!multiTexture)
             _gpMatFXD3D9DrawMesh(header, mesh);
         else if (c == 255 && !base)
@@ -174,7 +165,7 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
             GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_ADD);
             _gpMatFXD3D9DrawMesh(header, mesh);
             GeD3D9SetTexture(NULL, 0);
-            EnvStageReset(0);
+            _gpMatFXEnvStageReset(0);
             return;
         }
         else
@@ -182,10 +173,10 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
             ApplyEnvMapTextureMatrix(envTexture, 1, env->frame);
             if (c == 255)
             {
-                StageSet(1, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0);
+                _gpMatFXStageSet(1, D3DTOP_ADD, D3DTA_TEXTURE, D3DTA_CURRENT, 0, 0, 0);
                 if (_gpMatFXD3D9Caps.validateEnvAdd)
                 {
-                    _gpMatFXD3D9Caps.envAddValidated = ValidateOnePass();
+                    _gpMatFXD3D9Caps.envAddValidated = MatFXValidateOnePass();
                     _gpMatFXD3D9Caps.validateEnvAdd = FALSE;
                 }
             }
@@ -199,7 +190,7 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
             }
             _gpMatFXD3D9DrawMesh(header, mesh);
             GeD3D9SetTexture(NULL, 1);
-            StagesDisable(1);
+            _gpMatFXStagesDisable(1);
             GeD3D9SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
             GeD3D9SetTextureStageState(1, D3DTSS_TEXCOORDINDEX, 1);
             return;
@@ -208,14 +199,21 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
 
     // The environment added over what is drawn, in a blended pass.
     ApplyEnvMapTextureMatrix(envTexture, 0, env->frame);
+    _gpMatFXEnvPass(header, mesh, c, MatFXFogEnabled());
+    _gpMatFXEnvStageReset(0);
+}
+
+void _gpMatFXEnvPass(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
+                     GeUInt32 c, BOOL fog)
+{
     MatFXSavedPass saved;
-    PassBegin(&saved, MATFXBLENDSRCALPHA, MATFXBLENDONE);
+    _gpMatFXPassBegin(&saved, MATFXBLENDSRCALPHA, MATFXBLENDONE, fog);
     if (c == 255)
-        StageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
+        _gpMatFXStageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
     else
     {
         GeD3D9SetRenderState(D3DRS_TEXTUREFACTOR, c * 0x01010101u);
-        StageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
+        _gpMatFXStageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_SELECTARG1, D3DTA_TEXTURE,
                  D3DTA_TFACTOR);
     }
     DWORD lighting = FALSE;
@@ -235,8 +233,7 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
         GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
         GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     }
-    PassEnd(&saved);
-    EnvStageReset(0);
+    _gpMatFXPassEnd(&saved);
 }
 
 void ApplyEnvMapTextureMatrix(GeTexture *texture, GeUInt32 stage, GeFrame *frame)
@@ -298,7 +295,7 @@ void ApplyEnvMapTextureMatrix(GeTexture *texture, GeUInt32 stage, GeFrame *frame
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-static void StageSet(GeUInt32 stage, GeUInt32 colorOp, GeUInt32 colorArg1, GeUInt32 colorArg2,
+void _gpMatFXStageSet(GeUInt32 stage, GeUInt32 colorOp, GeUInt32 colorArg1, GeUInt32 colorArg2,
                      GeUInt32 alphaOp, GeUInt32 alphaArg1, GeUInt32 alphaArg2)
 {
     GeD3D9SetTextureStageState(stage, D3DTSS_COLOROP, colorOp);
@@ -315,19 +312,19 @@ static void StageSet(GeUInt32 stage, GeUInt32 colorOp, GeUInt32 colorArg1, GeUIn
         GeD3D9SetTextureStageState(stage, D3DTSS_ALPHAARG2, alphaArg2);
 }
 
-static void StageModulatedBase(void)
+void _gpMatFXStageModulatedBase(void)
 {
-    StageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
+    _gpMatFXStageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_DIFFUSE, D3DTOP_MODULATE, D3DTA_TEXTURE,
              D3DTA_DIFFUSE);
 }
 
-static void StageDiffuseOnly(void)
+void _gpMatFXStageDiffuseOnly(void)
 {
-    StageSet(0, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE);
+    _gpMatFXStageSet(0, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE);
 }
 
 // Stages from first to 2 off, colour and alpha.
-static void StagesDisable(GeUInt32 first)
+void _gpMatFXStagesDisable(GeUInt32 first)
 {
     for (GeUInt32 stage = first; stage <= 2; stage++)
     {
@@ -338,26 +335,27 @@ static void StagesDisable(GeUInt32 first)
 
 // Sets up the one-pass form of a blend pair over stage 0 (already set for
 // the base); FALSE when the pair needs two passes on this device.
-static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt32 dst)
+BOOL _gpMatFXDualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt32 dst,
+                            const MatFXDualAbilities *abilities)
 {
-    const BOOL threeStages = _gpMatFXD3D9Caps.maxTextureBlendStages == 3;
+    const BOOL threeStages = abilities->exactlyThreeStages;
     if ((src == MATFXBLENDDESTCOLOR && dst == MATFXBLENDZERO) ||
         (src == MATFXBLENDZERO && dst == MATFXBLENDSRCCOLOR))
     {
         if (!base)
         {
             GeD3D9SetTexture(dual, 0);
-            StageModulatedBase();
+            _gpMatFXStageModulatedBase();
             return TRUE;
         }
         GeD3D9SetTexture(dual, 1);
         if (threeStages)
         {
-            StageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
-            StageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+            _gpMatFXStageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
+            _gpMatFXStageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
                      D3DTA_CURRENT);
         }
-        StageSet(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0, D3DTA_CURRENT);
+        _gpMatFXStageSet(1, D3DTOP_MODULATE, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0, D3DTA_CURRENT);
         return TRUE;
     }
     if (src == MATFXBLENDSRCALPHA && dst == MATFXBLENDINVSRCALPHA)
@@ -366,55 +364,55 @@ static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt3
         {
             GeD3D9SetRenderState(D3DRS_TEXTUREFACTOR, 0xFFFFFFFFu);
             GeD3D9SetTexture(dual, 0);
-            StageSet(0, D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_SELECTARG2,
+            _gpMatFXStageSet(0, D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_TFACTOR, D3DTOP_SELECTARG2,
                      D3DTA_TEXTURE, D3DTA_TFACTOR);
-            StageSet(1, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+            _gpMatFXStageSet(1, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
                      D3DTA_CURRENT);
             return TRUE;
         }
-        if (_gpMatFXD3D9Caps.maxTextureBlendStages < 3)
+        if (!abilities->threeStages)
             return FALSE;
         GeD3D9SetTexture(dual, 1);
-        StageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
+        _gpMatFXStageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
         // The surface keeps the base's alpha, as the blended second pass
         // leaves it: a half-transparent decal must not make it see-through.
-        StageSet(1, D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0,
+        _gpMatFXStageSet(1, D3DTOP_BLENDTEXTUREALPHA, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0,
                  D3DTA_CURRENT);
-        StageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+        _gpMatFXStageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
                  D3DTA_CURRENT);
         return TRUE;
     }
     if (src == MATFXBLENDDESTCOLOR && dst == MATFXBLENDSRCCOLOR)
     {
-        if (!_gpMatFXD3D9Caps.modulate2x)
+        if (!abilities->modulate2x)
             return FALSE;
         if (!base)
         {
             GeD3D9SetTexture(dual, 0);
-            StageSet(0, D3DTOP_MODULATE2X, 0, 0, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE);
+            _gpMatFXStageSet(0, D3DTOP_MODULATE2X, 0, 0, D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE);
         }
         else
         {
             GeD3D9SetTexture(dual, 1);
-            StageSet(1, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0,
+            _gpMatFXStageSet(1, D3DTOP_MODULATE2X, D3DTA_TEXTURE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0,
                      D3DTA_CURRENT);
             if (threeStages)
             {
-                StageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
-                StageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE,
+                _gpMatFXStageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
+                _gpMatFXStageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE,
                          D3DTA_DIFFUSE, D3DTA_CURRENT);
             }
         }
-        if (!_gpMatFXD3D9Caps.validateModulate2x)
+        if (!abilities->validate)
             return TRUE;
         _gpMatFXD3D9Caps.validateModulate2x = FALSE;
-        if (ValidateOnePass())
+        if (MatFXValidateOnePass())
             return TRUE;
         // The device cannot: two passes from now on.
         _gpMatFXD3D9Caps.modulate2x = FALSE;
         GeD3D9SetTexture(base, 0);
-        StageModulatedBase();
-        StagesDisable(1);
+        _gpMatFXStageModulatedBase();
+        _gpMatFXStagesDisable(1);
         GeD3D9SetTexture(NULL, 1);
         return FALSE;
     }
@@ -425,10 +423,10 @@ static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt3
             GeD3D9SetTexture(dual, 0);
             GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
             GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-            StageSet(1, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0, D3DTA_CURRENT);
+            _gpMatFXStageSet(1, D3DTOP_ADD, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_SELECTARG2, 0, D3DTA_CURRENT);
             return TRUE;
         }
-        if (!_gpMatFXD3D9Caps.multiplyAdd)
+        if (!abilities->multiplyAdd)
             return FALSE;
         GeD3D9SetTexture(dual, 1);
         GeD3D9SetTextureStageState(1, D3DTSS_COLOROP, D3DTOP_MULTIPLYADD);
@@ -444,17 +442,17 @@ static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt3
         if (!base)
         {
             GeD3D9SetTexture(dual, 0);
-            StageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE,
+            _gpMatFXStageSet(0, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_DIFFUSE,
                      D3DTOP_SELECTARG2, 0, D3DTA_DIFFUSE);
             return TRUE;
         }
         GeD3D9SetTexture(dual, 1);
-        StageSet(1, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_CURRENT,
+        _gpMatFXStageSet(1, D3DTOP_MODULATE, D3DTA_TEXTURE | D3DTA_ALPHAREPLICATE, D3DTA_CURRENT,
                  D3DTOP_SELECTARG2, 0, D3DTA_CURRENT);
         if (threeStages)
         {
-            StageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
-            StageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
+            _gpMatFXStageSet(0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0, D3DTOP_SELECTARG1, D3DTA_TEXTURE, 0);
+            _gpMatFXStageSet(2, D3DTOP_MODULATE, D3DTA_DIFFUSE, D3DTA_CURRENT, D3DTOP_MODULATE, D3DTA_DIFFUSE,
                      D3DTA_CURRENT);
         }
         return TRUE;
@@ -462,8 +460,15 @@ static BOOL DualSinglePass(GeTexture *base, GeTexture *dual, GeInt32 src, GeInt3
     return FALSE;
 }
 
+static BOOL MatFXFogEnabled(void)
+{
+    DWORD fog = FALSE;
+    GeD3D9GetRenderState(D3DRS_FOGENABLE, &fog);
+    return fog != FALSE;
+}
+
 // Whether the device draws the pending set-up in one pass.
-static BOOL ValidateOnePass(void)
+static BOOL MatFXValidateOnePass(void)
 {
     _geD3D9RenderStateFlushCache();
     DWORD passes = 0;
@@ -472,7 +477,7 @@ static BOOL ValidateOnePass(void)
 
 // A blended pass over what is drawn: vertex alpha on, the blend set, Z
 // writes off; everything it changes is kept for PassEnd.
-static void PassBegin(MatFXSavedPass *saved, GeInt32 src, GeInt32 dst)
+void _gpMatFXPassBegin(MatFXSavedPass *saved, GeInt32 src, GeInt32 dst, BOOL fog)
 {
     if (!_geD3D9RenderStateIsVertexAlphaEnable())
         _geD3D9RenderStateVertexAlphaEnable(TRUE);
@@ -483,12 +488,12 @@ static void PassBegin(MatFXSavedPass *saved, GeInt32 src, GeInt32 dst)
     _geD3D9RenderStateDestBlend(dst);
     GeD3D9GetRenderState(D3DRS_ZWRITEENABLE, &saved->zWrite);
     GeD3D9SetRenderState(D3DRS_ZWRITEENABLE, FALSE);
-    GeD3D9GetRenderState(D3DRS_FOGENABLE, &saved->fog);
+    saved->fog = fog;
     if (saved->fog)
         GeD3D9GetRenderState(D3DRS_FOGCOLOR, &saved->fogColor);
 }
 
-static void PassEnd(const MatFXSavedPass *saved)
+void _gpMatFXPassEnd(const MatFXSavedPass *saved)
 {
     if (saved->fog)
         GeD3D9SetRenderState(D3DRS_FOGCOLOR, saved->fogColor);
@@ -501,7 +506,7 @@ static void PassEnd(const MatFXSavedPass *saved)
 
 // The coefficient x 255 rounded, its low 8 bits; NaN and values beyond any
 // integer give 0 rather than an undefined conversion.
-static GeUInt32 EnvCoefficientByte(GeReal coefficient)
+GeUInt32 _gpMatFXEnvCoefficientByte(GeReal coefficient)
 {
     const double scaled = std::nearbyint((double)coefficient * 255.0);
     if (!std::isfinite(scaled))
@@ -509,7 +514,7 @@ static GeUInt32 EnvCoefficientByte(GeReal coefficient)
     return (GeUInt32)(GeInt64)std::fmod(scaled, 256.0) & 0xFFu;
 }
 
-static void EnvStageReset(GeUInt32 stage)
+void _gpMatFXEnvStageReset(GeUInt32 stage)
 {
     GeD3D9SetTexture(NULL, stage);
     GeD3D9SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);

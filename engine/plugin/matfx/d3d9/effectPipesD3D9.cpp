@@ -1,9 +1,9 @@
 // effectPipesD3D9.cpp - the effect pipelines on Direct3D 9: made at the
-// plugin's first open from the world's atomic all-in-one node with the
-// instance callback replaced (tangents for bump maps drawn by pixel shaders)
-// and the render callback replaced (each mesh drawn by the path of its
-// material's effect kind); the device capabilities those paths consult; and
-// the set-up hooks of this platform.
+// plugin's first open from the world's atomic and sector all-in-one nodes
+// with the instance callback replaced (tangents for bump maps drawn by pixel
+// shaders) and the render callback replaced (each mesh drawn by the path of
+// its material's effect kind); the device capabilities those paths consult;
+// and the set-up hooks of this platform.
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
 
 #include "driver/d3d9/d3d9cache.h"
@@ -16,16 +16,21 @@
 #include "world/pipe/p2/d3d9/d3d9render.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
+#include "world/pipe/p2/d3d9/nodeD3D9WorldSectorAllInOne.h"
 
 // Module state, valid while the plugin's module is open.
 MatFXD3D9Caps _gpMatFXD3D9Caps;
 static GxPipeline *MatFXAtomicPipe = NULL;
+static GxPipeline *MatFXWorldSectorPipe = NULL;
 static GxD3D9AllInOneInstanceCallBack defaultAtomicInstanceCallback = NULL;
+static GxD3D9AllInOneInstanceCallBack defaultSectorInstanceCallback = NULL;
 
 #define MATFXCOMPRESSEDMESSAGESIZE 256
 
 static BOOL D3D9AtomicMatFXInstanceCallback(void *object, GxD3D9ResEntryHeader *header,
                                             BOOL reinstance);
+static BOOL D3D9WorldSectorMatFXInstanceCallback(void *object, GxD3D9ResEntryHeader *header,
+                                                 BOOL reinstance);
 static GxPipeline *MatFXPipelineCreate(GxNodeDefinition *definition,
                                        GxD3D9AllInOneInstanceCallBack instanceCallback,
                                        GxD3D9AllInOneInstanceCallBack *savedInstanceCallback);
@@ -40,6 +45,10 @@ BOOL _gpMatFXPipelinesCreate(void)
                                           D3D9AtomicMatFXInstanceCallback,
                                           &defaultAtomicInstanceCallback);
     GEASSERT(NULL != MatFXAtomicPipe);
+    MatFXWorldSectorPipe = MatFXPipelineCreate(GxNodeDefinitionGetD3D9WorldSectorAllInOne(),
+                                               D3D9WorldSectorMatFXInstanceCallback,
+                                               &defaultSectorInstanceCallback);
+    GEASSERT(NULL != MatFXWorldSectorPipe);
     MatFXReadCaps();
     return TRUE;
 }
@@ -48,8 +57,13 @@ BOOL _gpMatFXPipelinesDestroy(void)
 {
     if (MatFXAtomicPipe)
         _gxPipelineDestroy(MatFXAtomicPipe);
+    if (MatFXWorldSectorPipe)
+        _gxPipelineDestroy(MatFXWorldSectorPipe);
     MatFXAtomicPipe = NULL;
+    MatFXWorldSectorPipe = NULL;
+    _gpMatFXPixelShadersDestroy();
     defaultAtomicInstanceCallback = NULL;
+    defaultSectorInstanceCallback = NULL;
     return TRUE;
 }
 
@@ -59,11 +73,12 @@ GpAtomic *_gpMatFXPipelineAtomicSetup(GpAtomic *atomic)
     return GpAtomicSetPipeline(atomic, MatFXAtomicPipe);
 }
 
-// The world layer has no Direct3D 9 sector node to copy yet, so sectors keep
-// the world's pipeline; the flag still records that effects are wanted.
+// The world layer offers no sector pipeline setter: the sector's own
+// pipeline field is what its render runs first.
 GpWorldSector *_gpMatFXPipelineWorldSectorSetup(GpWorldSector *sector)
 {
     GECHECK(sector, NULL);
+    sector->pipeline = MatFXWorldSectorPipe;
     return sector;
 }
 
@@ -72,7 +87,7 @@ GxPipeline *GpMatFXGetD3D9Pipeline(GeInt32 index)
     GEASSERT(MatFXInfo.Module.numInstances);
     GECHECK(gpNAMATFXD3D9PIPELINE < index, NULL);
     GECHECK(gpMATFXD3D9PIPELINEMAX > index, NULL);
-    return index == gpMATFXD3D9ATOMICPIPELINE ? MatFXAtomicPipe : NULL;
+    return index == gpMATFXD3D9ATOMICPIPELINE ? MatFXAtomicPipe : MatFXWorldSectorPipe;
 }
 
 BOOL _geD3D9MaterialMatFXHasBumpMap(const GpMaterial *material)
@@ -159,6 +174,15 @@ void _geD3D9AtomicMatFXRenderCallback(GeResEntry *entry, void *object, GeUInt8 t
         const GpMatFXMaterialData *data = _gpMatFXMaterialData(material);
         switch (data ? data->flags : gpMATFXEFFECTNULL)
         {
+        case gpMATFXEFFECTBUMPMAP:
+            _gpMatFXD3D9AtomicMatFXBumpMapRender(header, mesh, flags, material->texture,
+                                                 data->slot[0].data.bumpMap.bumpedTexture, NULL);
+            break;
+        case gpMATFXEFFECTBUMPENVMAP:
+            _gpMatFXD3D9AtomicMatFXBumpMapRender(header, mesh, flags, material->texture,
+                                                 data->slot[0].data.bumpMap.bumpedTexture,
+                                                 data->slot[1].data.envMap.texture);
+            break;
         case gpMATFXEFFECTENVMAP:
             _gpMatFXD3D9AtomicMatFXEnvRender(header, mesh, flags, 0, material->texture,
                                              data->slot[0].data.envMap.texture);
@@ -255,6 +279,19 @@ static BOOL D3D9AtomicMatFXInstanceCallback(void *object, GxD3D9ResEntryHeader *
     return defaultAtomicInstanceCallback(object, header, reinstance);
 }
 
+// The same for a sector's usage flags; sectors are always instanced whole.
+static BOOL D3D9WorldSectorMatFXInstanceCallback(void *object, GxD3D9ResEntryHeader *header,
+                                                 BOOL reinstance)
+{
+    if (_gpMatFXD3D9Caps.usePixelShaders && MatFXMeshHasBumpMap(header))
+    {
+        GpWorldSector *sector = (GpWorldSector *)object;
+        GpD3D9WorldSectorSetUsageFlags(sector,
+                                       GpD3D9WorldSectorGetUsageFlags(sector) | gpD3D9USAGETANGENTS);
+    }
+    return defaultSectorInstanceCallback(object, header, reinstance);
+}
+
 static GxPipeline *MatFXPipelineCreate(GxNodeDefinition *definition,
                                        GxD3D9AllInOneInstanceCallBack instanceCallback,
                                        GxD3D9AllInOneInstanceCallBack *savedInstanceCallback)
@@ -291,11 +328,12 @@ static void MatFXReadCaps(void)
     fx.validateModulate2x = stages;
     fx.validateEnvAdd = stages;
     fx.envAddValidated = FALSE;
-    // The effects carry no pixel-shader programs: every device draws them
-    // with the fixed-function paths.
-    fx.usePixelShaders = FALSE;
-    _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, "MatFX plugin",
-                   "Device doesn't support pixel shaders, using fixed function pipeline.");
+    const BOOL shaders = (caps->PixelShaderVersion & 0xFFFF) >= 0x0101;
+    fx.usePixelShaders = shaders;
+    const char *choice = "Device doesn't support pixel shaders, using fixed function pipeline.";
+    if (shaders && _gpMatFXPixelShadersCreate())
+        choice = "Device supports pixel shaders and using them.";
+    _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, "MatFX plugin", choice);
 }
 
 static BOOL MatFXMeshHasBumpMap(const GxD3D9ResEntryHeader *header)

@@ -1,6 +1,7 @@
-// effectPipesD3D9.h - the material effects on Direct3D 9: the atomic effect
-// pipeline (a copy of the world's all-in-one pipeline with its own instance
-// and render callbacks), the device capabilities the render paths consult,
+// effectPipesD3D9.h - the material effects on Direct3D 9: the atomic and
+// sector effect pipelines (copies of the world's all-in-one pipelines with
+// their own instance and render callbacks), the device capabilities the
+// render paths consult,
 // and the platform hooks of the effect set-up (dual-texture blend states,
 // the bumped-texture build, which refuses compressed textures).
 #ifndef EFFECTPIPESD3D9_H
@@ -8,6 +9,7 @@
 
 #include "plugin/matfx/gpmatfx.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
+#include "world/pipe/p2/d3d9/d3d9vertexshader.h"
 
 enum GpMatFXD3D9Pipeline
 {
@@ -31,6 +33,21 @@ struct MatFXD3D9Caps
     BOOL envAddValidated;
 };
 extern MatFXD3D9Caps _gpMatFXD3D9Caps;
+
+// The effects' ps_1_1 programs (effectShadersD3D9.cpp); NULL where not made.
+struct MatFXPixelShaders
+{
+    IDirect3DPixelShader9 *BumpMapPixelShader;
+    IDirect3DPixelShader9 *EnvMapPixelShader;
+    IDirect3DPixelShader9 *EnvMapNoBasePixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapPixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapAlphaPixelShader;
+    IDirect3DPixelShader9 *BumpEnvMapNoAlphaPixelShader;
+};
+extern MatFXPixelShaders _gpMatFXPixelShaders;
+// TRUE when all six were made; those that fail stay NULL.
+BOOL _gpMatFXPixelShadersCreate(void);
+void _gpMatFXPixelShadersDestroy(void);
 
 BOOL _gpMatFXPipelinesCreate(void);
 BOOL _gpMatFXPipelinesDestroy(void);
@@ -62,6 +79,41 @@ void _gpMatFXD3D9AtomicMatFXEnvRender(const GxD3D9ResEntryHeader *header,
 // cube maps by camera-space reflection, sphere maps by camera-space normal,
 // turned with the frame when there is one. A camera must be current.
 void ApplyEnvMapTextureMatrix(GeTexture *texture, GeUInt32 stage, GeFrame *frame);
+// The bump path's own vertex: D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE |
+// D3DFVF_TEX2, the second coordinates shifted towards the light.
+struct MatFXBumpVertex
+{
+    GeV3d position;
+    GeV3d normal;
+    GeUInt32 color;
+    GeV2d uv;
+    GeV2d shifted;
+};
+void _gpMatFXD3D9AtomicMatFXBumpMapRender(const GxD3D9ResEntryHeader *header,
+                                          const GxD3D9InstanceData *mesh, GeUInt32 flags,
+                                          GeTexture *baseTexture, GeTexture *bumpedTexture,
+                                          GeTexture *envTexture);
+// One vertex per vertex of the mesh; FALSE when its arrays cannot be read.
+BOOL CalculatePerturbedUVs(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh,
+                           MatFXBumpVertex *destination);
+// Environment map and dual texture for meshes drawn by generated vertex
+// shaders (no pipeline of the engine installs them): the shader makes the
+// coordinates; a second pass takes the cache's variant for it, which stays
+// the mesh's shader.
+void _gpMatFXD3D9VertexShaderAtomicEnvRender(const GxD3D9ResEntryHeader *header,
+                                             GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                             GeTexture *envTexture,
+                                             const GpD3D9VertexShaderDesc *desc);
+void _gpMatFXD3D9VertexShaderAtomicDualRender(const GxD3D9ResEntryHeader *header,
+                                              GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                              GeTexture *dualTexture,
+                                              const GpD3D9VertexShaderDesc *desc,
+                                              const GpD3D9VertexShaderDispatch *dispatch);
+// The bump map by the pixel shaders, which must exist; the vertex shader
+// makes the shifted coordinates (the base texture is not read).
+void _gpMatFXD3D9VertexShaderAtomicBumpMapRender(const GxD3D9ResEntryHeader *header,
+                                                 GxD3D9InstanceData *mesh, GeTexture *baseTexture,
+                                                 GeTexture *bumpedTexture, GeTexture *envTexture);
 // The mesh's vertex shader, then its draw.
 void _gpMatFXD3D9DrawMesh(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh);
 // A UV-transform matrix as the stage's 2D texture transform; nothing for

@@ -11,9 +11,10 @@
 
 GeStream *_gpGeometryNativeWrite(GeStream *stream, const GpGeometry *geometry)
 {
-    if (!(geometry->flags & gpGEOMETRYNATIVEDATA))
+    // A file may flag a geometry native without carrying its data: there is
+    // nothing to write back for it (drawing skips it with a report).
+    if (!(geometry->flags & gpGEOMETRYNATIVEDATA) || !geometry->repEntry)
         return stream;
-    GECHECK(NULL != geometry->repEntry, NULL);
     return _gpD3D9NativeDataWrite(stream, geometry->repEntry, &geometry->matList);
 }
 
@@ -26,9 +27,8 @@ GeStream *_gpGeometryNativeRead(GeStream *stream, GeInt32 length, GpGeometry *ge
 
 GeInt32 _gpGeometryNativeSize(const GpGeometry *geometry)
 {
-    if (!(geometry->flags & gpGEOMETRYNATIVEDATA))
+    if (!(geometry->flags & gpGEOMETRYNATIVEDATA) || !geometry->repEntry)
         return 0;
-    GECHECK(NULL != geometry->repEntry, 0);
     return _gpD3D9NativeDataSize(geometry->repEntry);
 }
 

@@ -195,9 +195,10 @@ BOOL ReadDeclaration(Source *source, GxD3D9ResEntryHeader *header, D3DVERTEXELEM
 // Every mesh draws within the totals, from a material of the owner's list.
 BOOL MeshesFit(const GxD3D9ResEntryHeader *header, const GeUInt32 *materialIndices, GeInt32 numMaterials)
 {
-    const D3DPRIMITIVETYPE primType = (D3DPRIMITIVETYPE)header->primType;
-    if (primType < D3DPT_POINTLIST || primType > D3DPT_TRIANGLEFAN || header->totalNumVertex == 0)
+    // Checked as a number: only a known value may become the enumeration.
+    if (header->primType < D3DPT_POINTLIST || header->primType > D3DPT_TRIANGLEFAN || header->totalNumVertex == 0)
         return Refuse();
+    const D3DPRIMITIVETYPE primType = (D3DPRIMITIVETYPE)header->primType;
     const GxD3D9InstanceData *mesh = GxD3D9ResEntryHeaderGetMeshes((GxD3D9ResEntryHeader *)header);
     for (GeUInt32 m = 0; m < header->numMeshes; m++, mesh++)
     {
@@ -260,8 +261,9 @@ BOOL ReadStreams(Source *source, GxD3D9ResEntryHeader *header, BOOL dynamicBuffe
             memset(&stream, 0, sizeof(stream));
             continue;
         }
+        // Every element type is a whole number of 32-bit words.
         const GeUInt64 bytes = (GeUInt64)header->totalNumVertex * stream.stride;
-        if (stream.stride == 0 || bytes > MAXSTREAMBYTES || bytes > source->remaining)
+        if (stream.stride == 0 || (stream.stride & 3) != 0 || bytes > MAXSTREAMBYTES || bytes > source->remaining)
             return Refuse();
         // The buffers made here belong to the entry, wherever the data
         // came from.

@@ -1,10 +1,12 @@
 // levelbuilder.cpp - the level's chunks, byte by byte; the material list is
 // written by the engine's own writer.
-#include "support/levelbuilder.h"
+#include "levelbuilder/levelbuilder.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "plcore/gechunk.h"
+#include "getexture.h"
 #include "world/bamatlst.h"
 
 namespace
@@ -195,23 +197,18 @@ Bytes TreeChunk(const LevelLayout &layout, int c0, int c1, int r0, int r1, Total
     PutChunk(&plane, 10, body);
     return plane;
 }
-} // namespace
-
-std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
+// The material list chunk, by the engine's writer: one material per colour,
+// textured where a texture is given (written by its name).
+Bytes MaterialListChunk(const std::vector<GeRGBA> &colours, const std::vector<GeTexture *> &textures)
 {
-    Totals totals;
-    bool rootIsSector;
-    Bytes tree = TreeChunk(layout, 0, layout.columns, 0, layout.rows, &totals, &rootIsSector);
-
     GpMaterialList matList;
     _gpMaterialListInitialize(&matList);
-    for (int m = 0; m < layout.numMaterials; m++)
+    for (size_t m = 0; m < colours.size(); m++)
     {
         GpMaterial *material = GpMaterialCreate();
-        GeRGBA color = {(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255};
-        GpMaterialSetColor(material, &color);
-        if (layout.texture && m % 2 == 0)
-            GpMaterialSetTexture(material, layout.texture);
+        GpMaterialSetColor(material, &colours[m]);
+        if (m < textures.size() && textures[m])
+            GpMaterialSetTexture(material, textures[m]);
         _gpMaterialListAppendMaterial(&matList, material);
         GpMaterialDestroy(material);
     }
@@ -223,9 +220,13 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
     if (memory.start)
         GeFree(memory.start);
     _gpMaterialListDeinitialize(&matList);
+    return materials;
+}
 
-    float halfX = layout.sectorSize * (float)layout.columns / 2.0f;
-    float halfZ = layout.sectorSize * (float)layout.rows / 2.0f;
+// The world chunk around its material list and sector tree.
+Bytes WorldChunk(bool rootIsSector, const Totals &totals, GeUInt32 flags, const GeV3d &sup,
+                 const GeV3d &inf, const Bytes &materials, const Bytes &tree)
+{
     Bytes info;
     PutU32(&info, rootIsSector ? 1 : 0);
     PutZeros(&info, 12);
@@ -234,15 +235,13 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
     PutU32(&info, (GeUInt32)totals.planes);
     PutU32(&info, (GeUInt32)totals.sectors);
     PutU32(&info, 0);
-    PutU32(&info, layout.flags | (GeUInt32)layout.texCoordSets << 16 |
-                      (layout.overlapBit ? 0x40000000u : 0u));
-    PutF32(&info, halfX);
-    PutF32(&info, 1.0f);
-    PutF32(&info, halfZ);
-    PutF32(&info, -halfX);
-    PutF32(&info, -1.0f);
-    PutF32(&info, -halfZ);
-
+    PutU32(&info, flags);
+    for (const GeV3d *corner : {&sup, &inf})
+    {
+        PutF32(&info, corner->x);
+        PutF32(&info, corner->y);
+        PutF32(&info, corner->z);
+    }
     Bytes body;
     PutChunk(&body, geID_STRUCT, info);
     body.insert(body.end(), materials.begin(), materials.end());
@@ -250,5 +249,95 @@ std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
     PutHeader(&body, geID_EXTENSION, 0);
     Bytes world;
     PutChunk(&world, 11, body);
+    return world;
+}
+} // namespace
+
+std::vector<GeUInt8> BuildLevel(const LevelLayout &layout)
+{
+    Totals totals;
+    bool rootIsSector;
+    Bytes tree = TreeChunk(layout, 0, layout.columns, 0, layout.rows, &totals, &rootIsSector);
+    std::vector<GeRGBA> colours;
+    std::vector<GeTexture *> textures;
+    for (int m = 0; m < layout.numMaterials; m++)
+    {
+        colours.push_back({(GeUInt8)(80 + 60 * m), (GeUInt8)(200 - 50 * m), 90, 255});
+        textures.push_back(m % 2 == 0 ? layout.texture : nullptr);
+    }
+    float halfX = layout.sectorSize * (float)layout.columns / 2.0f;
+    float halfZ = layout.sectorSize * (float)layout.rows / 2.0f;
+    return WorldChunk(rootIsSector, totals,
+                      layout.flags | (GeUInt32)layout.texCoordSets << 16 |
+                          (layout.overlapBit ? 0x40000000u : 0u),
+                      GeV3d{halfX, 1.0f, halfZ}, GeV3d{-halfX, -1.0f, -halfZ},
+                      MaterialListChunk(colours, textures), tree);
+}
+
+std::vector<GeUInt8> BuildMeshLevel(const LevelMesh &mesh)
+{
+    if (mesh.vertices.empty() || mesh.vertices.size() > 65535 || mesh.triangles.empty())
+        return {};
+    GeV3d inf = mesh.vertices[0].position, sup = inf;
+    for (const LevelVertex &vertex : mesh.vertices)
+    {
+        const GeV3d &p = vertex.position;
+        inf = {std::min(inf.x, p.x), std::min(inf.y, p.y), std::min(inf.z, p.z)};
+        sup = {std::max(sup.x, p.x), std::max(sup.y, p.y), std::max(sup.z, p.z)};
+    }
+    // Textured and prelit, unlit, one coordinate set.
+    const GeUInt32 flags = 0x0000000C;
+    Bytes body;
+    PutU32(&body, 0);
+    PutU32(&body, (GeUInt32)mesh.triangles.size());
+    PutU32(&body, (GeUInt32)mesh.vertices.size());
+    for (const GeV3d *corner : {&inf, &sup})
+    {
+        PutF32(&body, corner->x);
+        PutF32(&body, corner->y);
+        PutF32(&body, corner->z);
+    }
+    PutU32(&body, 0);
+    PutU32(&body, 0);
+    for (const LevelVertex &vertex : mesh.vertices)
+    {
+        PutF32(&body, vertex.position.x);
+        PutF32(&body, vertex.position.y);
+        PutF32(&body, vertex.position.z);
+    }
+    for (const LevelVertex &vertex : mesh.vertices)
+        PutU32(&body, (GeUInt32)vertex.prelit.red | (GeUInt32)vertex.prelit.green << 8 |
+                          (GeUInt32)vertex.prelit.blue << 16 | (GeUInt32)vertex.prelit.alpha << 24);
+    for (const LevelVertex &vertex : mesh.vertices)
+    {
+        PutF32(&body, vertex.u);
+        PutF32(&body, vertex.v);
+    }
+    for (const LevelTriangle &triangle : mesh.triangles)
+    {
+        for (GeUInt16 index : triangle.index)
+            PutU16(&body, index);
+        PutU16(&body, triangle.material);
+    }
+    Bytes chunk;
+    PutChunk(&chunk, geID_STRUCT, body);
+    PutHeader(&chunk, geID_EXTENSION, 0);
+    Bytes sector;
+    PutChunk(&sector, 9, chunk);
+
+    Totals totals;
+    totals.sectors = 1;
+    totals.vertices = (int)mesh.vertices.size();
+    totals.triangles = (int)mesh.triangles.size();
+    std::vector<GeRGBA> white(mesh.textures.size(), GeRGBA{255, 255, 255, 255});
+    std::vector<GeTexture *> textures;
+    for (const std::string &name : mesh.textures)
+    {
+        textures.push_back(GeTextureCreate(nullptr));
+        GeTextureSetName(textures.back(), name.c_str());
+    }
+    Bytes world = WorldChunk(true, totals, flags | 1u << 16, sup, inf, MaterialListChunk(white, textures), sector);
+    for (GeTexture *texture : textures)
+        GeTextureDestroy(texture);
     return world;
 }

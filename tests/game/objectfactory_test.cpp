@@ -1,0 +1,201 @@
+// objectfactory_test.cpp - the object factory's tables: models loaded,
+// cloned and moved, 24- and 32-bit textures copied into 32 bits, lights,
+// full tables, refused handles, and world operations without a world.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "common/ge/cgeobjectfactory.h"
+#include "geraster.h"
+#include "renderfixture.h"
+#include "levelbuilder/levelbuilder.h"
+#include "support/reportcapture.h"
+#include "world/baworobj.h"
+
+namespace
+{
+class ObjectFactoryTest : public GameRenderTest
+{
+protected:
+    // A texture of 2 x 2 pixels with or without alpha (24 bits of colour
+    // are stored in 32), each pixel's bytes 10 * i + 1, 2, 3, 4 in memory
+    // order.
+    GeTexture *MakeTexture(GeInt32 depth)
+    {
+        GeInt32 format = depth == 24 ? geRASTERFORMAT888 : geRASTERFORMAT8888;
+        GeRaster *raster = GeRasterCreate(2, 2, depth, geRASTERTYPETEXTURE | format);
+        EXPECT_NE(raster, nullptr);
+        GeUInt8 *pixels = GeRasterLock(raster, 0, geRASTERLOCKWRITE);
+        GeInt32 bytes = GeRasterGetStride(raster) / 2;
+        for (int y = 0; y < 2; ++y)
+        {
+            for (int x = 0; x < 2; ++x)
+            {
+                GeUInt8 *p = pixels + y * GeRasterGetStride(raster) + x * bytes;
+                for (int c = 0; c < bytes; ++c)
+                {
+                    p[c] = (GeUInt8)(10 * (y * 2 + x) + c + 1);
+                }
+            }
+        }
+        GeRasterUnlock(raster);
+        return GeTextureCreate(raster);
+    }
+    // The pixel bytes of a texture, row by row.
+    std::vector<GeUInt8> Pixels(GeTexture *texture)
+    {
+        GeRaster *raster = GeTextureGetRaster(texture);
+        GeUInt8 *pixels = GeRasterLock(raster, 0, geRASTERLOCKREAD);
+        std::vector<GeUInt8> bytes;
+        for (int y = 0; y < GeRasterGetHeight(raster); ++y)
+        {
+            const GeUInt8 *row = pixels + y * GeRasterGetStride(raster);
+            bytes.insert(bytes.end(), row, row + GeRasterGetWidth(raster) * 4);
+        }
+        GeRasterUnlock(raster);
+        return bytes;
+    }
+};
+
+TEST_F(ObjectFactoryTest, ModelsAreLoadedClonedAndMovedByHandle)
+{
+    WriteBoxModel("Box.dff", 5.0f, GeRGBA{255, 0, 0, 255});
+    WritePicture("Skin.png", 8, 8, GeRGBA{0, 0, 255, 255});
+    CGEObjectFactory factory(3, 1, 1);
+    std::string box = folder + "Box.dff";
+    EXPECT_EQ(factory.LoadClump(box.c_str()), 0);
+    EXPECT_EQ(factory.LoadClump((folder + "Missing.dff").c_str()), -1);
+    EXPECT_EQ(factory.CloneClump(0), 1);
+    ASSERT_NE(factory.GetClump(1), nullptr);
+    EXPECT_NE(factory.GetClump(1), factory.GetClump(0));
+    EXPECT_EQ(factory.LoadClump(box.c_str()), 2);
+    EXPECT_EQ(factory.LoadClump(box.c_str()), -1); // the table is full
+    EXPECT_EQ(factory.CloneClump(0), -1);
+
+    const GeV3d to = {1.0f, 2.0f, 3.0f};
+    factory.TranslateClump(1, &to, geCOMBINEREPLACE);
+    const GeV3d twice = {2.0f, 2.0f, 2.0f};
+    factory.ScaleClump(1, &twice, geCOMBINEPRECONCAT);
+    EXPECT_EQ(GeFrameGetMatrix(factory.GetClumpFrame(1))->pos.z, 3.0f);
+    EXPECT_EQ(GeFrameGetMatrix(factory.GetClumpFrame(1))->right.x, 2.0f);
+    // The corners' distance, give or take the engine's sphere fitting.
+    EXPECT_NEAR(factory.GetClumpRadius(0), 5.0f * std::sqrt(3.0f), 0.05);
+
+    EXPECT_EQ(factory.GetClumpTexture(factory.GetClump(0)), nullptr);
+    EXPECT_EQ(factory.LoadTexture("Skin.png"), 0);
+    EXPECT_TRUE(factory.SetClumpTexture(factory.GetClump(0), factory.GetTexture(0)));
+    EXPECT_EQ(factory.GetClumpTexture(factory.GetClump(0)), factory.GetTexture(0));
+    // The clone shares the original's geometry and so its material.
+    EXPECT_EQ(factory.GetClumpTexture(factory.GetClump(1)), factory.GetTexture(0));
+
+    factory.DestroyClump(1);
+    EXPECT_EQ(factory.GetClump(1), nullptr);
+    EXPECT_EQ(factory.CloneClump(2), 1);
+}
+
+TEST_F(ObjectFactoryTest, TexturesAreCopiedInto32Bits)
+{
+    CGEObjectFactory factory(1, 1, 4);
+    GeTexture *deep = MakeTexture(32);
+    GeTexture *shallow = MakeTexture(24);
+    EXPECT_EQ(factory.GetTextureDepth(deep), 32);
+    ASSERT_EQ(factory.CreateTexture32(deep), 0);
+    ASSERT_EQ(factory.CreateTexture32(shallow), 1);
+    EXPECT_EQ(factory.GetTextureDepth(0), 32);
+    EXPECT_EQ(factory.GetTextureDepth(1), 32);
+    const std::vector<GeUInt8> same = {1, 2, 3, 4, 11, 12, 13, 14, 21, 22, 23, 24, 31, 32, 33, 34};
+    EXPECT_EQ(Pixels(factory.GetTexture(0)), same);
+    std::vector<GeUInt8> opaque = same;
+    for (size_t i = 3; i < opaque.size(); i += 4)
+    {
+        opaque[i] = 255;
+    }
+    EXPECT_EQ(Pixels(factory.GetTexture(1)), opaque);
+    EXPECT_EQ(factory.CopyTexture32(1), 2);
+    EXPECT_EQ(Pixels(factory.GetTexture(2)), opaque);
+    EXPECT_EQ(factory.CopyTexture32(3), -1);
+    GeTextureDestroy(deep);
+    GeTextureDestroy(shallow);
+}
+
+TEST_F(ObjectFactoryTest, ACopyWithoutAFreeSlotIsDestroyed)
+{
+    WritePicture("Pic.png", 4, 4, GeRGBA{1, 2, 3, 255});
+    CGEObjectFactory factory(1, 1, 1);
+    ASSERT_EQ(factory.LoadTexture("Pic.png"), 0);
+    EXPECT_EQ(factory.LoadTexture("Pic.png"), -1);
+    EXPECT_EQ(factory.CopyTexture32(0), -1);
+    factory.DestroyTexture(0);
+    EXPECT_EQ(factory.GetTexture(0), nullptr);
+    EXPECT_EQ(factory.LoadTexture("Missing.png"), -1);
+}
+
+TEST_F(ObjectFactoryTest, LightsAreMadeMovedAndRefusedWhenTheTableIsFull)
+{
+    CGEObjectFactory factory(1, 2, 1);
+    GeFrame *frame = GeFrameCreate();
+    EXPECT_EQ(factory.CreateLight(1, 0.5f, 0.25f, 1.0f, 1.0f, 50.0f, 0.0f, 1, frame), 0);
+    EXPECT_EQ(factory.CreateLight(2, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3, nullptr), 1);
+    EXPECT_EQ(factory.CreateLight(2, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3, nullptr), -1);
+    const GeV3d to = {0.0f, 9.0f, 0.0f};
+    factory.TranslateLight(0, &to, geCOMBINEREPLACE);
+    EXPECT_EQ(GeFrameGetMatrix(frame)->pos.y, 9.0f);
+    factory.DestroyLight(0);
+    EXPECT_EQ(factory.CreateLight(3, 1.0f, 1.0f, 1.0f, 1.0f, 10.0f, 0.5f, 1, nullptr), 0);
+    GeFrameDestroy(frame);
+}
+
+TEST_F(ObjectFactoryTest, HandlesOutsideTheTablesAreRefusedWithAReport)
+{
+    CGEObjectFactory factory(2, 2, 2);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(factory.GetClump(-1), nullptr);
+    EXPECT_EQ(factory.GetClump(2), nullptr);
+    EXPECT_EQ(factory.GetTexture(7), nullptr);
+    factory.DestroyClump(100);
+    factory.DestroyLight(-3);
+    factory.DestroyTexture(2);
+    const GeV3d v = {1.0f, 1.0f, 1.0f};
+    factory.TranslateClump(5, &v, geCOMBINEREPLACE);
+    factory.RotateLight(5, &v, 10.0f, geCOMBINEREPLACE);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("clump handle -1 refused"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("texture handle 7 refused"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("light handle -3 refused"), std::string::npos) << errors;
+}
+
+TEST_F(ObjectFactoryTest, WorldOperationsWithoutAWorldReportAndDoNothing)
+{
+    WriteBoxModel("Box.dff", 5.0f, GeRGBA{255, 0, 0, 255});
+    CGEObjectFactory factory(1, 1, 1);
+    ASSERT_EQ(factory.LoadClump((folder + "Box.dff").c_str()), 0);
+    ASSERT_EQ(factory.CreateLight(2, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f, 0.0f, 3, nullptr), 0);
+    ReportCapture reports;
+    ::testing::internal::CaptureStderr();
+    factory.AddClumpToWorld(0);
+    factory.AddLightToWorld(0);
+    factory.RemoveLightFromWorld(0);
+    factory.RemoveClumpFromWorld(0);
+    std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GpClumpGetWorld(factory.GetClump(0)), nullptr);
+    EXPECT_FALSE(reports.All().empty());
+    EXPECT_NE(errors.find("AddLightToWorld: there is no world"), std::string::npos) << errors;
+}
+
+TEST_F(ObjectFactoryTest, WorldsAreLoadedOrCreatedButNotKept)
+{
+    std::vector<GeUInt8> level = BuildLevel(LevelLayout());
+    WriteBytes(folder + "World.bsp", std::vector<unsigned char>(level.begin(), level.end()));
+    WriteBytes(folder + "Empty.bsp", {0, 0, 0, 0});
+    GpWorld *read = CGEObjectFactory::LoadWorld((folder + "World.bsp").c_str());
+    EXPECT_NE(read, nullptr);
+    EXPECT_EQ(CGEObjectFactory::LoadWorld((folder + "Empty.bsp").c_str()), nullptr);
+    EXPECT_EQ(CGEObjectFactory::LoadWorld((folder + "Missing.bsp").c_str()), nullptr);
+    GpWorld *made = CGEObjectFactory::LoadWorld(nullptr);
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(GpWorldGetBBox(made)->inf.x, -640.0f);
+    CGEObjectFactory::DestroyWorld(read);
+    CGEObjectFactory::DestroyWorld(made);
+    CGEObjectFactory::DestroyWorld(nullptr);
+}
+} // namespace

@@ -1,0 +1,68 @@
+// skinnedrender_test.cpp - two objects of one skinned model drawn in one
+// frame, each in its own place and pose: a bar of two bones, straight for
+// one object and bent for the other, with the same picture whether the
+// processor or a vertex shader blends it.
+#include <gtest/gtest.h>
+
+#include "gameassets.h"
+#include "platform/testing.h"
+#include "renderfixture.h"
+#include "src/baserender.h"
+
+namespace
+{
+class SkinnedRenderTest : public GameRenderTest, public ::testing::WithParamInterface<bool>
+{
+protected:
+    void ConfigureEngine(CEngineSystem &) override
+    {
+        // Pixel shaders beside the vertex shaders choose the shader path.
+        if (GetParam())
+        {
+            D3D9TestCaps()->PixelShaderVersion = D3DPS_VERSION(1, 1);
+        }
+    }
+};
+
+TEST_P(SkinnedRenderTest, TwoObjectsOfOneSkinnedModelEachDrawTheirOwnPose)
+{
+    ASSERT_TRUE(WriteBarModel(folder + "Bar.dff"));
+    ASSERT_TRUE(WriteBendAnimation(folder + "Bend.anm"));
+    std::string bar = folder + "Bar.dff";
+    CBaseRender straight, bent;
+    for (CBaseRender *object : {&straight, &bent})
+    {
+        object->LoadAnimatedClump(bar.c_str(), 1);
+        object->LoadAnimation((folder + "Bend.anm").c_str(), 0);
+        object->SetAnimation(0);
+        object->SetPlayOnce(true);
+    }
+    straight.SetPosition(20.0f, -15.0f, 60.0f);
+    bent.SetPosition(-10.0f, -15.0f, 60.0f);
+    straight.SetScale(1.2f);
+    bent.SetScale(1.2f);
+    ASSERT_EQ(straight.GetModelIndex(), bent.GetModelIndex());
+    // 0.07 s of animation a draw: the bent one is drawn ahead to 0.98.
+    Win32TestSetClock(2000000000LL);
+    system->CFrameTimer::Init();
+    system->Tick();
+    Win32TestAdvanceClock(100000000LL);
+    system->Tick();
+    for (int i = 0; i < 13; ++i)
+    {
+        bent.Render();
+        DrawQueued();
+    }
+    straight.Render();
+    bent.Render();
+    DrawQueued();
+    expectMatchesReference(Presented(), "game_skinned_poses");
+    straight.Destroy();
+    bent.Destroy();
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, SkinnedRenderTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &info) {
+                             return std::string(info.param ? "Shader" : "Processor");
+                         });
+} // namespace
