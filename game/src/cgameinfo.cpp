@@ -1,10 +1,11 @@
 // cgameinfo.cpp - the play settings' defaults and the result records.
 #include "src/cgameinfo.h"
 
-// Single play on map 1 with no players yet; the board size, own index and
-// winner are written before anything reads them.
+// Single play on map 1 with no players yet. The board size, own index and
+// winner are written before anything reads them; until then they read as
+// no board, player 0 and no winner (-1, which no match ends with).
 CGameInfo::CGameInfo()
-    : iPlayMode(1), iPlayerCount(0), iMap(1), iBoardSize(0), iMyIndex(0), kResult{}, iWinner(-2)
+    : iPlayMode(1), iPlayerCount(0), iMap(1), iBoardSize(0), iMyIndex(0), kResult{}, iWinner(-1)
 {
 }
 

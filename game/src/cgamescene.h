@@ -1,12 +1,22 @@
-// cgamescene.h - the match scene (scene 2). So far it holds what the play
-// objects report to it: the throw result of the turn, which picks the
-// decision picture.
+// cgamescene.h - the match (scene 2): builds the board, creatures, fruit
+// launcher, characters and interface, runs one step of its turn state
+// machine per update step (walk, aim, throw, flight, decision, next turn
+// with a new wind, game over), places the camera for the step and hands
+// the results to the score screen. Single play runs every player's turn at
+// this computer; network play keeps its branch points here.
 #ifndef GAME_SRC_CGAMESCENE_H
 #define GAME_SRC_CGAMESCENE_H
 
 #include "common/csingleton.h"
+#include "platform/win32.h"
 #include "plcore/getypes.h"
 #include "src/cscene.h"
+
+class CBoard;
+class CFruitLauncher;
+class CCreatureManager;
+class CTreeFolk;
+class CInterface;
 
 enum ShotResult
 {
@@ -19,23 +29,142 @@ enum ShotResult
     SHOT_OUCH = 6
 };
 
+enum MatchState
+{
+    MATCH_MOVE = 1,
+    MATCH_AIM = 2,
+    MATCH_FLIGHT = 3,
+    MATCH_DECISION = 4,
+    MATCH_GAME_OVER = 5
+};
+
+// DirectInput key codes the match reads.
+enum MatchKey
+{
+    MATCH_KEY_ESCAPE = 0x01,
+    MATCH_KEY_1 = 0x02,
+    MATCH_KEY_2 = 0x03,
+    MATCH_KEY_3 = 0x04,
+    MATCH_KEY_Q = 0x10,
+    MATCH_KEY_W = 0x11,
+    MATCH_KEY_E = 0x12,
+    MATCH_KEY_R = 0x13,
+    MATCH_KEY_A = 0x1E,
+    MATCH_KEY_D = 0x20,
+    MATCH_KEY_F1 = 0x3B,
+    MATCH_KEY_F2 = 0x3C,
+    MATCH_KEY_LEFT = 0xCB,
+    MATCH_KEY_RIGHT = 0xCD
+};
+
 class CGameScene : public CScene, public CSingleton<CGameScene>
 {
 public:
-    CGameScene() : iShotResult(SHOT_NICE) {}
+    enum
+    {
+        MAX_PLAYERS = 4
+    };
+
+    CGameScene();
     ~CGameScene() override = default;
 
-    bool Init() override { return true; }
-    void Release() override {}
-    void Update() override {}
-    void Render() override {}
+    void OnKey(int state, int key) override;
+    void OnMouse(int dx, int dy, int dz, DWORD buttons) override;
+    // A map the board refuses or a player count outside 1..4 is reported
+    // and sends the game back to the room; the match is then left half
+    // built, which Update, Render and Release cope with.
+    bool Init() override;
+    void Release() override;
+    void Update() override;
+    void Render() override;
 
     // Called by the fruit when its flight ends.
     void SetShotResult(GeInt32 result) { iShotResult = result; }
     GeInt32 GetShotResult() const { return iShotResult; }
 
+    GeInt32 GetMatchState() const { return iMatchState; }
+    GeInt32 GetCameraMode() const { return iCameraMode; }
+    GeInt32 GetTurn() const { return iTurn; }
+    GeInt32 GetWinner() const { return iWinner; }
+    GeReal GetTurnTime() const { return fTurnTime; }
+    GeReal GetWorldTime() const { return fWorldTime; }
+    GeReal GetWindDir() const { return fWindDir; }
+    GeReal GetWindPower() const { return fWindPower; }
+    GeReal GetElevation() const { return fElevation; }
+    GeReal GetPower() const { return fPower; }
+    GeReal GetAimYaw() const { return fAimYaw; }
+    GeReal GetStateTime() const { return fStateTime; }
+    bool IsStarted() const { return bStarted != 0; }
+    CTreeFolk *GetCharacter(GeInt32 player) const;
+    CTreeFolk *GetShownCharacter() const { return kMyCharacter; }
+    CInterface *GetInterface() const { return kInterface; }
+    CBoard *GetBoard() const { return kBoard; }
+
 private:
+    void Logic();
+    void PlacePlayers(GeInt32 count);
+    void UpdateCamera();
+
+    // Logic's steps before the state's own.
+    void ShowEmoticons();
+    void CheckTurnTime();
+    void SetInterfaceValues();
+    // The states' steps.
+    void Move();
+    void Aim();
+    void Flight();
+    void Decision();
+    void GameOver();
+    // The throw animation after the release, up to the fruit leaving the
+    // hand.
+    void ThrowAnimation(CTreeFolk *character);
+    void BeginAiming();
+    void RollWind();
+    bool IsOwnTurn() const;
+    bool IsNetworkPlay() const { return iPlayMode == 0; }
+    bool LocalSideWon() const;
+    static void PostScene(int sceneId);
+
+    GeUInt8 bCameraKey[2];
+    GeUInt8 bEmoticonKey[4];
+    GeUInt8 bKeyA, bKeyD, bKeyLeft, bKeyRight;
+    GeUInt8 bSlotKey[3];
+    GeUInt8 bLeftButton, bRightButton;
+    POINT ptAim;
+    GeUInt8 bDragSet;
+    POINT ptDrag;
+    GeInt32 iMatchState;
+    GeInt32 iPlayMode;
+    GeUInt8 bStarted;
+    GeInt32 iCameraMode;
     GeInt32 iShotResult;
+    GeInt32 iPlayerCount;
+    GeInt32 iTurn;
+    CBoard *kBoard;
+    CFruitLauncher *kFruitLauncher;
+    CCreatureManager *kCreatureManager;
+    CTreeFolk *kMyCharacter;
+    CTreeFolk *kCharacter[MAX_PLAYERS];
+    GeInt32 iMyIndex;
+    CInterface *kInterface;
+    GeReal fElevation;
+    GeReal fElevationStep;
+    GeUInt8 bDecision;
+    GeReal fStateTime;
+    GeReal fCameraTime;
+    GeReal fTurnTime;
+    GeReal fWindDir;
+    GeReal fWindPower;
+    GeUInt8 bThrow;
+    GeReal fPower;
+    GeReal fAimYaw;
+    GeReal fThrowTime;
+    GeReal fAimTime;
+    GeInt32 iFruitKind;
+    GeInt32 iWinner;
+    GeReal fWorldTime;
+    GeReal fFireTime;
+    GeReal fEmoticonTime;
 };
 
 #endif

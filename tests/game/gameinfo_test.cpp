@@ -1,5 +1,6 @@
-// gameinfo_test.cpp - the play settings: their defaults and the result
-// records copied whole by player index.
+// gameinfo_test.cpp - the play settings and results that pass between the
+// screens: their starting values, the result records by player index and
+// the refusal of indices that name no player.
 #include <gtest/gtest.h>
 
 #include "src/cgameinfo.h"
@@ -13,30 +14,51 @@ TEST(GameInfoTest, AFreshOneIsSinglePlayOnMapOneWithNoPlayersAndNoResults)
     EXPECT_EQ(info.GetPlayMode(), 1);
     EXPECT_EQ(info.GetPlayerCount(), 0);
     EXPECT_EQ(info.GetMap(), 1);
-    for (int p = 0; p < 4; ++p)
+    EXPECT_EQ(info.GetBoardSize(), 0);
+    EXPECT_EQ(info.GetOwnIndex(), 0);
+    EXPECT_EQ(info.GetWinner(), -1);
+    for (GeInt32 player = 0; player < CGameInfo::MAX_PLAYERS; ++player)
     {
-        EXPECT_EQ(info.GetResult(p).bCentreLine, 0);
-        EXPECT_EQ(info.GetResult(p).iTileCount, 0);
+        EXPECT_EQ(info.GetResult(player).bCentreLine, 0);
+        EXPECT_EQ(info.GetResult(player).iTileCount, 0);
     }
 }
 
-TEST(GameInfoTest, SetResultWritesOnlyTheNamedRecord)
+TEST(GameInfoTest, SettersStoreTheirValuesAsTheyCome)
 {
     CGameInfo info;
-    info.SetResult(PlayerResult{1, 17}, 3);
-    for (int p = 0; p < 3; ++p)
-    {
-        EXPECT_EQ(info.GetResult(p).iTileCount, 0) << p;
-    }
-    EXPECT_EQ(info.GetResult(3).bCentreLine, 1);
-    EXPECT_EQ(info.GetResult(3).iTileCount, 17);
-    // Indices outside the four records are ignored and read as cleared.
-    info.SetResult(PlayerResult{1, 9}, 4);
-    info.SetResult(PlayerResult{1, 9}, -1);
-    EXPECT_EQ(info.GetResult(4).iTileCount, 0);
-    EXPECT_EQ(info.GetResult(3).iTileCount, 17);
+    info.SetPlayMode(0);
+    info.SetPlayerCount(3);
+    info.SetMap(2);
+    info.SetBoardSize(7);
+    info.SetOwnIndex(2);
     info.SetWinner(-2);
+    EXPECT_EQ(info.GetPlayMode(), 0);
+    EXPECT_EQ(info.GetPlayerCount(), 3);
+    EXPECT_EQ(info.GetMap(), 2);
+    EXPECT_EQ(info.GetBoardSize(), 7);
+    EXPECT_EQ(info.GetOwnIndex(), 2);
     EXPECT_EQ(info.GetWinner(), -2);
 }
 
+TEST(GameInfoTest, EachResultIsItsPlayersRecordAndOtherIndicesAreRefused)
+{
+    CGameInfo info;
+    info.SetResult(PlayerResult{1, 5}, 3);
+    for (GeInt32 player = 0; player < 3; ++player)
+    {
+        EXPECT_EQ(info.GetResult(player).iTileCount, 0) << player;
+    }
+    EXPECT_EQ(info.GetResult(3).bCentreLine, 1);
+    EXPECT_EQ(info.GetResult(3).iTileCount, 5);
+
+    for (GeInt32 index : {-1, 4, 100})
+    {
+        info.SetResult(PlayerResult{1, 9}, index);
+        EXPECT_EQ(info.GetResult(index).bCentreLine, 0) << index;
+        EXPECT_EQ(info.GetResult(index).iTileCount, 0) << index;
+    }
+    EXPECT_EQ(info.GetResult(3).iTileCount, 5);
+    EXPECT_EQ(info.GetResult(0).iTileCount, 0);
+}
 } // namespace

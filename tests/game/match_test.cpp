@@ -1,150 +1,393 @@
-// match_test.cpp - a whole match's objects together: four players holding
-// and throwing on a 7 x 7 board with a creature, then torn down in the
-// application's shut-down order, with the model cache filled in either
-// order, so that the sanitizers see every model, frame and object freed
-// once even while a held fruit hangs under a character's hand.
+// match_test.cpp - the match scene on the play tests' world: building and
+// refusing a match, the order of turns with their new winds, the turn
+// time-out and decision lengths, the elevation swing, the power and
+// direction of drags, and the two throws leaving the hand.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
-#include "playfixture.h"
+#include "interfacefixture.h"
+#include "platform/testing.h"
 #include "src/cboard.h"
-#include "src/ccreaturemanager.h"
-#include "src/cfruitclone.h"
 #include "src/cfruitlauncher.h"
+#include "src/cmousecursor.h"
 #include "src/ctile.h"
 #include "src/ctreefolk.h"
-#include "support/reportcapture.h"
 
 namespace
 {
-std::string Map7()
-{
-    std::string text = "7\n";
-    for (int i = 0; i < 7; ++i)
-    {
-        for (int j = 0; j < 7; ++j)
-        {
-            text += std::to_string(i == 3 && j == 3 ? 6 : (i * 7 + j) % 6) + (j < 6 ? " " : "\n");
-        }
-    }
-    return text;
-}
+const char kMap5[] = "5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n";
+const DWORD kLeft = 0x80;
 
-class MatchTest : public PlayTest, public ::testing::WithParamInterface<bool>
+// Keeps the scenes the match asks for.
+class SceneRecorder : public CEventHandler
 {
-protected:
-    // With the parameter, the characters' models enter the cache before the
-    // held fruits, so that the cache frees them first.
-    void BeforePlayers() override
+public:
+    void OnEvent(CEvent *event) override
     {
-        if (GetParam())
-        {
-            for (int slot = 0; slot < 4; ++slot)
-            {
-                EXPECT_EQ(models->FindOrLoad(("./Image/Clump/TreeFolk" + std::to_string(slot) + ".dff").c_str()),
-                          slot);
-            }
-        }
+        scenes.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId());
     }
+    std::vector<int> scenes;
 };
 
-TEST_P(MatchTest, FourPlayersThrowOnASevenBoardAndEverythingIsFreedOnce)
+class MatchTest : public InterfaceTest
 {
-    WriteText("Data/Map02.Dat", Map7());
-    info->SetPlayerCount(4);
-    CBoard *board = new CBoard();
-    board->Init();
-    ASSERT_TRUE(board->Load(".\\Data\\Map02.Dat"));
-    CFruitLauncher *launcher = new CFruitLauncher();
-    launcher->Init();
-    CCreatureManager *creatures = new CCreatureManager();
-    creatures->Init();
-    creatures->Create(2, 0.0f, 130.0f, 0.0f);
-    const GeReal d = (7 + 1) / 2.0f;
-    const GeReal places[4][3] = {{0, 0, 120 * d}, {0, 0, -120 * d}, {120 * d, 0, 0}, {-120 * d, 0, 0}};
-    for (int slot = 0; slot < 4; ++slot)
+protected:
+    void SetUp() override
     {
-        players->AddPlayer(places[slot][0], places[slot][1], places[slot][2], slot, PlayerYaw(slot));
-        ASSERT_NE(players->GetCharacter(slot), nullptr);
-    }
-    GeV3d at;
-    players->GetCharacter(0)->GetPosition(&at);
-    EXPECT_EQ(at.z, 480.0f);
-
-    srand(7);
-    int finished = 0;
-    for (int turn = 0; turn < 8; ++turn)
-    {
-        const int slot = turn % 4;
-        CTreeFolk *folk = players->GetCharacter(slot);
-        players->SetCurrentPlayer(slot);
-        folk->SelectSlot(turn % 2);
-        folk->SetHoldFruit(1);
-        folk->SetMoveState(CTreeFolk::MOVE_AIM);
-        for (int step = 0; step < 3; ++step)
+        InterfaceTest::SetUp();
+        if (HasFatalFailure())
         {
-            players->Update();
-            players->Render();
-            board->Render();
-            creatures->Render();
-            DrawQueued();
+            return;
         }
-        folk->SetHoldFruit(0);
-        folk->SetMoveState(CTreeFolk::MOVE_THROW_HIGH);
-        folk->GetPosition(&at);
-        launcher->Throw(folk->GetSelectedFruit(), at.x, at.y + 110.0f, at.z, (GeReal)(40 + rand() % 40),
-                        -(GeReal)(20 + rand() % 50), folk->GetBaseYaw() - (GeReal)(rand() % 40 - 20), slot,
-                        (GeReal)(rand() % 360), (GeReal)(rand() % 300) * 0.01f);
-        for (int step = 0; step < 600 && !launcher->IsEmpty(); ++step)
+        WriteText("Data/Map01.Dat", kMap5);
+        info->SetMap(1);
+        info->SetPlayerCount(2);
+        cursor = new CMouseCursor();
+        system->Register(EVENT_SCENE_CHANGE, &recorder);
+    }
+    void TearDown() override
+    {
+        if (started)
         {
-            creatures->Update();
-            board->Update();
-            launcher->Update();
-            players->Update();
-            if (step % 50 == 0)
+            scene->Release();
+        }
+        delete cursor;
+        InterfaceTest::TearDown();
+    }
+
+    void Start(unsigned seed, GeInt32 players)
+    {
+        info->SetPlayerCount(players);
+        std::srand(seed);
+        ASSERT_TRUE(scene->Init());
+        started = true;
+    }
+    // The cursor at the client position, as the update step reads it.
+    void MoveCursor(LONG x, LONG y)
+    {
+        // The window's own start-up events first, then the move.
+        PumpMessages();
+        Win32TestInjectMouseMove(system->GetWindow(), x, y);
+        PumpMessages();
+        cursor->Update();
+    }
+    static void PumpMessages()
+    {
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+        {
+        }
+    }
+    void Step(int steps = 1)
+    {
+        // The camera eases before the scene's step, as in the application.
+        for (int i = 0; i < steps; ++i)
+        {
+            cameras->Update();
+            scene->Update();
+        }
+    }
+    // Steps until the state changes; the number of steps taken.
+    int StepsUntilStateLeaves(GeInt32 state, int limit)
+    {
+        for (int step = 1; step <= limit; ++step)
+        {
+            Step();
+            if (scene->GetMatchState() != state)
             {
-                board->Render();
-                launcher->Render();
-                creatures->Render();
-                players->Render();
-                DrawQueued();
+                return step;
             }
         }
-        finished += launcher->IsEmpty();
-        folk->RollFruit();
+        return -1;
     }
-    EXPECT_EQ(finished, 8);
+    std::vector<int> Scenes()
+    {
+        system->Dispatch();
+        return recorder.scenes;
+    }
 
-    // The last player holds a fruit again: its model's frame hangs under
-    // that character's hand when the match ends.
-    players->GetCharacter(3)->SetHoldFruit(1);
-    players->Render();
-    queue->Clear();
-    GeFrame *held = players->GetFruitClone()->GetFrame();
-    ASSERT_NE(held, nullptr);
-    EXPECT_EQ(GeFrameGetParent(held), players->GetCharacter(3)->GetHandFrame());
+    CMouseCursor *cursor = nullptr;
+    SceneRecorder recorder;
+    bool started = false;
+};
 
-    // The match's own objects go with the match; the characters, the held
-    // fruit and the caches go with the application's managers.
-    creatures->Destroy();
-    delete creatures;
-    launcher->Destroy();
-    delete launcher;
-    board->Destroy();
-    delete board;
-
-    // The application's shut-down order: the player manager before the
-    // model cache. No frame may be destroyed twice on the way.
-    ReportCapture reports;
-    players->Destroy();
-    delete players;
-    players = nullptr;
-    models->DestroyAll();
-    EXPECT_EQ(models->GetCount(), 0);
-    EXPECT_TRUE(reports.All().empty()) << reports.All().front().text;
+// The C library's generator, run on from a seed.
+std::vector<int> Draws(unsigned seed, int count)
+{
+    std::srand(seed);
+    std::vector<int> draws;
+    for (int i = 0; i < count; ++i)
+    {
+        draws.push_back(std::rand());
+    }
+    return draws;
 }
 
-INSTANTIATE_TEST_SUITE_P(CacheOrder, MatchTest, ::testing::Values(false, true));
+TEST_F(MatchTest, TurnsPassInOrderEachWithAFullAllowanceAndANewWind)
+{
+    for (GeInt32 players : {2, 3})
+    {
+        SCOPED_TRACE(players);
+        const unsigned seed = 1234u + (unsigned)players;
+        // 15 draws per character for the butterflies, then the first wind.
+        const std::vector<int> draws = Draws(seed, 15 * players + 2 + 2 * players);
+        Start(seed, players);
+        int next = 15 * players;
+        EXPECT_EQ(scene->GetWindDir(), (GeReal)(draws[next] % 360));
+        EXPECT_EQ(scene->GetWindPower(), (GeReal)(draws[next + 1] % 300) * 0.01f);
+        next += 2;
+        for (GeInt32 turn = 0; turn < players; ++turn)
+        {
+            ASSERT_EQ(scene->GetTurn(), turn);
+            EXPECT_EQ(scene->GetShownCharacter(), scene->GetCharacter(turn));
+            scene->GetCharacter(turn)->SetStep(40.0f);
+            // Nobody acts: the turn time runs out at the 601st step, the next
+            // step finds it and is the first of the decision's 100 steps.
+            Step(600);
+            EXPECT_GT(scene->GetTurnTime(), 0.0f);
+            Step();
+            EXPECT_LT(scene->GetTurnTime(), 0.0f);
+            EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+            Step();
+            EXPECT_EQ(scene->GetMatchState(), MATCH_DECISION);
+            EXPECT_EQ(scene->GetShotResult(), SHOT_TIME_OVER);
+            EXPECT_EQ(StepsUntilStateLeaves(MATCH_DECISION, 1000), 99);
+            EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+            const GeInt32 now = (turn + 1) % players;
+            EXPECT_EQ(scene->GetTurn(), now);
+            EXPECT_EQ(scene->GetCharacter(now)->GetStep(), 100.0f);
+            EXPECT_EQ(scene->GetTurnTime(), 60.0f);
+            EXPECT_EQ(scene->GetWindDir(), (GeReal)(draws[next] % 360));
+            EXPECT_EQ(scene->GetWindPower(), (GeReal)(draws[next + 1] % 300) * 0.01f);
+            next += 2;
+        }
+        scene->Release();
+        started = false;
+    }
+}
 
+TEST_F(MatchTest, HoldingTheButtonSwingsTheElevationUpAndBackDown)
+{
+    Start(7u, 2);
+    MoveCursor(400, 300);
+    scene->OnMouse(0, 0, 0, kLeft);
+    Step();
+    ASSERT_EQ(scene->GetMatchState(), MATCH_AIM);
+    std::vector<GeReal> elevation;
+    for (int step = 1; step <= 62; ++step)
+    {
+        Step();
+        elevation.push_back(scene->GetElevation());
+    }
+    EXPECT_EQ(elevation[0], 1.5f);
+    EXPECT_EQ(elevation[59], 90.0f);
+    EXPECT_EQ(elevation[60], 90.0f);
+    EXPECT_EQ(elevation[61], 88.5f);
+}
+
+struct DragCase
+{
+    LONG dx, dy;
+    GeReal power, yaw;
+};
+
+class MatchDragTest : public MatchTest, public ::testing::WithParamInterface<DragCase>
+{
+};
+
+TEST_P(MatchDragTest, TheDragGivesPowerAndDirection)
+{
+    const DragCase &c = GetParam();
+    Start(7u, 2);
+    MoveCursor(400, 200);
+    scene->OnMouse(0, 0, 0, kLeft);
+    Step();
+    ASSERT_EQ(scene->GetMatchState(), MATCH_AIM);
+    MoveCursor(400 + c.dx, 200 + c.dy);
+    scene->OnMouse(0, 0, 0, 0);
+    Step();
+    EXPECT_NEAR(scene->GetPower(), c.power, 0.01f);
+    EXPECT_NEAR(scene->GetAimYaw(), c.yaw, 0.01f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, MatchDragTest,
+                         ::testing::Values(DragCase{0, 0, 0.0f, -90.0f}, DragCase{0, 300, 100.0f, 0.0f},
+                                           DragCase{100, 100, 70.71f, -45.02f}, DragCase{-100, 100, 70.71f, 45.02f},
+                                           DragCase{-50, -100, 55.90f, 90.0f}, DragCase{50, -100, 55.90f, -90.0f}));
+
+TEST_F(MatchTest, LowAndHighThrowsLeaveTheHandAtTheirStepsWithTheirSounds)
+{
+    struct Case
+    {
+        int aimSteps; // steps of swing before the release
+        LONG drag;    // downward
+        int sound;
+        int leaveStep;
+    } cases[] = {{1, 0, 9, 26}, {50, 160, 10, 165}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.sound);
+        Start(7u, 2);
+        MoveCursor(400, 100);
+        scene->OnMouse(0, 0, 0, kLeft);
+        Step(c.aimSteps);
+        ASSERT_EQ(scene->GetMatchState(), MATCH_AIM);
+        MoveCursor(400, 100 + c.drag);
+        StopSounds();
+        scene->OnMouse(0, 0, 0, 0);
+        Step();
+        EXPECT_TRUE(Playing(c.sound));
+        EXPECT_FALSE(Playing(c.sound == 9 ? 10 : 9));
+        EXPECT_EQ(StepsUntilStateLeaves(MATCH_AIM, 400), c.leaveStep);
+        EXPECT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+        EXPECT_FALSE(CSingleton<CFruitLauncher>::GetInstance()->IsEmpty());
+        scene->Release();
+        started = false;
+    }
+}
+
+TEST_F(MatchTest, RefusedMapsAndPlayerCountsGoBackToTheRoom)
+{
+    struct Case
+    {
+        const char *map;
+        GeInt32 players;
+    } cases[] = {{"9\n", 2}, {kMap5, 0}, {kMap5, 5}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.players);
+        WriteText("Data/Map01.Dat", c.map);
+        recorder.scenes.clear();
+        Start(1u, c.players);
+        EXPECT_EQ(scene->GetInterface(), nullptr);
+        Step(3);
+        scene->Render();
+        queue->Clear();
+        EXPECT_EQ(Scenes(), std::vector<int>{SCENE_ROOM});
+        scene->Release();
+        started = false;
+    }
+}
+
+TEST_F(MatchTest, EscapeGoesToTheTitleAndReleaseFreesTheFruitInFlight)
+{
+    Start(7u, 2);
+    MoveCursor(400, 100);
+    scene->OnMouse(0, 0, 0, kLeft);
+    Step();
+    scene->OnMouse(0, 0, 0, 0);
+    Step(40);
+    ASSERT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_ESCAPE);
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
+    scene->Release();
+    started = false;
+    EXPECT_EQ(CSingleton<CFruitLauncher>::GetInstance(), nullptr);
+    EXPECT_EQ(players->GetCharacter(0), nullptr);
+    EXPECT_EQ(effects->GetCount(), 0);
+    const GeV3d &at = cameras->GetCamera()->getPosition();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MatchTest, EmoticonsFollowTheHeldKeysAfterTheirCoolDown)
+{
+    Start(7u, 2);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_Q);
+    Step();
+    EXPECT_EQ(CountEffects(EFFECT_HI), 1);
+    // The next one 161 steps later while the key is still held.
+    Step(160);
+    EXPECT_EQ(CountEffects(EFFECT_HI), 1);
+    Step();
+    EXPECT_EQ(CountEffects(EFFECT_HI), 2);
+    // Two keys held when the cool-down is free: two in one step.
+    scene->OnKey(KEY_RELEASED, MATCH_KEY_Q);
+    Step(161);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_Q);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_W);
+    const int hi = CountEffects(EFFECT_HI);
+    Step();
+    EXPECT_EQ(CountEffects(EFFECT_HI), hi + 1);
+    EXPECT_EQ(CountEffects(EFFECT_SORRY), 1);
+}
+
+TEST_F(MatchTest, AFullMiddleLineEndsTheMatchAtTheDecisionAndHandsOverTheResults)
+{
+    Start(7u, 2);
+    CBoard *board = CSingleton<CBoard>::GetInstance();
+    for (GeInt32 j = 0; j < 5; ++j)
+    {
+        board->GetTile(2, j)->Take(0, 0, 0);
+    }
+    Step(602);
+    ASSERT_EQ(scene->GetMatchState(), MATCH_DECISION);
+    EXPECT_EQ(StepsUntilStateLeaves(MATCH_DECISION, 200), 99);
+    EXPECT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    EXPECT_EQ(scene->GetShotResult(), SHOT_BINGGO);
+    EXPECT_EQ(scene->GetWinner(), 0);
+    EXPECT_EQ(scene->GetTurn(), 0);
+    Step();
+    EXPECT_EQ(CountEffects(EFFECT_BINGGO), 1);
+    EXPECT_EQ(CountEffects(EFFECT_WIN), 1);
+    EXPECT_EQ(scene->GetCharacter(0)->GetAnimationIndex(), CTreeFolk::ANIM_DANCE);
+    EXPECT_EQ(scene->GetCharacter(1)->GetAnimationIndex(), CTreeFolk::ANIM_LOSE);
+    Step(499);
+    EXPECT_TRUE(Scenes().empty());
+    EXPECT_GT(CountEffects(EFFECT_FIRECRACKER), 0);
+    Step();
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
+    EXPECT_EQ(info->GetWinner(), 0);
+    EXPECT_EQ(info->GetResult(0).bCentreLine, 1);
+    EXPECT_EQ(info->GetResult(0).iTileCount, 5);
+    EXPECT_EQ(info->GetResult(1).bCentreLine, 0);
+    EXPECT_EQ(info->GetResult(1).iTileCount, 0);
+}
+
+TEST_F(MatchTest, TwoIdlePlayersEndByTheClockInADraw)
+{
+    Start(7u, 2);
+    int steps = 0;
+    while (scene->GetMatchState() != MATCH_GAME_OVER && steps < 40000)
+    {
+        Step();
+        ++steps;
+    }
+    ASSERT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    EXPECT_GT(steps, 35989);
+    EXPECT_EQ(scene->GetWorldTime(), 3600.0f + 0.1f);
+    EXPECT_EQ(scene->GetShotResult(), SHOT_WORLD_TIME_OVER);
+    EXPECT_EQ(scene->GetWinner(), -2);
+    Step();
+    EXPECT_EQ(CountEffects(EFFECT_WORLD_TIME_OVER), 1);
+    EXPECT_EQ(CountEffects(EFFECT_DRAW), 1);
+    Step(200);
+    EXPECT_EQ(CountEffects(EFFECT_FIRECRACKER), 0);
+}
+} // namespace
+
+namespace
+{
+TEST_F(MatchTest, NetworkPlayWaitsForTheServerWhileTheCameraStillFollows)
+{
+    info->SetPlayMode(0);
+    info->SetOwnIndex(1);
+    Start(7u, 2);
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(scene->GetShownCharacter(), scene->GetCharacter(1));
+    Step(300);
+    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+    EXPECT_EQ(scene->GetWorldTime(), 0.0f);
+    // The follow camera settles behind player 1 (side yaw 0, at z -360).
+    const GeV3d &at = cameras->GetCamera()->getPosition();
+    EXPECT_NEAR(at.x, 0.0f, 1e-3f);
+    EXPECT_NEAR(at.y, 150.0f, 1e-3f);
+    EXPECT_NEAR(at.z, -440.0f, 1e-3f);
+}
 } // namespace

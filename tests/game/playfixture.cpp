@@ -28,6 +28,8 @@ const char *const kStaticModels[] = {"Stone",          "Nam_tree01",     "Nam_tr
 const char *const kTreeFolkAnimations[] = {"Walk",          "Stay_Breath",   "Stay_Around", "Ready_Shoot",
                                            "Shoot_Under45", "Shoot_Over45", "Dance",       "Lose"};
 
+} // namespace
+
 void MakeFolders(const std::string &path)
 {
     for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', slash + 1))
@@ -35,7 +37,6 @@ void MakeFolders(const std::string &path)
         mkdir(path.substr(0, slash).c_str(), 0755);
     }
 }
-} // namespace
 
 void PlayTest::SetUp()
 {

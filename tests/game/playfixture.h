@@ -19,6 +19,9 @@
 #include "src/cplayermanager.h"
 #include "src/csoundmanager.h"
 
+// Makes the folders of a relative file path.
+void MakeFolders(const std::string &path);
+
 class PlayTest : public GameRenderTest
 {
 protected:
