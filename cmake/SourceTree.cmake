@@ -35,6 +35,10 @@ function(add_test_folders root)
       target_link_libraries(${name} PRIVATE pilotumbo_game)
     endif()
     target_compile_definitions(${name} PRIVATE PILOTUMBO_TEST_DATA_DIR="${root}/data")
+    # Test sources are mostly GoogleTest's templates and run little code of
+    # their own: unoptimised they compile in half the time, while the code
+    # under test keeps the build's optimisation.
+    target_compile_options(${name} PRIVATE $<$<CONFIG:Debug>:-O0>)
     gtest_discover_tests(${name}
       DISCOVERY_MODE PRE_TEST
       WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
