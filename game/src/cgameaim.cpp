@@ -105,7 +105,7 @@ void CGameScene::Aim()
         {
             sounds->Play(fElevation < kLowElevation ? kSoundSwingLow : kSoundSwingHigh);
         }
-        // Network play sends the throw and the first creature's place here.
+        SendThrow();
     }
 }
 

@@ -17,6 +17,7 @@
 #include "src/cmousecursor.h"
 #include "src/csoundmanager.h"
 #include "src/ctreefolk.h"
+#include "src/netmessages.h"
 
 namespace
 {
@@ -113,7 +114,7 @@ void CGameScene::ShowEmoticons()
         GeV3d at;
         kMyCharacter->GetPosition(&at);
         AddEffect(kFirstEmoticon + k, at.x, at.y + kEmoticonHeight, at.z);
-        // Network play also sends the emoticon to the others here.
+        SendEmoticon(k);
     }
 }
 
@@ -129,6 +130,12 @@ void CGameScene::CheckTurnTime()
     {
         return;
     }
+    SendId(CS_TIME_OVER);
+    TimeOver();
+}
+
+void CGameScene::TimeOver()
+{
     iCameraMode = CAMERA_HOLD;
     iMatchState = MATCH_DECISION;
     bLeftButton = 0;
@@ -187,19 +194,26 @@ void CGameScene::Move()
     character->SetMoveState(CTreeFolk::MOVE_IDLE);
     if (character->GetStep() > 0.0f)
     {
-        // Network play sends the position or the walk here.
-        if (bKeyA || bKeyLeft)
+        const bool back = bKeyA || bKeyLeft;
+        const bool on = bKeyD || bKeyRight;
+        if (!back && !on)
         {
+            SendPosition(CS_STAND);
+        }
+        if (back)
+        {
+            SendId(CS_WALK_LEFT);
             character->SetMoveState(CTreeFolk::MOVE_WALK_BACK);
         }
-        if (bKeyD || bKeyRight)
+        if (on)
         {
+            SendId(CS_WALK_RIGHT);
             character->SetMoveState(CTreeFolk::MOVE_WALK_ON);
         }
     }
     if (bLeftButton)
     {
-        // Network play sends the start of aiming here.
+        SendPosition(CS_AIM);
         BeginAiming();
         ptAim = CursorPosition();
     }
@@ -273,7 +287,8 @@ void CGameScene::Decision()
     iTurn = (iTurn + 1) % iPlayerCount;
     if (IsNetworkPlay())
     {
-        // Network play reports the turn end and waits for the next wind.
+        // The match stands still until the server's next wind.
+        SendOwnIndex(CS_TURN_END);
         bStarted = 0;
     }
     else

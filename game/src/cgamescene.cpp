@@ -16,9 +16,12 @@
 #include "src/cmatchcamera.h"
 #include "src/cmousecursor.h"
 #include "src/cmusicmanager.h"
+#include "src/cnetclient.h"
+#include "src/cclientsocket.h"
 #include "src/cplayermanager.h"
 #include "src/csystem.h"
 #include "src/ctreefolk.h"
+#include "src/netmessages.h"
 
 namespace
 {
@@ -64,6 +67,13 @@ void CGameScene::OnKey(int state, int key)
     case MATCH_KEY_ESCAPE:
         if (state == KEY_PRESSED)
         {
+            // Leaving network play closes the connection, so that the others
+            // do not wait for this client's messages.
+            CNetClient *net = CSingleton<CNetClient>::GetInstance();
+            if (IsNetworkPlay() && net && net->GetSocket())
+            {
+                net->GetSocket()->Disconnect();
+            }
             PostScene(SCENE_TITLE);
         }
         return;
@@ -95,12 +105,13 @@ bool CGameScene::Init()
 {
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
     iPlayMode = info ? info->GetPlayMode() : 1;
+    iMyIndex = info ? info->GetOwnIndex() : 0;
+    // Network play announces itself and waits for the first turn's wind.
+    SendOwnIndex(CS_MATCH_READY);
     if (!IsNetworkPlay())
     {
         bStarted = 1;
     }
-    // Network play announces itself to the server here and waits for the
-    // first turn's wind.
     if (CGECamera *camera = MatchCamera())
     {
         camera->setPosition(0.0f, 80.0f, 0.0f);
@@ -169,15 +180,16 @@ void CGameScene::PlacePlayers(GeInt32 count)
             kCharacter[i] = players->GetCharacter(i);
         }
     }
-    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
-    iMyIndex = info ? info->GetOwnIndex() : 0;
     const GeInt32 shown = IsNetworkPlay() && iMyIndex >= 0 && iMyIndex < MAX_PLAYERS ? iMyIndex : 0;
     kMyCharacter = kCharacter[shown];
 }
 
 void CGameScene::Update()
 {
-    // Network play handles its received messages here first.
+    if (IsNetworkPlay())
+    {
+        HandlePackets();
+    }
     if (bStarted && kInterface && kMyCharacter)
     {
         kBoard->Update();

@@ -3,7 +3,8 @@
 // machine per update step (walk, aim, throw, flight, decision, next turn
 // with a new wind, game over), places the camera for the step and hands
 // the results to the score screen. Single play runs every player's turn at
-// this computer; network play keeps its branch points here.
+// this computer; network play sends the own player's moves and follows the
+// others' from the server's messages (cgamenet.cpp).
 #ifndef GAME_SRC_CGAMESCENE_H
 #define GAME_SRC_CGAMESCENE_H
 
@@ -17,6 +18,7 @@ class CFruitLauncher;
 class CCreatureManager;
 class CTreeFolk;
 class CInterface;
+class CPacket;
 
 enum ShotResult
 {
@@ -99,6 +101,7 @@ public:
     CTreeFolk *GetShownCharacter() const { return kMyCharacter; }
     CInterface *GetInterface() const { return kInterface; }
     CBoard *GetBoard() const { return kBoard; }
+    CCreatureManager *GetCreatureManager() const { return kCreatureManager; }
 
 private:
     void Logic();
@@ -119,6 +122,18 @@ private:
     // hand.
     void ThrowAnimation(CTreeFolk *character);
     void BeginAiming();
+    // The time-out decision of the turn player.
+    void TimeOver();
+    // Network play: the received messages of this step, then one by one.
+    void HandlePackets();
+    void HandlePacket(CPacket *packet);
+    // Network play's sends; single play sends nothing.
+    void SendToServer(const CPacket &packet) const;
+    void SendId(WORD id) const;
+    void SendOwnIndex(WORD id) const;
+    void SendPosition(WORD id) const;
+    void SendThrow() const;
+    void SendEmoticon(GeInt32 emoticon) const;
     void RollWind();
     bool IsOwnTurn() const;
     bool IsNetworkPlay() const { return iPlayMode == 0; }

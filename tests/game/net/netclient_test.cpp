@@ -6,7 +6,7 @@
 #include <chrono>
 #include <thread>
 
-#include "loopbackpeer.h"
+#include "support/loopbackpeer.h"
 #include "platform/testing.h"
 #include "src/cclientsocket.h"
 #include "src/cnetclient.h"

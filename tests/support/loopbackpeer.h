@@ -1,8 +1,8 @@
 // loopbackpeer.h - a server end for the network client's tests, made with host
 // sockets on 127.0.0.1 and a port of the system's choosing: accept, read and
 // write raw bytes, close. Every wait gives up after a few seconds.
-#ifndef TESTS_GAME_NET_LOOPBACKPEER_H
-#define TESTS_GAME_NET_LOOPBACKPEER_H
+#ifndef TESTS_SUPPORT_LOOPBACKPEER_H
+#define TESTS_SUPPORT_LOOPBACKPEER_H
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,5 @@
 // loopbackpeer.cpp - the tests' server end over host sockets.
-#include "loopbackpeer.h"
+#include "support/loopbackpeer.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

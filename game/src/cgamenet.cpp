@@ -1,0 +1,216 @@
+// cgamenet.cpp - the match's side of network play: the messages it sends as
+// the own player acts, and the reactions to what the server relays and
+// decides, drained from the received queue at the start of every update
+// step. Single play sends nothing and reads nothing.
+#include "src/cgamescene.h"
+
+#include <cstdio>
+
+#include "src/cboard.h"
+#include "src/cclientsocket.h"
+#include "src/ccreature.h"
+#include "src/ccreaturemanager.h"
+#include "src/ceffect.h"
+#include "src/cgameinfo.h"
+#include "src/cnetclient.h"
+#include "src/csoundmanager.h"
+#include "src/ctreefolk.h"
+#include "src/netmessages.h"
+
+namespace
+{
+const GeReal kEmoticonHeight = 120.0f;
+const GeReal kLowElevation = 60.0f;
+const int kSoundSwingLow = 9;
+const int kSoundSwingHigh = 10;
+const int kEmoticons = 4;
+
+CClientSocket *ServerSocket()
+{
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    return net ? net->GetSocket() : nullptr;
+}
+
+GeInt32 ReadInt(CPacket *packet)
+{
+    GeInt32 value = 0;
+    packet->Read(&value, 4);
+    return value;
+}
+
+GeReal ReadReal(CPacket *packet)
+{
+    GeReal value = 0.0f;
+    packet->Read(&value, 4);
+    return value;
+}
+
+void WriteInt(CPacket *packet, GeInt32 value) { packet->Write(&value, 4); }
+void WriteReal(CPacket *packet, GeReal value) { packet->Write(&value, 4); }
+} // namespace
+
+void CGameScene::SendToServer(const CPacket &packet) const
+{
+    if (!IsNetworkPlay())
+    {
+        return;
+    }
+    // A failed send shows as a lost connection on the receive side.
+    if (CClientSocket *socket = ServerSocket())
+    {
+        socket->Send(packet);
+    }
+}
+
+void CGameScene::SendId(WORD id) const
+{
+    CPacket packet(id);
+    SendToServer(packet);
+}
+
+void CGameScene::SendOwnIndex(WORD id) const
+{
+    CPacket packet(id);
+    WriteInt(&packet, iMyIndex);
+    SendToServer(packet);
+}
+
+void CGameScene::SendPosition(WORD id) const
+{
+    GeV3d at;
+    kMyCharacter->GetPosition(&at);
+    CPacket packet(id);
+    WriteReal(&packet, at.x);
+    WriteReal(&packet, at.z);
+    SendToServer(packet);
+}
+
+void CGameScene::SendThrow() const
+{
+    CPacket thrown(CS_THROW);
+    WriteInt(&thrown, iFruitKind);
+    WriteReal(&thrown, fPower);
+    WriteReal(&thrown, fElevation);
+    WriteReal(&thrown, fAimYaw);
+    SendToServer(thrown);
+    // The first creature where this client saw it, so that the fruit meets
+    // it alike everywhere.
+    CCreature *creature = kCreatureManager ? kCreatureManager->GetCreature(0) : nullptr;
+    CPacket place(CS_CREATURE);
+    WriteReal(&place, creature ? creature->GetAngle() : 0.0f);
+    WriteReal(&place, creature ? creature->GetWave() : 0.0f);
+    SendToServer(place);
+}
+
+void CGameScene::SendEmoticon(GeInt32 emoticon) const
+{
+    CPacket packet(CS_EMOTICON);
+    WriteInt(&packet, iMyIndex);
+    WriteInt(&packet, emoticon);
+    SendToServer(packet);
+}
+
+void CGameScene::HandlePackets()
+{
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    if (net == nullptr)
+    {
+        return;
+    }
+    while (CPacket *packet = net->PopReceived())
+    {
+        if (net->IsConnectionLost(packet))
+        {
+            std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
+            bStarted = 0;
+            PostScene(SCENE_TITLE);
+        }
+        else if (kInterface && kMyCharacter)
+        {
+            HandlePacket(packet);
+        }
+        net->ReleasePacket(packet);
+    }
+}
+
+void CGameScene::HandlePacket(CPacket *packet)
+{
+    CTreeFolk *turnCharacter = kCharacter[iTurn];
+    switch (packet->GetId())
+    {
+    case SC_MATCH_START:
+    case SC_NEXT_TURN:
+        bStarted = 1;
+        fWindDir = ReadReal(packet);
+        fWindPower = ReadReal(packet);
+        break;
+    case SC_STAND:
+    case SC_AIM:
+    {
+        const GeReal x = ReadReal(packet);
+        const GeReal z = ReadReal(packet);
+        turnCharacter->SetPosition(x, 0.0f, z);
+        if (packet->GetId() == SC_STAND)
+        {
+            turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
+        }
+        else
+        {
+            BeginAiming();
+        }
+        break;
+    }
+    case SC_WALK_LEFT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
+    case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
+    case SC_THROW:
+        iFruitKind = ReadInt(packet);
+        fPower = ReadReal(packet);
+        fElevation = ReadReal(packet);
+        fAimYaw = ReadReal(packet);
+        bThrow = 1;
+        fThrowTime = 0.0f;
+        if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
+        {
+            sounds->Play(fElevation < kLowElevation ? kSoundSwingLow : kSoundSwingHigh);
+        }
+        break;
+    case SC_TIME_OVER: TimeOver(); break;
+    case SC_CREATURE:
+    {
+        const GeReal angle = ReadReal(packet);
+        const GeReal wave = ReadReal(packet);
+        if (CCreature *creature = kCreatureManager->GetCreature(0))
+        {
+            creature->SetAngle(angle);
+            creature->SetWave(wave);
+        }
+        break;
+    }
+    case SC_WORLD_TIME: fWorldTime = ReadReal(packet); break;
+    case SC_MATCH_OVER:
+        iWinner = kBoard->CountWinner();
+        fStateTime = 50.0f;
+        iMatchState = MATCH_GAME_OVER;
+        iShotResult = SHOT_WORLD_TIME_OVER;
+        break;
+    case SC_EMOTICON:
+    {
+        const GeInt32 player = ReadInt(packet);
+        const GeInt32 emoticon = ReadInt(packet);
+        // Only a player of this match with a character shows anything.
+        if (player < 0 || player >= iPlayerCount || kCharacter[player] == nullptr || emoticon < 0 ||
+            emoticon >= kEmoticons)
+        {
+            break;
+        }
+        GeV3d at;
+        kCharacter[player]->GetPosition(&at);
+        if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
+        {
+            effects->AddEffect(EFFECT_HI + emoticon, at.x, at.y + kEmoticonHeight, at.z);
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,388 @@
+// matchnet_test.cpp - the match in network play: what it sends to a loopback
+// server end as the own player acts, and how it follows the server's
+// messages injected into the received queue (relayed moves, winds, the match
+// clock, the end by time, others' emoticons, a lost connection).
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "interfacefixture.h"
+#include "platform/testing.h"
+#include "src/cboard.h"
+#include "src/cclientsocket.h"
+#include "src/ccreature.h"
+#include "src/ccreaturemanager.h"
+#include "src/cmessagecutter.h"
+#include "src/cmousecursor.h"
+#include "src/cnetclient.h"
+#include "src/ctreefolk.h"
+#include "src/netmessages.h"
+#include "support/loopbackpeer.h"
+
+namespace
+{
+const char kMap5[] = "5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n";
+
+int32_t Bits(float value)
+{
+    int32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+class SceneRecorder : public CEventHandler
+{
+public:
+    void OnEvent(CEvent *event) override
+    {
+        scenes.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId());
+    }
+    std::vector<int> scenes;
+};
+
+class MatchNetTest : public InterfaceTest
+{
+protected:
+    void SetUp() override
+    {
+        InterfaceTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        WriteText("Data/Map01.Dat", kMap5);
+        info->SetMap(1);
+        info->SetPlayerCount(2);
+        info->SetPlayMode(0);
+        cursor = new CMouseCursor();
+        system->Register(EVENT_SCENE_CHANGE, &recorder);
+        WinsockTestReset();
+        net = new CNetClient();
+        net->Init();
+        ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
+        ASSERT_TRUE(peer.Accept());
+        ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+    }
+    void TearDown() override
+    {
+        if (started)
+        {
+            scene->Release();
+        }
+        if (net)
+        {
+            net->Shutdown();
+            delete net;
+        }
+        WinsockTestReset();
+        delete cursor;
+        InterfaceTest::TearDown();
+    }
+
+    // Starts the match as player `own` and lets the server's 201 in.
+    void Start(GeInt32 own, bool begin = true)
+    {
+        info->SetOwnIndex(own);
+        ASSERT_TRUE(scene->Init());
+        started = true;
+        ASSERT_EQ(peer.Read(8), Frame(CS_MATCH_READY, Fields({own})));
+        if (begin)
+        {
+            Inject({Frame(SC_MATCH_START, Fields({Bits(90.0f), Bits(1.0f)}))});
+            Step();
+        }
+    }
+    // The messages enter the queue as one receive would put them.
+    void Inject(const std::vector<std::vector<uint8_t>> &messages)
+    {
+        std::vector<uint8_t> stream;
+        for (const auto &m : messages)
+            stream.insert(stream.end(), m.begin(), m.end());
+        static CReceivedBatch batch;
+        int consumed = 0;
+        ASSERT_TRUE(CutMessages(stream.data(), (int)stream.size(), &batch, &consumed));
+        ASSERT_EQ(consumed, (int)stream.size());
+        net->PushReceived(batch);
+    }
+    void Step(int steps = 1)
+    {
+        for (int i = 0; i < steps; ++i)
+        {
+            cameras->Update();
+            scene->Update();
+        }
+    }
+    std::vector<uint8_t> Position(WORD id, CTreeFolk *character)
+    {
+        GeV3d at;
+        character->GetPosition(&at);
+        return Frame(id, Fields({Bits(at.x), Bits(at.z)}));
+    }
+    std::vector<int> Scenes()
+    {
+        system->Dispatch();
+        return recorder.scenes;
+    }
+
+    LoopbackPeer peer;
+    CNetClient *net = nullptr;
+    CMouseCursor *cursor = nullptr;
+    SceneRecorder recorder;
+    bool started = false;
+};
+
+TEST_F(MatchNetTest, TheMatchWaitsForTheFirstWindAfterAnnouncingItself)
+{
+    Start(1, false);
+    Step(3);
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(scene->GetWorldTime(), 0.0f);
+    EXPECT_TRUE(peer.Quiet(100));
+    Inject({Frame(SC_MATCH_START, Fields({Bits(45.0f), Bits(2.5f)}))});
+    Step();
+    EXPECT_TRUE(scene->IsStarted());
+    EXPECT_EQ(scene->GetWindDir(), 45.0f);
+    EXPECT_EQ(scene->GetWindPower(), 2.5f);
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+TEST_F(MatchNetTest, AStartAndANextWindInOneStepLeaveTheLaterWind)
+{
+    Start(1, false);
+    Inject({Frame(SC_MATCH_START, Fields({Bits(45.0f), Bits(2.5f)})),
+            Frame(SC_NEXT_TURN, Fields({Bits(300.0f), Bits(0.5f)}))});
+    Step();
+    EXPECT_TRUE(scene->IsStarted());
+    EXPECT_EQ(scene->GetWindDir(), 300.0f);
+    EXPECT_EQ(scene->GetWindPower(), 0.5f);
+}
+
+TEST_F(MatchNetTest, TheOwnTurnSendsStandingWalkingAimingAndTheThrow)
+{
+    Start(0);
+    CTreeFolk *own = scene->GetCharacter(0);
+    // The step after the start stood still.
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, own));
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_A);
+    Step();
+    EXPECT_EQ(peer.Read(4), Frame(CS_WALK_LEFT));
+    scene->OnKey(KEY_RELEASED, MATCH_KEY_A);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_RIGHT);
+    Step();
+    EXPECT_EQ(peer.Read(4), Frame(CS_WALK_RIGHT));
+    scene->OnKey(KEY_RELEASED, MATCH_KEY_RIGHT);
+    Step();
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, own));
+    // No allowance left: no walking and nothing sent.
+    own->SetStep(0.0f);
+    Step();
+    EXPECT_TRUE(peer.Quiet(100));
+    // The press begins aiming where the character stands.
+    scene->OnMouse(0, 0, 0, 0x80);
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
+    EXPECT_EQ(peer.Read(12), Position(CS_AIM, own));
+    // The release one step later: no drag, so power 0 and yaw -90 at an
+    // elevation of one swing step.
+    const GeInt32 kind = own->GetSelectedFruit();
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    ASSERT_NE(creature, nullptr);
+    scene->OnMouse(0, 0, 0, 0);
+    Step();
+    EXPECT_EQ(peer.Read(20), Frame(CS_THROW, Fields({kind, Bits(0.0f), Bits(1.5f), Bits(-90.0f)})));
+    EXPECT_EQ(peer.Read(12), Frame(CS_CREATURE, Fields({Bits(creature->GetAngle()), Bits(creature->GetWave())})));
+}
+
+TEST_F(MatchNetTest, TheOwnTimeOutSendsItAndTheTurnEndWaitsForTheNextWind)
+{
+    Start(0);
+    scene->GetCharacter(0)->SetStep(0.0f);
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, scene->GetCharacter(0)));
+    Step(600);
+    EXPECT_TRUE(peer.Quiet(50));
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_DECISION);
+    EXPECT_EQ(scene->GetShotResult(), SHOT_TIME_OVER);
+    EXPECT_EQ(peer.Read(4), Frame(CS_TIME_OVER));
+    // The server's 311 reaches the sender too: the countdown starts again.
+    Step(5);
+    EXPECT_LT(scene->GetStateTime(), 9.5f);
+    Inject({Frame(SC_TIME_OVER)});
+    Step();
+    EXPECT_FLOAT_EQ(scene->GetStateTime(), 9.9f);
+    Step(95);
+    EXPECT_EQ(scene->GetMatchState(), MATCH_DECISION);
+    for (int i = 0; i < 10 && scene->GetMatchState() == MATCH_DECISION; ++i)
+    {
+        Step();
+    }
+    EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({0})));
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(scene->GetTurn(), 1);
+    Step(5);
+    EXPECT_TRUE(peer.Quiet(50));
+    Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)}))});
+    Step();
+    EXPECT_TRUE(scene->IsStarted());
+    EXPECT_EQ(scene->GetWindDir(), 10.0f);
+    EXPECT_EQ(scene->GetWindPower(), 0.25f);
+}
+
+TEST_F(MatchNetTest, AnotherPlayersMovesFollowTheRelays)
+{
+    Start(1);
+    CTreeFolk *turn = scene->GetCharacter(0);
+    Inject({Frame(SC_WALK_LEFT)});
+    Step();
+    EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_WALK_BACK);
+    Inject({Frame(SC_WALK_RIGHT)});
+    Step();
+    EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_WALK_ON);
+    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(-34.0f)}))});
+    Step();
+    GeV3d at;
+    turn->GetPosition(&at);
+    EXPECT_EQ(at.x, 12.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, -34.0f);
+    EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_IDLE);
+    Inject({Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)}))});
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
+    EXPECT_EQ(scene->GetElevation(), 1.5f); // aiming began at 0 and swung once
+    turn->GetPosition(&at);
+    EXPECT_EQ(at.x, 5.0f);
+    EXPECT_EQ(at.z, 6.0f);
+    StopSounds();
+    Inject({Frame(SC_THROW, Fields({2, Bits(80.0f), Bits(70.0f), Bits(-10.0f)}))});
+    Step();
+    EXPECT_TRUE(Playing(10));
+    EXPECT_EQ(scene->GetPower(), 80.0f);
+    EXPECT_EQ(scene->GetElevation(), 70.0f);
+    EXPECT_EQ(scene->GetAimYaw(), -10.0f);
+    EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_THROW_HIGH);
+    // Following another player's turn sends nothing.
+    EXPECT_TRUE(peer.Quiet(100));
+}
+
+TEST_F(MatchNetTest, AThrowBelowSixtyDegreesSwingsLow)
+{
+    Start(1);
+    StopSounds();
+    Inject({Frame(SC_THROW, Fields({1, Bits(50.0f), Bits(59.5f), Bits(0.0f)}))});
+    Step();
+    EXPECT_TRUE(Playing(9));
+    EXPECT_FALSE(Playing(10));
+}
+
+TEST_F(MatchNetTest, TheCreatureTakesTheThrowersPlace)
+{
+    Start(1, false);
+    Inject({Frame(SC_CREATURE, Fields({Bits(123.0f), Bits(45.0f)}))});
+    Step();
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    ASSERT_NE(creature, nullptr);
+    EXPECT_EQ(creature->GetAngle(), 123.0f);
+    EXPECT_EQ(creature->GetWave(), 45.0f);
+}
+
+TEST_F(MatchNetTest, TheServersClockIsCappedButOnlyItsEndFinishesTheMatch)
+{
+    Start(1, false);
+    Inject({Frame(SC_WORLD_TIME, Fields({Bits(3600.5f)}))});
+    Step();
+    EXPECT_EQ(scene->GetWorldTime(), 3600.5f);
+    Inject({Frame(SC_MATCH_START, Fields({Bits(0.0f), Bits(0.0f)}))});
+    Step();
+    EXPECT_FLOAT_EQ(scene->GetWorldTime(), 3600.1f);
+    Step(700);
+    EXPECT_NE(scene->GetMatchState(), MATCH_GAME_OVER);
+    Inject({Frame(SC_MATCH_OVER)});
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    EXPECT_EQ(scene->GetShotResult(), SHOT_WORLD_TIME_OVER);
+    EXPECT_FLOAT_EQ(scene->GetStateTime(), 49.9f);
+    EXPECT_EQ(scene->GetWinner(), scene->GetBoard()->CountWinner());
+}
+
+TEST_F(MatchNetTest, OthersEmoticonsShowOnlyForAPresentPlayerAndAKnownEmoticon)
+{
+    Start(0);
+    struct Case
+    {
+        int32_t player, emoticon, shown;
+    };
+    for (const Case &c : {Case{1, 2, 1}, Case{1, 4, 0}, Case{1, -1, 0}, Case{3, 0, 0}, Case{2, 1, 0}})
+    {
+        SCOPED_TRACE(c.player * 10 + c.emoticon);
+        effects->DestroyAll();
+        Inject({Frame(SC_EMOTICON, Fields({c.player, c.emoticon}))});
+        Step();
+        int total = 0;
+        for (int k = 0; k < 4; ++k)
+            total += CountEffects(EFFECT_HI + k);
+        EXPECT_EQ(total, c.shown);
+        if (c.shown)
+        {
+            EXPECT_EQ(CountEffects(EFFECT_HI + c.emoticon), 1);
+        }
+    }
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+TEST_F(MatchNetTest, TheOwnEmoticonIsSentOnAnyTurn)
+{
+    Start(1);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_E);
+    Step();
+    EXPECT_EQ(peer.Read(12), Frame(CS_EMOTICON, Fields({1, 2})));
+    EXPECT_EQ(CountEffects(EFFECT_HI + 2), 1);
+}
+
+TEST_F(MatchNetTest, UnknownIdsAreGivenBackUnread)
+{
+    Start(1);
+    Inject({Frame(SC_WELCOME, Fields({0, 1, 5})), Frame(777), Frame(CS_STAND, Fields({0, 0}))});
+    Step();
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+}
+
+TEST_F(MatchNetTest, ALostConnectionReturnsToTheTitle)
+{
+    Start(1);
+    net->PushLost();
+    Step();
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
+}
+
+TEST_F(MatchNetTest, EscapeClosesTheConnection)
+{
+    Start(1);
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_ESCAPE);
+    EXPECT_TRUE(peer.ClientClosed());
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
+}
+
+TEST_F(MatchNetTest, SinglePlaySendsNothingAndReadsNothing)
+{
+    info->SetPlayMode(1);
+    info->SetOwnIndex(0);
+    ASSERT_TRUE(scene->Init());
+    started = true;
+    Inject({Frame(SC_WORLD_TIME, Fields({Bits(100.0f)}))});
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_Q);
+    Step();
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_A);
+    Step();
+    scene->OnMouse(0, 0, 0, 0x80);
+    Step(2);
+    scene->OnMouse(0, 0, 0, 0);
+    Step(2);
+    EXPECT_TRUE(peer.Quiet(150));
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE - 1);
+    EXPECT_LT(scene->GetWorldTime(), 100.0f);
+}
+} // namespace
