@@ -102,6 +102,7 @@ public:
     CInterface *GetInterface() const { return kInterface; }
     CBoard *GetBoard() const { return kBoard; }
     CCreatureManager *GetCreatureManager() const { return kCreatureManager; }
+    CFruitLauncher *GetFruitLauncher() const { return kFruitLauncher; }
 
 private:
     void Logic();

@@ -10,6 +10,7 @@
 #include "interfacefixture.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
+#include "src/cfruitlauncher.h"
 #include "src/cclientsocket.h"
 #include "src/ccreature.h"
 #include "src/ccreaturemanager.h"
@@ -274,6 +275,32 @@ TEST_F(MatchNetTest, AThrowBelowSixtyDegreesSwingsLow)
     Step();
     EXPECT_TRUE(Playing(9));
     EXPECT_FALSE(Playing(10));
+}
+
+TEST_F(MatchNetTest, LateMessagesApplyAsTheyStand)
+{
+    Start(1);
+    // Aiming, then a low throw that leaves the hand after some 26 steps.
+    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))});
+    Step();
+    Inject({Frame(SC_THROW, Fields({1, Bits(10.0f), Bits(10.0f), Bits(0.0f)}))});
+    for (int i = 0; i < 40 && scene->GetMatchState() != MATCH_FLIGHT; ++i)
+    {
+        Step();
+    }
+    ASSERT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+    ASSERT_FALSE(scene->GetFruitLauncher()->IsEmpty());
+    // The time-out during the flight starts the decision with the fruit
+    // still flying.
+    Inject({Frame(SC_TIME_OVER)});
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_DECISION);
+    EXPECT_EQ(CountEffects(EFFECT_TIME_OVER), 1);
+    // The end by time after the decision's picture: no game-over pictures.
+    Inject({Frame(SC_MATCH_OVER)});
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    EXPECT_EQ(CountEffects(EFFECT_WORLD_TIME_OVER), 0);
 }
 
 TEST_F(MatchNetTest, TheCreatureTakesTheThrowersPlace)
