@@ -7,6 +7,7 @@
 
 #include "src/cboard.h"
 #include "src/ccameramanager.h"
+#include "src/cclientsocket.h"
 #include "src/ccreaturemanager.h"
 #include "src/ceffect.h"
 #include "src/cfruit.h"
@@ -17,7 +18,6 @@
 #include "src/cmousecursor.h"
 #include "src/cmusicmanager.h"
 #include "src/cnetclient.h"
-#include "src/cclientsocket.h"
 #include "src/cplayermanager.h"
 #include "src/csystem.h"
 #include "src/ctreefolk.h"

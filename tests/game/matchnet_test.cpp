@@ -393,6 +393,18 @@ TEST_F(MatchNetTest, EscapeClosesTheConnection)
     EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
 }
 
+TEST_F(MatchNetTest, AMatchThatCouldNotBeBuiltGivesMessagesBackUnread)
+{
+    info->SetMap(2); // no such file
+    Start(1, false);
+    Inject({Frame(SC_MATCH_START, Fields({Bits(1.0f), Bits(1.0f)})), Frame(SC_EMOTICON, Fields({0, 1})),
+            Frame(SC_MATCH_OVER)});
+    Step();
+    EXPECT_FALSE(scene->IsStarted());
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_ROOM});
+}
+
 TEST_F(MatchNetTest, SinglePlaySendsNothingAndReadsNothing)
 {
     info->SetPlayMode(1);
