@@ -3,9 +3,11 @@
 // that cannot make the window, the engine or the camera shuts down what it
 // made and ends with 1.
 #include "src/csystem.h"
+#include "src/screens.h"
 
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 {
+    RegisterScreens();
     CSystem system;
     if (!system.Init())
     {

@@ -80,8 +80,8 @@ TEST_F(LightsTest, LocalLightsBecomeRecordsWithTheirAttenuationAndCones)
         {gpLIGHTSPOT, 10, PI / 2, 0, TRUE, D3DLIGHT_SPOT, 0.0f, 0.05f, PI - 0.001f, PI},
         {gpLIGHTSPOT, 10, PI / 4, 0, TRUE, D3DLIGHT_SPOT, 0.0f, 0.05f, PI / 2, PI / 2},
         {gpLIGHTSPOTSOFT, 10, PI / 4, 0, TRUE, D3DLIGHT_SPOT, 0.0f, 0.05f, 0, PI / 2},
-        {gpLIGHTPOINT, 0, 0, 0, FALSE},
-        {gpLIGHTAMBIENT, 10, 0, 0, FALSE},
+        {gpLIGHTPOINT, 0, 0, 0, FALSE, D3DLIGHT_POINT, 0, 0, 0, 0},
+        {gpLIGHTAMBIENT, 10, 0, 0, FALSE, D3DLIGHT_POINT, 0, 0, 0, 0},
     };
     for (const auto &row : table)
     {

@@ -1,0 +1,264 @@
+// screens_test.cpp - the logo and loading screens stepped by hand: the
+// logo's fade and its click, the loading screen's reading at its 10th step
+// into the caches and the match that follows in that step, with the files
+// written by code in a temporary working folder (or missing).
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <climits>
+#include <string>
+#include <vector>
+
+#include "gameassets.h"
+#include "playfixture.h"
+#include "renderfixture.h"
+#include "src/cloadingscene.h"
+#include "src/clogoscene.h"
+#include "src/screens.h"
+
+namespace
+{
+// Writes down the scene changes the application's dispatcher hands out.
+class SceneChangeLog : public CEventHandler
+{
+public:
+    void OnEvent(CEvent *event) override { ids.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId()); }
+    std::vector<int> ids;
+};
+
+// One update step of a scene (the picture has an Update of its own).
+void Step(CScene &scene)
+{
+    scene.Update();
+}
+
+class ScreensTest : public GameRenderTest
+{
+protected:
+    void SetUp() override
+    {
+        GameRenderTest::SetUp();
+        if (HasFatalFailure())
+        {
+            return;
+        }
+        char here[PATH_MAX];
+        ASSERT_NE(getcwd(here, sizeof here), nullptr);
+        previousFolder = here;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+        engine->SetImagePath("./Image/Textures/");
+        system->Register(EVENT_SCENE_CHANGE, &changes);
+    }
+    void TearDown() override
+    {
+        if (!previousFolder.empty())
+        {
+            EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+        }
+        GameRenderTest::TearDown();
+    }
+    void Texture(const std::string &name)
+    {
+        MakeFolders("Image/Textures/" + name);
+        WritePicture("Image/Textures/" + name, 4, 4, GeRGBA{10, 200, 30, 255});
+    }
+    // The scene changes posted since the last call.
+    std::vector<int> Posted()
+    {
+        system->Dispatch();
+        std::vector<int> ids = changes.ids;
+        changes.ids.clear();
+        return ids;
+    }
+
+    std::string previousFolder;
+    SceneChangeLog changes;
+};
+} // namespace
+
+TEST_F(ScreensTest, LogoFadesInOverTwoHundredStepsThenPassesToTheOpening)
+{
+    Texture("Logo/Logo.png");
+    CLogoScene logo;
+    ASSERT_TRUE(logo.Init());
+    EXPECT_EQ(logo.GetRenderKind(), RENDER_INTERFACE);
+    const struct
+    {
+        int step;
+        int alpha;
+    } cases[] = {{1, 1}, {100, 127}, {199, 253}, {200, 255}};
+    int step = 0;
+    for (const auto &c : cases)
+    {
+        while (step < c.step)
+        {
+            Step(logo);
+            step++;
+            if (step < 200)
+            {
+                ASSERT_TRUE(Posted().empty()) << "step " << step;
+            }
+        }
+        GeRGBA color;
+        logo.GetColor(&color);
+        EXPECT_EQ(color.alpha, c.alpha) << "step " << c.step;
+    }
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_OPENING});
+    EXPECT_EQ(logo.GetFade(), 20.0f);
+    logo.Release();
+}
+
+TEST_F(ScreensTest, LogoPassesOnAtAHeldLeftButtonOnly)
+{
+    Texture("Logo/Logo.png");
+    const struct
+    {
+        DWORD buttons;
+        bool key;
+        std::vector<int> posted;
+    } cases[] = {
+        {0x80, false, {SCENE_OPENING}},
+        {0x80 << 8, false, {}},
+        {0, false, {}},
+        {0, true, {}},
+    };
+    for (const auto &c : cases)
+    {
+        CLogoScene logo;
+        ASSERT_TRUE(logo.Init());
+        if (c.key)
+        {
+            logo.OnKey(KEY_PRESSED, 1);
+        }
+        else
+        {
+            logo.OnMouse(0, 0, 0, c.buttons);
+        }
+        Step(logo);
+        EXPECT_EQ(Posted(), c.posted) << c.buttons;
+        logo.Release();
+    }
+}
+
+TEST_F(ScreensTest, LogoWithoutItsPictureStillFadesAndPassesOn)
+{
+    CLogoScene logo;
+    ASSERT_TRUE(logo.Init());
+    EXPECT_EQ(logo.GetRenderKind(), 0);
+    for (int step = 0; step < 200; step++)
+    {
+        Step(logo);
+    }
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_OPENING});
+    logo.Release();
+}
+
+namespace
+{
+const char *const kModels[] = {
+    "Image/Clump/Stone.dff",          "Image/Clump/Nam_tree01.dff",      "Image/Clump/Nam_tree02.dff",
+    "Image/Clump/Present_Tree01.dff", "Image/Clump/Present_Tree02.dff", "Image/Clump/Present_Tree03.dff",
+    "Image/Clump/Present_Tree04.dff", "Image/Clump/SpecialTreeFolk.dff", "Image/Clump/Fruit_Absorb.dff",
+    "Image/Clump/Fruit_Normal.dff",   "Image/Clump/Fruit_Stone.dff",     "Image/Clump/Fruit_Terminate.dff",
+    "Image/Clump/MiniDragon.dff",     "Image/Clump/PIGBAT.dff",          "Image/Clump/TreeFolk0.dff",
+    "Image/Clump/TreeFolk1.dff",      "Image/Clump/TreeFolk2.dff",       "Image/Clump/TreeFolk3.dff",
+};
+const char *const kTextures[] = {
+    "InterFace/MoveGage_Foot.png", "InterFace/MoveGage.png",     "InterFace/InterFace_OutLine.png",
+    "InterFace/TimeGage.png",      "InterFace/Wind.png",         "InterFace/AngleX.png",
+    "InterFace/Select_AngleX.png", "InterFace/AngleY.png",       "InterFace/MiniMap.png",
+    "InterFace/Power_One.png",     "Fruit/FruitSelect.png",      "Fruit/WorldTimer.png",
+    "Fruit/WorldTimer_Needle.png", "Effect/ButterFly0.png",      "Effect/ButterFly1.png",
+    "Effect/Turn.png",             "Effect/Absorb.png",          "Effect/Grow_Light.png",
+    "Decision/Nice.png",           "Decision/Shit.png",          "Decision/TimeOver.png",
+    "Effect/Fruit_Terminate.png",  "Effect/Grow_Smoke.png",      "Effect/tumboeffect.png",
+    "Effect/tumboeffect2.png",     "Effect/Indecate_FruitCollision.png", "Effect/Smoke.png",
+    "Effect/piloeffet.png",        "Effect/piloeffet2.png",      "Decision/BingGo.png",
+};
+} // namespace
+
+// Everything present: 18 models and 30 textures are read at the 10th step,
+// the match is posted in that step, and the match's later look-ups by these
+// names read nothing more.
+TEST_F(ScreensTest, LoadingReadsTheMatchFilesAtItsTenthStepAndStartsTheMatch)
+{
+    Texture("Loading/Loading.png");
+    for (const char *name : kModels)
+    {
+        MakeFolders(name);
+        WriteBoxModel(name, 1.0f, GeRGBA{100, 100, 100, 255});
+    }
+    for (const char *name : kTextures)
+    {
+        Texture(name);
+    }
+    CLoadingScene loading;
+    ASSERT_TRUE(loading.Init());
+    EXPECT_EQ(loading.GetRenderKind(), RENDER_INTERFACE);
+    const int picturesBefore = textures->GetCount();
+    for (int step = 1; step < 10; step++)
+    {
+        Step(loading);
+        EXPECT_TRUE(Posted().empty()) << "step " << step;
+        EXPECT_FALSE(loading.IsLoaded());
+    }
+    EXPECT_EQ(models->GetCount(), 0);
+    Step(loading);
+    EXPECT_TRUE(loading.IsLoaded());
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_MATCH});
+    EXPECT_EQ(models->GetCount(), 18);
+    EXPECT_EQ(textures->GetCount(), picturesBefore + 30);
+    for (const char *name : kModels)
+    {
+        EXPECT_GE(models->FindOrLoad((std::string("./") + name).c_str()), 0) << name;
+    }
+    for (const char *name : kTextures)
+    {
+        EXPECT_NE(textures->FindOrLoad(name, nullptr), nullptr) << name;
+    }
+    EXPECT_EQ(models->GetCount(), 18);
+    EXPECT_EQ(textures->GetCount(), picturesBefore + 30);
+    loading.Release();
+}
+
+// Nothing present (the loading picture included): the caches refuse every
+// file and the screen goes on.
+TEST_F(ScreensTest, LoadingWithEveryFileMissingStillStartsTheMatch)
+{
+    CLoadingScene loading;
+    ASSERT_TRUE(loading.Init());
+    for (int step = 1; step <= 10; step++)
+    {
+        Step(loading);
+    }
+    EXPECT_TRUE(loading.IsLoaded());
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_MATCH});
+    // Each refusal is remembered: asked again, the caches read nothing more.
+    EXPECT_EQ(models->GetCount(), 18);
+    EXPECT_EQ(textures->GetCount(), 31);
+    for (const char *name : kModels)
+    {
+        EXPECT_EQ(models->FindOrLoad((std::string("./") + name).c_str()), -1) << name;
+    }
+    for (const char *name : kTextures)
+    {
+        EXPECT_EQ(textures->FindOrLoad(name, nullptr), nullptr) << name;
+    }
+    EXPECT_EQ(models->GetCount(), 18);
+    EXPECT_EQ(textures->GetCount(), 31);
+    loading.Release();
+}
+
+// The program's table fills only empty ids: a creator in place stays.
+TEST(ScreensTable, FillsTheEmptyIdsAndKeepsACreatorInPlace)
+{
+    SceneCreator mine = [] { return (CScene *)nullptr; };
+    SceneCreator before = RegisterSceneCreator(SCENE_LOGO, mine);
+    SceneCreator loadingBefore = RegisterSceneCreator(SCENE_LOADING, nullptr);
+    RegisterScreens();
+    EXPECT_EQ(RegisterSceneCreator(SCENE_LOGO, before), mine);
+    CScene *loading = CreateScene(SCENE_LOADING);
+    EXPECT_NE(dynamic_cast<CLoadingScene *>(loading), nullptr);
+    delete loading;
+    RegisterSceneCreator(SCENE_LOADING, loadingBefore);
+}
