@@ -37,7 +37,7 @@ int FieldCount(uint16_t id)
 } // namespace
 
 TestServer::TestServer(const TestServerOptions &options)
-    : m_options(options), m_listener(-1), m_wake(-1), m_port(0), m_running(false), m_random(options.seed), m_map(1),
+    : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false), m_random(options.seed), m_map(1),
       m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_thrown(false), m_departed(),
       m_clockStart(0), m_lastWorldTime(0)
 {
@@ -66,6 +66,7 @@ bool TestServer::Start()
     int pipeFds[2];
     if (pipe(pipeFds) != 0)
         return false;
+    m_wakeRead = pipeFds[0];
     m_wake = pipeFds[1];
     m_running = true;
     m_thread = std::thread([this, readEnd = pipeFds[0]] {
@@ -89,7 +90,6 @@ bool TestServer::Start()
                             m_clients.end());
             SendWorldTime();
         }
-        close(readEnd);
     });
     return true;
 }
@@ -102,7 +102,10 @@ void TestServer::Stop()
         char byte = 0;
         (void)!write(m_wake, &byte, 1);
         m_thread.join();
+        // The read end outlives the thread, so the wake-up write above can
+        // never meet a closed pipe (SIGPIPE) when the thread left on its own.
         close(m_wake);
+        close(m_wakeRead);
     }
     for (Client &client : m_clients)
         if (client.fd >= 0)

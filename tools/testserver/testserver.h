@@ -76,7 +76,8 @@ private:
 
     TestServerOptions m_options;
     int m_listener;
-    int m_wake;
+    int m_wake;     // write end of the pipe that wakes the server thread
+    int m_wakeRead; // its read end, closed only after the thread has ended
     uint16_t m_port;
     std::thread m_thread;
     std::atomic<bool> m_running;
