@@ -18,6 +18,7 @@
 #include "src/csoundmanager.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
+#include "src/screens.h"
 
 namespace
 {
@@ -341,7 +342,7 @@ void CGameScene::GameOver()
         }
         bDecision = 0;
         kBoard->StoreResults();
-        PostScene(SCENE_SCORE);
+        PostSceneChange(SCENE_SCORE);
     }
 }
 

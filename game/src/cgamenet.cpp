@@ -16,6 +16,7 @@
 #include "src/csoundmanager.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
+#include "src/screens.h"
 
 namespace
 {
@@ -123,7 +124,7 @@ void CGameScene::HandlePackets()
         {
             std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
             bStarted = 0;
-            PostScene(SCENE_TITLE);
+            PostSceneChange(SCENE_TITLE);
         }
         else if (kInterface && kMyCharacter)
         {

@@ -22,6 +22,7 @@
 #include "src/csystem.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
+#include "src/screens.h"
 
 namespace
 {
@@ -74,7 +75,7 @@ void CGameScene::OnKey(int state, int key)
             {
                 net->GetSocket()->Disconnect();
             }
-            PostScene(SCENE_TITLE);
+            PostSceneChange(SCENE_TITLE);
         }
         return;
     default:
@@ -146,7 +147,7 @@ bool CGameScene::Init()
             std::fprintf(stderr, "match: map \"%s\" cannot be played; back to the room\n", path);
         }
         bStarted = 0;
-        PostScene(SCENE_ROOM);
+        PostSceneChange(SCENE_ROOM);
         return true;
     }
     PlacePlayers(count);
@@ -308,15 +309,4 @@ void CGameScene::UpdateCamera()
 CTreeFolk *CGameScene::GetCharacter(GeInt32 player) const
 {
     return player >= 0 && player < MAX_PLAYERS ? kCharacter[player] : nullptr;
-}
-
-void CGameScene::PostScene(int sceneId)
-{
-    CSystem *system = CSingleton<CSystem>::GetInstance();
-    if (system)
-    {
-        CSceneChangeEvent *event = new CSceneChangeEvent();
-        event->SetSceneId(sceneId);
-        system->Post(event, 0.0f);
-    }
 }

@@ -139,7 +139,6 @@ private:
     bool IsOwnTurn() const;
     bool IsNetworkPlay() const { return iPlayMode == 0; }
     bool LocalSideWon() const;
-    static void PostScene(int sceneId);
 
     GeUInt8 bCameraKey[2];
     GeUInt8 bEmoticonKey[4];
