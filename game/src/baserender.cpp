@@ -164,6 +164,24 @@ void CBaseRender::Destroy()
         m_pShadow->Destroy();
         delete m_pShadow;
     }
+    // Emptied, so that a later Destroy frees nothing twice and a new picture
+    // can be built on the same object.
+    m_iRenderKind = RENDER_NONE;
+    m_pClump = nullptr;
+    m_pWorld = nullptr;
+    m_pGeometry = nullptr;
+    m_pMaterial = nullptr;
+    m_pFrame = nullptr;
+    m_pAtomic = nullptr;
+    m_pAtomicFrame = nullptr;
+    m_iModelIndex = -1;
+    m_pCurrentAnimation = nullptr;
+    m_ppAnimations = nullptr;
+    m_pHierarchy = nullptr;
+    m_iAnimationCount = 0;
+    m_pBlendTarget = nullptr;
+    m_pInterpolator = nullptr;
+    m_pShadow = nullptr;
 }
 
 GeV3d *CBaseRender::SetPosition(GeReal x, GeReal y, GeReal z)

@@ -6,6 +6,7 @@
 #include "src/cgamescene.h"
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
+#include "src/copeningscene.h"
 #include "src/cscene.h"
 #include "src/csystem.h"
 
@@ -31,6 +32,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_MATCH, Create<CGameScene>);
     RegisterIfEmpty(SCENE_LOADING, Create<CLoadingScene>);
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
+    RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
 }
 
 void PostSceneChange(int sceneId)

@@ -1,5 +1,5 @@
-// screens_test.cpp - the logo and loading screens stepped by hand: the
-// logo's fade and its click, the loading screen's reading at its 10th step
+// screens_test.cpp - the logo, opening and loading screens stepped by hand:
+// the logo's fade and its click, the opening's pictures in turn and its click, the loading screen's reading at its 10th step
 // into the caches and the match that follows in that step, with the files
 // written by code in a temporary working folder (or missing).
 #include <gtest/gtest.h>
@@ -14,6 +14,7 @@
 #include "renderfixture.h"
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
+#include "src/copeningscene.h"
 #include "src/screens.h"
 
 namespace
@@ -153,6 +154,91 @@ TEST_F(ScreensTest, LogoWithoutItsPictureStillFadesAndPassesOn)
     logo.Release();
 }
 
+// A destroyed picture is empty: destroying it again frees nothing twice, and
+// a new picture is built on the same object.
+TEST_F(ScreensTest, ADestroyedPictureIsEmptyAndTakesANewOne)
+{
+    Texture("Opening/1.png");
+    CBaseRender picture;
+    picture.CreateInterfaceSprite("Opening/1.png");
+    ASSERT_EQ(picture.GetRenderKind(), RENDER_INTERFACE);
+    picture.Destroy();
+    EXPECT_EQ(picture.GetRenderKind(), 0);
+    EXPECT_EQ(picture.GetGeometry(), nullptr);
+    EXPECT_EQ(picture.GetClump(), nullptr);
+    picture.Destroy();
+    picture.CreateInterfaceSprite("Opening/1.png");
+    EXPECT_EQ(picture.GetRenderKind(), RENDER_INTERFACE);
+    picture.Destroy();
+}
+
+// Pictures 1 to 9 stay 10 steps each, 10 to 12 stay 200 each; the title
+// follows at step 690. Each picture is read from its own file.
+TEST_F(ScreensTest, OpeningShowsTwelvePicturesThenPassesToTheTitle)
+{
+    for (int n = 1; n <= 12; n++)
+    {
+        Texture("Opening/" + std::to_string(n) + ".png");
+    }
+    COpeningScene opening;
+    ASSERT_TRUE(opening.Init());
+    EXPECT_EQ(opening.GetRenderKind(), RENDER_INTERFACE);
+    const struct
+    {
+        int step;
+        int picture;
+    } cases[] = {{9, 1}, {10, 2}, {89, 9}, {90, 10}, {289, 10}, {290, 11}, {490, 12}, {689, 12}};
+    int step = 0;
+    for (const auto &c : cases)
+    {
+        while (step < c.step)
+        {
+            Step(opening);
+            step++;
+            ASSERT_TRUE(Posted().empty()) << "step " << step;
+            ASSERT_EQ(opening.GetRenderKind(), RENDER_INTERFACE) << "step " << step;
+        }
+        EXPECT_EQ(opening.GetPicture(), c.picture) << "step " << c.step;
+        GeV3d at;
+        opening.GetPosition(&at);
+        EXPECT_EQ(at.z, 400.0f) << "step " << c.step;
+    }
+    Step(opening);
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(opening.GetPicture(), 13);
+    opening.Release();
+}
+
+// A held left button posts the title at every step it is held; other
+// buttons and keys do nothing. Missing pictures leave the sequence running.
+TEST_F(ScreensTest, OpeningPassesToTheTitleAtAHeldLeftButton)
+{
+    const struct
+    {
+        DWORD buttons;
+        int heldSteps;
+        std::vector<int> posted;
+    } cases[] = {
+        {0x80, 1, {SCENE_TITLE}},
+        {0x80, 2, {SCENE_TITLE, SCENE_TITLE}},
+        {0x80 << 8, 1, {}},
+        {0, 1, {}},
+    };
+    for (const auto &c : cases)
+    {
+        COpeningScene opening;
+        ASSERT_TRUE(opening.Init());
+        opening.OnKey(KEY_PRESSED, 1);
+        for (int step = 0; step < c.heldSteps; step++)
+        {
+            opening.OnMouse(0, 0, 0, c.buttons);
+            Step(opening);
+        }
+        EXPECT_EQ(Posted(), c.posted) << c.buttons << " held " << c.heldSteps;
+        opening.Release();
+    }
+}
+
 namespace
 {
 const char *const kModels[] = {
@@ -255,10 +341,15 @@ TEST(ScreensTable, FillsTheEmptyIdsAndKeepsACreatorInPlace)
     SceneCreator mine = [] { return (CScene *)nullptr; };
     SceneCreator before = RegisterSceneCreator(SCENE_LOGO, mine);
     SceneCreator loadingBefore = RegisterSceneCreator(SCENE_LOADING, nullptr);
+    SceneCreator openingBefore = RegisterSceneCreator(SCENE_OPENING, nullptr);
     RegisterScreens();
     EXPECT_EQ(RegisterSceneCreator(SCENE_LOGO, before), mine);
     CScene *loading = CreateScene(SCENE_LOADING);
     EXPECT_NE(dynamic_cast<CLoadingScene *>(loading), nullptr);
     delete loading;
+    CScene *opening = CreateScene(SCENE_OPENING);
+    EXPECT_NE(dynamic_cast<COpeningScene *>(opening), nullptr);
+    delete opening;
     RegisterSceneCreator(SCENE_LOADING, loadingBefore);
+    RegisterSceneCreator(SCENE_OPENING, openingBefore);
 }
