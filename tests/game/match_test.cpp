@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interfacefixture.h"
+#include "scenechangelog.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
 #include "src/cfruitlauncher.h"
@@ -20,16 +21,6 @@ namespace
 const char kMap5[] = "5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n";
 const DWORD kLeft = 0x80;
 
-// Keeps the scenes the match asks for.
-class SceneRecorder : public CEventHandler
-{
-public:
-    void OnEvent(CEvent *event) override
-    {
-        scenes.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId());
-    }
-    std::vector<int> scenes;
-};
 
 class MatchTest : public InterfaceTest
 {
@@ -105,11 +96,11 @@ protected:
     std::vector<int> Scenes()
     {
         system->Dispatch();
-        return recorder.scenes;
+        return recorder.ids;
     }
 
     CMouseCursor *cursor = nullptr;
-    SceneRecorder recorder;
+    SceneChangeLog recorder;
     bool started = false;
 };
 
@@ -259,7 +250,7 @@ TEST_F(MatchTest, RefusedMapsAndPlayerCountsGoBackToTheRoom)
     {
         SCOPED_TRACE(c.players);
         WriteText("Data/Map01.Dat", c.map);
-        recorder.scenes.clear();
+        recorder.ids.clear();
         Start(1u, c.players);
         EXPECT_EQ(scene->GetInterface(), nullptr);
         Step(3);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "interfacefixture.h"
+#include "scenechangelog.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
 #include "src/cfruitlauncher.h"
@@ -32,15 +33,6 @@ int32_t Bits(float value)
     return bits;
 }
 
-class SceneRecorder : public CEventHandler
-{
-public:
-    void OnEvent(CEvent *event) override
-    {
-        scenes.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId());
-    }
-    std::vector<int> scenes;
-};
 
 class MatchNetTest : public InterfaceTest
 {
@@ -123,13 +115,13 @@ protected:
     std::vector<int> Scenes()
     {
         system->Dispatch();
-        return recorder.scenes;
+        return recorder.ids;
     }
 
     LoopbackPeer peer;
     CNetClient *net = nullptr;
     CMouseCursor *cursor = nullptr;
-    SceneRecorder recorder;
+    SceneChangeLog recorder;
     bool started = false;
 };
 

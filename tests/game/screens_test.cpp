@@ -12,6 +12,7 @@
 #include "gameassets.h"
 #include "playfixture.h"
 #include "renderfixture.h"
+#include "scenechangelog.h"
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
@@ -19,14 +20,6 @@
 
 namespace
 {
-// Writes down the scene changes the application's dispatcher hands out.
-class SceneChangeLog : public CEventHandler
-{
-public:
-    void OnEvent(CEvent *event) override { ids.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId()); }
-    std::vector<int> ids;
-};
-
 // One update step of a scene (the picture has an Update of its own).
 void Step(CScene &scene)
 {
