@@ -7,7 +7,7 @@
 
 // 0 to 32767.
 int GameRand();
-// Starts the sequence again from the seed (the sequence starts from 1).
+// Starts the sequence again from the given starting value (1 before any call).
 void GameSrand(unsigned int seed);
 
 #endif

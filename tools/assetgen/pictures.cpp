@@ -1,6 +1,6 @@
 // pictures.cpp - the pictures as catalogue entries. Each is drawn from a
 // generator seeded with its own path, so a copy under another name (the
-// fruit panel's world timer) is drawn from the seed of the original.
+// fruit panel's world timer) is drawn from the starting value of the original.
 #include "assetgen/pictures.h"
 
 #include "assetgen/makers.h"

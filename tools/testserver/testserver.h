@@ -1,8 +1,8 @@
 // testserver.h - a game server for tests: it deals player indices in join
-// order (at most four, none while a match runs), the seed, the map, the wind
+// order (at most four, none while a match runs), the random start, the map, the wind
 // of every turn and the match clock, and relays each client's moves to the
 // others only. It closes a client that breaks the protocol. Everything it
-// draws comes from its own seeded generator.
+// draws comes from its own generator, started from a given value.
 //
 // Rules beyond plain relaying:
 // - 101 goes to the joiner, 102 to the others; 110 and 120 count from index 0 only.
