@@ -7,6 +7,7 @@
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
+#include "src/croomscene.h"
 #include "src/cscene.h"
 #include "src/csystem.h"
 
@@ -33,6 +34,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOADING, Create<CLoadingScene>);
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
+    RegisterIfEmpty(SCENE_ROOM, Create<CRoomScene>);
 }
 
 void PostSceneChange(int sceneId)
