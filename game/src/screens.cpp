@@ -2,6 +2,7 @@
 // screens post.
 #include "src/screens.h"
 
+#include "src/ccreditscene.h"
 #include "src/cevent.h"
 #include "src/cgamescene.h"
 #include "src/cloadingscene.h"
@@ -35,6 +36,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
     RegisterIfEmpty(SCENE_ROOM, Create<CRoomScene>);
+    RegisterIfEmpty(SCENE_CREDIT, Create<CCreditScene>);
 }
 
 void PostSceneChange(int sceneId)
