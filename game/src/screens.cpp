@@ -8,6 +8,7 @@
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
 #include "src/cscene.h"
+#include "src/cscorescene.h"
 #include "src/csystem.h"
 
 namespace
@@ -33,6 +34,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOADING, Create<CLoadingScene>);
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
+    RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
 }
 
 void PostSceneChange(int sceneId)
