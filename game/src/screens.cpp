@@ -10,6 +10,7 @@
 #include "src/copeningscene.h"
 #include "src/croomscene.h"
 #include "src/cscene.h"
+#include "src/cscorescene.h"
 #include "src/csystem.h"
 
 namespace
@@ -37,6 +38,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
     RegisterIfEmpty(SCENE_ROOM, Create<CRoomScene>);
     RegisterIfEmpty(SCENE_CREDIT, Create<CCreditScene>);
+    RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
 }
 
 void PostSceneChange(int sceneId)
