@@ -789,3 +789,28 @@ TEST(RoomScreenTable, TheProgramCreatesTheRoom)
     delete room;
     RegisterSceneCreator(SCENE_ROOM, before);
 }
+
+// Network play whose connect failed: no message comes, Start sends into no
+// connection and nothing happens; only the exit button leads away.
+TEST_F(RoomSceneTest, NetworkPlayWithoutAServerWaitsUntilTheExit)
+{
+    WinsockTestReset();
+    CNetClient net;
+    net.Init();
+    info->SetPlayMode(0);
+    Enter();
+    for (int step = 0; step < 45; ++step)
+    {
+        Pointer(kStartX, kStartY, true);
+        Step();
+    }
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_EQ(info->GetPlayerCount(), 1);
+    const GeV3d at = PositionOf(room.GetExit());
+    Pointer(at.x, at.y, true);
+    Step();
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+    Leave();
+    net.Shutdown();
+    WinsockTestReset();
+}
