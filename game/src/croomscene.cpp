@@ -44,6 +44,7 @@ const GeReal kUpLayerX = -244.0f;
 const GeReal kUpLayerY = -255.0f;
 const GeReal kSlotAt[CRoomScene::SLOT_COUNT][2] = {{260.0f, 50.0f}, {90.0f, 50.0f}, {260.0f, -150.0f}, {90.0f, -150.0f}};
 
+// The seed tests pin in place of the time.
 bool g_bSeedPinned = false;
 unsigned int g_uPinnedSeed = 0;
 

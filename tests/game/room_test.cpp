@@ -37,7 +37,7 @@ const GeReal kSlot2Y = -150.0f;
 const GeReal kSlot3X = 90.0f;
 const GeReal kSlot3Y = -150.0f;
 const GeReal kNextMapX = -360.0f;
-const GeReal kNextMapY = -90.0f;
+const GeReal kMapButtonsY = -90.0f;
 const GeReal kPrevMapX = -70.0f;
 const GeReal kStartX = -240.0f;
 const GeReal kStartY = 210.0f;
@@ -381,7 +381,7 @@ TEST_F(RoomSceneTest, AHeldMapButtonFlipsTheMapEveryTwentySteps)
         {
             while (step < c.step)
             {
-                Pointer(x, kNextMapY, true);
+                Pointer(x, kMapButtonsY, true);
                 Step();
                 step++;
             }
@@ -520,7 +520,7 @@ TEST_F(RoomSceneTest, EveryVisitStartsAfresh)
 {
     Enter();
     StepsClicking(kSlot3X, kSlot3Y, 41, {41});
-    StepsClicking(kNextMapX, kNextMapY, 20, {20});
+    StepsClicking(kNextMapX, kMapButtonsY, 20, {20});
     ASSERT_TRUE(room.GetSlot(3)->IsTaken());
     ASSERT_EQ(room.GetPreview()->GetMap(), 2);
     Leave();
@@ -655,7 +655,7 @@ TEST_F(RoomNetTest, APlayerOtherThanTheHostFollowsTheServer)
     {
         for (int step = 0; step < 45; ++step)
         {
-            Pointer(x, x == kStartX ? kStartY : kNextMapY, true);
+            Pointer(x, x == kStartX ? kStartY : kMapButtonsY, true);
             Step();
         }
     }
@@ -676,7 +676,7 @@ TEST_F(RoomNetTest, TheHostSendsItsMapAndAsksToStart)
     Step();
     for (int step = 1; step <= 20; ++step)
     {
-        Pointer(kNextMapX, kNextMapY, true);
+        Pointer(kNextMapX, kMapButtonsY, true);
         Step();
     }
     std::vector<uint8_t> expected;
