@@ -9,6 +9,7 @@
 #include "src/copeningscene.h"
 #include "src/cscene.h"
 #include "src/csystem.h"
+#include "src/ctitlescene.h"
 
 namespace
 {
@@ -33,6 +34,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOADING, Create<CLoadingScene>);
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
+    RegisterIfEmpty(SCENE_TITLE, Create<CTitleScene>);
 }
 
 void PostSceneChange(int sceneId)
