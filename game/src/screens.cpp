@@ -8,6 +8,7 @@
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
 #include "src/cscene.h"
+#include "src/cscorescene.h"
 #include "src/csystem.h"
 #include "src/ctitlescene.h"
 
@@ -35,6 +36,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
     RegisterIfEmpty(SCENE_TITLE, Create<CTitleScene>);
+    RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
 }
 
 void PostSceneChange(int sceneId)
