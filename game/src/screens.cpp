@@ -12,6 +12,7 @@
 #include "src/cscene.h"
 #include "src/cscorescene.h"
 #include "src/csystem.h"
+#include "src/ctitlescene.h"
 
 namespace
 {
@@ -38,6 +39,7 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
     RegisterIfEmpty(SCENE_ROOM, Create<CRoomScene>);
     RegisterIfEmpty(SCENE_CREDIT, Create<CCreditScene>);
+    RegisterIfEmpty(SCENE_TITLE, Create<CTitleScene>);
     RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
 }
 
