@@ -1,18 +1,15 @@
-// gamerand.cpp - the generator's one state word.
+// gamerand.cpp - the game's draws go to the C library's one generator, the
+// one the match, the characters and the butterflies call directly.
 #include "common/gamerand.h"
 
-namespace
-{
-unsigned int g_uState = 1;
-} // namespace
+#include <cstdlib>
 
 int GameRand()
 {
-    g_uState = g_uState * 214013u + 2531011u;
-    return (int)((g_uState >> 16) & 0x7FFF);
+    return std::rand();
 }
 
 void GameSrand(unsigned int seed)
 {
-    g_uState = seed;
+    std::srand(seed);
 }
