@@ -38,16 +38,21 @@ void snapVertices(const float* const v[3], int64_t X[3], int64_t Y[3])
     }
 }
 
-int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+// floor(a / b) for b > 0. Where both fit a double's 53 bits the quotient is
+// divided in double (several times faster than a 64-bit integer division)
+// and truncated; being off by less than one, it is then corrected to the
+// exact floor with one remainder check.
+int64_t floorDiv(int64_t a, int64_t b)
 {
+    constexpr int64_t kExact = int64_t(1) << 52;
+    if (a > -kExact && a < kExact && b < kExact) {
+        int64_t q = int64_t(double(a) / double(b));
+        int64_t r = a - q * b;
+        return r < 0 ? q - 1 : (r >= b ? q + 1 : q);
+    }
     int64_t q = a / b;
     if ((a % b != 0) && (a < 0)) --q;
     return q;
-}
-
-int64_t ceilDiv(int64_t a, int64_t b)  // b > 0
-{
-    return -floorDiv(-a, b);
 }
 
 // Plane of one value through three points, anchored at point 0.
@@ -70,14 +75,14 @@ struct EdgeBound {
 
     int64_t ceiling() const { return q + (r > 0 ? 1 : 0); }
 
+    // Without a branch: whether the remainder carries changes from row to
+    // row in no pattern a predictor could learn.
     void step()
     {
-        q += dq;
         r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
+        int64_t carry = int64_t(r >= d);
+        q += dq + carry;
+        r -= d & -carry;
     }
 };
 
@@ -141,10 +146,12 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
 
     int64_t minXf = std::min({X[0], X[1], X[2]}), maxXf = std::max({X[0], X[1], X[2]});
     int64_t minYf = std::min({Y[0], Y[1], Y[2]}), maxYf = std::max({Y[0], Y[1], Y[2]});
-    int64_t minX = std::max<int64_t>(ceilDiv(minXf, kSubpixel), clip.x0);
-    int64_t maxX = std::min<int64_t>(floorDiv(maxXf, kSubpixel), clip.x1 - 1);
-    int64_t minY = std::max<int64_t>(ceilDiv(minYf, kSubpixel), clip.y0);
-    int64_t maxY = std::min<int64_t>(floorDiv(maxYf, kSubpixel), clip.y1 - 1);
+    // Whole pixels inside the box: ceiling and floor of the subpixel bounds
+    // (arithmetic shifts, which round towards minus infinity).
+    int64_t minX = std::max<int64_t>((minXf + kSubpixel - 1) >> kSubpixelBits, clip.x0);
+    int64_t maxX = std::min<int64_t>(maxXf >> kSubpixelBits, clip.x1 - 1);
+    int64_t minY = std::max<int64_t>((minYf + kSubpixel - 1) >> kSubpixelBits, clip.y0);
+    int64_t maxY = std::min<int64_t>(maxYf >> kSubpixelBits, clip.y1 - 1);
     if (minX > maxX || minY > maxY) return false;
 
     out->kind = kPrimTriangle;
