@@ -237,7 +237,7 @@ int64_t lastReadableVertex(const VertexInput& input)
     return last;
 }
 
-void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
+void resetFetchedVertex(FetchedVertex* out)
 {
     static const FetchedVertex kDefaults = {
         {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
@@ -245,6 +245,10 @@ void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
         {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
          {0, 0, 0, 1}, {0, 0, 0, 1}}};
     *out = kDefaults;
+}
+
+void fetchVertexElements(const VertexInput& input, uint32_t index, FetchedVertex* out)
+{
     for (int i = 0; i < input.count; ++i) {
         const InputElement& e = input.elements[i];
         const uint8_t* p = e.data + size_t(index) * e.stride;
@@ -260,6 +264,12 @@ void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
         }
         decodeElement(e.type, p, dst);
     }
+}
+
+void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
+{
+    resetFetchedVertex(out);
+    fetchVertexElements(input, index, out);
 }
 
 }  // namespace sw
