@@ -48,7 +48,7 @@ int64_t floorDiv(int64_t a, int64_t b)
     if (a > -kExact && a < kExact && b < kExact) {
         int64_t q = int64_t(double(a) / double(b));
         int64_t r = a - q * b;
-        return r < 0 ? q - 1 : (r >= b ? q + 1 : q);
+        return q - int64_t(r < 0) + int64_t(r >= b);   // no branch: which way it is off is not predictable
     }
     int64_t q = a / b;
     if ((a % b != 0) && (a < 0)) --q;
@@ -63,6 +63,12 @@ void makePlane(double x0, double y0, double x1, double y1, double x2, double y2,
     out[0] = a0;
     out[1] = float((d1 * (y2 - y0) - d2 * (y1 - y0)) * invDet);
     out[2] = float((d2 * (x1 - x0) - d1 * (x2 - x0)) * invDet);
+}
+
+// Two consecutive floats as doubles.
+inline __m128d loadTwo(const float* p)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
 }
 
 // One edge's bound on x along a triangle's rows, q + r / d (0 <= r < d),
@@ -184,10 +190,25 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
     out->originX = float(x0);
     out->originY = float(y0);
     out->lineX0 = out->lineY0 = out->lineSlope = 0.0f;
-    int planes = 2 + varyings;
-    for (int p = 0; p < planes; ++p)
-        makePlane(x0, y0, x1, y1, x2, y2, v[0][2 + p], v[1][2 + p], v[2][2 + p], invDet,
-                  out->planes + 3 * p);
+    int planes = 2 + varyings, p = 0;
+    // Two planes at a time in SSE2 doubles: makePlane's operations in its
+    // order, so the same bits.
+    const __m128d y20 = _mm_set1_pd(y2 - y0), y10 = _mm_set1_pd(y1 - y0);
+    const __m128d x10 = _mm_set1_pd(x1 - x0), x20 = _mm_set1_pd(x2 - x0), scale = _mm_set1_pd(invDet);
+    for (; p + 1 < planes; p += 2) {
+        __m128d a0 = loadTwo(v[0] + 2 + p), a1 = loadTwo(v[1] + 2 + p), a2 = loadTwo(v[2] + 2 + p);
+        __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        __m128 dx = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, y20), _mm_mul_pd(d2, y10)), scale));
+        __m128 dy = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, x10), _mm_mul_pd(d1, x20)), scale));
+        __m128 slopes = _mm_unpacklo_ps(dx, dy);   // d/dx and d/dy of plane p, then of plane p + 1
+        float* o = out->planes + 3 * p;
+        o[0] = v[0][2 + p];
+        o[3] = v[0][3 + p];
+        _mm_storel_pi(reinterpret_cast<__m64*>(o + 1), slopes);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), slopes);
+    }
+    if (p < planes)
+        makePlane(x0, y0, x1, y1, x2, y2, v[0][2 + p], v[1][2 + p], v[2][2 + p], invDet, out->planes + 3 * p);
     return true;
 }
 
