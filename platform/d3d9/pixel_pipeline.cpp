@@ -189,9 +189,7 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
     CoordGradients g;
     g.dqdx = qp[1], g.dqdy = qp[2];
     g.dx[0] = up[1], g.dy[0] = up[2], g.dx[1] = vp[1], g.dy[1] = vp[2], g.dx[2] = g.dy[2] = 0.0f;
-    const TexelLevel& base = sampler.texture->levels[0][sampler.firstLevel];
-    const LodGradients4 lodGradients = prepareLod4(sampler, g, float(base.width), float(base.height));
-    const WrapLevel4 firstLevel = wrapLevel4(base);
+    const PrimitiveSampling4 sampling = prepareSampling4(sampler, g);
     const __m128i alphaOr = _mm_set1_epi32(ps.colorLayout == kColorX8R8G8B8 ? int(0xFF000000u) : 0);
     const __m128 steps = _mm_set1_ps(ps.depthSteps), stepSize = _mm_set1_ps(ps.depthStepSize);
     const int depthFunc = ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS;
@@ -237,7 +235,7 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
                 __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
                 __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
                 __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
-                __m128i t = sample2DAt4(sampler, lodGradients, firstLevel, u, v, w, live);
+                __m128i t = sample2DAt4(sampler, sampling, u, v, w, live);
                 // Texel times diffuse colour (in [0, 1]), rounded; packChannels4
                 // holds the results to bytes.
                 __m128 r = _mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w);

@@ -234,21 +234,35 @@ inline __m128i sample2D4(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod, 
     return s.wrapLinear ? sampleWrapLinear4(s, u, v, lod, live) : sample2DEach(s, u, v, lod);
 }
 
+// What sample2DAt4 needs of a primitive, worked out once before its pixels:
+// the level-of-detail gradients, the first level as wrapLevel4 makes it, and
+// whether magnified pixels may skip the level of detail. Without a bias a
+// footprint of at most one texel gives a level of detail of 0 or less (or,
+// rounded, a few millionths more, which filters as 0 does).
+struct PrimitiveSampling4 {
+    LodGradients4 lod;
+    WrapLevel4 first;
+    bool magnifiedShortcut;
+};
+
+inline PrimitiveSampling4 prepareSampling4(const SamplerSetup& s, const CoordGradients& g)
+{
+    const TexelLevel& base = s.texture->levels[0][s.firstLevel];
+    return {prepareLod4(s, g, float(base.width), float(base.height)), wrapLevel4(base),
+            s.needsLod && s.wrapLinear && s.lodBias == 0.0f};
+}
+
 // Samples four pixels of a 2D texture at their levels of detail: u, v are
-// the perspective-corrected coordinates, w the pixels' 1/q, g from
-// prepareLod4, `first` the sampler's first level from wrapLevel4. Without a
-// bias a footprint of at most one texel gives a level of detail of 0 or
-// less (or, rounded, a few millionths more, which filters as 0 does), so
-// where every pixel is magnified the logarithm and the level are skipped.
-__attribute__((always_inline)) inline __m128i sample2DAt4(const SamplerSetup& s, const LodGradients4& g,
-                                                          const WrapLevel4& first, __m128 u, __m128 v, __m128 w,
-                                                          int live)
+// the perspective-corrected coordinates, w the pixels' 1/q; where every
+// pixel is magnified the logarithm and the level are skipped.
+__attribute__((always_inline)) inline __m128i sample2DAt4(const SamplerSetup& s, const PrimitiveSampling4& p,
+                                                          __m128 u, __m128 v, __m128 w, int live)
 {
     if (!s.needsLod) return sample2D4(s, u, v, _mm_set1_ps(-1.0f), live);
-    __m128 r = footprint4(g, u, v, w);
-    if (s.wrapLinear && s.lodBias == 0.0f && !_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_set1_ps(1.0f))))
-        return packTexels(bilinearWrap4(first, u, v));
-    return sample2D4(s, u, v, lodOfFootprint4(g, r), live);
+    __m128 r = footprint4(p.lod, u, v, w);
+    if (p.magnifiedShortcut && !_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_set1_ps(1.0f))))
+        return packTexels(bilinearWrap4(p.first, u, v));
+    return sample2D4(s, u, v, lodOfFootprint4(p.lod, r), live);
 }
 
 }  // namespace sw

@@ -77,14 +77,13 @@ TEST(SamplerWide, MagnifiedShortcutMatchesTheLevelOfDetailPath)
                 // Gradients of about one texel per pixel at w = 1 (64 texels: 1/64).
                 float k = (round % 3 ? scale(random) : far(random)) / 64.0f;
                 sw::CoordGradients g = {{k, 0.3f * k, 0}, {-0.2f * k, k, 0}, 0.01f * k, -0.02f * k};
-                sw::LodGradients4 lg = sw::prepareLod4(s, g, 64.0f, 64.0f);
-                sw::WrapLevel4 first = sw::wrapLevel4(tex.texture.levels[0][0]);
+                sw::PrimitiveSampling4 sampling = sw::prepareSampling4(s, g);
                 float u[4], v[4], w[4];
                 for (int i = 0; i < 4; ++i) u[i] = coord(random), v[i] = coord(random), w[i] = scale(random);
                 __m128 u4 = _mm_loadu_ps(u), v4 = _mm_loadu_ps(v), w4 = _mm_loadu_ps(w);
-                __m128 lod = sw::lodOfFootprint4(lg, sw::footprint4(lg, u4, v4, w4));
+                __m128 lod = sw::lodOfFootprint4(sampling.lod, sw::footprint4(sampling.lod, u4, v4, w4));
                 uint32_t shortcut[4], full[4];
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(shortcut), sw::sample2DAt4(s, lg, first, u4, v4, w4, 0xF));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shortcut), sw::sample2DAt4(s, sampling, u4, v4, w4, 0xF));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(full), sw::sample2D4(s, u4, v4, lod, 0xF));
                 for (int i = 0; i < 4; ++i)
                     ASSERT_EQ(shortcut[i], full[i]) << "mip filter " << mip << " bias " << bias << " scale " << k;
