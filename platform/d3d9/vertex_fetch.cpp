@@ -262,7 +262,19 @@ void fetchVertexElements(const VertexInput& input, uint32_t index, FetchedVertex
         case kSlotTexCoord: dst = out->tex[e.index]; break;
         default: continue;
         }
-        decodeElement(e.type, p, dst);
+        // Float elements, by far the most common, read in place; the rest decode.
+        switch (e.type) {
+        case D3DDECLTYPE_FLOAT2:
+            std::memcpy(dst, p, 2 * sizeof(float));
+            dst[2] = 0.0f, dst[3] = 1.0f;
+            break;
+        case D3DDECLTYPE_FLOAT3:
+            std::memcpy(dst, p, 3 * sizeof(float));
+            dst[3] = 1.0f;
+            break;
+        case D3DDECLTYPE_FLOAT4: std::memcpy(dst, p, 4 * sizeof(float)); break;
+        default: decodeElement(e.type, p, dst); break;
+        }
     }
 }
 
