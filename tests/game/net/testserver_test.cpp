@@ -4,83 +4,18 @@
 // closing a client that breaks the protocol. The network client meets it too.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
 
 #include "framing.h"
+#include "rawclient.h"
 #include "src/cclientsocket.h"
 #include "src/cnetclient.h"
 #include "testserver.h"
 
 namespace
 {
-
-class RawClient
-{
-public:
-    explicit RawClient(uint16_t port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected = ::connect(fd, (sockaddr *)&address, sizeof(address)) == 0;
-    }
-    ~RawClient() { ::close(fd); }
-    void Send(uint16_t id, const std::vector<uint32_t> &fields = {})
-    {
-        std::vector<uint8_t> bytes = EncodeFrame(id, fields);
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-    void SendRaw(const std::vector<uint8_t> &bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // The next frame, or id 0 when none comes within waitMs.
-    Frame Next(int waitMs = 2000)
-    {
-        std::vector<Frame> frames;
-        while (queued.empty())
-        {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, waitMs) != 1)
-                return Frame();
-            uint8_t chunk[4096];
-            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (n <= 0)
-            {
-                closed = true;
-                return Frame();
-            }
-            input.insert(input.end(), chunk, chunk + n);
-            frames.clear();
-            TakeFrames(&input, &frames);
-            queued.insert(queued.end(), frames.begin(), frames.end());
-        }
-        Frame front = queued.front();
-        queued.erase(queued.begin());
-        return front;
-    }
-    uint16_t NextId(int waitMs = 2000) { return Next(waitMs).id; }
-    bool Closed()
-    {
-        while (!closed && NextId() != 0)
-        {
-        }
-        return closed;
-    }
-
-    int fd;
-    bool connected;
-    bool closed = false;
-    std::vector<uint8_t> input;
-    std::vector<Frame> queued;
-};
 
 class TestServerTest : public ::testing::Test
 {
