@@ -4,6 +4,11 @@
 // object, each player's tile count and the kinds of fruit each player holds.
 // Clients compare these lines; anything that only one computer shows (the
 // camera, effects, animations, positions between relayed moves) stays out.
+// A player's fruit kinds are compared as a set of three: the throw does not
+// say which slot it came from, so the others refill a slot that held the
+// thrown kind. (They can still part when a player throws from the special
+// tile's slot while another slot holds the same kind and later loses that
+// tile: the scripted players never change slots.)
 #ifndef TESTS_GAME_BOARDDIGEST_H
 #define TESTS_GAME_BOARDDIGEST_H
 

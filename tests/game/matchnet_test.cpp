@@ -9,6 +9,7 @@
 
 #include "boarddigest.h"
 #include "interfacefixture.h"
+#include "matchbot.h"
 #include "scenechangelog.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
@@ -484,6 +485,51 @@ TEST_F(MatchNetTest, TheTurnEndLineHoldsTheBoardAndEachPlayersFruitKinds)
     EXPECT_EQ(step, 99);
     EXPECT_EQ(scene->GetTurn(), 1);
     EXPECT_EQ(BoardDigest(*scene).substr(0, 21), "turn 1 state 1 shot 2");
+}
+
+TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
+{
+    int throws = 0, timeOuts = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        // What the player sends piles up unread at the server end.
+        info->SetOwnIndex(0);
+        ASSERT_TRUE(scene->Init());
+        started = true;
+        Inject({Frame(SC_MATCH_START, Fields({Bits(90.0f), Bits(1.0f)}))});
+        MatchBot bot(seed);
+        BotInput held;
+        int step = 0;
+        for (; step < 700 && scene->GetMatchState() <= MATCH_AIM; ++step)
+        {
+            const BotInput next = bot.Next(*scene, 0);
+            for (int key : {held.walkKey, held.emoticonKey})
+            {
+                if (key && key != next.walkKey && key != next.emoticonKey)
+                    scene->OnKey(KEY_RELEASED, key);
+            }
+            for (int key : {next.walkKey, next.emoticonKey})
+            {
+                if (key)
+                    scene->OnKey(KEY_PRESSED, key);
+            }
+            if (next.cursorX != held.cursorX || next.cursorY != held.cursorY || step == 0)
+                MoveCursor(next.cursorX, next.cursorY);
+            scene->OnMouse(0, 0, 0, next.leftButton ? 0x80 : 0);
+            held = next;
+            Step();
+            players->Update();
+        }
+        EXPECT_LT(step, 700);
+        throws += scene->GetMatchState() == MATCH_FLIGHT ? 1 : 0;
+        timeOuts += scene->GetMatchState() == MATCH_DECISION && scene->GetShotResult() == SHOT_TIME_OVER ? 1 : 0;
+        scene->Release();
+        started = false;
+    }
+    EXPECT_GT(throws, 6);
+    EXPECT_GE(timeOuts, 1);
+    EXPECT_EQ(throws + timeOuts, 12);
 }
 
 TEST_F(MatchNetTest, TheServersClockIsCappedButOnlyItsEndFinishesTheMatch)
