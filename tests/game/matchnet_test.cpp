@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "boarddigest.h"
+#include "droppable.h"
 #include "interfacefixture.h"
 #include "matchbot.h"
 #include "scenechangelog.h"
@@ -530,6 +531,34 @@ TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
     EXPECT_GT(throws, 6);
     EXPECT_GE(timeOuts, 1);
     EXPECT_EQ(throws + timeOuts, 12);
+}
+
+TEST_F(MatchNetTest, MessagesNoServerSendsChangeNothing)
+{
+    Start(1);
+    Inject({Frame(SC_AIM, Fields({Bits(12.0f), Bits(-34.0f)}))});
+    Step(3);
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    const GeReal angle = creature->GetAngle();
+    const GeReal worldTime = scene->GetWorldTime();
+    const std::string board = BoardDigest(*scene);
+    effects->DestroyAll();
+    for (int i = 0; i < 40; ++i)
+    {
+        Inject({DroppableMessages()});
+        Step();
+    }
+    EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
+    EXPECT_TRUE(scene->GetFruitLauncher()->IsEmpty());
+    EXPECT_EQ(BoardDigest(*scene), board);
+    GeV3d at;
+    scene->GetCharacter(0)->GetPosition(&at);
+    EXPECT_EQ(at.x, 12.0f);
+    EXPECT_EQ(at.z, -34.0f);
+    EXPECT_FLOAT_EQ(creature->GetAngle(), angle + 20.0f);
+    EXPECT_FLOAT_EQ(scene->GetWorldTime(), worldTime + 4.0f);
+    EXPECT_EQ(effects->GetCount(), 0);
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
 TEST_F(MatchNetTest, TheServersClockIsCappedButOnlyItsEndFinishesTheMatch)

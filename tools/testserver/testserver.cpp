@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "droppable.h"
+
 namespace
 {
 
@@ -258,8 +260,14 @@ void TestServer::Drop(Client &client)
     CheckTurnEnd();
 }
 
-void TestServer::Send(Client &client, const std::vector<uint8_t> &bytes)
+void TestServer::Send(Client &client, const std::vector<uint8_t> &message)
 {
+    std::vector<uint8_t> bytes;
+    if (m_options.noise && client.inMatch && client.sent200)
+    {
+        bytes = DroppableMessages();
+    }
+    bytes.insert(bytes.end(), message.begin(), message.end());
     size_t sent = 0;
     while (client.fd >= 0 && sent < bytes.size())
     {

@@ -12,6 +12,8 @@
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 321 goes out only in the write of a 309, once the match clock has run out.
 // - 320 goes out at the server's pace while a turn runs.
+// - With `noise`, every write to a player in the match (from its 200 on)
+//   starts with messages it must drop (DroppableMessages).
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
@@ -32,6 +34,7 @@ struct TestServerOptions
     float clockRate = 6.0f;
     float matchLength = 3600.0f;
     int worldTimeIntervalMs = 1000;
+    bool noise = false;
 };
 
 class TestServer

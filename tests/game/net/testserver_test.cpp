@@ -8,6 +8,7 @@
 #include <memory>
 #include <thread>
 
+#include "droppable.h"
 #include "framing.h"
 #include "rawclient.h"
 #include "src/cclientsocket.h"
@@ -21,12 +22,13 @@ class TestServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { StartServer(3600.0f); }
-    void StartServer(float matchLength)
+    void StartServer(float matchLength, bool noise = false)
     {
         TestServerOptions options;
         options.port = 0;
         options.seed = 42;
         options.matchLength = matchLength;
+        options.noise = noise;
         options.worldTimeIntervalMs = 60000;
         server = std::make_unique<TestServer>(options);
         ASSERT_TRUE(server->Start());
@@ -200,6 +202,48 @@ TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
         client.SendRaw(c.bytes);
         EXPECT_TRUE(client.Closed()) << c.what;
     }
+}
+
+TEST_F(TestServerTest, WithNoiseEveryWriteInTheMatchStartsWithMessagesTheClientDrops)
+{
+    server.reset();
+    StartServer(3600.0f, true);
+    Join(1);
+    CNetClient client;
+    client.Init();
+    ASSERT_TRUE(client.GetSocket()->Connect("127.0.0.1", server->Port()));
+    ASSERT_EQ(clients[0]->NextId(), 102);
+    clients[0]->Send(120);
+    ASSERT_EQ(clients[0]->NextId(), 121);
+    CPacket ready(200);
+    const int32_t index = 1;
+    ready.Write(&index, 4);
+    client.GetSocket()->Send(ready);
+    clients[0]->Send(200, {0});
+    std::vector<uint8_t> noise = DroppableMessages();
+    std::vector<Frame> dropped;
+    ASSERT_TRUE(TakeFrames(&noise, &dropped));
+    for (const Frame &frame : dropped)
+        EXPECT_EQ(clients[0]->NextId(), frame.id);
+    EXPECT_EQ(clients[0]->NextId(), 201);
+    // The network client queues only what passes its checks; the match
+    // gives those back unread or shows nothing for them.
+    std::vector<WORD> queued;
+    while (queued.empty() || queued.back() != 201)
+    {
+        CPacket *packet = nullptr;
+        for (int i = 0; i < 300 && !packet; ++i)
+        {
+            packet = client.PopReceived();
+            if (!packet)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(packet, nullptr);
+        queued.push_back(packet->GetId());
+        client.ReleasePacket(packet);
+    }
+    EXPECT_EQ(queued, (std::vector<WORD>{101, 121, 777, 778, 298, 331, 201}));
+    client.Shutdown();
 }
 
 TEST_F(TestServerTest, TheNetworkClientJoinsAndHearsItsWelcome)
