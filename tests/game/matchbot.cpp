@@ -10,30 +10,31 @@ const long kPressY = 200;
 const int kEmoticonKeys[4] = {MATCH_KEY_Q, MATCH_KEY_W, MATCH_KEY_E, MATCH_KEY_R};
 } // namespace
 
-MatchBot::MatchBot(uint32_t seed) : m_state(seed * 2654435761u + 1u) {}
+MatchBot::MatchBot(uint32_t seed) : m_seed(seed), m_emoticonState(seed * 2654435761u + 1u) {}
 
-uint32_t MatchBot::Draw(uint32_t range)
+uint32_t MatchBot::Draw(uint32_t *state, uint32_t range)
 {
     // A generator of the bot's own, apart from both of the game's.
-    m_state ^= m_state << 13;
-    m_state ^= m_state >> 17;
-    m_state ^= m_state << 5;
-    return m_state % range;
+    *state ^= *state << 13;
+    *state ^= *state >> 17;
+    *state ^= *state << 5;
+    return *state % range;
 }
 
 void MatchBot::Plan()
 {
-    if (Draw(8) == 0)
+    uint32_t plan = ((m_seed * 2654435761u) ^ ((uint32_t)++m_turns * 40503u)) | 1u;
+    if (Draw(&plan, 8) == 0)
     {
         m_phase = WAIT_OUT;
         return;
     }
-    m_walkKey = Draw(3) == 0 ? 0 : Draw(2) == 0 ? MATCH_KEY_A : MATCH_KEY_D;
-    m_walkSteps = 1 + (int)Draw(40);
-    m_standSteps = 2 + (int)Draw(20);
-    m_aimSteps = 2 + (int)Draw(80);
-    m_dragX = (long)Draw(301) - 150;
-    m_dragY = 30 + (long)Draw(200);
+    m_walkKey = Draw(&plan, 3) == 0 ? 0 : Draw(&plan, 2) == 0 ? MATCH_KEY_A : MATCH_KEY_D;
+    m_walkSteps = 1 + (int)Draw(&plan, 40);
+    m_standSteps = 2 + (int)Draw(&plan, 20);
+    m_aimSteps = 2 + (int)Draw(&plan, 80);
+    m_dragX = (long)Draw(&plan, 301) - 150;
+    m_dragY = 30 + (long)Draw(&plan, 200);
     m_phase = m_walkKey ? WALK : STAND;
     m_steps = m_walkKey ? m_walkSteps : m_standSteps;
 }
@@ -43,8 +44,8 @@ BotInput MatchBot::Next(const CGameScene &scene, int ownIndex)
     m_input.emoticonKey = 0;
     if (--m_emoticonSteps < 0)
     {
-        m_emoticonSteps = 200 + (int)Draw(400);
-        m_input.emoticonKey = kEmoticonKeys[Draw(4)];
+        m_emoticonSteps = 200 + (int)Draw(&m_emoticonState, 400);
+        m_input.emoticonKey = kEmoticonKeys[Draw(&m_emoticonState, 4)];
     }
     const bool ownTurn = scene.IsStarted() && scene.GetTurn() == ownIndex;
     const int state = scene.GetMatchState();

@@ -1,10 +1,12 @@
 // matchbot.h - a scripted player for network matches. On each of its own
-// turns it draws a plan from its seed: walk a little one way, stand, press
-// the left button, let the elevation swing, drag and release; about one turn
-// in eight it does nothing and lets the turn time run out. Now and then it
-// shows an emoticon, on any turn. It never changes fruit slots. It answers,
-// step by step, the input it holds for the coming step; whoever drives the
-// program turns changes of that input into presses and releases.
+// turns it draws a plan from its seed and the number of its turns so far
+// (so a run that goes faster or slower plays the same throws): walk a little
+// one way, stand, press the left button, let the elevation swing, drag and
+// release; about one turn in eight it does nothing and lets the turn time run
+// out. Now and then it shows an emoticon, on any turn. It never changes fruit
+// slots. It answers, step by step, the input it holds for the coming step;
+// whoever drives the program turns changes of that input into presses and
+// releases.
 #ifndef TESTS_GAME_MATCHBOT_H
 #define TESTS_GAME_MATCHBOT_H
 
@@ -43,10 +45,12 @@ private:
         WAIT_OUT
     };
 
-    uint32_t Draw(uint32_t range);
+    static uint32_t Draw(uint32_t *state, uint32_t range);
     void Plan();
 
-    uint32_t m_state;
+    uint32_t m_seed;
+    uint32_t m_emoticonState;
+    int m_turns = 0;
     Phase m_phase = IDLE;
     int m_steps = 0; // left in the phase
     BotInput m_input;

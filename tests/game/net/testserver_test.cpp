@@ -22,13 +22,14 @@ class TestServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { StartServer(3600.0f); }
-    void StartServer(float matchLength, bool noise = false)
+    void StartServer(float matchLength, bool noise = false, int matchTurns = 0)
     {
         TestServerOptions options;
         options.port = 0;
         options.seed = 42;
         options.matchLength = matchLength;
         options.noise = noise;
+        options.matchTurns = matchTurns;
         options.worldTimeIntervalMs = 60000;
         server = std::make_unique<TestServer>(options);
         ASSERT_TRUE(server->Start());
@@ -180,6 +181,28 @@ TEST_F(TestServerTest, TheEndOfTheMatchComesWithAThreeHundredNine)
     EXPECT_EQ(clients[0]->NextId(), 309);
     EXPECT_FALSE(clients[0]->queued.empty());
     EXPECT_EQ(clients[0]->NextId(), 321);
+}
+
+TEST_F(TestServerTest, AMatchOfSoManyTurnsEndsWithTheLastTurnsThreeHundredNine)
+{
+    server.reset();
+    StartServer(3600.0f, false, 3);
+    Join(2);
+    StartMatch();
+    for (int turn = 1; turn <= 3; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        clients[0]->Send(308, {0});
+        clients[1]->Send(308, {1});
+        for (auto &c : clients)
+        {
+            ASSERT_EQ(c->NextId(), 309);
+            if (turn < 3)
+                EXPECT_TRUE(c->queued.empty());
+        }
+    }
+    for (auto &c : clients)
+        EXPECT_EQ(c->NextId(), 321);
 }
 
 TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
