@@ -28,6 +28,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
     for (const char *text : {"5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n", "7", " \t+1 x", "4\n",
-                             "-3", "99999999999999999999999", "0000000000000000000007", "x5", " "})
+                             "-3", "99999999999999999999999", "0000000000000000000007", "x5", " ", ""})
         seeds->push_back(FuzzBytes(text, text + strlen(text)));
 }

@@ -2,12 +2,10 @@
 // of its fruit and the hit test against the pointer in interface space.
 #include "src/ctitlebutton.h"
 
-#include <cmath>
-
-#include "src/cmousecursor.h"
 #include "src/csoundmanager.h"
 #include "src/ctitleleaf.h"
 #include "src/ctitlepicture.h"
+#include "src/interfacehit.h"
 
 namespace
 {
@@ -123,18 +121,9 @@ void CTitleButton::Render()
 // not restarted.
 bool CTitleButton::HitTest()
 {
-    CMouseCursor *cursor = CSingleton<CMouseCursor>::GetInstance();
-    if (cursor == nullptr)
-    {
-        bHover = 0;
-        return false;
-    }
-    const POINT pointer = cursor->GetPosition();
     GeV3d at;
     GetPosition(&at);
-    const float dx = at.x - (float)(400 - pointer.x);
-    const float dy = at.y - (float)(300 - pointer.y);
-    if (!(std::sqrt(dx * dx + dy * dy) < fRadius))
+    if (!PointerWithin(at.x, at.y, fRadius))
     {
         bHover = 0;
         return false;
@@ -150,7 +139,7 @@ bool CTitleButton::HitTest()
     {
         fSwing = -fSwing;
     }
-    if (!cursor->IsLeftDown())
+    if (!PointerLeftDown())
     {
         return false;
     }
