@@ -1,15 +1,18 @@
-// gamerand.cpp - the game's draws go to the C library's one generator, the
-// one the match, the characters and the butterflies call directly.
+// gamerand.cpp - the generator's one state word.
 #include "common/gamerand.h"
 
-#include <cstdlib>
+namespace
+{
+unsigned int g_uState = 1;
+} // namespace
 
 int GameRand()
 {
-    return std::rand();
+    g_uState = g_uState * 214013u + 2531011u;
+    return (int)((g_uState >> 16) & 0x7FFF);
 }
 
 void GameSrand(unsigned int seed)
 {
-    std::srand(seed);
+    g_uState = seed;
 }

@@ -1,10 +1,9 @@
-// gamerand.h - the game's random numbers. They are the C library's rand and
-// srand, which the platform's C runtime gives the classic linear generator
-// (state = state x 214013 + 2531011, result = bits 16 to 30) whatever the
-// host's C library does: one sequence for the whole game, so that the seed
-// the room sets (the time, or the server's in network play) reaches every
-// draw of the match, and every client of a network match draws the same
-// numbers from the same seed.
+// gamerand.h - the game's second source of random numbers, for what each
+// computer shows on its own (effects, a character's idle looks): the same
+// linear generator as the C library's rand() (state = state x 214013 +
+// 2531011, result = bits 16 to 30), with a state of its own, so that those
+// draws, whose number depends on frame times and local input, never shift
+// the rand() sequence that every client of a network match shares.
 #ifndef GAME_COMMON_GAMERAND_H
 #define GAME_COMMON_GAMERAND_H
 

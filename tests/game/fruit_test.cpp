@@ -353,9 +353,6 @@ TEST_F(FruitTest, OneSeedAndOneListOfThrowsGiveTheSameBoard)
     auto play = [&]() {
         board->Destroy();
         EXPECT_TRUE(board->Load(".\\Data\\Map01.Dat"));
-        // Effects draw from the same generator when they start: none of the
-        // first play's may shape the second.
-        effects->DestroyAll();
         srand(20261214);
         std::vector<GeUInt32> record;
         for (int turn = 0; turn < 12; ++turn)
