@@ -230,6 +230,9 @@ TEST_F(WholeProgramTest, PlaysThroughEveryScreenHeadlessWithTheSameFramesTwice)
     EXPECT_EQ(watch.players, 2);
     EXPECT_EQ(watch.endedBy, SHOT_WORLD_TIME_OVER);
     EXPECT_GE(watch.worldTime, 3600.0f);
+    // Ten minutes of match and more, and a frame drawn only where one is kept.
+    EXPECT_GT(first.updateSteps, 36000);
+    EXPECT_EQ(first.drawnFrames, (long)first.frames.size());
     for (const char *name : kCompared)
     {
         const CapturedFrame *frame = first.Find(name);
