@@ -67,9 +67,8 @@ private:
 Driver *driver = nullptr; // the run in progress
 
 // The scene the application sees: forwards every operation to the real
-// scene and reports each update step to the driver. A scene id the program
-// has no screen for yet runs as an empty scene, so that a script can still
-// see it entered and end the run there.
+// scene and reports its entry, each update step and its release to the
+// driver.
 class DrivenScene : public CScene
 {
 public:
@@ -78,52 +77,24 @@ public:
 
     bool Init() override
     {
-        bool result = true;
-        if (scene)
-        {
-            result = scene->Init();
-            scene->SetId(id);
-        }
+        bool result = scene->Init();
+        scene->SetId(id);
         driver->Entered(id);
         return result;
     }
     void Release() override
     {
         driver->Releasing();
-        if (scene)
-        {
-            scene->Release();
-        }
+        scene->Release();
     }
     void Update() override
     {
-        if (scene)
-        {
-            scene->Update();
-        }
+        scene->Update();
         driver->AfterStep(id, ++step);
     }
-    void Render() override
-    {
-        if (scene)
-        {
-            scene->Render();
-        }
-    }
-    void OnKey(int state, int key) override
-    {
-        if (scene)
-        {
-            scene->OnKey(state, key);
-        }
-    }
-    void OnMouse(int dx, int dy, int dz, DWORD buttons) override
-    {
-        if (scene)
-        {
-            scene->OnMouse(dx, dy, dz, buttons);
-        }
-    }
+    void Render() override { scene->Render(); }
+    void OnKey(int state, int key) override { scene->OnKey(state, key); }
+    void OnMouse(int dx, int dy, int dz, DWORD buttons) override { scene->OnMouse(dx, dy, dz, buttons); }
 
 private:
     int id;
@@ -131,10 +102,12 @@ private:
     int step = 0;
 };
 
+// An id without a screen creates nothing, as in the program.
 template <int Id> CScene *CreateDriven()
 {
     SceneCreator real = driver->realCreators[Id];
-    return new DrivenScene(Id, real ? real() : nullptr);
+    CScene *scene = real ? real() : nullptr;
+    return scene ? new DrivenScene(Id, scene) : nullptr;
 }
 
 const SceneCreator kDrivenCreators[kSceneIds] = {nullptr,
