@@ -1,9 +1,10 @@
-// programdriver.h - runs the program's WinMain in this process on the test
-// clock, scene by scene: a script says what to do at which update step of
-// which scene (or once a condition holds there), input goes in through the
-// platform's test hooks, and only the frames the script asks for are drawn
-// and read back, so that long stretches of play (a ten-minute match clock)
-// run as fast as their update steps.
+// programdriver.h - runs the program's WinMain in this process, scene by
+// scene: a script says what to do at which update step of which scene (or
+// once a condition holds there), and input goes in through the platform's
+// test hooks. On the test clock (the usual way) only the frames the script
+// asks for are drawn and read back, so that long stretches of play (a
+// ten-minute match clock) run as fast as their update steps; on the real
+// clock the program paces and draws itself, as in play.
 //
 // Every scene is wrapped on its way out of the scene table: the wrapper
 // forwards each operation to the real scene and, after the real update,
