@@ -363,7 +363,7 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
                   DrawTitleText(c, "Start", 60, 50, 30);
               }));
     p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
-    p->push_back(Drawn("Room/Help_Exit.png", 140, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
+    p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 
     p->push_back(Drawn("Score/Score_One.png", 16, 28, ScoreOne));
     p->push_back(Drawn("Score/1st.png", 72, 72, First));

@@ -91,6 +91,8 @@ TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)
         {"InterFace/Power_One.png", 14, 22, 14, 22},
         {"InterFace/TimeGage.png", 495, 495, 8, 40},
         {"InterFace/InterFace_OutLine.png", 800, 800, 100, 300},
+        // The credits hang it centred 50 pixels from the right edge.
+        {"Room/Help_Exit.png", 40, 100, 20, 60},
     };
     for (const Size &size : sizes)
     {
