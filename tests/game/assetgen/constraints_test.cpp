@@ -141,6 +141,38 @@ TEST(AssetPictures, PicturesTheGameTintsAreLightAndNeutral)
     }
 }
 
+// The move gauge lies under the frame: along the path its foot marker takes
+// (radius 60 around screen (200, 560), from straight right at a full step
+// allowance over the top to 70 degrees left of up at none) the frame is
+// clear and the gauge at rest is opaque just inside the path.
+TEST(AssetPictures, TheMoveGaugeShowsThroughTheFrameAlongItsFootsPath)
+{
+    EngineSession engine(64, 64);
+    ASSERT_TRUE(engine.Started());
+    GeImage *frame = GtPNGImageRead(SetFile("Image/Textures/InterFace/InterFace_OutLine.png").c_str());
+    GeImage *gauge = GtPNGImageRead(SetFile("Image/Textures/InterFace/MoveGage.png").c_str());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(gauge, nullptr);
+    auto alpha = [](GeImage *image, double x, double y)
+    {
+        const GeUInt8 *p = GeImageGetPixels(image) + (GeInt32)y * GeImageGetStride(image) + 4 * (GeInt32)x;
+        return p[3];
+    };
+    for (int allowance = 5; allowance <= 95; allowance += 10)
+    {
+        // The foot marker's angle, clockwise from up, as the interface places it.
+        double roll = -(160 - allowance / 100.0 * 160);
+        double angle = (90 + roll) * 3.14159265 / 180;
+        double r = 52;
+        // The frame's top left is screen (0, 400); the gauge's centre is (203, 560).
+        EXPECT_EQ(alpha(frame, 203 + r * std::sin(angle), 160 - r * std::cos(angle)), 0) << allowance;
+        // At rest (roll 0) the gauge's picture is unturned; its centre is (64, 64).
+        EXPECT_EQ(alpha(gauge, 64 + r * std::sin(angle), 64 - r * std::cos(angle)), 255) << allowance;
+    }
+    GeImageDestroy(frame);
+    GeImageDestroy(gauge);
+}
+
 // -------------------------------------------------------------------------
 // Models and animations
 
