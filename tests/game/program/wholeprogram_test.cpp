@@ -27,7 +27,8 @@ namespace
 const unsigned kShrink = 5;
 
 // The pictures the script keeps, each with its reference.
-const char *const kCompared[] = {"logo", "title", "room", "match", "score"};
+// The title's first frame shows the game's name across the tree's trunk.
+const char *const kCompared[] = {"logo", "title_start", "title", "room", "match", "score"};
 // The seed the room gives the game's generator in place of the time.
 const unsigned kRoomSeed = 20061;
 const int kEsc = 0x01;
@@ -100,6 +101,7 @@ std::vector<ProgramStep> WholeScript(Watch *watch)
              return true;
          }},
         {SCENE_LOGO, 150, {Capture("logo")}},
+        {SCENE_TITLE, 1, {Capture("title_start")}},
         {SCENE_TITLE, 300, {Capture("title")}}, // the slide ends at step 300
         {SCENE_TITLE, 302, {To(kSingle)}},
         {SCENE_TITLE, 304, {Press()}},
