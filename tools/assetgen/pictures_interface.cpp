@@ -148,12 +148,13 @@ void PowerOne(Canvas *c, AssetRandom *)
 }
 
 // The mini-map's frame around up to 7 x 7 markers 10 units apart.
+// The mini-map's frame: clear inside, because its markers share its layer
+// and the render queue's sort may draw any of them before it.
 void MiniMapOutLine(Canvas *c, AssetRandom *)
 {
     auto ring = [](float x, float y) {
         return std::max(RoundBox{48, 48, 46, 46, 10}(x, y), -RoundBox{48, 48, 38, 38, 6}(x, y));
     };
-    c->Paint(RoundBox{48, 48, 38, 38, 6}, Solid{Colour{0.16f, 0.3f, 0.12f, 0.55f}});
     c->Paint([&](float x, float y) { return ring(x, y) - 1.5f; }, Solid{kInk});
     c->Paint(ring, Vertical{kWoodLight, kWood, 2, 94});
 }

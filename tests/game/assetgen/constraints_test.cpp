@@ -173,6 +173,33 @@ TEST(AssetPictures, TheMoveGaugeShowsThroughTheFrameAlongItsFootsPath)
     GeImageDestroy(gauge);
 }
 
+// Pictures that share their layer with pictures drawn on them: the render
+// queue's sort does not keep the order of equal layers, so where the others
+// lie they must be clear, or the others show through them only at times.
+TEST(AssetPictures, PicturesUnderOthersOfTheirLayerAreClearWhereTheOthersLie)
+{
+    struct Under
+    {
+        const char *name;
+        int x0, y0, x1, y1; // the others' pixels
+    };
+    // The mini-map's markers on the 7 x 7 board: 10 pixels apart about its centre.
+    const Under unders[] = {{"InterFace/MiniMap_OutLine.png", 48 - 35, 48 - 35, 48 + 35, 48 + 35}};
+    EngineSession engine(64, 64);
+    ASSERT_TRUE(engine.Started());
+    for (const Under &under : unders)
+    {
+        GeImage *image = GtPNGImageRead(SetFile(std::string("Image/Textures/") + under.name).c_str());
+        ASSERT_NE(image, nullptr) << under.name;
+        int opaque = 0;
+        for (int y = under.y0; y < under.y1; y++)
+            for (int x = under.x0; x < under.x1; x++)
+                opaque += GeImageGetPixels(image)[y * GeImageGetStride(image) + 4 * x + 3] != 0;
+        EXPECT_EQ(opaque, 0) << under.name;
+        GeImageDestroy(image);
+    }
+}
+
 // -------------------------------------------------------------------------
 // Models and animations
 
