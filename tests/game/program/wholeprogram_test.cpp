@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assetgen/assetsets.h"
+#include "cleanrun.h"
 #include "gamefixture.h"
 #include "platform/testing.h"
 #include "programdriver.h"
@@ -190,17 +191,6 @@ protected:
     std::string display; // PILOTUMBO_HEADLESS as it was
     bool onDisplay = false;
 };
-
-void ExpectCleanRun(const ProgramRun &run, size_t lines)
-{
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_FALSE(run.stepLimitReached) << "the script stalled after line " << run.linesFired;
-    EXPECT_EQ(run.linesFired, lines);
-    EXPECT_EQ(CSingleton<CSystem>::GetInstance(), nullptr);
-    EXPECT_EQ(CSingleton<CNetClient>::GetInstance(), nullptr);
-    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u) << "a network thread was not joined";
-    EXPECT_EQ(Win32TestComInitCount(), 0);
-}
 
 void ExpectSameFrames(const ProgramRun &run, const ProgramRun &other)
 {
