@@ -167,36 +167,37 @@ int MatchDriver::CountEffects(int type)
     return count;
 }
 
-Frame MatchDriver::Presented(unsigned left, unsigned top, unsigned width, unsigned height) const
+Frame MatchDriver::Presented(unsigned left, unsigned top, unsigned width, unsigned height, unsigned shrink) const
 {
     UINT frameWidth = 0, frameHeight = 0;
     std::vector<DWORD> pixels(800 * 600);
     Frame small;
     if (!D3D9TestGetLastFrame(Window(), &frameWidth, &frameHeight, pixels.data(), (UINT)pixels.size()) ||
-        left + width > frameWidth || top + height > frameHeight)
+        shrink == 0 || left + width > frameWidth || top + height > frameHeight)
     {
         return small;
     }
-    small.width = width / 2;
-    small.height = height / 2;
+    small.width = width / shrink;
+    small.height = height / shrink;
     small.pixels.resize(size_t(small.width) * small.height);
     for (unsigned y = 0; y < small.height; ++y)
     {
         for (unsigned x = 0; x < small.width; ++x)
         {
             unsigned sum[3] = {0, 0, 0};
-            for (unsigned dy = 0; dy < 2; ++dy)
+            for (unsigned dy = 0; dy < shrink; ++dy)
             {
-                for (unsigned dx = 0; dx < 2; ++dx)
+                for (unsigned dx = 0; dx < shrink; ++dx)
                 {
-                    DWORD p = pixels[(top + y * 2 + dy) * frameWidth + left + x * 2 + dx];
+                    DWORD p = pixels[(top + y * shrink + dy) * frameWidth + left + x * shrink + dx];
                     sum[0] += (p >> 16) & 0xFF;
                     sum[1] += (p >> 8) & 0xFF;
                     sum[2] += p & 0xFF;
                 }
             }
+            unsigned n = shrink * shrink;
             small.pixels[size_t(y) * small.width + x] =
-                0xFF000000u | ((sum[0] / 4) << 16) | ((sum[1] / 4) << 8) | (sum[2] / 4);
+                0xFF000000u | ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n);
         }
     }
     return small;

@@ -44,8 +44,9 @@ public:
     static long NextSceneStep();
     // Effects of the type alive now.
     static int CountEffects(int type);
-    // The last shown frame, cropped to the rectangle and halved.
-    Frame Presented(unsigned left, unsigned top, unsigned width, unsigned height) const;
+    // The last shown frame cropped to the rectangle, each square of shrink
+    // x shrink pixels averaged into one.
+    Frame Presented(unsigned left, unsigned top, unsigned width, unsigned height, unsigned shrink) const;
 
 private:
     std::unique_ptr<WorkingFolder> folder;

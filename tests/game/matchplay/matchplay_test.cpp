@@ -5,12 +5,7 @@
 // match by the clock.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <utility>
-#include <vector>
-
-#include "matchdriver.h"
-#include "matchplayer.h"
+#include "matchplayfixture.h"
 #include "src/cboard.h"
 #include "src/ceffect.h"
 #include "src/cgameinfo.h"
@@ -19,71 +14,11 @@
 
 namespace
 {
-const unsigned kSeed = 3u; // its fruit slots once hold no Normal fruit
 const long kClockPassesAt = 35989; // the started step whose clock first passes 3600
-
-// A match played pass by pass, with the decisions and the step at which the
-// game over began written down.
-class MatchPlay : public ::testing::Test
-{
-protected:
-    // Passes (the players acting before each) until the match state is
-    // reached or the limit of steps.
-    void PlayUntil(GeInt32 state, long limit)
-    {
-        while (driver.Scene() && driver.Scene()->GetMatchState() != state && driver.Steps() < limit)
-        {
-            OnePass();
-        }
-    }
-    void OnePass(bool draw = false)
-    {
-        CGameScene *match = driver.Scene();
-        for (ScriptedPlayer *player : players)
-        {
-            player->BeforePass(*match, driver.Steps());
-        }
-        GeInt32 before = match->GetMatchState(), turn = match->GetTurn();
-        driver.Pass(draw);
-        match = driver.Scene();
-        if (match && before != MATCH_DECISION && match->GetMatchState() == MATCH_DECISION)
-        {
-            decisions.push_back({turn, match->GetShotResult()});
-        }
-        if (match && before != MATCH_GAME_OVER && match->GetMatchState() == MATCH_GAME_OVER)
-        {
-            gameOverAt = driver.Steps();
-        }
-    }
-    // The decisions as "turn:result" for failure messages.
-    std::string Listed() const
-    {
-        std::string text;
-        for (const auto &decision : decisions)
-        {
-            text += std::to_string(decision.first) + ":" + std::to_string(decision.second) + " ";
-        }
-        return text;
-    }
-    int Decisions(GeInt32 turn, GeInt32 result) const
-    {
-        int count = 0;
-        for (const auto &decision : decisions)
-        {
-            count += decision.first == turn && decision.second == result;
-        }
-        return count;
-    }
-
-    MatchDriver driver;
-    std::vector<ScriptedPlayer *> players;
-    std::vector<std::pair<GeInt32, GeInt32>> decisions; // turn, result
-    long gameOverAt = -1;
-};
 
 TEST_F(MatchPlay, AFullMiddleLineWinsAtItsDecisionAndTheScoreScreenFollows)
 {
-    ASSERT_TRUE(driver.Start(kSeed, 2));
+    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
     ScriptedPlayer zero(0, 5, driver.Window());
     players.push_back(&zero);
     PlayUntil(MATCH_GAME_OVER, 20000);
@@ -164,7 +99,7 @@ protected:
 
 TEST_F(MatchPlayByTheClock, TwoIdlePlayersEndInADraw)
 {
-    ASSERT_TRUE(driver.Start(kSeed, 2));
+    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
     PlayPastTheClock();
     CGameScene *match = driver.Scene();
     ASSERT_NE(match, nullptr);
@@ -184,7 +119,7 @@ TEST_F(MatchPlayByTheClock, TwoIdlePlayersEndInADraw)
 
 TEST_F(MatchPlayByTheClock, OnePlantedTileMakesItsOwnerTheWinner)
 {
-    ASSERT_TRUE(driver.Start(kSeed, 2));
+    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
     ScriptedPlayer zero(0, 1, driver.Window());
     players.push_back(&zero);
     PlayPastTheClock();
