@@ -130,7 +130,8 @@ bool FuzzWriteScratch(const uint8_t *data, size_t size)
     FILE *file = fopen(scratchPath, "wb");
     if (!file)
         return false;
-    bool written = fwrite(data, 1, size, file) == size;
+    // An empty input may come as a null pointer, which fwrite must not see.
+    bool written = size == 0 || fwrite(data, 1, size, file) == size;
     return (fclose(file) == 0) && written;
 }
 

@@ -214,6 +214,9 @@ void CGameScene::Move()
     }
     if (bLeftButton)
     {
+        // The character aims from where it stands now: a walk in this step
+        // would move the thrower away from the place 304 gives the others.
+        character->SetMoveState(CTreeFolk::MOVE_IDLE);
         SendPosition(CS_AIM);
         BeginAiming();
         ptAim = CursorPosition();

@@ -47,6 +47,21 @@ GeReal ReadReal(CPacket *packet)
 }
 
 void WriteInt(CPacket *packet, GeInt32 value) { packet->Write(&value, 4); }
+
+// The thrower's slot does not travel with its throw: a slot holding the
+// thrown kind stands for it, so that after the refill every client holds
+// the same kinds for the thrower and the hand shows the thrown kind.
+void SelectSlotHolding(CTreeFolk *character, GeInt32 kind)
+{
+    for (GeInt32 n = 0; n < CTreeFolk::FRUIT_SLOTS; ++n)
+    {
+        if (character->GetFruitSlot(n) == kind)
+        {
+            character->SelectSlot(n);
+            return;
+        }
+    }
+}
 void WriteReal(CPacket *packet, GeReal value) { packet->Write(&value, 4); }
 } // namespace
 
@@ -165,6 +180,7 @@ void CGameScene::HandlePacket(CPacket *packet)
     case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
     case SC_THROW:
         iFruitKind = ReadInt(packet);
+        SelectSlotHolding(turnCharacter, iFruitKind);
         fPower = ReadReal(packet);
         fElevation = ReadReal(packet);
         fAimYaw = ReadReal(packet);

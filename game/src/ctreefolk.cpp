@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 
+#include "common/gamerand.h"
 #include "src/cbutterfly.h"
 #include "src/cclumpcache.h"
 #include "src/csoundmanager.h"
@@ -224,5 +225,8 @@ void CTreeFolk::UpdateButterFlies()
 
 GeInt32 CTreeFolk::ChooseIdle()
 {
-    return rand() % 2 == 0 ? ANIM_STAY_AROUND : ANIM_STAY_BREATH;
+    // When an idle animation ends depends on this computer's frame times and
+    // on when relayed moves arrive, so the choice stays off rand(), whose
+    // draws (fruit refills) every client of a network match must share.
+    return GameRand() % 2 == 0 ? ANIM_STAY_AROUND : ANIM_STAY_BREATH;
 }

@@ -101,7 +101,7 @@ private:
     // Walks one step along the side (-1 or +1 along vRight) while the
     // allowance lasts; the step sound plays either way.
     void Walk(const GeV3d &vRight, GeReal direction);
-    // rand() % 2: 0 looks around, 1 breathes.
+    // An even draw of the game's own generator looks around, an odd one breathes.
     static GeInt32 ChooseIdle();
 
     GeInt32 iAnimation;

@@ -2,13 +2,17 @@
 // screens post.
 #include "src/screens.h"
 
+#include "src/ccreditscene.h"
 #include "src/cevent.h"
 #include "src/cgamescene.h"
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
+#include "src/croomscene.h"
 #include "src/cscene.h"
+#include "src/cscorescene.h"
 #include "src/csystem.h"
+#include "src/ctitlescene.h"
 
 namespace
 {
@@ -33,6 +37,10 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_LOADING, Create<CLoadingScene>);
     RegisterIfEmpty(SCENE_LOGO, Create<CLogoScene>);
     RegisterIfEmpty(SCENE_OPENING, Create<COpeningScene>);
+    RegisterIfEmpty(SCENE_ROOM, Create<CRoomScene>);
+    RegisterIfEmpty(SCENE_CREDIT, Create<CCreditScene>);
+    RegisterIfEmpty(SCENE_TITLE, Create<CTitleScene>);
+    RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
 }
 
 void PostSceneChange(int sceneId)

@@ -7,10 +7,15 @@
 #include <cstring>
 #include <vector>
 
+#include "boarddigest.h"
+#include "droppable.h"
 #include "interfacefixture.h"
+#include "matchbot.h"
 #include "scenechangelog.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
+#include "src/ctile.h"
+#include "src/cfruit.h"
 #include "src/cfruitlauncher.h"
 #include "src/cclientsocket.h"
 #include "src/ccreature.h"
@@ -117,6 +122,50 @@ protected:
         system->Dispatch();
         return recorder.ids;
     }
+    // The cursor at the client position, as the update step reads it.
+    void MoveCursor(LONG x, LONG y)
+    {
+        MSG message;
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+        {
+        }
+        Win32TestInjectMouseMove(system->GetWindow(), x, y);
+        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
+        {
+        }
+        cursor->Update();
+    }
+    // Where the first creature and the flying fruit are after each step,
+    // until the fruit is gone; `late` arrives before the second step.
+    std::vector<GeV3d> FollowTheFlight(const std::vector<uint8_t> &late = {})
+    {
+        std::vector<GeV3d> track;
+        bool flown = false;
+        for (int i = 0; i < 600; ++i)
+        {
+            if (i == 1 && !late.empty())
+            {
+                Inject({late});
+            }
+            Step();
+            GeV3d at;
+            scene->GetCreatureManager()->GetCreature(0)->GetPosition(&at);
+            track.push_back(at);
+            CFruit *fruit = scene->GetFruitLauncher()->GetFruit();
+            if (fruit == nullptr && flown)
+            {
+                return track;
+            }
+            flown = flown || fruit != nullptr;
+            if (fruit)
+            {
+                fruit->GetPosition(&at);
+                track.push_back(at);
+            }
+        }
+        ADD_FAILURE() << "the fruit never landed";
+        return track;
+    }
 
     LoopbackPeer peer;
     CNetClient *net = nullptr;
@@ -185,6 +234,39 @@ TEST_F(MatchNetTest, TheOwnTurnSendsStandingWalkingAimingAndTheThrow)
     Step();
     EXPECT_EQ(peer.Read(20), Frame(CS_THROW, Fields({kind, Bits(0.0f), Bits(1.5f), Bits(-90.0f)})));
     EXPECT_EQ(peer.Read(12), Frame(CS_CREATURE, Fields({Bits(creature->GetAngle()), Bits(creature->GetWave())})));
+}
+
+TEST_F(MatchNetTest, AimingBegunWhileWalkingStartsWhereTheOthersAreTold)
+{
+    Start(0);
+    CTreeFolk *own = scene->GetCharacter(0);
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, own));
+    scene->OnKey(KEY_PRESSED, MATCH_KEY_A);
+    scene->OnMouse(0, 0, 0, 0x80);
+    Step();
+    players->Update();
+    EXPECT_EQ(peer.Read(4), Frame(CS_WALK_LEFT));
+    EXPECT_EQ(peer.Read(12), Position(CS_AIM, own));
+}
+
+TEST_F(MatchNetTest, AnotherPlayersThrowRefillsASlotThatHeldTheThrownKind)
+{
+    Start(1);
+    CTreeFolk *turn = scene->GetCharacter(0);
+    turn->SetFruitSlot(1, FRUIT_STONE);
+    turn->SetFruitSlot(2, FRUIT_ABSORB);
+    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))});
+    Step();
+    Inject({Frame(SC_THROW, Fields({FRUIT_ABSORB, Bits(10.0f), Bits(10.0f), Bits(0.0f)}))});
+    Step();
+    EXPECT_EQ(turn->GetSelectedSlot(), 2);
+    for (int i = 0; i < 40 && scene->GetMatchState() != MATCH_FLIGHT; ++i)
+    {
+        Step();
+    }
+    ASSERT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+    EXPECT_EQ(turn->GetFruitSlot(0), FRUIT_NORMAL);
+    EXPECT_EQ(turn->GetFruitSlot(1), FRUIT_STONE);
 }
 
 TEST_F(MatchNetTest, TheOwnTimeOutSendsItAndTheTurnEndWaitsForTheNextWind)
@@ -304,6 +386,179 @@ TEST_F(MatchNetTest, TheCreatureTakesTheThrowersPlace)
     ASSERT_NE(creature, nullptr);
     EXPECT_EQ(creature->GetAngle(), 123.0f);
     EXPECT_EQ(creature->GetWave(), 45.0f);
+}
+
+// A relayed message: the server's id is the sender's plus one.
+std::vector<uint8_t> Relayed(std::vector<uint8_t> frame)
+{
+    frame[2] = (uint8_t)(frame[2] + 1);
+    return frame;
+}
+
+TEST_F(MatchNetTest, AThrowAndTheCreatureArrivingInOneStepFlyAsTheThrowerSawThem)
+{
+    // The thrower's own match: the creature circles for a while, then a
+    // dragged throw after five swing steps hits it.
+    Start(0);
+    CTreeFolk *thrower = scene->GetCharacter(0);
+    thrower->SetStep(0.0f);
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, thrower));
+    Step(40);
+    MoveCursor(400, 200);
+    scene->OnMouse(0, 0, 0, 0x80);
+    Step();
+    const std::vector<uint8_t> aim = peer.Read(12);
+    ASSERT_EQ(aim, Position(CS_AIM, thrower));
+    Step(4);
+    MoveCursor(320, 340);
+    scene->OnMouse(0, 0, 0, 0);
+    Step();
+    const std::vector<uint8_t> thrown = peer.Read(20);
+    const std::vector<uint8_t> creature = peer.Read(12);
+    ASSERT_EQ(thrown.size(), 20u);
+    ASSERT_EQ(creature.size(), 12u);
+    const std::vector<GeV3d> seen = FollowTheFlight();
+    ASSERT_EQ(scene->GetShotResult(), SHOT_OUCH);
+    scene->Release();
+    started = false;
+
+    // Another client follows from the relays, its own creature elsewhere on
+    // its circle. 313 one step after 307 leaves the creature one step behind.
+    for (bool together : {true, false})
+    {
+        SCOPED_TRACE(together);
+        Start(1);
+        Step(together ? 11 : 140);
+        Inject({Relayed(aim)});
+        Step(3);
+        if (together)
+        {
+            Inject({Relayed(thrown), Relayed(creature)});
+        }
+        else
+        {
+            Inject({Relayed(thrown)});
+        }
+        const std::vector<GeV3d> followed = FollowTheFlight(together ? std::vector<uint8_t>() : Relayed(creature));
+        bool same = followed.size() == seen.size();
+        for (size_t i = 0; same && i < followed.size(); ++i)
+        {
+            same = followed[i].x == seen[i].x && followed[i].y == seen[i].y && followed[i].z == seen[i].z;
+        }
+        EXPECT_EQ(same, together);
+        if (together)
+        {
+            EXPECT_EQ(scene->GetShotResult(), SHOT_OUCH);
+        }
+        scene->Release();
+        started = false;
+    }
+}
+
+TEST_F(MatchNetTest, TheTurnEndLineHoldsTheBoardAndEachPlayersFruitKinds)
+{
+    Start(1);
+    CBoard *board = scene->GetBoard();
+    board->GetTile(0, 0)->Take(0, 0, 0);
+    board->GetTile(1, 0)->Take(1, 0, 1);
+    board->GetTile(2, 2)->Take(1, 0, 0);
+    board->GetTile(4, 4)->Take(0, 0, 0);
+    board->GetTile(4, 4)->Take(1, 1, 0);
+    scene->GetCharacter(0)->SetFruitSlot(0, FRUIT_STONE);
+    EXPECT_EQ(BoardDigest(*scene), "turn 0 state 1 shot 0 winner 0 wind 90.00 1.00 tiles "
+                                   "0tst.-.-.-/.-.-.-.-.-/.-.-1S.-.-/.-.-.-.-.-/.-.-.-.-1t"
+                                   " p0 1 tiles fruit 014 p1 2 tiles fruit 111");
+    // The other player's time-out: its decision's end is the turn's end,
+    // seen once.
+    TurnEndWatch watch;
+    Inject({Frame(SC_TIME_OVER)});
+    int ends = 0, step = 0;
+    for (; step < 150; ++step)
+    {
+        Step();
+        ends += watch.Ended(*scene) ? 1 : 0;
+        if (ends == 1 && scene->GetMatchState() == MATCH_MOVE && !scene->IsStarted())
+        {
+            break;
+        }
+    }
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(step, 99);
+    EXPECT_EQ(scene->GetTurn(), 1);
+    EXPECT_EQ(BoardDigest(*scene).substr(0, 21), "turn 1 state 1 shot 2");
+}
+
+TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
+{
+    int throws = 0, timeOuts = 0;
+    for (uint32_t seed = 1; seed <= 12; ++seed)
+    {
+        SCOPED_TRACE(seed);
+        // What the player sends piles up unread at the server end.
+        info->SetOwnIndex(0);
+        ASSERT_TRUE(scene->Init());
+        started = true;
+        Inject({Frame(SC_MATCH_START, Fields({Bits(90.0f), Bits(1.0f)}))});
+        MatchBot bot(seed);
+        BotInput held;
+        int step = 0;
+        for (; step < 700 && scene->GetMatchState() <= MATCH_AIM; ++step)
+        {
+            const BotInput next = bot.Next(*scene, 0);
+            for (int key : {held.walkKey, held.emoticonKey})
+            {
+                if (key && key != next.walkKey && key != next.emoticonKey)
+                    scene->OnKey(KEY_RELEASED, key);
+            }
+            for (int key : {next.walkKey, next.emoticonKey})
+            {
+                if (key)
+                    scene->OnKey(KEY_PRESSED, key);
+            }
+            if (next.cursorX != held.cursorX || next.cursorY != held.cursorY || step == 0)
+                MoveCursor(next.cursorX, next.cursorY);
+            scene->OnMouse(0, 0, 0, next.leftButton ? 0x80 : 0);
+            held = next;
+            Step();
+            players->Update();
+        }
+        EXPECT_LT(step, 700);
+        throws += scene->GetMatchState() == MATCH_FLIGHT ? 1 : 0;
+        timeOuts += scene->GetMatchState() == MATCH_DECISION && scene->GetShotResult() == SHOT_TIME_OVER ? 1 : 0;
+        scene->Release();
+        started = false;
+    }
+    EXPECT_GT(throws, 6);
+    EXPECT_GE(timeOuts, 1);
+    EXPECT_EQ(throws + timeOuts, 12);
+}
+
+TEST_F(MatchNetTest, MessagesNoServerSendsChangeNothing)
+{
+    Start(1);
+    Inject({Frame(SC_AIM, Fields({Bits(12.0f), Bits(-34.0f)}))});
+    Step(3);
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    const GeReal angle = creature->GetAngle();
+    const GeReal worldTime = scene->GetWorldTime();
+    const std::string board = BoardDigest(*scene);
+    effects->DestroyAll();
+    for (int i = 0; i < 40; ++i)
+    {
+        Inject({DroppableMessages()});
+        Step();
+    }
+    EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
+    EXPECT_TRUE(scene->GetFruitLauncher()->IsEmpty());
+    EXPECT_EQ(BoardDigest(*scene), board);
+    GeV3d at;
+    scene->GetCharacter(0)->GetPosition(&at);
+    EXPECT_EQ(at.x, 12.0f);
+    EXPECT_EQ(at.z, -34.0f);
+    EXPECT_FLOAT_EQ(creature->GetAngle(), angle + 20.0f);
+    EXPECT_FLOAT_EQ(scene->GetWorldTime(), worldTime + 4.0f);
+    EXPECT_EQ(effects->GetCount(), 0);
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
 TEST_F(MatchNetTest, TheServersClockIsCappedButOnlyItsEndFinishesTheMatch)

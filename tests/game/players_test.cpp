@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "common/gamerand.h"
 #include "playfixture.h"
 #include "src/cbutterfly.h"
 #include "src/cfruitclone.h"
@@ -257,6 +258,14 @@ TEST_F(PlayersTest, AThrowStateEndsWithItsAnimation)
     players->Update();
     EXPECT_EQ(folk->GetAnimationIndex(), CTreeFolk::ANIM_SHOOT_UNDER45);
     SetFrameTime(0.1);
+    // The idle look is the game's own draw: the shared rand() sequence
+    // goes on untouched.
+    srand(4242);
+    const int shared = rand();
+    srand(4242);
+    GameSrand(77);
+    const int look = GameRand();
+    GameSrand(77);
     // The blend ends at the first draw; the one-second animation then loops
     // after 0.07 s a draw.
     for (int draw = 0; draw < 40 && folk->GetMoveState() != CTreeFolk::MOVE_IDLE; ++draw)
@@ -267,8 +276,8 @@ TEST_F(PlayersTest, AThrowStateEndsWithItsAnimation)
     }
     EXPECT_EQ(folk->GetMoveState(), CTreeFolk::MOVE_IDLE);
     players->Update();
-    int idle = folk->GetAnimationIndex();
-    EXPECT_TRUE(idle == CTreeFolk::ANIM_STAY_BREATH || idle == CTreeFolk::ANIM_STAY_AROUND) << idle;
+    EXPECT_EQ(folk->GetAnimationIndex(), look % 2 == 0 ? CTreeFolk::ANIM_STAY_AROUND : CTreeFolk::ANIM_STAY_BREATH);
+    EXPECT_EQ(rand(), shared);
 }
 
 } // namespace

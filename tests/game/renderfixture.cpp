@@ -100,33 +100,14 @@ Frame GameRenderTest::Presented() const
 {
     UINT width = 0, height = 0;
     std::vector<DWORD> pixels(800 * 600);
-    Frame small;
-    if (!D3D9TestGetLastFrame(system->GetWindow(), &width, &height, pixels.data(), (UINT)pixels.size()))
+    Frame frame;
+    if (!D3D9TestGetLastFrame(system->GetWindow(), &width, &height, pixels.data(), (UINT)pixels.size()) ||
+        size_t(width) * height > pixels.size())
     {
-        return small;
+        return frame;
     }
-    small.width = width / kShrink;
-    small.height = height / kShrink;
-    small.pixels.resize(size_t(small.width) * small.height);
-    for (unsigned y = 0; y < small.height; ++y)
-    {
-        for (unsigned x = 0; x < small.width; ++x)
-        {
-            unsigned sum[3] = {0, 0, 0};
-            for (unsigned dy = 0; dy < kShrink; ++dy)
-            {
-                for (unsigned dx = 0; dx < kShrink; ++dx)
-                {
-                    DWORD p = pixels[(y * kShrink + dy) * width + x * kShrink + dx];
-                    sum[0] += (p >> 16) & 255;
-                    sum[1] += (p >> 8) & 255;
-                    sum[2] += p & 255;
-                }
-            }
-            const unsigned n = kShrink * kShrink;
-            small.pixels[size_t(y) * small.width + x] =
-                0xFF000000u | ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n);
-        }
-    }
-    return small;
+    frame.width = width;
+    frame.height = height;
+    frame.pixels.assign(pixels.begin(), pixels.begin() + size_t(width) * height);
+    return shrinkFrame(frame, kShrink);
 }

@@ -37,6 +37,30 @@ Difference compareFrames(const Frame& a, const Frame& b)
     return d;
 }
 
+Frame shrinkFrame(const Frame& frame, unsigned factor)
+{
+    Frame small;
+    if (factor == 0) return small;
+    small.width = frame.width / factor;
+    small.height = frame.height / factor;
+    small.pixels.resize(size_t(small.width) * small.height);
+    const unsigned n = factor * factor;
+    for (unsigned y = 0; y < small.height; ++y)
+        for (unsigned x = 0; x < small.width; ++x) {
+            unsigned sum[3] = {0, 0, 0};
+            for (unsigned dy = 0; dy < factor; ++dy)
+                for (unsigned dx = 0; dx < factor; ++dx) {
+                    uint32_t p = frame.at(x * factor + dx, y * factor + dy);
+                    sum[0] += (p >> 16) & 255;
+                    sum[1] += (p >> 8) & 255;
+                    sum[2] += p & 255;
+                }
+            small.pixels[size_t(y) * small.width + x] =
+                0xFF000000u | ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n);
+        }
+    return small;
+}
+
 bool readPng(const std::string& path, Frame* frame)
 {
     png_image image;

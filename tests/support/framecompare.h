@@ -20,6 +20,10 @@ struct Difference {
 };
 Difference compareFrames(const Frame& a, const Frame& b);
 
+// The frame with each factor x factor block averaged into one opaque pixel
+// (a partial block at the right or bottom edge is left out).
+Frame shrinkFrame(const Frame& frame, unsigned factor);
+
 // Compares `frame` with tests/data/<stem>.png: fails when the mean channel
 // difference exceeds `meanTolerance` or any channel differs by more than
 // `largestTolerance`. On failure the frame is written to <stem>.actual.png in

@@ -1,6 +1,6 @@
 // main.cpp - the test server as a program:
 //   testserver [--address A] [--port P] [--seed S] [--match-length L]
-//              [--clock-rate R] [--pace MS]
+//              [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]
 // It serves until interrupted (SIGINT or SIGTERM).
 #include <csignal>
 #include <cstdio>
@@ -27,6 +27,10 @@ int main(int argc, char **argv)
             options.clockRate = (float)atof(value);
         else if (!strcmp(name, "--pace"))
             options.worldTimeIntervalMs = atoi(value);
+        else if (!strcmp(name, "--match-turns"))
+            options.matchTurns = atoi(value);
+        else if (!strcmp(name, "--noise"))
+            options.noise = atoi(value) != 0;
         else
         {
             fprintf(stderr, "testserver: unknown option %s\n", name);

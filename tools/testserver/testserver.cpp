@@ -13,6 +13,8 @@
 #include <chrono>
 #include <cstdio>
 
+#include "droppable.h"
+
 namespace
 {
 
@@ -38,7 +40,7 @@ int FieldCount(uint16_t id)
 
 TestServer::TestServer(const TestServerOptions &options)
     : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false), m_random(options.seed), m_map(1),
-      m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_thrown(false), m_departed(),
+      m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_turnsEnded(0), m_thrown(false), m_departed(),
       m_clockStart(0), m_lastWorldTime(0)
 {
 }
@@ -258,8 +260,14 @@ void TestServer::Drop(Client &client)
     CheckTurnEnd();
 }
 
-void TestServer::Send(Client &client, const std::vector<uint8_t> &bytes)
+void TestServer::Send(Client &client, const std::vector<uint8_t> &message)
 {
+    std::vector<uint8_t> bytes;
+    if (m_options.noise && client.inMatch && client.sent200)
+    {
+        bytes = DroppableMessages();
+    }
+    bytes.insert(bytes.end(), message.begin(), message.end());
     size_t sent = 0;
     while (client.fd >= 0 && sent < bytes.size())
     {
@@ -331,10 +339,12 @@ void TestServer::CheckTurnEnd()
     for (Client &client : m_clients)
         client.sent308 = false;
     m_turn = (m_turn + 1) % m_playerCount;
+    ++m_turnsEnded;
     m_thrown = false;
     std::vector<uint8_t> bytes = Wind(309);
     std::vector<uint8_t> after;
-    if (WorldTime() >= m_options.matchLength)
+    if (WorldTime() >= m_options.matchLength ||
+        (m_options.matchTurns > 0 && m_turnsEnded >= m_options.matchTurns))
         after = EncodeFrame(321);
     else if (m_departed[m_turn])
         after = EncodeFrame(311);

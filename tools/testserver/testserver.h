@@ -10,8 +10,11 @@
 //   connected player has sent 308. A departed player's turn ends with 311 in
 //   the same write as the 309 that starts it, unless its throw went out.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
-// - 321 goes out only in the write of a 309, once the match clock has run out.
+// - 321 goes out only in the write of a 309, once the match clock has run out
+//   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.
+// - With `noise`, every write to a player in the match (from its 200 on)
+//   starts with messages it must drop (DroppableMessages).
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
@@ -31,7 +34,11 @@ struct TestServerOptions
     // World-clock units per second (the game counts 0.1 per step, 60 steps a second).
     float clockRate = 6.0f;
     float matchLength = 3600.0f;
+    // Turns after which the match ends whatever the clock says; 0: no limit.
+    // A match of so many turns ends alike in every run, however fast it goes.
+    int matchTurns = 0;
     int worldTimeIntervalMs = 1000;
+    bool noise = false;
 };
 
 class TestServer
@@ -88,6 +95,7 @@ private:
     bool m_started201;
     int m_playerCount;
     int m_turn;
+    int m_turnsEnded;
     bool m_thrown;
     bool m_departed[4];
     double m_clockStart;

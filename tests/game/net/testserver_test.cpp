@@ -4,17 +4,13 @@
 // closing a client that breaks the protocol. The network client meets it too.
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "droppable.h"
 #include "framing.h"
+#include "rawclient.h"
 #include "src/cclientsocket.h"
 #include "src/cnetclient.h"
 #include "testserver.h"
@@ -22,76 +18,18 @@
 namespace
 {
 
-class RawClient
-{
-public:
-    explicit RawClient(uint16_t port)
-    {
-        fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address = {};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        address.sin_port = htons(port);
-        connected = ::connect(fd, (sockaddr *)&address, sizeof(address)) == 0;
-    }
-    ~RawClient() { ::close(fd); }
-    void Send(uint16_t id, const std::vector<uint32_t> &fields = {})
-    {
-        std::vector<uint8_t> bytes = EncodeFrame(id, fields);
-        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    }
-    void SendRaw(const std::vector<uint8_t> &bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
-    // The next frame, or id 0 when none comes within waitMs.
-    Frame Next(int waitMs = 2000)
-    {
-        std::vector<Frame> frames;
-        while (queued.empty())
-        {
-            pollfd p = {fd, POLLIN, 0};
-            if (poll(&p, 1, waitMs) != 1)
-                return Frame();
-            uint8_t chunk[4096];
-            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
-            if (n <= 0)
-            {
-                closed = true;
-                return Frame();
-            }
-            input.insert(input.end(), chunk, chunk + n);
-            frames.clear();
-            TakeFrames(&input, &frames);
-            queued.insert(queued.end(), frames.begin(), frames.end());
-        }
-        Frame front = queued.front();
-        queued.erase(queued.begin());
-        return front;
-    }
-    uint16_t NextId(int waitMs = 2000) { return Next(waitMs).id; }
-    bool Closed()
-    {
-        while (!closed && NextId() != 0)
-        {
-        }
-        return closed;
-    }
-
-    int fd;
-    bool connected;
-    bool closed = false;
-    std::vector<uint8_t> input;
-    std::vector<Frame> queued;
-};
-
 class TestServerTest : public ::testing::Test
 {
 protected:
     void SetUp() override { StartServer(3600.0f); }
-    void StartServer(float matchLength)
+    void StartServer(float matchLength, bool noise = false, int matchTurns = 0)
     {
         TestServerOptions options;
         options.port = 0;
         options.seed = 42;
         options.matchLength = matchLength;
+        options.noise = noise;
+        options.matchTurns = matchTurns;
         options.worldTimeIntervalMs = 60000;
         server = std::make_unique<TestServer>(options);
         ASSERT_TRUE(server->Start());
@@ -245,6 +183,28 @@ TEST_F(TestServerTest, TheEndOfTheMatchComesWithAThreeHundredNine)
     EXPECT_EQ(clients[0]->NextId(), 321);
 }
 
+TEST_F(TestServerTest, AMatchOfSoManyTurnsEndsWithTheLastTurnsThreeHundredNine)
+{
+    server.reset();
+    StartServer(3600.0f, false, 3);
+    Join(2);
+    StartMatch();
+    for (int turn = 1; turn <= 3; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        clients[0]->Send(308, {0});
+        clients[1]->Send(308, {1});
+        for (auto &c : clients)
+        {
+            ASSERT_EQ(c->NextId(), 309);
+            if (turn < 3)
+                EXPECT_TRUE(c->queued.empty());
+        }
+    }
+    for (auto &c : clients)
+        EXPECT_EQ(c->NextId(), 321);
+}
+
 TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
 {
     struct Case
@@ -265,6 +225,48 @@ TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
         client.SendRaw(c.bytes);
         EXPECT_TRUE(client.Closed()) << c.what;
     }
+}
+
+TEST_F(TestServerTest, WithNoiseEveryWriteInTheMatchStartsWithMessagesTheClientDrops)
+{
+    server.reset();
+    StartServer(3600.0f, true);
+    Join(1);
+    CNetClient client;
+    client.Init();
+    ASSERT_TRUE(client.GetSocket()->Connect("127.0.0.1", server->Port()));
+    ASSERT_EQ(clients[0]->NextId(), 102);
+    clients[0]->Send(120);
+    ASSERT_EQ(clients[0]->NextId(), 121);
+    CPacket ready(200);
+    const int32_t index = 1;
+    ready.Write(&index, 4);
+    client.GetSocket()->Send(ready);
+    clients[0]->Send(200, {0});
+    std::vector<uint8_t> noise = DroppableMessages();
+    std::vector<Frame> dropped;
+    ASSERT_TRUE(TakeFrames(&noise, &dropped));
+    for (const Frame &frame : dropped)
+        EXPECT_EQ(clients[0]->NextId(), frame.id);
+    EXPECT_EQ(clients[0]->NextId(), 201);
+    // The network client queues only what passes its checks; the match
+    // gives those back unread or shows nothing for them.
+    std::vector<WORD> queued;
+    while (queued.empty() || queued.back() != 201)
+    {
+        CPacket *packet = nullptr;
+        for (int i = 0; i < 300 && !packet; ++i)
+        {
+            packet = client.PopReceived();
+            if (!packet)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_NE(packet, nullptr);
+        queued.push_back(packet->GetId());
+        client.ReleasePacket(packet);
+    }
+    EXPECT_EQ(queued, (std::vector<WORD>{101, 121, 777, 778, 298, 331, 201}));
+    client.Shutdown();
 }
 
 TEST_F(TestServerTest, TheNetworkClientJoinsAndHearsItsWelcome)

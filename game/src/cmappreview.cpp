@@ -1,0 +1,155 @@
+// cmappreview.cpp - the preview grid: markers 20 units apart around the
+// interface point (-215, -80), and the map file's first number read with a
+// bounded conversion.
+#include "src/cmappreview.h"
+
+#include <cstdio>
+#include <string>
+
+#include "platform/path.h"
+#include "src/cacheerror.h"
+#include "src/cinterfacewidget.h"
+#include "src/mapfile.h"
+
+namespace
+{
+const GeReal kSpacing = 20.0f;
+const GeReal kCentreX = -215.0f;
+const GeReal kCentreY = -80.0f;
+const GeReal kDepth = 400.0f;
+const GeInt32 kTileLayer = 7;
+// A change needs the guard past 2.0: the 20th update step after the last.
+const GeReal kChangeGuard = 2.0f;
+} // namespace
+
+CMapPreview::CMapPreview() : iMap(1), iSize(0), kTile{}, fGuard(0.0f)
+{
+}
+
+void CMapPreview::Init()
+{
+    for (GeInt32 i = 0; i < GRID; ++i)
+    {
+        for (GeInt32 j = 0; j < GRID; ++j)
+        {
+            kTile[i][j] = new CMiniMap();
+            kTile[i][j]->Init();
+            kTile[i][j]->SetLayer(kTileLayer);
+        }
+    }
+}
+
+void CMapPreview::Load(GeInt32 map)
+{
+    iMap = map;
+    char path[32];
+    std::snprintf(path, sizeof path, ".\\Data\\Map0%d.Dat", (int)map);
+    GeInt32 size = 0;
+    iSize = ReadMapPreviewSize(path, &size) ? size : 0;
+    const GeReal h = (GeReal)(iSize - 1) / 2.0f;
+    for (GeInt32 i = 0; i < iSize; ++i)
+    {
+        for (GeInt32 j = 0; j < iSize; ++j)
+        {
+            if (kTile[i][j])
+            {
+                kTile[i][j]->SetPosition(((GeReal)i - h) * kSpacing + kCentreX, ((GeReal)j - h) * kSpacing + kCentreY,
+                                         kDepth);
+            }
+        }
+    }
+}
+
+void CMapPreview::PrevMap()
+{
+    ChangeMap(iMap - 1 < 1 ? MAP_COUNT : iMap - 1);
+}
+
+void CMapPreview::NextMap()
+{
+    ChangeMap(iMap + 1 > MAP_COUNT ? 1 : iMap + 1);
+}
+
+void CMapPreview::Update()
+{
+    fGuard += 0.1f;
+    for (GeInt32 i = 0; i < iSize; ++i)
+    {
+        for (GeInt32 j = 0; j < iSize; ++j)
+        {
+            if (kTile[i][j])
+            {
+                kTile[i][j]->Update();
+            }
+        }
+    }
+}
+
+void CMapPreview::Render()
+{
+    for (GeInt32 i = 0; i < iSize; ++i)
+    {
+        for (GeInt32 j = 0; j < iSize; ++j)
+        {
+            if (kTile[i][j])
+            {
+                kTile[i][j]->Render();
+            }
+        }
+    }
+}
+
+void CMapPreview::Destroy()
+{
+    for (GeInt32 i = 0; i < GRID; ++i)
+    {
+        for (GeInt32 j = 0; j < GRID; ++j)
+        {
+            if (kTile[i][j])
+            {
+                kTile[i][j]->Destroy();
+                delete kTile[i][j];
+                kTile[i][j] = nullptr;
+            }
+        }
+    }
+    iSize = 0;
+}
+
+void CMapPreview::ChangeMap(GeInt32 map)
+{
+    if (!(fGuard > kChangeGuard))
+    {
+        return;
+    }
+    fGuard = 0.0f;
+    Load(map);
+}
+
+bool ReadMapPreviewSize(const char *path, GeInt32 *size)
+{
+    FILE *file = PlatformFopen(path, "rt");
+    if (file == nullptr)
+    {
+        CacheReportRefused("map file", path, "the file cannot be opened");
+        return false;
+    }
+    // At most 18 digits: the number cannot pass the conversion's range, and
+    // anything that long is refused below anyway.
+    long long value = 0;
+    const int read = std::fscanf(file, "%18lld", &value);
+    std::fclose(file);
+    if (read != 1)
+    {
+        CacheReportRefused("map file", path, "the file does not begin with the board size");
+        return false;
+    }
+    if (value < 1 || value > MAP_LARGEST_SIZE || value % 2 == 0)
+    {
+        const std::string reason = "board size " + std::to_string(value) + " (expected an odd number from 1 to 7)";
+        CacheReportRefused("map file", path, reason.c_str());
+        return false;
+    }
+    *size = (GeInt32)value;
+    return true;
+}

@@ -1,0 +1,201 @@
+// ctitlescene.cpp - the title screen's pictures, its slide, the buttons'
+// hit tests and what each button starts.
+#include "src/ctitlescene.h"
+
+#include "platform/win32.h"
+#include "src/cclientsocket.h"
+#include "src/ceffect.h"
+#include "src/cgameinfo.h"
+#include "src/cmusicmanager.h"
+#include "src/cnetclient.h"
+#include "src/ctitlebutton.h"
+#include "src/ctitlepicture.h"
+#include "src/netmessages.h"
+#include "src/screens.h"
+#include "src/serveraddress.h"
+
+namespace
+{
+const float kScrollStep = 2.0f;
+const float kScrollEnd = 600.0f;
+const float kDepth = 400.0f;
+const float kForestSlide = -0.93f;
+// A button's height before the slide; each next button hangs 70 lower.
+const float kButtonTop = 780.0f;
+const float kButtonSpacing = 70.0f;
+const int kTitleEffect = 10;
+const int kEscKey = 1;
+// Play modes of the play settings.
+const GeInt32 kNetworkPlay = 0;
+const GeInt32 kSinglePlay = 1;
+
+struct ButtonLook
+{
+    const char *fruit;
+    const char *caption;
+    float x;
+};
+const ButtonLook kButtonLooks[CTitleScene::BUTTON_COUNT] = {
+    {"Fruit/Absorb.png", "Title/Credit.png", -170.0f},
+    {"Fruit/Normal.png", "Title/NetPlay.png", 130.0f},
+    {"Fruit/Terminate.png", "Title/Exit.png", -220.0f},
+    {"Fruit/Normal.png", "Title/Single.png", 220.0f},
+};
+
+CTitlePicture *MakePicture(const char *name, GeInt32 layer, float y)
+{
+    CTitlePicture *picture = new CTitlePicture();
+    picture->Init();
+    picture->CreateInterfaceSprite(name);
+    picture->SetLayer(layer);
+    picture->SetPosition(0.0f, y, kDepth);
+    return picture;
+}
+
+template <class Render> void Free(Render *&object)
+{
+    if (object)
+    {
+        object->Destroy();
+        delete object;
+        object = nullptr;
+    }
+}
+
+// The placement keeps x and z; only the height slides.
+void SetHeight(CBaseRender *picture, float y)
+{
+    GeV3d at;
+    picture->GetPosition(&at);
+    picture->SetPosition(at.x, y, at.z);
+}
+} // namespace
+
+CTitleScene::CTitleScene() : kSky(nullptr), kForest(nullptr), kTree(nullptr), kButton{}, fScroll(0.0f)
+{
+}
+
+bool CTitleScene::Init()
+{
+    kSky = MakePicture("Title/Sky.png", 5, 0.0f);
+    kForest = MakePicture("Title/NearForest.png", 7, 0.0f);
+    kTree = MakePicture("Title/BigTree.png", 8, 300.0f);
+    for (int i = 0; i < BUTTON_COUNT; i++)
+    {
+        kButton[i] = new CTitleButton();
+        kButton[i]->Init();
+        kButton[i]->SetPictures(kButtonLooks[i].fruit, kButtonLooks[i].caption);
+        kButton[i]->SetPosition(kButtonLooks[i].x, 300.0f, kDepth);
+    }
+    fScroll = 0.0f;
+    if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
+    {
+        effects->AddEffect(kTitleEffect, 0.0f, 0.0f, kDepth);
+    }
+    if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
+    {
+        music->Play(MUSIC_TITLE);
+    }
+    return true;
+}
+
+void CTitleScene::Release()
+{
+    if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
+    {
+        music->Stop(MUSIC_TITLE);
+    }
+    for (CTitleButton *&button : kButton)
+    {
+        Free(button);
+    }
+    Free(kSky);
+    Free(kForest);
+    Free(kTree);
+}
+
+// The slide ends at its 300th step; the buttons are live from the first.
+void CTitleScene::Update()
+{
+    fScroll += kScrollStep;
+    if (fScroll >= kScrollEnd)
+    {
+        fScroll = kScrollEnd;
+    }
+    kSky->Update();
+    SetHeight(kForest, kForestSlide * fScroll);
+    SetHeight(kTree, 300.0f - fScroll);
+    kForest->Update();
+    kTree->Update();
+    for (int i = 0; i < BUTTON_COUNT; i++)
+    {
+        SetHeight(kButton[i], kButtonTop - fScroll - kButtonSpacing * (float)i);
+        kButton[i]->Update();
+        if (kButton[i]->HitTest())
+        {
+            Click(i);
+        }
+    }
+}
+
+void CTitleScene::Render()
+{
+    kSky->Render();
+    kForest->Render();
+    kTree->Render();
+    for (CTitleButton *button : kButton)
+    {
+        button->Render();
+    }
+}
+
+void CTitleScene::OnKey(int state, int key)
+{
+    if (state == KEY_PRESSED && key == kEscKey)
+    {
+        PostQuitMessage(0);
+    }
+}
+
+// A click counts in every step the button is held; the scene change posted
+// in that step ends the screen before the next.
+void CTitleScene::Click(int button)
+{
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    switch (button)
+    {
+    case BUTTON_CREDIT:
+        PostSceneChange(SCENE_CREDIT);
+        break;
+    case BUTTON_NETPLAY:
+    {
+        PostSceneChange(SCENE_ROOM);
+        if (info)
+        {
+            info->SetPlayMode(kNetworkPlay);
+        }
+        // A missing file leaves the address empty, and the connect then
+        // fails before any network call; the room opens either way.
+        char address[256] = "";
+        ReadFirstLine(address, kServerAddressFile);
+        CNetClient *net = CSingleton<CNetClient>::GetInstance();
+        if (net && net->GetSocket())
+        {
+            net->GetSocket()->Connect(address, kServerPort);
+        }
+        break;
+    }
+    case BUTTON_EXIT:
+        PostQuitMessage(0);
+        break;
+    case BUTTON_SINGLE:
+        PostSceneChange(SCENE_ROOM);
+        if (info)
+        {
+            info->SetPlayMode(kSinglePlay);
+        }
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,44 @@
+// childprocess.h - a program run as a child process for the multi-process
+// network tests: started in a folder of its own with its output going to a
+// file, stopped by a signal, waited for with a time limit.
+#ifndef TESTS_GAME_NET_CHILDPROCESS_H
+#define TESTS_GAME_NET_CHILDPROCESS_H
+
+#include <sys/types.h>
+
+#include <string>
+#include <vector>
+
+class ChildProcess
+{
+public:
+    enum
+    {
+        STILL_RUNNING = -1000,
+        LOST = -1001 // no longer this process's child to wait for
+    };
+
+    ChildProcess() = default;
+    // A child still running is killed and reaped.
+    ~ChildProcess();
+    ChildProcess(const ChildProcess &) = delete;
+    ChildProcess &operator=(const ChildProcess &) = delete;
+
+    // argv[0] is the program's path. Standard output and error go to
+    // `output` (created or emptied); `environment` adds NAME=value entries.
+    bool Start(const std::vector<std::string> &argv, const std::string &folder, const std::string &output,
+               const std::vector<std::string> &environment = {});
+    void Signal(int signal) const;
+    // The exit code, minus the signal number when a signal ended it,
+    // STILL_RUNNING when it did not end within waitMs, or LOST.
+    int Wait(int waitMs);
+    bool Running() const { return m_pid > 0 && !m_reaped; }
+    pid_t Pid() const { return m_pid; }
+
+private:
+    pid_t m_pid = -1;
+    bool m_reaped = false;
+    int m_status = 0;
+};
+
+#endif

@@ -1,0 +1,40 @@
+// netrun.h - the pieces of a network match played by separate processes: the
+// test server started as a program on an address of this test run's own
+// (port 30000, where the title connects), one folder per client holding the
+// game's data and its own server-address file, and the lines each client
+// writes.
+#ifndef TESTS_GAME_NET_NETRUN_H
+#define TESTS_GAME_NET_NETRUN_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "childprocess.h"
+
+// A loopback address no other test process uses: 127.77.x.y from the
+// process id and a count of the addresses handed out before.
+std::string RunAddress();
+
+struct ServerSettings
+{
+    std::string address;
+    uint32_t seed = 1;
+    float matchLength = 3600.0f;
+    float clockRate = 6.0f;
+    int paceMs = 1000;
+};
+
+// Starts the test server program and waits until it listens; false (the
+// program's output is in outputFile) when it does not within a few seconds.
+bool StartServer(ChildProcess *server, const std::string &program, const ServerSettings &settings,
+                 const std::string &folder, const std::string &outputFile);
+
+// A client's folder: every entry of the data set linked, but for a Data
+// folder of its own whose server-address file names the address.
+bool MakeClientFolder(const std::string &folder, const std::string &dataSet, const std::string &address);
+
+// The file's lines without their line breaks; none when it cannot be read.
+std::vector<std::string> ReadLines(const std::string &path);
+
+#endif

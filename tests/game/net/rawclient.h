@@ -1,0 +1,78 @@
+// rawclient.h - a client of the test server made of plain host sockets, for
+// the network tests: connect, send frames or raw bytes, take the frames that
+// come back one by one, see the server close.
+#ifndef TESTS_GAME_NET_RAWCLIENT_H
+#define TESTS_GAME_NET_RAWCLIENT_H
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "framing.h"
+
+class RawClient
+{
+public:
+    explicit RawClient(uint16_t port, const char *host = "127.0.0.1")
+    {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address = {};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(port);
+        connected = inet_pton(AF_INET, host, &address.sin_addr) == 1 &&
+                    ::connect(fd, (sockaddr *)&address, sizeof(address)) == 0;
+    }
+    ~RawClient() { ::close(fd); }
+    void Send(uint16_t id, const std::vector<uint32_t> &fields = {})
+    {
+        std::vector<uint8_t> bytes = EncodeFrame(id, fields);
+        ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    }
+    void SendRaw(const std::vector<uint8_t> &bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // The next frame, or id 0 when none comes within waitMs.
+    Frame Next(int waitMs = 2000)
+    {
+        std::vector<Frame> frames;
+        while (queued.empty())
+        {
+            pollfd p = {fd, POLLIN, 0};
+            if (poll(&p, 1, waitMs) != 1)
+                return Frame();
+            uint8_t chunk[4096];
+            ssize_t n = ::recv(fd, chunk, sizeof(chunk), 0);
+            if (n <= 0)
+            {
+                closed = true;
+                return Frame();
+            }
+            input.insert(input.end(), chunk, chunk + n);
+            frames.clear();
+            TakeFrames(&input, &frames);
+            queued.insert(queued.end(), frames.begin(), frames.end());
+        }
+        Frame front = queued.front();
+        queued.erase(queued.begin());
+        return front;
+    }
+    uint16_t NextId(int waitMs = 2000) { return Next(waitMs).id; }
+    bool Closed()
+    {
+        while (!closed && NextId() != 0)
+        {
+        }
+        return closed;
+    }
+
+    int fd;
+    bool connected;
+    bool closed = false;
+    std::vector<uint8_t> input;
+    std::vector<Frame> queued;
+};
+
+#endif
