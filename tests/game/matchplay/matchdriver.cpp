@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "../gamefixture.h"
+#include "common/gamerand.h"
 #include "platform/testing.h"
 #include "src/ceffect.h"
 #include "src/cgameinfo.h"
@@ -116,7 +117,10 @@ bool MatchDriver::Start(unsigned seed, GeInt32 players)
     info->SetPlayMode(1);
     info->SetPlayerCount(players);
     info->SetMap(1);
+    // Both of the game's generators, so that what the match draws (fruit
+    // refills, winds, effects) does not depend on the tests run before.
     std::srand(seed);
+    GameSrand(seed);
     nextScene = 0;
     system->ChangeScene(SCENE_MATCH);
     drawsAtStart = D3D9TestPresentCount();

@@ -23,9 +23,10 @@ public:
     MatchDriver(const MatchDriver &) = delete;
     MatchDriver &operator=(const MatchDriver &) = delete;
 
-    // The application in set "a" of the generated data, then a single-play
-    // match of the players on map 1 after srand(seed). False when any of it
-    // failed.
+    // The application in set "a" of the generated data (the working folder
+    // until the driver is destroyed), then a single-play match of the
+    // players on map 1 with the game's generators started from the seed.
+    // False when any of it failed.
     bool Start(unsigned seed, GeInt32 players);
     // One pass of the application's frame; it updates once, and draws and
     // shows the frame only when asked.
