@@ -2,13 +2,17 @@
 // and the generated game data, played only through injected input: a player
 // who plants its middle line wins by BingGo and the score screen follows;
 // two idle players end by the clock in a draw; one planted tile wins the
-// match by the clock.
+// match by the clock; Esc in flight brings the title with the match freed.
 #include <gtest/gtest.h>
 
 #include "matchplayfixture.h"
+#include "platform/testing.h"
 #include "src/cboard.h"
+#include "src/ccameramanager.h"
 #include "src/ceffect.h"
+#include "src/cfruitlauncher.h"
 #include "src/cgameinfo.h"
+#include "src/cplayermanager.h"
 #include "src/cscene.h"
 #include "src/ctile.h"
 
@@ -152,5 +156,37 @@ TEST_F(MatchPlayByTheClock, OnePlantedTileMakesItsOwnerTheWinner)
     EXPECT_EQ(info->GetResult(0).bCentreLine, 0);
     EXPECT_EQ(info->GetResult(0).iTileCount, 1);
     EXPECT_EQ(info->GetResult(1).iTileCount, 0);
+}
+
+TEST_F(MatchPlay, EscInFlightBringsTheTitleWithTheMatchFreed)
+{
+    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
+    OnePass();
+    // Player 0 throws its fruit straight down at its feet.
+    Win32TestInjectMouseMove(driver.Window(), 300, 200);
+    Win32TestInjectMouseButton(0, TRUE);
+    OnePass();
+    Win32TestInjectMouseButton(0, FALSE);
+    PlayUntil(MATCH_FLIGHT, 200);
+    ASSERT_EQ(driver.Scene()->GetMatchState(), MATCH_FLIGHT);
+    ASSERT_NE(CSingleton<CFruitLauncher>::GetInstance()->GetFruit(), nullptr);
+    Win32TestInjectKey(MATCH_KEY_ESCAPE, TRUE);
+    OnePass();
+    EXPECT_EQ(MatchDriver::NextScene(), 0);
+    driver.Pass();
+    EXPECT_EQ(MatchDriver::NextScene(), SCENE_TITLE);
+    EXPECT_EQ(driver.Scene(), nullptr);
+    EXPECT_EQ(CSingleton<CFruitLauncher>::GetInstance(), nullptr);
+    EXPECT_EQ(CSingleton<CBoard>::GetInstance(), nullptr);
+    EXPECT_EQ(CSingleton<CPlayerManager>::GetInstance()->GetCharacter(0), nullptr);
+    EXPECT_EQ(CSingleton<CPlayerManager>::GetInstance()->GetCharacter(1), nullptr);
+    EXPECT_EQ(CSingleton<CEffectManager>::GetInstance()->GetCount(), 0);
+    const GeV3d &at = CSingleton<CCameraManager>::GetInstance()->GetCamera()->getPosition();
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.y, 0.0f);
+    EXPECT_EQ(at.z, 0.0f);
+    // No result was handed over.
+    EXPECT_EQ(CSingleton<CGameInfo>::GetInstance()->GetWinner(), -1);
+    Win32TestInjectKey(MATCH_KEY_ESCAPE, FALSE);
 }
 } // namespace
