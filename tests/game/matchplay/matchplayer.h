@@ -48,8 +48,9 @@ void DragToAim(LONG dx, LONG dy, GeReal *power, GeReal *yaw);
 class ScriptedPlayer
 {
 public:
-    // plants: how many tiles of its middle line the seat plants before it
-    // only lets its turns time out (0: it never acts).
+    // seat: 0 or 1, whose middle line runs along z in front of them.
+    // plants: how many tiles of that line the seat plants before it only
+    // lets its turns time out (0: it never acts).
     ScriptedPlayer(GeInt32 seat, int plants, HWND window);
 
     // Injects the input for the coming pass, from what the match shows after
