@@ -4,9 +4,9 @@
 #include "src/croomscene.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
-#include "common/gamerand.h"
 #include "platform/win32.h"
 #include "src/cclientsocket.h"
 #include "src/cgameinfo.h"
@@ -91,7 +91,9 @@ void CRoomScene::UnpinSeedForTests()
 
 bool CRoomScene::Init()
 {
-    GameSrand(g_bSeedPinned ? g_uPinnedSeed : (unsigned int)std::time(nullptr));
+    // The C library's generator, the one the match draws its winds and
+    // fruit refills from.
+    std::srand(g_bSeedPinned ? g_uPinnedSeed : (unsigned int)std::time(nullptr));
     CBaseRender::Init();
     CBaseRender::CreateInterfaceSprite("Room/BackGround.png");
     CBaseRender::SetPosition(0.0f, 0.0f, kDepth);
@@ -348,7 +350,7 @@ void CRoomScene::HandlePacket(CPacket *packet)
             kSlot[i]->SetTaken(true);
         }
         // Every client of the match draws from the server's seed.
-        GameSrand((unsigned int)seed);
+        std::srand((unsigned int)seed);
         bWelcomed = 1;
         break;
     }

@@ -33,8 +33,8 @@ public:
 
     CRoomScene();
 
-    // Seeds the game's generator from the time, builds the room afresh (map
-    // 1, slot 0 alone taken) and plays the room's music.
+    // Seeds the C library's generator from the time, builds the room afresh
+    // (map 1, slot 0 alone taken) and plays the room's music.
     bool Init() override;
     // Frees everything Init made.
     void Release() override;
@@ -48,8 +48,8 @@ public:
     CRoomExitButton *GetExit() const { return kExit; }
     CMapPreview *GetPreview() const { return kPreview; }
 
-    // Tests only: every later room entry seeds the game's generator with
-    // seed instead of the time, so that scripted runs draw the same numbers.
+    // Tests only: every later room entry seeds the C library's generator
+    // with seed instead of the time, so that scripted runs draw the same numbers.
     static void PinSeedForTests(unsigned int seed);
     // Tests only: room entries seed from the time again.
     static void UnpinSeedForTests();

@@ -10,11 +10,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 #include <vector>
 
-#include "common/gamerand.h"
 #include "platform/testing.h"
 #include "roomfixture.h"
 #include "src/cclientsocket.h"
@@ -54,8 +54,8 @@ GeV3d PositionOf(const CBaseRender *object)
 
 int FirstDraw(unsigned int seed)
 {
-    GameSrand(seed);
-    return GameRand();
+    srand(seed);
+    return rand();
 }
 
 class RoomSceneTest : public RoomTest
@@ -543,13 +543,13 @@ TEST_F(RoomSceneTest, TheTimeSeedCanBePinnedForTests)
 {
     CRoomScene::PinSeedForTests(4321);
     Enter();
-    const int pinned = GameRand();
+    const int pinned = rand();
     EXPECT_EQ(pinned, FirstDraw(4321));
     Leave();
     CRoomScene::UnpinSeedForTests();
     const unsigned int before = (unsigned int)std::time(nullptr);
     Enter();
-    const int draw = GameRand();
+    const int draw = rand();
     const unsigned int after = (unsigned int)std::time(nullptr);
     bool fromTime = false;
     for (unsigned int t = before; t <= after; ++t)
@@ -624,7 +624,7 @@ TEST_F(RoomNetTest, TheWelcomeSetsTheSlotsTheMapTheIndexAndTheSeed)
     Inject({Frame(SC_WELCOME, Fields({2, 2, 777}))});
     Step();
     EXPECT_EQ(Taken(), (std::vector<bool>{true, true, true, false}));
-    const int draw = GameRand();
+    const int draw = rand();
     EXPECT_EQ(draw, FirstDraw(777));
     EXPECT_EQ(info->GetOwnIndex(), 2);
     EXPECT_EQ(info->GetMap(), 2);

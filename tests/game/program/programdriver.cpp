@@ -34,7 +34,12 @@ public:
     {
     }
 
-    void Entered(int scene) { run.scenes.push_back(scene); }
+    // Lines of step 0 fire when their scene is entered, after its Init.
+    void Entered(int scene)
+    {
+        run.scenes.push_back(scene);
+        FireLines(scene, 0);
+    }
     void Releasing()
     {
         timespec now;
@@ -49,22 +54,21 @@ public:
     ProgramRun run;
 
 private:
+    void FireLines(int scene, int step);
     void Perform(const ProgramAction &action);
     void SetNextPass(CFrameLimiter *limiter);
 
     const std::vector<ProgramStep> &script;
     ProgramOptions options;
-    bool drawNext = false;
-    std::vector<std::string> asked; // captures for the next pass
+    std::vector<std::string> asked;     // captures for the next drawn pass
     std::vector<CapturedFrame> drawing; // captures of the pass being drawn
 };
 
 Driver *driver = nullptr; // the run in progress
 
 // The scene the application sees: forwards every operation to the real
-// scene and reports each update step to the driver. A scene id the program
-// has no screen for yet runs as an empty scene, so that a script can still
-// see it entered and end the run there.
+// scene and reports its entry, each update step and its release to the
+// driver.
 class DrivenScene : public CScene
 {
 public:
@@ -73,52 +77,24 @@ public:
 
     bool Init() override
     {
-        bool result = true;
-        if (scene)
-        {
-            result = scene->Init();
-            scene->SetId(id);
-        }
+        bool result = scene->Init();
+        scene->SetId(id);
         driver->Entered(id);
         return result;
     }
     void Release() override
     {
         driver->Releasing();
-        if (scene)
-        {
-            scene->Release();
-        }
+        scene->Release();
     }
     void Update() override
     {
-        if (scene)
-        {
-            scene->Update();
-        }
+        scene->Update();
         driver->AfterStep(id, ++step);
     }
-    void Render() override
-    {
-        if (scene)
-        {
-            scene->Render();
-        }
-    }
-    void OnKey(int state, int key) override
-    {
-        if (scene)
-        {
-            scene->OnKey(state, key);
-        }
-    }
-    void OnMouse(int dx, int dy, int dz, DWORD buttons) override
-    {
-        if (scene)
-        {
-            scene->OnMouse(dx, dy, dz, buttons);
-        }
-    }
+    void Render() override { scene->Render(); }
+    void OnKey(int state, int key) override { scene->OnKey(state, key); }
+    void OnMouse(int dx, int dy, int dz, DWORD buttons) override { scene->OnMouse(dx, dy, dz, buttons); }
 
 private:
     int id;
@@ -126,10 +102,12 @@ private:
     int step = 0;
 };
 
+// An id without a screen creates nothing, as in the program.
 template <int Id> CScene *CreateDriven()
 {
     SceneCreator real = driver->realCreators[Id];
-    return new DrivenScene(Id, real ? real() : nullptr);
+    CScene *scene = real ? real() : nullptr;
+    return scene ? new DrivenScene(Id, scene) : nullptr;
 }
 
 const SceneCreator kDrivenCreators[kSceneIds] = {nullptr,
@@ -226,7 +204,7 @@ void Driver::AfterStep(int scene, int step)
     run.window = system->GetWindow();
     ++run.updateSteps;
     // The frame this pass draws (it draws after this step) is the one the
-    // captures of the step before asked for.
+    // captures asked so far wait for.
     ReadDrawnFrame();
     if (system->GetFrameLimiter()->GetAccumulator() < 0.0f)
     {
@@ -239,23 +217,9 @@ void Driver::AfterStep(int scene, int step)
             frame.step = step;
             drawing.push_back(frame);
         }
+        asked.clear();
     }
-    asked.clear();
-    drawNext = false;
-
-    while (run.linesFired < script.size())
-    {
-        const ProgramStep &line = script[run.linesFired];
-        if (line.scene != scene || step < line.step || (line.condition && !line.condition()))
-        {
-            break;
-        }
-        for (const ProgramAction &action : line.actions)
-        {
-            Perform(action);
-        }
-        ++run.linesFired;
-    }
+    FireLines(scene, step);
     if (run.updateSteps >= options.stepLimit && !run.stepLimitReached)
     {
         run.stepLimitReached = true;
@@ -264,6 +228,23 @@ void Driver::AfterStep(int scene, int step)
     if (options.testClock)
     {
         SetNextPass(system->GetFrameLimiter());
+    }
+}
+
+void Driver::FireLines(int scene, int step)
+{
+    while (run.linesFired < script.size())
+    {
+        const ProgramStep &line = script[run.linesFired];
+        if (line.scene != scene || step < line.step || (line.condition && !line.condition()))
+        {
+            return;
+        }
+        for (const ProgramAction &action : line.actions)
+        {
+            Perform(action);
+        }
+        ++run.linesFired;
     }
 }
 
@@ -291,10 +272,11 @@ void Driver::ReadDrawnFrame()
 
 void Driver::Perform(const ProgramAction &action)
 {
+    HWND window = CSingleton<CSystem>::GetInstance()->GetWindow();
     switch (action.kind)
     {
     case ProgramAction::MOUSE_MOVE:
-        Win32TestInjectMouseMove(run.window, action.a, action.b);
+        Win32TestInjectMouseMove(window, action.a, action.b);
         break;
     case ProgramAction::MOUSE_BUTTON:
         Win32TestInjectMouseButton(action.a, action.b ? TRUE : FALSE);
@@ -304,10 +286,9 @@ void Driver::Perform(const ProgramAction &action)
         break;
     case ProgramAction::CAPTURE:
         asked.push_back(action.name);
-        drawNext = true;
         break;
     case ProgramAction::CLOSE_WINDOW:
-        Win32TestCloseWindow(run.window);
+        Win32TestCloseWindow(window);
         break;
     case ProgramAction::QUIT:
         PostQuitMessage(0);
@@ -316,11 +297,12 @@ void Driver::Perform(const ProgramAction &action)
 }
 
 // The next pass's length: the accumulator after its update step lands just
-// below zero (it draws) or just above (it does not). The clock has already
-// moved one step at this pass's read, so only the difference is added.
+// below zero (it draws: a capture waits) or just above (it does not). The
+// clock has already moved one step at this pass's read, so only the
+// difference is added.
 void Driver::SetNextPass(CFrameLimiter *limiter)
 {
-    double target = drawNext ? -kMarginSeconds : kMarginSeconds;
+    double target = asked.empty() ? kMarginSeconds : -kMarginSeconds;
     double seconds = kStepSeconds - (double)limiter->GetAccumulator() + target;
     LONGLONG nanoseconds = (LONGLONG)std::llround(seconds * 1e9);
     Win32TestAdvanceClock(nanoseconds - kStepNanoseconds);

@@ -1,16 +1,17 @@
-// programdriver.h - runs the program's WinMain in this process on the test
-// clock, scene by scene: a script says what to do at which update step of
-// which scene (or once a condition holds there), input goes in through the
-// platform's test hooks, and only the frames the script asks for are drawn
-// and read back, so that long stretches of play (a ten-minute match clock)
-// run as fast as their update steps.
+// programdriver.h - runs the program's WinMain in this process, scene by
+// scene: a script says what to do at which update step of which scene (or
+// once a condition holds there), and input goes in through the platform's
+// test hooks. On the test clock (the usual way) only the frames the script
+// asks for are drawn and read back, so that long stretches of play (a
+// ten-minute match clock) run as fast as their update steps; on the real
+// clock the program paces and draws itself, as in play.
 //
 // Every scene is wrapped on its way out of the scene table: the wrapper
 // forwards each operation to the real scene and, after the real update,
 // counts the step, fires the script and sets the test clock for the next
 // pass. Whatever the script does at a step shows at the next one: injected
-// input is read by the next step's poll, and a captured frame is the one
-// drawn at the end of the next step.
+// input is read by the next step's poll, and a captured frame is the next
+// one drawn (on the test clock, at the end of the next step).
 #ifndef TESTS_GAME_PROGRAM_PROGRAMDRIVER_H
 #define TESTS_GAME_PROGRAM_PROGRAMDRIVER_H
 
@@ -29,7 +30,7 @@ struct ProgramAction
         MOUSE_MOVE,   // the cursor to client pixel (a, b)
         MOUSE_BUTTON, // button a (0 left, 1 right) down when b
         KEY,          // DirectInput scan code a down when b
-        CAPTURE,      // draw the next pass and keep its frame as `name`
+        CAPTURE,      // keep the next frame drawn as `name` (on the test clock the next pass draws)
         CLOSE_WINDOW, // the user closes the game window
         QUIT          // the program is told to quit (PostQuitMessage)
     };
@@ -49,7 +50,8 @@ ProgramAction Quit();
 // One line of a script. Lines fire in order, each once: a line is looked at
 // only after the one before it has fired, and fires at the first update
 // step of its scene that is at least `step` and at which `condition` (if
-// any) holds.
+// any) holds. Step 0 also fires when the scene is entered, right after its
+// Init (before its first step).
 struct ProgramStep
 {
     ProgramStep(int scene, int step, std::vector<ProgramAction> actions, std::function<bool()> condition = nullptr)

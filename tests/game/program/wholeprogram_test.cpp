@@ -12,9 +12,10 @@
 #include "gamefixture.h"
 #include "platform/testing.h"
 #include "programdriver.h"
-#include "src/cengineplugins.h"
-#include "src/cmousecursor.h"
+#include "src/cgameinfo.h"
+#include "src/cgamescene.h"
 #include "src/cnetclient.h"
+#include "src/croomscene.h"
 #include "src/cscene.h"
 #include "src/cthread.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -26,22 +27,132 @@ namespace
 const unsigned kShrink = 5;
 
 // The pictures the script keeps, each with its reference.
-const char *const kCompared[] = {"logo"};
+const char *const kCompared[] = {"logo", "title", "room", "match", "score"};
+// The seed the room gives the game's generator in place of the time.
+const unsigned kRoomSeed = 20061;
+const int kEsc = 0x01;
 
-std::vector<ProgramStep> WholeScript()
+// Client pixels over interface points: (x, y) lies under (400 - x, 300 - y).
+struct Spot
 {
-    return {
-        {SCENE_LOGO, 150, {Capture("logo")}},
-        {SCENE_TITLE, 1, {CloseGameWindow()}},
-    };
+    int x, y;
+};
+Spot Over(int x, int y)
+{
+    return {400 - x, 300 - y};
 }
+const Spot kSingle = Over(220, -30); // the title's buttons at rest
+const Spot kCredit = Over(-170, 180);
+const Spot kExit = Over(-220, 40);
+const Spot kSlot3 = Over(90, -150); // the room's fourth slot
+const Spot kStart = Over(-240, 210);
+const Spot kCreditSpot = Over(-340, -230); // the credits' way back
+const Spot kNothing = Over(0, -260);       // over no button of any screen
+const Spot kAim = {400, 250};
+const Spot kDrag = {400, 370}; // 120 pixels straight down: power 60, yaw 0
+
+ProgramAction To(Spot spot)
+{
+    return MouseTo(spot.x, spot.y);
+}
+ProgramAction Press()
+{
+    return MouseButton(0, true);
+}
+ProgramAction Release()
+{
+    return MouseButton(0, false);
+}
+
+CGameScene *Match()
+{
+    return CSingleton<CGameScene>::GetInstance();
+}
+
+// A throw of the player whose turn it is: press, drag down, let go once the
+// elevation has swung to 30 degrees (a low throw).
+void AddThrow(std::vector<ProgramStep> *script, int turn)
+{
+    script->push_back({SCENE_MATCH, 1, {To(kAim), Press()}, [turn] {
+                           return Match()->GetMatchState() == MATCH_MOVE && Match()->GetTurn() == turn;
+                       }});
+    script->push_back({SCENE_MATCH, 1, {To(kDrag)}, [] { return Match()->GetMatchState() == MATCH_AIM; }});
+    script->push_back({SCENE_MATCH, 1, {Release()}, [] { return Match()->GetElevation() >= 30.0f; }});
+}
+
+// What the script notes on its way.
+struct Watch
+{
+    size_t networkThreads = 0; // while the logo shows
+    int players = 0;           // in the match
+    int endedBy = -1;          // the shot result that ended the match
+    float worldTime = 0.0f;
+};
+
+// Logo, opening, title, Single, the room with two players, loading, a match
+// of three throws that the match clock ends, score, Esc, credits, title,
+// Exit.
+std::vector<ProgramStep> WholeScript(Watch *watch)
+{
+    std::vector<ProgramStep> script = {
+        {SCENE_LOGO, 1, {}, [watch] {
+             watch->networkThreads = CThreadManager::GetInstance()->GetCount();
+             return true;
+         }},
+        {SCENE_LOGO, 150, {Capture("logo")}},
+        {SCENE_TITLE, 300, {Capture("title")}}, // the slide ends at step 300
+        {SCENE_TITLE, 302, {To(kSingle)}},
+        {SCENE_TITLE, 304, {Press()}},
+        {SCENE_ROOM, 1, {Release(), To(kSlot3)}},
+        {SCENE_ROOM, 45, {Press()}}, // past the slots' guard of 40 steps
+        {SCENE_ROOM, 47, {Release(), To(kNothing)}},
+        {SCENE_ROOM, 60, {Capture("room")}},
+        {SCENE_ROOM, 62, {To(kStart)}},
+        {SCENE_ROOM, 64, {Press()}},
+        {SCENE_LOADING, 1, {Release()}},
+        {SCENE_LOADING, 10, {Capture("match")}}, // loading ends at step 10
+    };
+    for (int turn : {0, 1, 0})
+    {
+        AddThrow(&script, turn);
+    }
+    std::vector<ProgramStep> rest = {
+        {SCENE_MATCH, 1, {}, [watch] {
+             watch->players = CSingleton<CGameInfo>::GetInstance()->GetPlayerCount();
+             watch->endedBy = Match()->GetShotResult();
+             watch->worldTime = Match()->GetWorldTime();
+             return Match()->GetMatchState() == MATCH_GAME_OVER;
+         }},
+        {SCENE_SCORE, 30, {Capture("score")}},
+        {SCENE_SCORE, 40, {Key(kEsc, true)}},
+        {SCENE_SCORE, 41, {Key(kEsc, false)}},
+        {SCENE_TITLE, 300, {To(kCredit)}},
+        {SCENE_TITLE, 302, {Press()}},
+        {SCENE_CREDIT, 1, {Release()}},
+        {SCENE_CREDIT, 20, {To(kCreditSpot)}},
+        {SCENE_CREDIT, 22, {Press()}},
+        {SCENE_TITLE, 1, {Release()}},
+        {SCENE_TITLE, 300, {To(kExit)}},
+        {SCENE_TITLE, 302, {Press()}},
+    };
+    script.insert(script.end(), rest.begin(), rest.end());
+    return script;
+}
+
+const std::vector<int> kScenes = {SCENE_LOGO,  SCENE_OPENING, SCENE_TITLE, SCENE_ROOM,   SCENE_LOADING,
+                                  SCENE_MATCH, SCENE_SCORE,   SCENE_TITLE, SCENE_CREDIT, SCENE_TITLE};
 
 class WholeProgramTest : public ::testing::Test
 {
 protected:
-    void SetUp() override { ResetPlatformHooks(); }
+    void SetUp() override
+    {
+        ResetPlatformHooks();
+        CRoomScene::PinSeedForTests(kRoomSeed);
+    }
     void TearDown() override
     {
+        CRoomScene::UnpinSeedForTests();
         ResetPlatformHooks();
         if (onDisplay && !display.empty())
         {
@@ -65,19 +176,13 @@ protected:
         return run;
     }
 
-    // From here on windows are made on the display (false when there is none).
-    bool UseDisplay()
+    // From here on windows are made on the display.
+    void UseDisplay()
     {
-        const char *x11 = getenv("DISPLAY");
-        if (!(x11 && *x11))
-        {
-            return false;
-        }
         const char *headless = getenv("PILOTUMBO_HEADLESS");
         display = headless ? headless : "";
         unsetenv("PILOTUMBO_HEADLESS");
         onDisplay = true;
-        return true;
     }
 
     std::string display; // PILOTUMBO_HEADLESS as it was
@@ -104,16 +209,30 @@ void ExpectSameFrames(const ProgramRun &run, const ProgramRun &other)
         EXPECT_EQ(run.frames[i].name, other.frames[i].name);
         EXPECT_EQ(run.frames[i].scene, other.frames[i].scene);
         EXPECT_EQ(run.frames[i].step, other.frames[i].step);
-        EXPECT_TRUE(run.frames[i].frame.pixels == other.frames[i].frame.pixels) << run.frames[i].name;
+        Difference difference = compareFrames(run.frames[i].frame, other.frames[i].frame);
+        EXPECT_EQ(difference.largest, 0) << run.frames[i].name << ": mean difference " << difference.mean;
+        if (difference.largest)
+        {
+            writePng(run.frames[i].name + ".one.png", run.frames[i].frame);
+            writePng(run.frames[i].name + ".other.png", other.frames[i].frame);
+        }
     }
 }
 
 TEST_F(WholeProgramTest, PlaysThroughEveryScreenHeadlessWithTheSameFramesTwice)
 {
-    std::vector<ProgramStep> script = WholeScript();
+    Watch watch;
+    std::vector<ProgramStep> script = WholeScript(&watch);
     ProgramRun first = Play(script);
     ExpectCleanRun(first, script.size());
-    EXPECT_EQ(first.scenes, (std::vector<int>{SCENE_LOGO, SCENE_OPENING, SCENE_TITLE}));
+    EXPECT_EQ(first.scenes, kScenes);
+    EXPECT_EQ(watch.networkThreads, 2u);
+    EXPECT_EQ(watch.players, 2);
+    EXPECT_EQ(watch.endedBy, SHOT_WORLD_TIME_OVER);
+    EXPECT_GE(watch.worldTime, 3600.0f);
+    // Ten minutes of match and more, and a frame drawn only where one is kept.
+    EXPECT_GT(first.updateSteps, 36000);
+    EXPECT_EQ(first.drawnFrames, (long)first.frames.size());
     for (const char *name : kCompared)
     {
         const CapturedFrame *frame = first.Find(name);
@@ -130,15 +249,18 @@ TEST_F(WholeProgramTest, PlaysThroughEveryScreenHeadlessWithTheSameFramesTwice)
 // title instead of choosing Exit, then headless for its frames.
 TEST_F(WholeProgramTest, InAWindowOnTheDisplayShowsTheHeadlessFramesAndClosingItEndsTheProgram)
 {
-    std::vector<ProgramStep> script = WholeScript();
+    Watch watch;
+    std::vector<ProgramStep> script = WholeScript(&watch);
     script.back().actions = {CloseGameWindow()};
-    ProgramRun headless = Play(script);
-    ExpectCleanRun(headless, script.size());
-    if (!UseDisplay())
+    const char *x11 = getenv("DISPLAY");
+    if (!(x11 && *x11))
     {
         GTEST_SKIP() << "no display (test.sh runs the tests under xvfb-run)";
     }
-    // Looked at on the first title, while the window is up.
+    ProgramRun headless = Play(script);
+    ExpectCleanRun(headless, script.size());
+    UseDisplay();
+    // Looked at on the last title, while the window is up.
     BOOL onScreen = FALSE, shown = FALSE;
     int width = 0, height = 0;
     script.insert(script.end() - 1, ProgramStep{SCENE_TITLE, 1, {}, [&] {
