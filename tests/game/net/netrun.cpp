@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <signal.h>
+
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -31,7 +33,9 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
                                            "--seed", std::to_string(settings.seed),
                                            "--match-length", std::to_string(settings.matchLength),
                                            "--clock-rate", std::to_string(settings.clockRate),
-                                           "--pace", std::to_string(settings.paceMs)};
+                                           "--pace", std::to_string(settings.paceMs),
+                                           "--match-turns", std::to_string(settings.matchTurns),
+                                           "--noise", settings.noise ? "1" : "0"};
     if (!server->Start(argv, folder, outputFile))
     {
         return false;
@@ -100,4 +104,69 @@ std::vector<std::string> ReadLines(const std::string &path)
         lines.push_back(line);
     }
     return lines;
+}
+
+NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
+{
+    NetMatchOutcome outcome;
+    std::error_code error;
+    fs::create_directories(plan.folder, error);
+    ChildProcess server;
+    outcome.serverStarted = StartServer(&server, plan.testServer, plan.server, plan.folder, plan.folder + "/server.txt");
+    if (!outcome.serverStarted)
+    {
+        return outcome;
+    }
+    std::vector<ChildProcess> clients(plan.clients);
+    outcome.clients.resize(plan.clients);
+    for (int k = 0; k < plan.clients; ++k)
+    {
+        const std::string folder = plan.folder + "/client" + std::to_string(k);
+        outcome.clients[k].output = folder + "/output.txt";
+        std::vector<std::string> environment = plan.environment;
+        environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
+        environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients));
+        if (!MakeClientFolder(folder, plan.dataSet, plan.server.address) ||
+            !clients[k].Start(plan.client, folder, outcome.clients[k].output, environment))
+        {
+            return outcome;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.timeoutMs);
+    bool running = true;
+    while (running)
+    {
+        const size_t turns = ReadLines(plan.folder + "/client0/turns.txt").size();
+        if (plan.killClientAfter >= 0 && (int)turns >= plan.killClientAfter)
+        {
+            clients[plan.killedClient].Signal(SIGKILL);
+        }
+        if (plan.killServerAfter >= 0 && (int)turns >= plan.killServerAfter)
+        {
+            server.Signal(SIGKILL);
+        }
+        running = false;
+        for (int k = 0; k < plan.clients; ++k)
+        {
+            const int exit = clients[k].Wait(0);
+            outcome.clients[k].exit = exit;
+            running = running || exit == ChildProcess::STILL_RUNNING;
+        }
+        if (running && std::chrono::steady_clock::now() >= deadline)
+        {
+            outcome.timedOut = true;
+            for (ChildProcess &client : clients)
+            {
+                client.Signal(SIGKILL);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int k = 0; k < plan.clients; ++k)
+    {
+        outcome.clients[k].lines = ReadLines(plan.folder + "/client" + std::to_string(k) + "/turns.txt");
+    }
+    server.Signal(SIGTERM);
+    server.Wait(5000);
+    return outcome;
 }
