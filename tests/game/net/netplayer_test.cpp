@@ -308,8 +308,12 @@ TEST_F(NetMatchTest, AKilledServerSendsEveryClientToTheTitle)
     const NetClientOutcome *longest = &outcome.clients[0];
     for (const NetClientOutcome &client : outcome.clients)
     {
-        // Its script ends on the title.
+        // Its script ends on the title, where the match sent it.
         EXPECT_EQ(client.exit, 0) << Outputs(outcome);
+        const std::vector<std::string> output = ReadLines(client.output);
+        EXPECT_NE(std::find(output.begin(), output.end(),
+                            "match: the connection to the server is lost; back to the title"),
+                  output.end());
         longest = client.lines.size() > longest->lines.size() ? &client : longest;
     }
     for (const NetClientOutcome &client : outcome.clients)
