@@ -60,39 +60,39 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
 bool MakeClientFolder(const std::string &folder, const std::string &dataSet, const std::string &address)
 {
     std::error_code error;
-    fs::create_directories(fs::path(folder) / "Data", error);
-    if (error)
+    const fs::path client(folder);
+    const fs::path set = fs::absolute(dataSet, error);
+    if (error || !fs::create_directories(client / "Data", error))
     {
         return false;
     }
-    const fs::path set = fs::absolute(dataSet, error);
+    // Everything linked; Data entry by entry, without the set's address file.
+    std::vector<std::pair<fs::path, fs::path>> links;
     for (const fs::directory_entry &entry : fs::directory_iterator(set, error))
     {
-        const std::string name = entry.path().filename().string();
-        if (name == "Data")
+        if (entry.path().filename() != "Data")
         {
-            for (const fs::directory_entry &data : fs::directory_iterator(entry.path(), error))
-            {
-                if (data.path().filename() != "IPAddress.txt")
-                {
-                    fs::create_symlink(data.path(), fs::path(folder) / "Data" / data.path().filename(), error);
-                }
-            }
-            continue;
+            links.emplace_back(entry.path(), client / entry.path().filename());
         }
-        fs::create_symlink(entry.path(), fs::path(folder) / name, error);
+    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(set / "Data", error))
+    {
+        if (entry.path().filename() != "IPAddress.txt")
+        {
+            links.emplace_back(entry.path(), client / "Data" / entry.path().filename());
+        }
+    }
+    for (const auto &link : links)
+    {
         if (error)
         {
             return false;
         }
+        fs::create_symlink(link.first, link.second, error);
     }
-    if (error)
-    {
-        return false;
-    }
-    std::ofstream file(fs::path(folder) / "Data" / "IPAddress.txt");
+    std::ofstream file(client / "Data" / "IPAddress.txt");
     file << address << "\n";
-    return (bool)file;
+    return !error && (bool)file;
 }
 
 std::vector<std::string> ReadLines(const std::string &path)
@@ -111,8 +111,15 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
     NetMatchOutcome outcome;
     std::error_code error;
     fs::create_directories(plan.folder, error);
+    // Another run may hold the address (the addresses of far apart process
+    // ids can meet): then the next one.
     ChildProcess server;
-    outcome.serverStarted = StartServer(&server, plan.testServer, plan.server, plan.folder, plan.folder + "/server.txt");
+    ServerSettings settings = plan.server;
+    for (int attempt = 0; attempt < 4 && !outcome.serverStarted; ++attempt)
+    {
+        settings.address = attempt == 0 ? plan.server.address : RunAddress();
+        outcome.serverStarted = StartServer(&server, plan.testServer, settings, plan.folder, plan.folder + "/server.txt");
+    }
     if (!outcome.serverStarted)
     {
         return outcome;
@@ -126,7 +133,7 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         std::vector<std::string> environment = plan.environment;
         environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
         environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients));
-        if (!MakeClientFolder(folder, plan.dataSet, plan.server.address) ||
+        if (!MakeClientFolder(folder, plan.dataSet, settings.address) ||
             !clients[k].Start(plan.client, folder, outcome.clients[k].output, environment))
         {
             return outcome;
