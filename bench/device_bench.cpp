@@ -1,8 +1,9 @@
 // device_bench.cpp - timings of the software Direct3D 9 device's hot paths on
 // a lit, textured, mipmapped sphere of 19,800 triangles at 800 x 600: vertex
-// processing, the whole draw with the common-state span routine, the same
-// draw through the general span routine, the draw on 1 to N workers, and a
-// frame (clear and draw) through the device's interface; the vertex stage
+// processing, the whole draw with the common-state span routine (also as
+// the renderer benchmark views the sphere), the same draw through the
+// general span routine, the draw on 1 to N workers, and a frame (clear and
+// draw) through the device's interface; the vertex stage
 // and the frame again through the vertex shader the world layer writes for
 // the same lighting (one directional light, ambient, normals, one texture
 // set), to compare with fixed function.
@@ -150,6 +151,29 @@ struct Scene {
         processed.resize(vertices.size() * size_t(assembly.stride));
     }
 
+    // Moves the camera to `distance` and turns the sphere by `tilt` degrees
+    // about x after `spin` degrees about y.
+    void view(float distance, float tilt, float spin)
+    {
+        const float pi = 3.14159265f;
+        float a = spin * pi / 180.0f, t = tilt * pi / 180.0f, ry[16], rx[16], view[16], proj[16];
+        identity(ry);
+        ry[0] = std::cos(a), ry[2] = -std::sin(a), ry[8] = std::sin(a), ry[10] = std::cos(a);
+        identity(rx);
+        rx[5] = std::cos(t), rx[6] = std::sin(t), rx[9] = -std::sin(t), rx[10] = std::cos(t);
+        sw::multiplyMatrices(ry, rx, vertex.world);
+        std::memcpy(view, vertex.view, sizeof view);
+        view[14] = distance;
+        std::memcpy(vertex.view, view, sizeof view);
+        std::memset(proj, 0, sizeof proj);
+        float ys = 1.0f / std::tan(pi / 6.0f), zn = 1.0f, zf = 10.0f;
+        proj[0] = ys * kHeight / kWidth, proj[5] = ys, proj[10] = zf / (zf - zn), proj[11] = 1.0f;
+        proj[14] = -zn * zf / (zf - zn);
+        sw::multiplyMatrices(vertex.world, view, vertex.worldView);
+        sw::multiplyMatrices(vertex.worldView, proj, vertex.worldViewProjection);
+        sw::normalMatrixOf(vertex.worldView, vertex.normalMatrix);
+    }
+
     void process()
     {
         sw::processVertices(vertex, input, 0, uint32_t(vertices.size()), processed.data(), nullptr);
@@ -199,6 +223,22 @@ void BM_DrawSphere(benchmark::State& state)
     sw::setWorkerCount(0);
 }
 BENCHMARK(BM_DrawSphere)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->UseRealTime();
+
+// The draw as the renderer benchmark's last frame sees it: the sphere
+// smaller (0.6 of the screen's height), tilted so that a pole shows, and
+// turned, so that more of it is minified and the trilinear path runs.
+void BM_DrawSphereAsRendererBenchmark(benchmark::State& state)
+{
+    Scene& s = scene();
+    sw::setWorkerCount(int(state.range(0)));
+    s.view(3.055f, 33.75f, 63.5f + 319.0f);
+    sw::PrimitiveAssembler assembler;
+    for (auto _ : state) s.draw(assembler);
+    s.view(2.5f, 0.0f, 0.0f);
+    state.SetItemsProcessed(state.iterations() * int64_t(s.indices.size() / 3));
+    sw::setWorkerCount(0);
+}
+BENCHMARK(BM_DrawSphereAsRendererBenchmark)->Arg(1)->Arg(2)->UseRealTime();
 
 // The same draw through the general span routine (a colour write mask that
 // leaves out the alpha an X8R8G8B8 target does not keep moves the state off

@@ -219,11 +219,16 @@ bool rowToArgb(D3DFORMAT format, const BYTE *src, UINT width, uint32_t *dst, con
 {
     const FormatInfo *info = formatInfo(format);
     if (!info || info->kind != FormatKind::Color) return false;
-    if (format == D3DFMT_A8R8G8B8 || format == D3DFMT_X8R8G8B8) {
-        // The common back-buffer formats: a copy (and opaque alpha).
+    if (format == D3DFMT_A8R8G8B8) {  // the common back-buffer formats: a copy ...
         std::memcpy(dst, src, (size_t)width * 4);
-        if (format == D3DFMT_X8R8G8B8)
-            for (UINT x = 0; x < width; ++x) dst[x] |= 0xFF000000u;
+        return true;
+    }
+    if (format == D3DFMT_X8R8G8B8) {  // ... and one with opaque alpha, in one pass over the row
+        for (UINT x = 0; x < width; ++x) {
+            uint32_t p;
+            std::memcpy(&p, src + (size_t)x * 4, 4);
+            dst[x] = p | 0xFF000000u;
+        }
         return true;
     }
     for (UINT x = 0; x < width; ++x) dst[x] = readPixel(format, src + (size_t)x * info->bytesPerPixel, palette, paletteAlpha);

@@ -161,27 +161,34 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     DrawScratch& scratch = drawScratch();
     scratch.slots.resize(count);
     int64_t lo = INT64_MAX, hi = -1;
-    for (uint32_t k = 0; k < count; ++k) {
-        int64_t vertex;
-        if (src.indices) {
-            uint32_t at = src.firstIndex + k;
-            uint32_t index;
-            if (src.indices32) {
-                std::memcpy(&index, src.indices + size_t(at) * 4, 4);
-            } else {
-                uint16_t i16;
-                std::memcpy(&i16, src.indices + size_t(at) * 2, 2);
-                index = i16;
-            }
-            vertex = src.baseVertex + int64_t(index);
-        } else {
-            vertex = int64_t(src.startVertex) + k;
+    // One loop per kind of index, so that the loop decides nothing but the range.
+    auto scan = [&](auto vertexAt) {
+        for (uint32_t k = 0; k < count; ++k) {
+            int64_t vertex = vertexAt(k);
+            if (vertex < 0 || vertex > lastReadable || vertex > int64_t(UINT32_MAX)) return false;
+            lo = std::min(lo, vertex);
+            hi = std::max(hi, vertex);
+            scratch.slots[k] = uint32_t(vertex);
         }
-        if (vertex < 0 || vertex > lastReadable || vertex > int64_t(UINT32_MAX)) return D3DERR_INVALIDCALL;
-        lo = std::min(lo, vertex);
-        hi = std::max(hi, vertex);
-        scratch.slots[k] = uint32_t(vertex);
+        return true;
+    };
+    bool inRange;
+    if (!src.indices) {
+        inRange = scan([&](uint32_t k) { return int64_t(src.startVertex) + k; });
+    } else if (src.indices32) {
+        inRange = scan([&](uint32_t k) {
+            uint32_t index;
+            std::memcpy(&index, src.indices + size_t(src.firstIndex + k) * 4, 4);
+            return src.baseVertex + int64_t(index);
+        });
+    } else {
+        inRange = scan([&](uint32_t k) {
+            uint16_t index;
+            std::memcpy(&index, src.indices + size_t(src.firstIndex + k) * 2, 2);
+            return src.baseVertex + int64_t(index);
+        });
     }
+    if (!inRange) return D3DERR_INVALIDCALL;
     // Indices spread far apart (a few vertices of a huge buffer, or any
     // numbers over a stream of stride 0) process only the vertices they
     // name; otherwise the whole range between them is processed once.

@@ -5,8 +5,16 @@
 
 #include "convert.h"
 #include "dxt.h"
+#include "worker_pool.h"
 
 namespace sw {
+
+namespace {
+
+// Rows per piece when a large fill is shared among the drawing threads.
+constexpr int kFillRows = 32;
+
+}  // namespace
 
 PixelRect intersect(const PixelRect &a, const PixelRect &b)
 {
@@ -48,9 +56,15 @@ bool fillColour(Surface &surface, const PixelRect &rect, D3DCOLOR colour)
     UINT bpp = surface.bytesPerPixel;
     BYTE *first = surface.bits + (size_t)rect.top * surface.pitch + (size_t)rect.left * bpp;
     for (UINT x = 0; x < rect.right - rect.left; ++x) std::memcpy(first + (size_t)x * bpp, pixel, bpp);
-    size_t rowBytes = (size_t)(rect.right - rect.left) * bpp;
-    for (UINT y = rect.top + 1; y < rect.bottom; ++y)
-        std::memcpy(surface.bits + (size_t)y * surface.pitch + (size_t)rect.left * bpp, first, rowBytes);
+    struct Rows {
+        BYTE *rowsBelow;       // the row after the first, at rect.left
+        const BYTE *first;
+        size_t pitch, bytes;
+    } rows = {first + surface.pitch, first, surface.pitch, (size_t)(rect.right - rect.left) * bpp};
+    runRows(int(rect.bottom - rect.top - 1), kFillRows, [](const void *context, int begin, int end) {
+        const Rows &r = *static_cast<const Rows *>(context);
+        for (int y = begin; y < end; ++y) std::memcpy(r.rowsBelow + (size_t)y * r.pitch, r.first, r.bytes);
+    }, &rows);
     surface.written();
     return true;
 }
@@ -58,12 +72,23 @@ bool fillColour(Surface &surface, const PixelRect &rect, D3DCOLOR colour)
 void fillDepthStencil(Surface &surface, const PixelRect &rect, bool depth, float z, bool stencil, BYTE value)
 {
     if (rect.empty()) return;
-    for (UINT y = rect.top; y < rect.bottom; ++y) {
-        size_t row = (size_t)y * surface.width;
-        if (depth && surface.depth)
-            for (UINT x = rect.left; x < rect.right; ++x) surface.depth[row + x] = z;
-        if (stencil && surface.stencil) std::memset(surface.stencil + row + rect.left, value, rect.right - rect.left);
-    }
+    struct Rows {
+        const Surface *surface;
+        PixelRect rect;
+        float *depth;
+        uint8_t *stencil;
+        float z;
+        BYTE value;
+    } rows = {&surface, rect, depth ? surface.depth : nullptr, stencil ? surface.stencil : nullptr, z, value};
+    runRows(int(rect.bottom - rect.top), kFillRows, [](const void *context, int begin, int end) {
+        const Rows &r = *static_cast<const Rows *>(context);
+        for (UINT y = r.rect.top + UINT(begin); y < r.rect.top + UINT(end); ++y) {
+            size_t row = (size_t)y * r.surface->width;
+            if (r.depth)
+                for (UINT x = r.rect.left; x < r.rect.right; ++x) r.depth[row + x] = r.z;
+            if (r.stencil) std::memset(r.stencil + row + r.rect.left, r.value, r.rect.right - r.rect.left);
+        }
+    }, &rows);
     surface.written();
 }
 

@@ -1,6 +1,8 @@
 // pixel_pipeline.cpp - span routines and their choice (see pixel_pipeline.h).
 #include "pixel_pipeline.h"
 
+#include <algorithm>
+
 #include "depth_stencil.h"
 #include "output_merger.h"
 #include "pixel_shader11.h"
@@ -152,12 +154,28 @@ inline __m128 lane(__m128 v)
     return _mm_shuffle_ps(v, v, _MM_SHUFFLE(i, i, i, i));
 }
 
+// How the common routine tests depth: not at all, the usual less-or-equal,
+// or any other comparison (chosen per group).
+enum DepthKind { kDepthNone, kDepthLessEqual, kDepthOther };
+
+template <DepthKind Depth>
+inline __m128 depthPasses(int func, __m128 z, __m128 stored)
+{
+    if (Depth == kDepthLessEqual) return _mm_cmple_ps(z, stored);
+    return compare4(func, z, stored);
+}
+
 // The common state: Gouraud colour times one 2D texture, optional depth
 // test and write, optional alpha test, no blending or alpha-over or
 // additive blending, no fog or stencil, a 32-bit target. Four pixels at a
 // time in SSE2 registers; values are evaluated from each chunk's first pixel
-// as the general routine does, so the two give the same bits.
-template <AlphaSource Alpha, BlendKind Blend>
+// as the general routine does, and the colour is rounded once from the
+// texel times the diffuse colour (the general routine goes through [0, 1]
+// and may round a channel the other way). A group of
+// four that ends past its span but inside the row is read and written
+// whole: the pixels after the span keep the values just read, which saves
+// the partial copies.
+template <AlphaSource Alpha, BlendKind Blend, DepthKind Depth>
 void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void*)
 {
     const PixelState& ps = *static_cast<const PixelState*>(context);
@@ -171,12 +189,11 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
     CoordGradients g;
     g.dqdx = qp[1], g.dqdy = qp[2];
     g.dx[0] = up[1], g.dy[0] = up[2], g.dx[1] = vp[1], g.dy[1] = vp[2], g.dx[2] = g.dy[2] = 0.0f;
-    const TexelLevel& base = sampler.texture->levels[0][sampler.firstLevel];
-    const LodGradients4 lodGradients = prepareLod4(sampler, g, float(base.width), float(base.height));
+    const PrimitiveSampling4 sampling = prepareSampling4(sampler, g);
     const __m128i alphaOr = _mm_set1_epi32(ps.colorLayout == kColorX8R8G8B8 ? int(0xFF000000u) : 0);
     const __m128 steps = _mm_set1_ps(ps.depthSteps), stepSize = _mm_set1_ps(ps.depthStepSize);
     const int depthFunc = ps.depthTest ? ps.depthFunc : D3DCMP_ALWAYS;
-    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), k = _mm_set1_ps(1.0f / 255.0f);
+    const __m128 half = _mm_set1_ps(0.5f), one = _mm_set1_ps(1.0f), byteScale = _mm_set1_ps(255.0f);
     const __m128i alphaRef = _mm_set1_epi32(ps.alphaRef);
     const __m128 dz = _mm_set1_ps(zp[1]), dq = _mm_set1_ps(qp[1]), du = _mm_set1_ps(up[1]), dv = _mm_set1_ps(vp[1]);
     const PlaneQuad position(zp, qp, up, vp);
@@ -187,10 +204,13 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
         dc[c] = _mm_set1_ps(cp[c][1]);
     }
     const PlaneQuad colour(cp[0], cp[1], cp[2], cp[3]);
+    // Groups that start before this column lie inside every row of the targets.
+    const int wholeBefore =
+        (Depth == kDepthNone ? ps.colorPitch / 4 : std::min(ps.colorPitch / 4, ps.depthPitch)) - 3;
 
     for (const Span* span = spans; span != spans + count; ++span) {
         const int y = span->y, x0 = span->x0, x1 = span->x1;
-        float* depthRow = ps.depth ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
+        float* depthRow = Depth != kDepthNone ? ps.depth + size_t(y) * size_t(ps.depthPitch) : nullptr;
         uint32_t* colorRow = reinterpret_cast<uint32_t*>(ps.colorBits + size_t(y) * size_t(ps.colorPitch));
         for (int x = x0; x <= x1; x += kChunk) {
             int n = x1 - x + 1 < kChunk ? x1 - x + 1 : kChunk;
@@ -199,47 +219,49 @@ void modulatedTextureSpan(const void* context, const PrimitiveSetup& prim, const
             __m128 z0 = lane<0>(at), q0 = lane<1>(at), u0 = lane<2>(at), v0 = lane<3>(at);
             __m128 c0[4] = {lane<0>(colourAt), lane<1>(colourAt), lane<2>(colourAt), lane<3>(colourAt)};
             for (int i = 0; i < n; i += 4) {
-                int m = n - i < 4 ? n - i : 4;
+                const int m = n - i < 4 ? n - i : 4, whole = x + i < wholeBefore ? 4 : m;
                 __m128 fi = _mm_add_ps(_mm_set1_ps(float(i)), laneOffsets());
                 __m128 pass = _mm_castsi128_ps(firstLanes(m));
                 __m128 z = _mm_setzero_ps(), stored = _mm_setzero_ps();
-                float* depthAt = depthRow ? depthRow + x + i : nullptr;
-                if (depthAt) {
+                float* depthAt = Depth != kDepthNone ? depthRow + x + i : nullptr;
+                if (Depth != kDepthNone) {
                     z = clamp01x4(_mm_add_ps(z0, _mm_mul_ps(dz, fi)));
                     z = _mm_mul_ps(_mm_cvtepi32_ps(_mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(z, steps), half))), stepSize);
-                    stored = loadFloats(depthAt, m);
-                    pass = _mm_and_ps(pass, compare4(depthFunc, z, stored));
+                    stored = loadFloats(depthAt, whole);
+                    pass = _mm_and_ps(pass, depthPasses<Depth>(depthFunc, z, stored));
                 }
                 int live = _mm_movemask_ps(pass);
                 if (!live) continue;
                 __m128 w = _mm_div_ps(one, _mm_add_ps(q0, _mm_mul_ps(dq, fi)));
                 __m128 u = _mm_mul_ps(_mm_add_ps(u0, _mm_mul_ps(du, fi)), w);
                 __m128 v = _mm_mul_ps(_mm_add_ps(v0, _mm_mul_ps(dv, fi)), w);
-                __m128 lod = sampler.needsLod ? lodOf4(lodGradients, u, v, w) : _mm_set1_ps(-1.0f);
-                __m128i t = sample2D4(sampler, u, v, lod, live);
-                __m128 r = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w), k);
-                __m128 gr = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w), k);
-                __m128 b = _mm_mul_ps(_mm_mul_ps(_mm_add_ps(c0[2], _mm_mul_ps(dc[2], fi)), w), k);
+                __m128i t = sample2DAt4(sampler, sampling, u, v, w, live);
+                // Texel times diffuse colour (in [0, 1]), rounded; packChannels4
+                // holds the results to bytes.
+                __m128 r = _mm_mul_ps(_mm_add_ps(c0[0], _mm_mul_ps(dc[0], fi)), w);
+                __m128 gr = _mm_mul_ps(_mm_add_ps(c0[1], _mm_mul_ps(dc[1], fi)), w);
+                __m128 b = _mm_mul_ps(_mm_add_ps(c0[2], _mm_mul_ps(dc[2], fi)), w);
                 __m128i outA;
                 if (Alpha == kAlphaTexture) {
                     outA = _mm_srli_epi32(t, 24);
                 } else {
                     __m128 a = _mm_mul_ps(_mm_add_ps(c0[3], _mm_mul_ps(dc[3], fi)), w);
-                    outA = toBytes4(Alpha == kAlphaDiffuse ? a : _mm_mul_ps(_mm_mul_ps(channel4(t, 24), k), a));
+                    outA = _mm_cvttps_epi32(
+                        _mm_add_ps(_mm_mul_ps(Alpha == kAlphaDiffuse ? byteScale : channel4(t, 24), a), half));
                 }
-                __m128i red = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 16), r)), 16);
-                __m128i green = _mm_slli_epi32(toBytes4(_mm_mul_ps(channel4(t, 8), gr)), 8);
-                __m128i blue = toBytes4(_mm_mul_ps(channel4(t, 0), b));
-                __m128i pixels = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(outA, 24), red), _mm_or_si128(green, blue));
+                __m128i red = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(channel4(t, 16), r), half));
+                __m128i green = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(channel4(t, 8), gr), half));
+                __m128i blue = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(channel4(t, 0), b), half));
+                __m128i pixels = packChannels4(blue, green, red, outA);
                 __m128i keep = _mm_castps_si128(pass);
                 if (ps.alphaTest)
                     keep = _mm_and_si128(keep, compare4(ps.alphaFunc, _mm_srli_epi32(pixels, 24), alphaRef));
                 uint32_t* out = colorRow + x + i;
-                __m128i old = loadPartial(out, m);
+                __m128i old = loadPartial(out, whole);
                 __m128i color = _mm_or_si128(blend4<Blend>(pixels, _mm_or_si128(old, alphaOr)), alphaOr);
-                storePartial(out, select(keep, color, old), m);
-                if (depthAt && ps.depthWrite)
-                    storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), m);
+                storePartial(out, select(keep, color, old), whole);
+                if (Depth != kDepthNone && ps.depthWrite)
+                    storePartial(depthAt, _mm_castps_si128(select(_mm_castsi128_ps(keep), z, stored)), whole);
             }
         }
     }
@@ -250,13 +272,23 @@ bool isArg(int arg, int which)
     return arg == which;  // no modifiers
 }
 
-template <BlendKind Blend>
+template <BlendKind Blend, DepthKind Depth>
 SpanFn routineFor(AlphaSource alpha)
 {
     switch (alpha) {
-    case kAlphaTexture: return modulatedTextureSpan<kAlphaTexture, Blend>;
-    case kAlphaDiffuse: return modulatedTextureSpan<kAlphaDiffuse, Blend>;
-    default: return modulatedTextureSpan<kAlphaProduct, Blend>;
+    case kAlphaTexture: return modulatedTextureSpan<kAlphaTexture, Blend, Depth>;
+    case kAlphaDiffuse: return modulatedTextureSpan<kAlphaDiffuse, Blend, Depth>;
+    default: return modulatedTextureSpan<kAlphaProduct, Blend, Depth>;
+    }
+}
+
+template <BlendKind Blend>
+SpanFn routineFor(AlphaSource alpha, DepthKind depth)
+{
+    switch (depth) {
+    case kDepthNone: return routineFor<Blend, kDepthNone>(alpha);
+    case kDepthLessEqual: return routineFor<Blend, kDepthLessEqual>(alpha);
+    default: return routineFor<Blend, kDepthOther>(alpha);
     }
 }
 
@@ -289,10 +321,13 @@ SpanFn commonStateRoutine(const PixelState& ps)
     if (st.colorOp != D3DTOP_MODULATE || !texDiffuse) return nullptr;
     AlphaSource alpha;
     if (!commonAlpha(st, &alpha)) return nullptr;
+    DepthKind depth = !ps.depth                                             ? kDepthNone
+                      : ps.depthTest && ps.depthFunc == D3DCMP_LESSEQUAL ? kDepthLessEqual
+                                                                          : kDepthOther;
     switch (blend) {
-    case kBlendOver: return routineFor<kBlendOver>(alpha);
-    case kBlendAdd: return routineFor<kBlendAdd>(alpha);
-    default: return routineFor<kBlendNone>(alpha);
+    case kBlendOver: return routineFor<kBlendOver>(alpha, depth);
+    case kBlendAdd: return routineFor<kBlendAdd>(alpha, depth);
+    default: return routineFor<kBlendNone>(alpha, depth);
     }
 }
 

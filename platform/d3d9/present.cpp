@@ -6,10 +6,14 @@
 #include "../win32/window.h"
 #include "convert.h"
 #include "platform/testing_d3d9.h"
+#include "worker_pool.h"
 
 namespace sw {
 
 namespace {
+
+// Rows per piece when a frame's conversion is shared among the drawing threads.
+constexpr int kPresentRows = 32;
 
 struct Frame {
     HWND window;
@@ -48,8 +52,17 @@ void presentSurface(const Surface &backBuffer, HWND window)
     frame->width = backBuffer.width;
     frame->height = backBuffer.height;
     frame->pixels.resize((size_t)backBuffer.width * backBuffer.height);
-    imageToArgb(backBuffer.format, backBuffer.bits, backBuffer.pitch, backBuffer.width, backBuffer.height,
-                frame->pixels.data(), nullptr, false);
+    // Converted in pieces of rows that the drawing threads share.
+    struct Rows {
+        const Surface *from;
+        uint32_t *to;
+    } rows = {&backBuffer, frame->pixels.data()};
+    runRows(int(backBuffer.height), kPresentRows, [](const void *context, int begin, int end) {
+        const Rows &r = *static_cast<const Rows *>(context);
+        const Surface &b = *r.from;
+        imageToArgb(b.format, b.bits + (size_t)begin * b.pitch, b.pitch, b.width, UINT(end - begin),
+                    r.to + (size_t)begin * b.width, nullptr, false);
+    }, &rows);
     gNewest = (int)(frame - gFrames.data());
     ++gPresentCount;
     if (window)

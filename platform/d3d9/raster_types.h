@@ -11,6 +11,8 @@
 #ifndef PLATFORM_D3D9_RASTER_TYPES_H
 #define PLATFORM_D3D9_RASTER_TYPES_H
 
+#include <xmmintrin.h>
+
 #include <cstdint>
 
 namespace sw {
@@ -40,10 +42,13 @@ inline int addVarying(VaryingLayout& layout, int n)
 }
 
 // A colour channel or factor held to [0, 1]; NaN becomes 0, so that
-// conversions to integers stay defined.
+// conversions to integers stay defined. maxss gives its second operand when
+// the first is NaN or both are zeros, so -0 and NaN become +0, without a
+// branch.
 inline float clamp01(float x)
 {
-    return !(x > 0.0f) ? 0.0f : (x > 1.0f ? 1.0f : x);
+    __m128 held = _mm_min_ss(_mm_max_ss(_mm_set_ss(x), _mm_setzero_ps()), _mm_set_ss(1.0f));
+    return _mm_cvtss_f32(held);
 }
 
 }  // namespace sw

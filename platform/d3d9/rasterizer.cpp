@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 
 namespace sw {
 
@@ -38,16 +39,21 @@ void snapVertices(const float* const v[3], int64_t X[3], int64_t Y[3])
     }
 }
 
-int64_t floorDiv(int64_t a, int64_t b)  // b > 0
+// floor(a / b) for b > 0. Where both fit a double's 53 bits the quotient is
+// divided in double (several times faster than a 64-bit integer division)
+// and truncated; being off by less than one, it is then corrected to the
+// exact floor with one remainder check.
+int64_t floorDiv(int64_t a, int64_t b)
 {
+    constexpr int64_t kExact = int64_t(1) << 52;
+    if (a > -kExact && a < kExact && b < kExact) {
+        int64_t q = int64_t(double(a) / double(b));
+        int64_t r = a - q * b;
+        return q - int64_t(r < 0) + int64_t(r >= b);   // no branch: which way it is off is not predictable
+    }
     int64_t q = a / b;
     if ((a % b != 0) && (a < 0)) --q;
     return q;
-}
-
-int64_t ceilDiv(int64_t a, int64_t b)  // b > 0
-{
-    return -floorDiv(-a, b);
 }
 
 // Plane of one value through three points, anchored at point 0.
@@ -60,25 +66,31 @@ void makePlane(double x0, double y0, double x1, double y1, double x2, double y2,
     out[2] = float((d2 * (x1 - x0) - d1 * (x2 - x0)) * invDet);
 }
 
-// One edge's bound on x along a triangle's rows, q + r / d (0 <= r < d),
-// moving by dq + dr / d per row.
-struct EdgeBound {
-    int64_t q, r, d, dq, dr;
+// Two consecutive floats as doubles.
+inline __m128d loadTwo(const float* p)
+{
+    return _mm_cvtps_pd(_mm_castsi128_ps(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p))));
+}
 
-    // A bound at q that never moves.
-    static EdgeBound none(int64_t q) { return {q, 0, 1, 0, 0}; }
+// The x bounds a triangle's edges put on its rows, each q + r / d (0 <= r <
+// d) and moving by dq + dr / d per row: lower bounds (x >= the ceiling) in
+// places 0 and 1, upper ones (x <= q) in 2 and 3. A triangle has at most two
+// of each; a missing one holds a bound that never binds and never moves, so
+// every row does the same work. In 64 bits, and in 32 where every bound
+// stays inside them (all but triangles far larger than the screen).
+struct RowBounds {
+    int64_t q[4] = {-kNoBound, -kNoBound, kNoBound, kNoBound};
+    int64_t r[4] = {0, 0, 0, 0}, d[4] = {1, 1, 1, 1}, dq[4] = {0, 0, 0, 0}, dr[4] = {0, 0, 0, 0};
+};
 
-    int64_t ceiling() const { return q + (r > 0 ? 1 : 0); }
+constexpr int32_t kNoBound32 = int32_t(1) << 30;
 
-    void step()
-    {
-        q += dq;
-        r += dr;
-        if (r >= d) {
-            r -= d;
-            ++q;
-        }
-    }
+struct RowBounds32 {
+    alignas(16) int32_t q[4] = {-kNoBound32, -kNoBound32, kNoBound32, kNoBound32};
+    alignas(16) int32_t r[4] = {0, 0, 0, 0};
+    alignas(16) int32_t d[4] = {1, 1, 1, 1};
+    alignas(16) int32_t dq[4] = {0, 0, 0, 0};
+    alignas(16) int32_t dr[4] = {0, 0, 0, 0};
 };
 
 // Collects a primitive's spans and hands them to the span routine in
@@ -114,6 +126,51 @@ private:
     int count_ = 0;
 };
 
+// Walks rows y0..y1 with 64-bit bounds. The remainder carries without a
+// branch: whether it does changes from row to row in no pattern a predictor
+// could learn.
+void walkRows64(const PrimitiveSetup& prim, int y0, int y1, RowBounds b, int64_t flatC, int64_t flatStep,
+                SpanBatch& out)
+{
+    for (int y = y0; y <= y1; ++y, flatC += flatStep) {
+        int64_t lo = std::max<int64_t>({prim.minX, b.q[0] + (b.r[0] > 0), b.q[1] + (b.r[1] > 0)});
+        int64_t hi = std::min<int64_t>({prim.maxX, b.q[2], b.q[3]});
+        if (flatC >= 0 && lo <= hi) out.add(y, int(lo), int(hi));
+        for (int i = 0; i < 4; ++i) {
+            b.r[i] += b.dr[i];
+            int64_t carry = int64_t(b.r[i] >= b.d[i]);
+            b.q[i] += b.dq[i] + carry;
+            b.r[i] -= b.d[i] & -carry;
+        }
+    }
+}
+
+// The same walk with the four bounds side by side in the 32-bit lanes of
+// SSE2 registers: the same integer steps, a few instructions a row instead
+// of a few dozen.
+void walkRows32(const PrimitiveSetup& prim, int y0, int y1, const RowBounds32& b, int64_t flatC, int64_t flatStep,
+                SpanBatch& out)
+{
+    auto lanes = [](const int32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
+    __m128i q = lanes(b.q), r = lanes(b.r);
+    const __m128i d = lanes(b.d), dq = lanes(b.dq), dr = lanes(b.dr);
+    const __m128i dLess1 = _mm_sub_epi32(d, _mm_set1_epi32(1)), zero = _mm_setzero_si128();
+    const __m128i lowerLanes = _mm_setr_epi32(-1, -1, 0, 0);
+    alignas(16) int32_t bound[4];
+    for (int y = y0; y <= y1; ++y, flatC += flatStep) {
+        // Lower bounds round up (q + 1 where r > 0), upper ones down (q).
+        __m128i roundUp = _mm_and_si128(_mm_cmpgt_epi32(r, zero), lowerLanes);
+        _mm_store_si128(reinterpret_cast<__m128i*>(bound), _mm_sub_epi32(q, roundUp));
+        int lo = std::max({prim.minX, bound[0], bound[1]}), hi = std::min({prim.maxX, bound[2], bound[3]});
+        if (flatC >= 0 && lo <= hi) out.add(y, lo, hi);
+        // r += dr; where r >= d, r -= d and q gains one more.
+        r = _mm_add_epi32(r, dr);
+        __m128i carry = _mm_cmpgt_epi32(r, dLess1);
+        q = _mm_sub_epi32(_mm_add_epi32(q, dq), carry);
+        r = _mm_sub_epi32(r, _mm_and_si128(d, carry));
+    }
+}
+
 }  // namespace
 
 int primitiveSetupSize(int planeCount)
@@ -141,10 +198,12 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
 
     int64_t minXf = std::min({X[0], X[1], X[2]}), maxXf = std::max({X[0], X[1], X[2]});
     int64_t minYf = std::min({Y[0], Y[1], Y[2]}), maxYf = std::max({Y[0], Y[1], Y[2]});
-    int64_t minX = std::max<int64_t>(ceilDiv(minXf, kSubpixel), clip.x0);
-    int64_t maxX = std::min<int64_t>(floorDiv(maxXf, kSubpixel), clip.x1 - 1);
-    int64_t minY = std::max<int64_t>(ceilDiv(minYf, kSubpixel), clip.y0);
-    int64_t maxY = std::min<int64_t>(floorDiv(maxYf, kSubpixel), clip.y1 - 1);
+    // Whole pixels inside the box: ceiling and floor of the subpixel bounds
+    // (arithmetic shifts, which round towards minus infinity).
+    int64_t minX = std::max<int64_t>((minXf + kSubpixel - 1) >> kSubpixelBits, clip.x0);
+    int64_t maxX = std::min<int64_t>(maxXf >> kSubpixelBits, clip.x1 - 1);
+    int64_t minY = std::max<int64_t>((minYf + kSubpixel - 1) >> kSubpixelBits, clip.y0);
+    int64_t maxY = std::min<int64_t>(maxYf >> kSubpixelBits, clip.y1 - 1);
     if (minX > maxX || minY > maxY) return false;
 
     out->kind = kPrimTriangle;
@@ -177,10 +236,25 @@ bool setupTriangle(const float* v0, const float* v1, const float* v2, int varyin
     out->originX = float(x0);
     out->originY = float(y0);
     out->lineX0 = out->lineY0 = out->lineSlope = 0.0f;
-    int planes = 2 + varyings;
-    for (int p = 0; p < planes; ++p)
-        makePlane(x0, y0, x1, y1, x2, y2, v[0][2 + p], v[1][2 + p], v[2][2 + p], invDet,
-                  out->planes + 3 * p);
+    int planes = 2 + varyings, p = 0;
+    // Two planes at a time in SSE2 doubles: makePlane's operations in its
+    // order, so the same bits.
+    const __m128d y20 = _mm_set1_pd(y2 - y0), y10 = _mm_set1_pd(y1 - y0);
+    const __m128d x10 = _mm_set1_pd(x1 - x0), x20 = _mm_set1_pd(x2 - x0), scale = _mm_set1_pd(invDet);
+    for (; p + 1 < planes; p += 2) {
+        __m128d a0 = loadTwo(v[0] + 2 + p), a1 = loadTwo(v[1] + 2 + p), a2 = loadTwo(v[2] + 2 + p);
+        __m128d d1 = _mm_sub_pd(a1, a0), d2 = _mm_sub_pd(a2, a0);
+        __m128 dx = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d1, y20), _mm_mul_pd(d2, y10)), scale));
+        __m128 dy = _mm_cvtpd_ps(_mm_mul_pd(_mm_sub_pd(_mm_mul_pd(d2, x10), _mm_mul_pd(d1, x20)), scale));
+        __m128 slopes = _mm_unpacklo_ps(dx, dy);   // d/dx and d/dy of plane p, then of plane p + 1
+        float* o = out->planes + 3 * p;
+        o[0] = v[0][2 + p];
+        o[3] = v[0][3 + p];
+        _mm_storel_pi(reinterpret_cast<__m64*>(o + 1), slopes);
+        _mm_storeh_pi(reinterpret_cast<__m64*>(o + 4), slopes);
+    }
+    if (p < planes)
+        makePlane(x0, y0, x1, y1, x2, y2, v[0][2 + p], v[1][2 + p], v[2][2 + p], invDet, out->planes + 3 * p);
     return true;
 }
 
@@ -244,11 +318,11 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
         // Each edge bounds x from one side: x >= ceil(-c / a) when a > 0,
         // x <= floor(c / -a) when a < 0, with c = b * y + C. The quotient is
         // kept as q + r / d (0 <= r < d) and stepped exactly from row to row,
-        // so only the first row divides. A triangle has at most two lower,
-        // two upper and one horizontal edge; the places of missing ones hold
-        // bounds that never bind, so every row does the same work.
-        EdgeBound lower[2] = {EdgeBound::none(-kNoBound), EdgeBound::none(-kNoBound)};
-        EdgeBound upper[2] = {EdgeBound::none(kNoBound), EdgeBound::none(kNoBound)};
+        // so only the first row divides.
+        RowBounds bounds;
+        RowBounds32 bounds32;
+        bool fits32 = true;
+        const int64_t rows = int64_t(y1) - y0 + 1;
         int lowers = 0, uppers = 0;
         int64_t flatC = 0, flatStep = 0;   // a horizontal edge: c, and its growth per row
         for (int e = 0; e < 3; ++e) {
@@ -261,20 +335,20 @@ void rasterizeRows(const PrimitiveSetup& prim, int rowBegin, int rowEnd, SpanFn 
                 flatStep = b;
                 continue;
             }
-            EdgeBound& st = a > 0 ? lower[lowers++] : upper[uppers++];
-            int64_t num = a > 0 ? -c : c;
-            st.d = a > 0 ? a : -a;
-            st.q = floorDiv(num, st.d);
-            st.r = num - st.q * st.d;
-            st.dq = prim.edgeStepQ[e];
-            st.dr = prim.edgeStepR[e];
+            int at = a > 0 ? lowers++ : 2 + uppers++;
+            int64_t num = a > 0 ? -c : c, d = a > 0 ? a : -a;
+            int64_t q = floorDiv(num, d), dq = prim.edgeStepQ[e];
+            bounds.q[at] = q, bounds.r[at] = num - q * d, bounds.d[at] = d;
+            bounds.dq[at] = dq, bounds.dr[at] = prim.edgeStepR[e];
+            // In 32 bits: r and r + dr below 2^31, q within them on every row.
+            fits32 = fits32 && d < kNoBound32 && std::abs(q) + (std::abs(dq) + 1) * rows < kNoBound32;
+            bounds32.q[at] = int32_t(q), bounds32.r[at] = int32_t(bounds.r[at]), bounds32.d[at] = int32_t(d);
+            bounds32.dq[at] = int32_t(dq), bounds32.dr[at] = int32_t(bounds.dr[at]);
         }
-        for (int y = y0; y <= y1; ++y, flatC += flatStep) {
-            int64_t lo = std::max<int64_t>({prim.minX, lower[0].ceiling(), lower[1].ceiling()});
-            int64_t hi = std::min<int64_t>({prim.maxX, upper[0].q, upper[1].q});
-            if (flatC >= 0 && lo <= hi) out.add(y, int(lo), int(hi));
-            lower[0].step(), lower[1].step(), upper[0].step(), upper[1].step();
-        }
+        if (fits32)
+            walkRows32(prim, y0, y1, bounds32, flatC, flatStep, out);
+        else
+            walkRows64(prim, y0, y1, bounds, flatC, flatStep, out);
     } else if (prim.kind == kPrimLineY) {
         for (int y = y0; y <= y1; ++y) {
             int x = int(std::floor(prim.lineY0 + prim.lineSlope * (float(y) - prim.lineX0) + 0.5f));

@@ -212,13 +212,12 @@ void prepareSampler(SamplerSetup* setup, const SampledTexture* texture, int magF
 void sample2D(const SamplerSetup& setup, int n, const float* u, const float* v, const float* w,
               const CoordGradients& g, uint32_t* out)
 {
-    const TexelLevel& base = setup.texture->levels[0][setup.firstLevel];
-    LodGradients4 lodGradients = prepareLod4(setup, g, float(base.width), float(base.height));
+    const PrimitiveSampling4 sampling = prepareSampling4(setup, g);
     for (int i = 0; i < n; i += 4) {
         int m = n - i < 4 ? n - i : 4;
         __m128 u4 = loadFloats(u + i, m), v4 = loadFloats(v + i, m);
-        __m128 lod = setup.needsLod ? lodOf4(lodGradients, u4, v4, loadFloats(w + i, m)) : _mm_set1_ps(-1.0f);
-        storePartial(out + i, sample2D4(setup, u4, v4, lod, (1 << m) - 1), m);
+        __m128 w4 = loadFloats(w + i, m);
+        storePartial(out + i, sample2DAt4(setup, sampling, u4, v4, w4, (1 << m) - 1), m);
     }
 }
 

@@ -41,16 +41,21 @@ inline LodGradients4 prepareLod4(const SamplerSetup& s, const CoordGradients& g,
             _mm_set1_ps(g.dqdy * width),   _mm_set1_ps(g.dqdy * height),  _mm_set1_ps(s.lodBias)};
 }
 
-// Level of detail of four pixels: u, v are the perspective-corrected
-// coordinates, w the pixels' 1/q. The derivative of u along x is (du/dx -
-// u dq/dx) w, the larger of the two footprints' squared lengths gives the level.
-inline __m128 lodOf4(const LodGradients4& g, __m128 u, __m128 v, __m128 w)
+// The squared length in texels of four pixels' footprints: u, v are the
+// perspective-corrected coordinates, w the pixels' 1/q. The derivative of u
+// along x is (du/dx - u dq/dx) w; the larger of the two footprints counts.
+inline __m128 footprint4(const LodGradients4& g, __m128 u, __m128 v, __m128 w)
 {
     __m128 ax = _mm_sub_ps(g.dudx, _mm_mul_ps(u, g.uqx)), bx = _mm_sub_ps(g.dvdx, _mm_mul_ps(v, g.vqx));
     __m128 ay = _mm_sub_ps(g.dudy, _mm_mul_ps(u, g.uqy)), by = _mm_sub_ps(g.dvdy, _mm_mul_ps(v, g.vqy));
     __m128 rx = _mm_add_ps(_mm_mul_ps(ax, ax), _mm_mul_ps(bx, bx));
     __m128 ry = _mm_add_ps(_mm_mul_ps(ay, ay), _mm_mul_ps(by, by));
-    __m128 r = _mm_mul_ps(_mm_max_ps(rx, ry), _mm_mul_ps(w, w));
+    return _mm_mul_ps(_mm_max_ps(rx, ry), _mm_mul_ps(w, w));
+}
+
+// Level of detail of a footprint: half its log2, plus the bias.
+inline __m128 lodOfFootprint4(const LodGradients4& g, __m128 r)
+{
     return _mm_add_ps(_mm_mul_ps(_mm_set1_ps(0.5f), fastLog2x4(r)), g.bias);
 }
 
@@ -93,23 +98,55 @@ inline __m128i loadPair(const uint32_t* p)
     return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
 }
 
-// Bilinear filtering of one power-of-two level with wrap addressing.
-inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
+// A power-of-two level ready for bilinearWrap4: its size times 256 (the
+// filter works in 1/256 texel), its wrap masks and log2 of its width, over
+// four lanes; made once where many groups sample one level.
+struct WrapLevel4 {
+    const uint32_t* texels;
+    __m128 width256, height256;
+    __m128i maskX, maskY, shift;
+};
+
+inline WrapLevel4 wrapLevel4(const TexelLevel& level)
 {
-    __m128 fu = saneCoord4(_mm_sub_ps(_mm_mul_ps(u, _mm_set1_ps(float(level.width))), _mm_set1_ps(0.5f)));
-    __m128 fv = saneCoord4(_mm_sub_ps(_mm_mul_ps(v, _mm_set1_ps(float(level.height))), _mm_set1_ps(0.5f)));
-    __m128i x = floorToInt4(fu), y = floorToInt4(fv);
-    __m128 k = _mm_set1_ps(256.0f);
-    __m128i wx = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fu, _mm_cvtepi32_ps(x)), k));
-    __m128i wy = _mm_cvttps_epi32(_mm_mul_ps(_mm_sub_ps(fv, _mm_cvtepi32_ps(y)), k));
+    return {level.texels,
+            _mm_set1_ps(float(level.width) * 256.0f),
+            _mm_set1_ps(float(level.height) * 256.0f),
+            _mm_set1_epi32(level.width - 1),
+            _mm_set1_epi32(level.height - 1),
+            _mm_cvtsi32_si128(__builtin_ctz(unsigned(level.width)))};
+}
+
+// floor(256 c'), c' = c * size - 0.5 held as saneCoord4 holds it: the texel
+// in the upper bits, the weight of the next in the lowest eight. Scaling by
+// 256 is exact, so these are the bits of floor(c') and of the truncated
+// 256 (c' - floor(c')); at the held ends (2^31 turns into -2^31) the texel
+// differs by a multiple of every power-of-two size and the weight is 0.
+inline __m128i fixedCoord4(__m128 c, __m128 size256)
+{
+    __m128 f = _mm_sub_ps(_mm_mul_ps(c, size256), _mm_set1_ps(128.0f));
+    return floorToInt4(_mm_min_ps(_mm_max_ps(f, _mm_set1_ps(-2147483648.0f)), _mm_set1_ps(2147483648.0f)));
+}
+
+// Bilinear filtering of one power-of-two level with wrap addressing (always
+// inline: called out of line it returns its texels through memory).
+__attribute__((always_inline)) inline WideTexels bilinearWrap4(const WrapLevel4& level, __m128 u, __m128 v)
+{
+    __m128i fx = fixedCoord4(u, level.width256), fy = fixedCoord4(v, level.height256);
+    __m128i x = _mm_srai_epi32(fx, 8), y = _mm_srai_epi32(fy, 8);
+    // Both weights into 16-bit lanes at once, then spread per pixel as
+    // weightsLo and weightsHi spread them.
+    __m128i byte = _mm_set1_epi32(255);
+    __m128i w16 = _mm_packs_epi32(_mm_and_si128(fx, byte), _mm_and_si128(fy, byte));
+    __m128i xPairs = _mm_unpacklo_epi16(w16, w16), yPairs = _mm_unpackhi_epi16(w16, w16);
+    __m128i wxLo = _mm_unpacklo_epi32(xPairs, xPairs), wxHi = _mm_unpackhi_epi32(xPairs, xPairs);
+    __m128i wyLo = _mm_unpacklo_epi32(yPairs, yPairs), wyHi = _mm_unpackhi_epi32(yPairs, yPairs);
     __m128i one = _mm_set1_epi32(1);
-    __m128i mx = _mm_set1_epi32(level.width - 1), my = _mm_set1_epi32(level.height - 1);
-    __m128i shift = _mm_cvtsi32_si128(__builtin_ctz(unsigned(level.width)));
+    const __m128i mx = level.maskX, my = level.maskY, shift = level.shift;
     __m128i x0 = _mm_and_si128(x, mx);
     __m128i r0 = _mm_sll_epi32(_mm_and_si128(y, my), shift);
     __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one), my), shift);
     const uint32_t* t = level.texels;
-    __m128i wxLo = weightsLo(wx), wxHi = weightsHi(wx), wyLo = weightsLo(wy), wyHi = weightsHi(wy);
     __m128i topLeftLo, topRightLo, topLeftHi, topRightHi, bottomLeftLo, bottomRightLo, bottomLeftHi, bottomRightHi;
     alignas(16) int32_t at[4][4];
     if (!_mm_movemask_epi8(_mm_cmpeq_epi32(x0, mx))) {
@@ -143,6 +180,11 @@ inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
     return {lerpWide(topLo, bottomLo, wyLo), lerpWide(topHi, bottomHi, wyHi)};
 }
 
+__attribute__((always_inline)) inline WideTexels bilinearWrap4(const TexelLevel& level, __m128 u, __m128 v)
+{
+    return bilinearWrap4(wrapLevel4(level), u, v);
+}
+
 // Four pixels through the one-pixel sampler, each at its own level of
 // detail (below 0: the magnification filter on the largest level).
 __m128i sample2DEach(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod);
@@ -154,8 +196,10 @@ inline __m128i sampleWrapLinear4(const SamplerSetup& s, __m128 u, __m128 v, __m1
 {
     const TexelLevel* levels = s.texture->levels[0];
     if (!s.needsLod || s.mipFilter == D3DTEXF_NONE) return packTexels(bilinearWrap4(levels[s.firstLevel], u, v));
-    int last = s.texture->levelCount - 1;
     __m128 positive = _mm_cmpgt_ps(lod, _mm_setzero_ps());
+    // Every pixel magnified: the largest level, filtered as below.
+    if (!_mm_movemask_ps(positive)) return packTexels(bilinearWrap4(levels[s.firstLevel], u, v));
+    int last = s.texture->levelCount - 1;
     __m128 held = _mm_min_ps(lod, _mm_set1_ps(30.0f));
     __m128i first = _mm_set1_epi32(s.firstLevel), lastLevel = _mm_set1_epi32(last);
     __m128i level, weight = _mm_setzero_si128();
@@ -188,6 +232,37 @@ inline __m128i sampleWrapLinear4(const SamplerSetup& s, __m128 u, __m128 v, __m1
 inline __m128i sample2D4(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod, int live)
 {
     return s.wrapLinear ? sampleWrapLinear4(s, u, v, lod, live) : sample2DEach(s, u, v, lod);
+}
+
+// What sample2DAt4 needs of a primitive, worked out once before its pixels:
+// the level-of-detail gradients, the first level as wrapLevel4 makes it, and
+// whether magnified pixels may skip the level of detail. Without a bias a
+// footprint of at most one texel gives a level of detail of 0 or less (or,
+// rounded, a few millionths more, which filters as 0 does).
+struct PrimitiveSampling4 {
+    LodGradients4 lod;
+    WrapLevel4 first;
+    bool magnifiedShortcut;
+};
+
+inline PrimitiveSampling4 prepareSampling4(const SamplerSetup& s, const CoordGradients& g)
+{
+    const TexelLevel& base = s.texture->levels[0][s.firstLevel];
+    return {prepareLod4(s, g, float(base.width), float(base.height)), wrapLevel4(base),
+            s.needsLod && s.wrapLinear && s.lodBias == 0.0f};
+}
+
+// Samples four pixels of a 2D texture at their levels of detail: u, v are
+// the perspective-corrected coordinates, w the pixels' 1/q; where every
+// pixel is magnified the logarithm and the level are skipped.
+__attribute__((always_inline)) inline __m128i sample2DAt4(const SamplerSetup& s, const PrimitiveSampling4& p,
+                                                          __m128 u, __m128 v, __m128 w, int live)
+{
+    if (!s.needsLod) return sample2D4(s, u, v, _mm_set1_ps(-1.0f), live);
+    __m128 r = footprint4(p.lod, u, v, w);
+    if (p.magnifiedShortcut && !_mm_movemask_ps(_mm_cmpgt_ps(r, _mm_set1_ps(1.0f))))
+        return packTexels(bilinearWrap4(p.first, u, v));
+    return sample2D4(s, u, v, lodOfFootprint4(p.lod, r), live);
 }
 
 }  // namespace sw

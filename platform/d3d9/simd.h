@@ -51,6 +51,17 @@ inline __m128i toBytes4(__m128 c)
     return _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(clamp01x4(c), _mm_set1_ps(255.0f)), _mm_set1_ps(0.5f)));
 }
 
+// Four pixels' channels, one integer per lane each, into A8R8G8B8; values
+// below 0 become 0 and above 255 become 255 (the conversion's result for
+// NaN is below 0).
+inline __m128i packChannels4(__m128i b, __m128i g, __m128i r, __m128i a)
+{
+    // b0..b3 r0..r3 g0..g3 a0..a3, then b0 g0 b1 g1 .. r0 a0 r1 a1 .., then b0 g0 r0 a0 ..
+    __m128i planes = _mm_packus_epi16(_mm_packs_epi32(b, r), _mm_packs_epi32(g, a));
+    __m128i pairs = _mm_unpacklo_epi8(planes, _mm_srli_si128(planes, 8));
+    return _mm_unpacklo_epi16(pairs, _mm_srli_si128(pairs, 8));
+}
+
 // A8R8G8B8 texels: one channel (shift 0 blue .. 24 alpha) as floats.
 inline __m128 channel4(__m128i texels, int shift)
 {

@@ -237,7 +237,7 @@ int64_t lastReadableVertex(const VertexInput& input)
     return last;
 }
 
-void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
+void resetFetchedVertex(FetchedVertex* out)
 {
     static const FetchedVertex kDefaults = {
         {0.0f, 0.0f, 0.0f, 1.0f}, {0.0f, 0.0f, 0.0f, 0.0f}, {1.0f, 1.0f, 1.0f, 1.0f},
@@ -245,6 +245,10 @@ void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
         {{0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1}, {0, 0, 0, 1},
          {0, 0, 0, 1}, {0, 0, 0, 1}}};
     *out = kDefaults;
+}
+
+void fetchVertexElements(const VertexInput& input, uint32_t index, FetchedVertex* out)
+{
     for (int i = 0; i < input.count; ++i) {
         const InputElement& e = input.elements[i];
         const uint8_t* p = e.data + size_t(index) * e.stride;
@@ -258,8 +262,26 @@ void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
         case kSlotTexCoord: dst = out->tex[e.index]; break;
         default: continue;
         }
-        decodeElement(e.type, p, dst);
+        // Float elements, by far the most common, read in place; the rest decode.
+        switch (e.type) {
+        case D3DDECLTYPE_FLOAT2:
+            std::memcpy(dst, p, 2 * sizeof(float));
+            dst[2] = 0.0f, dst[3] = 1.0f;
+            break;
+        case D3DDECLTYPE_FLOAT3:
+            std::memcpy(dst, p, 3 * sizeof(float));
+            dst[3] = 1.0f;
+            break;
+        case D3DDECLTYPE_FLOAT4: std::memcpy(dst, p, 4 * sizeof(float)); break;
+        default: decodeElement(e.type, p, dst); break;
+        }
     }
+}
+
+void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out)
+{
+    resetFetchedVertex(out);
+    fetchVertexElements(input, index, out);
 }
 
 }  // namespace sw

@@ -77,6 +77,12 @@ int64_t lastReadableVertex(const VertexInput& input);
 // Reads vertex `index`; the caller has checked it against lastReadableVertex.
 void fetchVertex(const VertexInput& input, uint32_t index, FetchedVertex* out);
 
+// fetchVertex in two halves for runs of vertices: the values of what no
+// element gives, once; then each vertex's elements, which write every
+// component of their slots and so leave the rest as the reset made it.
+void resetFetchedVertex(FetchedVertex* out);
+void fetchVertexElements(const VertexInput& input, uint32_t index, FetchedVertex* out);
+
 // Decodes one element of `type` at p into four floats; components the type
 // does not provide are (0, 0, 0, 1).
 void decodeElement(int type, const uint8_t* p, float* out);

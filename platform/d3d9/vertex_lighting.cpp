@@ -32,6 +32,14 @@ const float* pick(ColorSource source, const float* material, const float* diffus
     }
 }
 
+// A material colour read in place as r, g, b, a (the structure is those four
+// floats), so lighting a vertex copies nothing.
+inline const float* colorOf(const D3DCOLORVALUE& c)
+{
+    static_assert(sizeof(D3DCOLORVALUE) == 4 * sizeof(float), "D3DCOLORVALUE is four floats");
+    return &c.r;
+}
+
 void copyColor(const D3DCOLORVALUE& c, float* out)
 {
     out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
@@ -71,15 +79,10 @@ void lightVertex(const LightingSetup& s, const float* position, const float* nor
                  const float* vertexDiffuse, const float* vertexSpecular, float* outDiffuse,
                  float* outSpecular)
 {
-    float materialDiffuse[4], materialAmbient[4], materialSpecular[4], materialEmissive[4];
-    copyColor(s.material.Diffuse, materialDiffuse);
-    copyColor(s.material.Ambient, materialAmbient);
-    copyColor(s.material.Specular, materialSpecular);
-    copyColor(s.material.Emissive, materialEmissive);
-    const float* cd = pick(s.diffuseSource, materialDiffuse, vertexDiffuse, vertexSpecular);
-    const float* ca = pick(s.ambientSource, materialAmbient, vertexDiffuse, vertexSpecular);
-    const float* cs = pick(s.specularSource, materialSpecular, vertexDiffuse, vertexSpecular);
-    const float* ce = pick(s.emissiveSource, materialEmissive, vertexDiffuse, vertexSpecular);
+    const float* cd = pick(s.diffuseSource, colorOf(s.material.Diffuse), vertexDiffuse, vertexSpecular);
+    const float* ca = pick(s.ambientSource, colorOf(s.material.Ambient), vertexDiffuse, vertexSpecular);
+    const float* cs = pick(s.specularSource, colorOf(s.material.Specular), vertexDiffuse, vertexSpecular);
+    const float* ce = pick(s.emissiveSource, colorOf(s.material.Emissive), vertexDiffuse, vertexSpecular);
 
     float ambient[3] = {s.globalAmbient[0], s.globalAmbient[1], s.globalAmbient[2]};
     float diffuse[3] = {0.0f, 0.0f, 0.0f}, specular[3] = {0.0f, 0.0f, 0.0f};
@@ -136,6 +139,47 @@ void lightVertex(const LightingSetup& s, const float* position, const float* nor
     for (int c = 0; c < 3; ++c) {
         outDiffuse[c] = clamp01(ce[c] + ca[c] * ambient[c] + cd[c] * diffuse[c]);
         outSpecular[c] = clamp01(cs[c] * specular[c]);
+    }
+    outDiffuse[3] = clamp01(cd[3]);
+    outSpecular[3] = clamp01(cs[3]);
+}
+
+bool prepareDirectionalLighting(const LightingSetup& s, DirectionalLighting* out)
+{
+    if (s.specular || s.ambientSource != kFromMaterial || s.emissiveSource != kFromMaterial) return false;
+    for (int i = 0; i < s.lightCount; ++i)
+        if (s.lights[i].type != D3DLIGHT_DIRECTIONAL) return false;
+    // The sums in lightVertex's order, so that the results are the same bits.
+    float ambient[3] = {s.globalAmbient[0], s.globalAmbient[1], s.globalAmbient[2]};
+    for (int i = 0; i < s.lightCount; ++i)
+        for (int c = 0; c < 3; ++c) ambient[c] += 1.0f * s.lights[i].ambient[c];
+    const float* ce = colorOf(s.material.Emissive);
+    const float* ca = colorOf(s.material.Ambient);
+    for (int c = 0; c < 3; ++c) out->base[c] = ce[c] + ca[c] * ambient[c];
+    out->lightCount = s.lightCount;
+    out->lights = s.lights;
+    out->diffuseSource = s.diffuseSource;
+    out->specularSource = s.specularSource;
+    out->materialDiffuse = colorOf(s.material.Diffuse);
+    out->materialSpecular = colorOf(s.material.Specular);
+    return true;
+}
+
+void lightVertexDirectional(const DirectionalLighting& d, const float* normal, const float* vertexDiffuse,
+                            const float* vertexSpecular, float* outDiffuse, float* outSpecular)
+{
+    const float* cd = pick(d.diffuseSource, d.materialDiffuse, vertexDiffuse, vertexSpecular);
+    const float* cs = pick(d.specularSource, d.materialSpecular, vertexDiffuse, vertexSpecular);
+    float diffuse[3] = {0.0f, 0.0f, 0.0f};
+    for (int i = 0; i < d.lightCount; ++i) {
+        const PreparedLight& l = d.lights[i];
+        float ndotl = dot3(normal, l.toLight);
+        if (ndotl <= 0.0f) continue;
+        for (int c = 0; c < 3; ++c) diffuse[c] += 1.0f * ndotl * l.diffuse[c];
+    }
+    for (int c = 0; c < 3; ++c) {
+        outDiffuse[c] = clamp01(d.base[c] + cd[c] * diffuse[c]);
+        outSpecular[c] = clamp01(cs[c] * 0.0f);
     }
     outDiffuse[3] = clamp01(cd[3]);
     outSpecular[3] = clamp01(cs[3]);

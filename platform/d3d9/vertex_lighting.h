@@ -46,6 +46,25 @@ void lightVertex(const LightingSetup& setup, const float* position, const float*
                  const float* vertexDiffuse, const float* vertexSpecular, float* outDiffuse,
                  float* outSpecular);
 
+// The common case worked out once for a run of vertices: directional lights
+// only, no specular, ambient and emissive from the material. Everything but
+// the lights' diffuse terms is then the same for every vertex.
+struct DirectionalLighting {
+    int lightCount;
+    const PreparedLight* lights;
+    float base[3];              // emissive + ambient material times the summed ambient light
+    ColorSource diffuseSource, specularSource;
+    const float* materialDiffuse;
+    const float* materialSpecular;
+};
+
+// False when `setup` is not the common case.
+bool prepareDirectionalLighting(const LightingSetup& setup, DirectionalLighting* out);
+
+// lightVertex for the common case, with the same results.
+void lightVertexDirectional(const DirectionalLighting& d, const float* normal, const float* vertexDiffuse,
+                            const float* vertexSpecular, float* outDiffuse, float* outSpecular);
+
 }  // namespace sw
 
 #endif

@@ -156,8 +156,12 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
     int stages[kMaxStages], stageCount = 0;
     for (int t = 0; t < kMaxStages; ++t)
         if (L.tex[t] >= 0) stages[stageCount++] = t;
+    DirectionalLighting directional;
+    const bool lit = s.lighting && !s.pretransformed;
+    const bool simpleLighting = lit && prepareDirectionalLighting(s.lightingSetup, &directional);
+    resetFetchedVertex(&in);
     for (uint32_t k = 0; k < count; ++k, out += stride) {
-        fetchVertex(input, first + k, &in);
+        fetchVertexElements(input, first + k, &in);
         float* var = out + 4;
         float eyePos[4] = {0.0f, 0.0f, 0.0f, 1.0f}, eyeNormal[3] = {0.0f, 0.0f, 0.0f};
         if (s.pretransformed) {
@@ -174,7 +178,9 @@ void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t fi
         }
 
         float diffuse[4], specular[4];
-        if (s.lighting && !s.pretransformed) {
+        if (simpleLighting) {
+            lightVertexDirectional(directional, eyeNormal, in.diffuse, in.specular, diffuse, specular);
+        } else if (lit) {
             lightVertex(s.lightingSetup, eyePos, eyeNormal, in.diffuse, in.specular, diffuse, specular);
         } else {
             std::memcpy(diffuse, in.diffuse, sizeof diffuse);

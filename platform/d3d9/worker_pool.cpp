@@ -175,6 +175,36 @@ void runJob(JobFn fn, const void* context)
     pool().run(fn, context);
 }
 
+namespace {
+
+struct RowsJob {
+    RowsFn fn;
+    const void* context;
+    int count, piece;
+    std::atomic<int> next{0};
+};
+
+void runRowPieces(const void* context, int, int, PixelScratch&)
+{
+    RowsJob& job = *const_cast<RowsJob*>(static_cast<const RowsJob*>(context));
+    for (int begin = job.next.fetch_add(job.piece); begin < job.count; begin = job.next.fetch_add(job.piece))
+        job.fn(job.context, begin, std::min(begin + job.piece, job.count));
+}
+
+}  // namespace
+
+void runRows(int count, int piece, RowsFn fn, const void* context)
+{
+    if (count <= 0) return;
+    if (count <= piece || workerCount() == 1) {
+        fn(context, 0, count);
+        return;
+    }
+    RowsJob job;
+    job.fn = fn, job.context = context, job.count = count, job.piece = piece;
+    runJob(runRowPieces, &job);
+}
+
 PixelScratch& callerScratch()
 {
     static thread_local std::unique_ptr<PixelScratch> scratch(new PixelScratch());

@@ -32,6 +32,12 @@ void setWorkerCount(int count);
 // returns when every call of it has returned.
 void runJob(JobFn fn, const void* context);
 
+// Calls fn(context, begin, end) over rows [0, count) in pieces of `piece`
+// rows that the pool's workers take as they come (all on the caller with one
+// worker, or when there is one piece): for fills and copies of whole frames.
+typedef void (*RowsFn)(const void* context, int begin, int end);
+void runRows(int count, int piece, RowsFn fn, const void* context);
+
 // The calling thread's span scratch.
 PixelScratch& callerScratch();
 

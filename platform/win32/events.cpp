@@ -1,7 +1,8 @@
 // events.cpp - the one event pump: the display's events and the events
 // tests inject become window messages (close, focus, minimise, move) and
 // input events for the listeners (keys as DirectInput scan codes, mouse
-// motion, buttons and wheel). Also the cursor position.
+// motion, buttons and wheel), in the order they were made. Also the cursor
+// position.
 #include <SDL.h>
 
 #include <mutex>
@@ -11,11 +12,14 @@
 
 namespace {
 
-enum class Injected { Input, Focus, Close };
+enum class Pending { Display, Input, Focus, Close };
 
-struct InjectedEvent {
-    Injected what;
+// An event waiting for the pump: one the display made (taken out of its queue
+// when a test injected a later one) or one a test injected.
+struct PendingEvent {
+    Pending what;
     Win32InputEvent input;
+    SDL_Event display;
 };
 
 struct Listener {
@@ -24,7 +28,7 @@ struct Listener {
 };
 
 std::mutex eventLock; // guards the three below
-std::vector<InjectedEvent> injected; // a vector: an empty one holds no memory
+std::vector<PendingEvent> queued; // in order made; a vector: an empty one holds no memory
 std::vector<Listener> listeners;
 POINT cursor = {0, 0}; // screen coordinates
 
@@ -46,17 +50,40 @@ POINT ClientOrigin(const win32::Window *window)
     return POINT{window->x + frame.left, window->y + frame.top};
 }
 
-void Inject(Injected what, const Win32InputEvent &input)
+// On the display's thread, the display's events made so far go before a
+// test's event: a window just shown reports the pointer entering it, and that
+// older position must not overwrite the cursor a test moves before the first
+// pump. Called with eventLock held.
+void TakeDisplayEvents()
 {
-    std::lock_guard<std::mutex> lock(eventLock);
-    injected.push_back(InjectedEvent{what, input});
+    if (!win32::DisplayOwnsThread())
+        return;
+    PendingEvent event = {};
+    event.what = Pending::Display;
+    while (SDL_PollEvent(&event.display))
+        queued.push_back(event);
 }
 
-void HandleInjected(const InjectedEvent &event)
+void Inject(Pending what, const Win32InputEvent &input)
+{
+    std::lock_guard<std::mutex> lock(eventLock);
+    TakeDisplayEvents();
+    PendingEvent event = {};
+    event.what = what;
+    event.input = input;
+    queued.push_back(event);
+}
+
+void HandleSdlEvent(const SDL_Event &event);
+
+void HandlePending(const PendingEvent &event)
 {
     win32::Window *window = event.input.window ? win32::FindWindow(event.input.window) : nullptr;
     switch (event.what) {
-    case Injected::Input:
+    case Pending::Display:
+        HandleSdlEvent(event.display);
+        break;
+    case Pending::Input:
         if (event.input.kind == WIN32_INPUT_MOUSE_MOTION) {
             if (!window)
                 return;
@@ -73,13 +100,13 @@ void HandleInjected(const InjectedEvent &event)
             win32::DeliverInput(event.input);
         }
         break;
-    case Injected::Focus:
+    case Pending::Focus:
         if (event.input.down && window)
             win32::Activate(window);
         else if (!event.input.down && window && win32::ActiveWindow() == window)
             win32::Activate(nullptr);
         break;
-    case Injected::Close:
+    case Pending::Close:
         if (window)
             win32::PostToQueue(*window->queue, window->handle, WM_CLOSE, 0, 0);
         break;
@@ -187,14 +214,19 @@ void HandleSdlEvent(const SDL_Event &event)
 
 void Win32PumpEvents(void)
 {
-    std::vector<InjectedEvent> pending;
+    bool displayThread = win32::DisplayOwnsThread();
+    std::vector<PendingEvent> pending;
     {
+        // The display's events are handled on its own thread only.
         std::lock_guard<std::mutex> lock(eventLock);
-        pending.swap(injected);
+        std::vector<PendingEvent> kept;
+        for (const PendingEvent &event : queued)
+            (displayThread || event.what != Pending::Display ? pending : kept).push_back(event);
+        queued.swap(kept);
     }
-    for (const InjectedEvent &event : pending)
-        HandleInjected(event);
-    if (!win32::DisplayOwnsThread())
+    for (const PendingEvent &event : pending)
+        HandlePending(event);
+    if (!displayThread)
         return;
     SDL_Event event;
     while (SDL_PollEvent(&event))
@@ -239,7 +271,7 @@ void Win32TestInjectKey(BYTE scanCode, BOOL down)
     input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
     input.scanCode = scanCode;
     input.down = down;
-    Inject(Injected::Input, input);
+    Inject(Pending::Input, input);
 }
 
 void Win32TestInjectMouseMove(HWND window, LONG x, LONG y)
@@ -249,7 +281,7 @@ void Win32TestInjectMouseMove(HWND window, LONG x, LONG y)
     input.window = window;
     input.x = x;
     input.y = y;
-    Inject(Injected::Input, input);
+    Inject(Pending::Input, input);
 }
 
 void Win32TestInjectMouseButton(int button, BOOL down)
@@ -259,7 +291,7 @@ void Win32TestInjectMouseButton(int button, BOOL down)
     input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
     input.button = button;
     input.down = down;
-    Inject(Injected::Input, input);
+    Inject(Pending::Input, input);
 }
 
 void Win32TestInjectMouseWheel(LONG delta)
@@ -268,7 +300,7 @@ void Win32TestInjectMouseWheel(LONG delta)
     input.kind = WIN32_INPUT_MOUSE_WHEEL;
     input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
     input.wheel = delta;
-    Inject(Injected::Input, input);
+    Inject(Pending::Input, input);
 }
 
 void Win32TestSetFocus(HWND window, BOOL active)
@@ -277,14 +309,14 @@ void Win32TestSetFocus(HWND window, BOOL active)
     input.kind = WIN32_INPUT_FOCUS;
     input.window = window;
     input.down = active;
-    Inject(Injected::Focus, input);
+    Inject(Pending::Focus, input);
 }
 
 void Win32TestCloseWindow(HWND window)
 {
     Win32InputEvent input = {};
     input.window = window;
-    Inject(Injected::Close, input);
+    Inject(Pending::Close, input);
 }
 
 namespace win32 {
@@ -310,7 +342,12 @@ void SetCursorClient(Window *window, LONG x, LONG y)
 void ResetEventHooks()
 {
     std::lock_guard<std::mutex> lock(eventLock);
-    injected.clear();
+    // The display's own events stay for the next pump.
+    std::vector<PendingEvent> kept;
+    for (const PendingEvent &event : queued)
+        if (event.what == Pending::Display)
+            kept.push_back(event);
+    queued.swap(kept);
     cursor = POINT{0, 0};
 }
 

@@ -58,8 +58,6 @@ protected:
     // The cursor at the client position, as the update step reads it.
     void MoveCursor(LONG x, LONG y)
     {
-        // The window's own start-up events first, then the move.
-        PumpMessages();
         Win32TestInjectMouseMove(system->GetWindow(), x, y);
         PumpMessages();
         cursor->Update();

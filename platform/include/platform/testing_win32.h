@@ -46,9 +46,10 @@ typedef enum Win32TestCall {
 void Win32TestFailCall(Win32TestCall call, DWORD error, int times);
 
 // --- input -------------------------------------------------------------------
-// Injected events queue up like the window system's own and reach the input
-// listeners, the cursor position and the window procedures at the next
-// message pump (PeekMessageA, GetMessageA or Win32PumpEvents).
+// Injected events queue up like the window system's own, after those the
+// display has made so far, and reach the input listeners, the cursor
+// position and the window procedures in that order at the next message pump
+// (PeekMessageA, GetMessageA or Win32PumpEvents).
 // Key codes are DirectInput scan codes (set-1 scan codes, 0x80 added for
 // extended keys): Esc 0x01, Space 0x39, Left 0xCB, ...
 void Win32TestInjectKey(BYTE scanCode, BOOL down);

@@ -1,7 +1,12 @@
 // Coverage rules of the rasteriser: pixel centres on integer coordinates,
-// the top-left fill convention, exact sharing of edges, culling.
+// the top-left fill convention, exact sharing of edges, culling; rows that
+// follow the edge equations for triangles near and far.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <vector>
 
 #include "../../../platform/d3d9/rasterizer.h"
@@ -43,6 +48,48 @@ bool draw(Coverage& c, const V& a, const V& b, const V& d, sw::CullMode cull = s
     if (!sw::setupTriangle(a.data, b.data, d.data, 0, cull, clip, prim)) return false;
     sw::rasterizeRows(*prim, 0, kSize, countSpan, nullptr, &c);
     return true;
+}
+
+// Whether the centre of pixel (x, y) is inside the triangle, straight from
+// its edge equations: vertices snapped to 1/256 pixel, a centre on an edge
+// inside only on a top or left edge.
+bool insideByEdges(const V& a, const V& b, const V& c, int x, int y)
+{
+    const V* v[3] = {&a, &b, &c};
+    int64_t X[3], Y[3];
+    for (int i = 0; i < 3; ++i) {
+        X[i] = int64_t(std::floor(double(v[i]->x) * 256.0 + 0.5));
+        Y[i] = int64_t(std::floor(double(v[i]->y) * 256.0 + 0.5));
+    }
+    int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (Y[1] - Y[0]) * (X[2] - X[0]);
+    if (area == 0) return false;
+    if (area < 0) std::swap(X[1], X[2]), std::swap(Y[1], Y[2]);
+    for (int e = 0; e < 3; ++e) {
+        int i = e, j = (e + 1) % 3;
+        int64_t dX = X[j] - X[i], dY = Y[j] - Y[i];
+        int64_t side = dX * (int64_t(y) * 256 - Y[i]) - dY * (int64_t(x) * 256 - X[i]);
+        bool topLeft = dY < 0 || (dY == 0 && dX > 0);
+        if (side < 0 || (side == 0 && !topLeft)) return false;
+    }
+    return true;
+}
+
+TEST(Rasterizer, RowsFollowTheEdgeEquationsNearAndFar)
+{
+    // Small triangles and ones reaching a million pixels away, whose row
+    // bounds need more than 32 bits on the way across the target.
+    std::mt19937 random(3);
+    std::uniform_real_distribution<float> near(-2.0f, 34.0f), far(-1e6f, 1e6f);
+    for (int round = 0; round < 3000; ++round) {
+        auto pick = [&](int k) { return round % 3 && k == round % 4 ? V(far(random), far(random)) : V(near(random), near(random)); };
+        V a = pick(0), b = pick(1), d = pick(2);
+        Coverage c;
+        draw(c, a, b, d);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x)
+                ASSERT_EQ(c.at(x, y), insideByEdges(a, b, d, x, y) ? 1 : 0)
+                    << "round " << round << " pixel " << x << "," << y;
+    }
 }
 
 TEST(Rasterizer, QuadFromOriginCoversExactlyItsPixels)

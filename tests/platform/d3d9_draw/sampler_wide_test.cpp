@@ -1,6 +1,7 @@
 // Four-pixel sampling gives the bits the one-pixel sampler gives: bilinear
 // and trilinear filtering with wrap addressing, at every level of detail,
-// for coordinates far outside the texture and for NaN.
+// for coordinates far outside the texture and for NaN; and the shortcut for
+// magnified pixels picks what the level of detail would.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -59,6 +60,35 @@ TEST(SamplerWide, FourPixelsMatchTheOnePixelPath)
                 ASSERT_EQ(wide[i], each[i]) << "mip filter " << mip << " u " << u[i] << " v " << v[i] << " lod " << l[i];
         }
     }
+}
+
+TEST(SamplerWide, MagnifiedShortcutMatchesTheLevelOfDetailPath)
+{
+    // Footprints around one texel, where the shortcut decides, and far from it.
+    MipTexture tex(64);
+    std::mt19937 random(13);
+    std::uniform_real_distribution<float> coord(-3.0f, 3.0f), scale(0.9f, 1.1f), far(0.01f, 40.0f);
+    for (int mip : {D3DTEXF_POINT, D3DTEXF_LINEAR})
+        for (float bias : {0.0f, -0.5f, 0.5f}) {
+            sw::SamplerSetup s;
+            sw::prepareSampler(&s, &tex.texture, D3DTEXF_LINEAR, D3DTEXF_LINEAR, mip, D3DTADDRESS_WRAP,
+                               D3DTADDRESS_WRAP, 0, 0, bias);
+            for (int round = 0; round < 2000; ++round) {
+                // Gradients of about one texel per pixel at w = 1 (64 texels: 1/64).
+                float k = (round % 3 ? scale(random) : far(random)) / 64.0f;
+                sw::CoordGradients g = {{k, 0.3f * k, 0}, {-0.2f * k, k, 0}, 0.01f * k, -0.02f * k};
+                sw::PrimitiveSampling4 sampling = sw::prepareSampling4(s, g);
+                float u[4], v[4], w[4];
+                for (int i = 0; i < 4; ++i) u[i] = coord(random), v[i] = coord(random), w[i] = scale(random);
+                __m128 u4 = _mm_loadu_ps(u), v4 = _mm_loadu_ps(v), w4 = _mm_loadu_ps(w);
+                __m128 lod = sw::lodOfFootprint4(sampling.lod, sw::footprint4(sampling.lod, u4, v4, w4));
+                uint32_t shortcut[4], full[4];
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(shortcut), sw::sample2DAt4(s, sampling, u4, v4, w4, 0xF));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(full), sw::sample2D4(s, u4, v4, lod, 0xF));
+                for (int i = 0; i < 4; ++i)
+                    ASSERT_EQ(shortcut[i], full[i]) << "mip filter " << mip << " bias " << bias << " scale " << k;
+            }
+        }
 }
 
 }  // namespace

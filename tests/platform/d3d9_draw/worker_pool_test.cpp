@@ -1,11 +1,12 @@
 // The drawing threads fit the processors the process may use: the pool
 // follows the affinity mask, a control group's CPU quota caps it, and the
-// quota files are read safely.
+// quota files are read safely; rows handed out in pieces are each done once.
 #include <gtest/gtest.h>
 
 #include <sched.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <vector>
 
@@ -91,6 +92,25 @@ TEST(WorkerPool, OneProcessorRunsJobsOnTheCallingThread)
     EXPECT_EQ(seen.worker, 0);
     EXPECT_EQ(seen.workers, 1);
     EXPECT_EQ(seen.scratch, &sw::callerScratch());
+    sw::setWorkerCount(0);
+}
+
+TEST(WorkerPool, RowPiecesCoverEveryRowOnce)
+{
+    for (int workers : {1, 3})
+        for (int count : {0, 1, 31, 32, 33, 600})
+            for (int piece : {1, 32}) {
+                sw::setWorkerCount(workers);
+                std::vector<std::atomic<int>> visits(size_t(count) + 1);
+                sw::runRows(count, piece, [](const void* context, int begin, int end) {
+                    auto& v = *const_cast<std::vector<std::atomic<int>>*>(
+                        static_cast<const std::vector<std::atomic<int>>*>(context));
+                    for (int y = begin; y < end; ++y) v[size_t(y)].fetch_add(1);
+                }, &visits);
+                for (int y = 0; y <= count; ++y)
+                    ASSERT_EQ(visits[size_t(y)].load(), y < count ? 1 : 0)
+                        << workers << " workers, " << count << " rows in pieces of " << piece << ", row " << y;
+            }
     sw::setWorkerCount(0);
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "../../../platform/win32/window.h"
@@ -172,6 +173,56 @@ TEST_F(ScreenTest, TheDisplaysEventsBecomeInputAndMessages)
     // WM_CLOSE went to DefWindowProcA, which destroyed the window.
     EXPECT_FALSE(IsWindow(window));
     window = NULL;
+}
+
+// Pointer motion the display reported before a test's injected move (a
+// window just shown reports the pointer entering it) is handled first, so
+// the injected move is where the cursor ends, even with no pump between.
+TEST_F(ScreenTest, TheDisplaysMotionAndInjectedMovesKeepTheirOrder)
+{
+    window = CreateWindowExA(0, "ScreenTest", "MotionTest", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 800, 600, NULL,
+                             NULL, GetModuleHandleA(NULL), NULL);
+    ASSERT_NE(window, (HWND)NULL);
+    if (!Win32TestGetScreenWindow(window, NULL, NULL, NULL))
+        GTEST_SKIP() << "the display could not be opened";
+    Uint32 id = 0;
+    for (Uint32 i = 1; i < 1000 && !id; ++i) {
+        SDL_Window *w = SDL_GetWindowFromID(i);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "MotionTest")
+            id = i;
+    }
+    ASSERT_NE(id, 0u);
+    auto displayMotion = [id](int x, int y) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = id;
+        event.motion.x = x;
+        event.motion.y = y;
+        SDL_PushEvent(&event);
+    };
+
+    heard.clear();
+    Win32AddInputListener(Listen, NULL);
+    displayMotion(512, 384); // where a virtual display's pointer starts
+    Win32TestInjectMouseMove(window, 100, 50);
+    displayMotion(300, 200);
+    Win32TestInjectMouseMove(window, 20, 10);
+    Pump();
+    Win32RemoveInputListener(Listen, NULL);
+
+    // The real pointer entering the new window may come first.
+    std::vector<std::pair<LONG, LONG>> moves;
+    for (const Win32InputEvent &e : heard)
+        if (e.kind == WIN32_INPUT_MOUSE_MOTION)
+            moves.push_back({e.x, e.y});
+    ASSERT_GE(moves.size(), 4u);
+    moves.erase(moves.begin(), moves.end() - 4);
+    EXPECT_EQ(moves, (std::vector<std::pair<LONG, LONG>>{{512, 384}, {100, 50}, {300, 200}, {20, 10}}));
+    POINT cursor = {};
+    ASSERT_TRUE(GetCursorPos(&cursor));
+    ScreenToClient(window, &cursor);
+    EXPECT_EQ(cursor.x, 20);
+    EXPECT_EQ(cursor.y, 10);
 }
 
 } // namespace
