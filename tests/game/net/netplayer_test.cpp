@@ -161,8 +161,11 @@ TEST(NetPlayer, PlaysAsAClient)
     NetPlayer player((uint32_t)strtoul(seed, nullptr, 10), atoi(players),
                      getenv("PILOTUMBO_NET_SERVER_KILLED") != nullptr);
     const std::vector<ProgramStep> script = player.Script();
+    // Waiting for the others, the test clock runs on as fast as the machine
+    // allows (some 200,000 steps a second): a stalled run is stopped after
+    // a minute or two of that.
     ProgramOptions options;
-    options.stepLimit = 2000000;
+    options.stepLimit = 20000000;
     ProgramRun run = RunProgram(script, options);
     EXPECT_EQ(run.exitCode, 0);
     std::string scenes;

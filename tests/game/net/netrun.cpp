@@ -1,11 +1,9 @@
-// netrun.cpp - addresses, the server program, client folders and their
-// output.
+// netrun.cpp - addresses, the server program, client folders, their output,
+// and a whole match of client processes with the kills a plan asks for.
 #include "netrun.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <signal.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>

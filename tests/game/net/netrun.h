@@ -1,8 +1,9 @@
 // netrun.h - the pieces of a network match played by separate processes: the
 // test server started as a program on an address of this test run's own
 // (port 30000, where the title connects), one folder per client holding the
-// game's data and its own server-address file, and the lines each client
-// writes.
+// game's data and its own server-address file, the lines each client
+// writes, and the whole match run with a client or the server killed on the
+// way if the plan says so.
 #ifndef TESTS_GAME_NET_NETRUN_H
 #define TESTS_GAME_NET_NETRUN_H
 
@@ -12,8 +13,8 @@
 
 #include "childprocess.h"
 
-// A loopback address no other test process uses: 127.77.x.y from the
-// process id and a count of the addresses handed out before.
+// A loopback address other test processes are unlikely to use: 127.77.x.y
+// from the process id and a count of the addresses handed out before.
 std::string RunAddress();
 
 struct ServerSettings
