@@ -1,4 +1,4 @@
-// netrun.h - the pieces of a network match played by separate processes: the
+// netrun.h - the makings of a network match played by separate processes: the
 // test server started as a program on an address of this test run's own
 // (port 30000, where the title connects), one folder per client holding the
 // game's data and its own server-address file, the lines each client
