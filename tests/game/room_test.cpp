@@ -714,6 +714,18 @@ TEST_F(RoomNetTest, AStartBeforeTheWelcomeOfThisVisitIsIgnored)
     EXPECT_TRUE(Posted().empty());
 }
 
+// The match takes every player the room knows when it starts, also those
+// whose welcome or join came in the start's own step.
+TEST_F(RoomNetTest, TheStartCountsTheJoinsOfItsOwnStep)
+{
+    Enter();
+    Inject({Frame(SC_WELCOME, Fields({1, 1, 5})), Frame(SC_JOINED, Fields({2})), Frame(SC_JOINED, Fields({3})),
+            Frame(SC_START)});
+    Step();
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_LOADING});
+    EXPECT_EQ(info->GetPlayerCount(), 4);
+}
+
 // Indices outside 0..3, maps other than 1 and 2 and short messages are
 // dropped; other ids are given back unread.
 TEST_F(RoomNetTest, BadAndUnknownMessagesChangeNothing)

@@ -11,7 +11,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -73,29 +72,11 @@ public:
     }
 
 private:
-    // The room writes the player count before it reads the step's messages
-    // and leaves at 121 without another count: a client whose last welcome
-    // or join comes in the step of 121 would start the match with too few
-    // players. The host waits a moment of real time after the last join so
-    // that every room has counted it.
-    bool Everyone()
+    // The host starts once its room counts every player.
+    bool Everyone() const
     {
         const CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
-        if (info->GetOwnIndex() != 0)
-        {
-            return true;
-        }
-        if (info->GetPlayerCount() != m_players)
-        {
-            return false;
-        }
-        const auto now = std::chrono::steady_clock::now();
-        if (!m_allJoined)
-        {
-            m_allJoined = true;
-            m_allJoinedAt = now;
-        }
-        return now - m_allJoinedAt > std::chrono::milliseconds(300);
+        return info->GetOwnIndex() != 0 || info->GetPlayerCount() == m_players;
     }
 
     // One match step: the turn-end line, then the input for the next step.
@@ -142,8 +123,6 @@ private:
     uint32_t m_seed;
     std::unique_ptr<MatchBot> m_bot;
     int m_players;
-    bool m_allJoined = false;
-    std::chrono::steady_clock::time_point m_allJoinedAt;
     bool m_serverKilled;
     TurnEndWatch m_watch;
     BotInput m_held;
@@ -158,6 +137,9 @@ TEST(NetPlayer, PlaysAsAClient)
         GTEST_SKIP() << "started by the four-client tests";
     }
     ResetPlatformHooks();
+    // Each client's C library generator starts somewhere else: the match
+    // must draw only from the server's seed, which the room sets.
+    std::srand((unsigned int)getpid());
     NetPlayer player((uint32_t)strtoul(seed, nullptr, 10), atoi(players),
                      getenv("PILOTUMBO_NET_SERVER_KILLED") != nullptr);
     const std::vector<ProgramStep> script = player.Script();
