@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "netinject.h"
 #include "platform/testing.h"
 #include "roomfixture.h"
 #include "src/cclientsocket.h"
 #include "src/cinterfacewidget.h"
 #include "src/cmappreview.h"
-#include "src/cmessagecutter.h"
 #include "src/cnetclient.h"
 #include "src/croombutton.h"
 #include "src/croomhelp.h"
@@ -591,17 +591,7 @@ protected:
         RoomSceneTest::TearDown();
     }
     // The messages enter the queue as one receive would put them.
-    void Inject(const std::vector<std::vector<uint8_t>> &messages)
-    {
-        std::vector<uint8_t> stream;
-        for (const auto &m : messages)
-            stream.insert(stream.end(), m.begin(), m.end());
-        static CReceivedBatch batch;
-        int consumed = 0;
-        ASSERT_TRUE(CutMessages(stream.data(), (int)stream.size(), &batch, &consumed));
-        ASSERT_EQ(consumed, (int)stream.size());
-        net->PushReceived(batch);
-    }
+    void Inject(const std::vector<std::vector<uint8_t>> &messages) { InjectReceived(net, messages); }
     std::vector<bool> Taken() const
     {
         std::vector<bool> taken;
