@@ -209,7 +209,6 @@ void CRoomScene::UpdateButtons()
         LeaveForTitle();
     }
 
-    GeInt32 count = 0;
     for (int i = 0; i < SLOT_COUNT; ++i)
     {
         if (!network)
@@ -223,14 +222,10 @@ void CRoomScene::UpdateButtons()
         {
             kSlot[0]->SetTaken(true);
         }
-        if (kSlot[i]->IsTaken())
-        {
-            count++;
-        }
     }
     if (info)
     {
-        info->SetPlayerCount(count);
+        info->SetPlayerCount(CountPlayers());
         info->SetMap(kPreview->GetMap());
     }
     // Only the host has the map and Start buttons. (The settings' map has
@@ -377,11 +372,29 @@ void CRoomScene::HandlePacket(CPacket *packet)
         // A start meant for an earlier visit's match is not this room's.
         if (bWelcomed)
         {
+            // A welcome or a join that came in this same step counts too.
+            if (info)
+            {
+                info->SetPlayerCount(CountPlayers());
+            }
             PostSceneChange(SCENE_LOADING);
         }
         break;
     default: break;
     }
+}
+
+GeInt32 CRoomScene::CountPlayers() const
+{
+    GeInt32 count = 0;
+    for (int i = 0; i < SLOT_COUNT; ++i)
+    {
+        if (kSlot[i]->IsTaken())
+        {
+            count++;
+        }
+    }
+    return count;
 }
 
 void CRoomScene::LeaveForTitle()

@@ -65,6 +65,8 @@ private:
     void SendToServer(const CPacket &packet) const;
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // The players of the match: the taken slots.
+    GeInt32 CountPlayers() const;
     // Back to the title; a network player leaves the server too.
     void LeaveForTitle();
 

@@ -6,22 +6,9 @@
 
 #include <cstring>
 
+#include "common/gamerand.h"
 #include "platform/win32.h"
 #include "src/cwavreader.h"
-
-namespace
-{
-
-// Picks among several busy buffers without touching the game's rand(), whose
-// sequence network play shares between machines.
-DWORD NextBusyPick()
-{
-    static DWORD state = 1;
-    state = state * 214013u + 2531011u;
-    return (state >> 16) & 0x7FFF;
-}
-
-} // namespace
 
 CSoundBuffer::CSoundBuffer(LPDIRECTSOUNDBUFFER *apDSBuffer, DWORD dwDSBufferSize, DWORD dwNumBuffers,
                            CWavReader *pWaveFile, DWORD dwCreationFlags)
@@ -131,7 +118,8 @@ LPDIRECTSOUNDBUFFER CSoundBuffer::GetFreeBuffer()
     {
         return m_apDSBuffer[0];
     }
-    return m_apDSBuffer[NextBusyPick() % m_dwNumBuffers];
+    // A local draw: the game's rand() sequence is shared in network play.
+    return m_apDSBuffer[(DWORD)GameRand() % m_dwNumBuffers];
 }
 
 LPDIRECTSOUNDBUFFER CSoundBuffer::GetBuffer(DWORD dwIndex)

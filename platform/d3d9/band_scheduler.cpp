@@ -12,7 +12,10 @@ namespace sw {
 
 namespace {
 
-constexpr int kBandRows = 8;
+// Rows per band. A primitive crossing a band's edge is walked once per band,
+// and the small triangles of a mesh are a few rows tall: 16 rows keep the
+// crossings few and still deal a screen out in dozens of bands.
+constexpr int kBandRows = 16;
 // Below these sizes a batch is cheaper to handle on the caller than to share out.
 constexpr int kParallelSetup = 256;
 constexpr int64_t kParallelPixels = 8192;

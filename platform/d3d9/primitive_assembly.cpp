@@ -92,11 +92,13 @@ void PrimitiveAssembler::flatten(const float* provoking, float* v) const
 
 void PrimitiveAssembler::pushTriangle(uint32_t a, uint32_t b, uint32_t c, CullMode cull)
 {
-    PrimitiveRef p;
+    // Written in place: a reference made on the stack and copied in would be
+    // read back as one 16-byte load of four smaller stores, which waits.
+    pending_.emplace_back();
+    PrimitiveRef& p = pending_.back();
     p.v[0] = a, p.v[1] = b, p.v[2] = c;
     p.line = 0;
     p.cull = uint8_t(cull);
-    pending_.push_back(p);
 }
 
 void PrimitiveAssembler::primitiveDone()

@@ -109,6 +109,16 @@ public:
         if (count_ == kSpans) flush();
     }
 
+    // Spans that fit before the batch is handed over (at least one), and
+    // add() for a loop that keeps within them: such a loop calls nothing,
+    // so its values can stay in registers.
+    int room() const { return kSpans - count_; }
+    void addWithinRoom(int y, int x0, int x1) { spans_[count_++] = {y, x0, x1}; }
+    void flushIfFull()
+    {
+        if (count_ == kSpans) flush();
+    }
+
 private:
     static constexpr int kSpans = 32;
 
@@ -148,27 +158,48 @@ void walkRows64(const PrimitiveSetup& prim, int y0, int y1, RowBounds b, int64_t
 // The same walk with the four bounds side by side in the 32-bit lanes of
 // SSE2 registers: the same integer steps, a few instructions a row instead
 // of a few dozen.
-void walkRows32(const PrimitiveSetup& prim, int y0, int y1, const RowBounds32& b, int64_t flatC, int64_t flatStep,
-                SpanBatch& out)
+struct RowWalk32 {
+    __m128i q, r, d, dq, dr;
+    int64_t flatC, flatStep;
+};
+
+// Rows y..last, which the batch has room for: nothing is called, so the
+// walk's values stay in registers. Returns the next row.
+__attribute__((noinline)) int walkRowRun32(const PrimitiveSetup& prim, int y, int last, RowWalk32& w, SpanBatch& out)
 {
-    auto lanes = [](const int32_t* v) { return _mm_load_si128(reinterpret_cast<const __m128i*>(v)); };
-    __m128i q = lanes(b.q), r = lanes(b.r);
-    const __m128i d = lanes(b.d), dq = lanes(b.dq), dr = lanes(b.dr);
+    __m128i q = w.q, r = w.r;
+    const __m128i d = w.d, dq = w.dq, dr = w.dr;
     const __m128i dLess1 = _mm_sub_epi32(d, _mm_set1_epi32(1)), zero = _mm_setzero_si128();
     const __m128i lowerLanes = _mm_setr_epi32(-1, -1, 0, 0);
+    int64_t flatC = w.flatC;
     alignas(16) int32_t bound[4];
-    for (int y = y0; y <= y1; ++y, flatC += flatStep) {
+    for (; y <= last; ++y, flatC += w.flatStep) {
         // Lower bounds round up (q + 1 where r > 0), upper ones down (q).
         __m128i roundUp = _mm_and_si128(_mm_cmpgt_epi32(r, zero), lowerLanes);
         _mm_store_si128(reinterpret_cast<__m128i*>(bound), _mm_sub_epi32(q, roundUp));
         int lo = std::max({prim.minX, bound[0], bound[1]}), hi = std::min({prim.maxX, bound[2], bound[3]});
-        if (flatC >= 0 && lo <= hi) out.add(y, lo, hi);
+        if (flatC >= 0 && lo <= hi) out.addWithinRoom(y, lo, hi);
         // r += dr; where r >= d, r -= d and q gains one more.
         r = _mm_add_epi32(r, dr);
         __m128i carry = _mm_cmpgt_epi32(r, dLess1);
         q = _mm_sub_epi32(_mm_add_epi32(q, dq), carry);
         r = _mm_sub_epi32(r, _mm_and_si128(d, carry));
     }
+    w.q = q, w.r = r, w.flatC = flatC;
+    return y;
+}
+
+void walkRows32(const PrimitiveSetup& prim, int y0, int y1, const RowBounds32& b, int64_t flatC, int64_t flatStep,
+                SpanBatch& out)
+{
+    // Four loads each: the values were just stored one by one, and a single
+    // 16-byte load would wait for those stores to reach the cache.
+    auto lanes = [](const int32_t* v) {
+        const volatile int32_t* one = v;
+        return _mm_setr_epi32(one[0], one[1], one[2], one[3]);
+    };
+    RowWalk32 w = {lanes(b.q), lanes(b.r), lanes(b.d), lanes(b.dq), lanes(b.dr), flatC, flatStep};
+    for (int y = y0; y <= y1; out.flushIfFull()) y = walkRowRun32(prim, y, std::min(y1, y + out.room() - 1), w, out);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ __attribute__((always_inline)) inline WideTexels bilinearWrap4(const WrapLevel4&
     __m128i r1 = _mm_sll_epi32(_mm_and_si128(_mm_add_epi32(y, one), my), shift);
     const uint32_t* t = level.texels;
     __m128i topLeftLo, topRightLo, topLeftHi, topRightHi, bottomLeftLo, bottomRightLo, bottomLeftHi, bottomRightHi;
-    alignas(16) int32_t at[4][4];
+    alignas(16) uint32_t at[4][4];   // texel numbers (never negative: masked), so no sign extension
     if (!_mm_movemask_epi8(_mm_cmpeq_epi32(x0, mx))) {
         // No pixel wraps from the last column to the first: each row's two
         // texels lie side by side, one load each.
@@ -190,8 +190,8 @@ __attribute__((always_inline)) inline WideTexels bilinearWrap4(const TexelLevel&
 __m128i sample2DEach(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod);
 
 // Samples four pixels of a texture whose sampler has `wrapLinear` set, at
-// levels of detail `lod`. Lanes not in `live` (bit i: lane i) are computed
-// but only need to stay inside the texture.
+// levels of detail `lod`. Lanes not in `live` (bit i: lane i) only need to
+// read inside the texture: their results may be any texel.
 inline __m128i sampleWrapLinear4(const SamplerSetup& s, __m128 u, __m128 v, __m128 lod, int live)
 {
     const TexelLevel* levels = s.texture->levels[0];
@@ -222,8 +222,10 @@ inline __m128i sampleWrapLinear4(const SamplerSetup& s, __m128 u, __m128 v, __m1
     int same = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(level, _mm_set1_epi32(common))));
     if ((same & live) != live) return sample2DEach(s, u, v, lod);
     WideTexels a = bilinearWrap4(levels[common], u, v);
-    int blended = _mm_movemask_epi8(_mm_cmpeq_epi32(weight, _mm_setzero_si128())) != 0xFFFF;
-    if (common >= last || !blended) return packTexels(a);
+    // The next level only where a live lane takes some of it (a lerp with
+    // weight 0 gives the first level's bits).
+    int unblended = _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpeq_epi32(weight, _mm_setzero_si128())));
+    if (common >= last || !(~unblended & live)) return packTexels(a);
     return packTexels(lerpWideTexels(a, bilinearWrap4(levels[common + 1], u, v), weight));
 }
 

@@ -2,6 +2,8 @@
 // sizes per vertex (see vertex_processing.h).
 #include "vertex_processing.h"
 
+#include <xmmintrin.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -9,10 +11,15 @@ namespace sw {
 
 namespace {
 
+// The point (v, 1) times m, the four columns at once in SSE2; each lane sums
+// v[0] m[c] + v[1] m[4 + c] + v[2] m[8 + c] + m[12 + c] in that order.
 inline void transformPoint(const float* v, const float* m, float* out)
 {
-    for (int c = 0; c < 4; ++c)
-        out[c] = v[0] * m[c] + v[1] * m[4 + c] + v[2] * m[8 + c] + m[12 + c];
+    __m128 sum = _mm_mul_ps(_mm_set1_ps(v[0]), _mm_loadu_ps(m));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(v[1]), _mm_loadu_ps(m + 4)));
+    sum = _mm_add_ps(sum, _mm_mul_ps(_mm_set1_ps(v[2]), _mm_loadu_ps(m + 8)));
+    sum = _mm_add_ps(sum, _mm_loadu_ps(m + 12));
+    _mm_storeu_ps(out, sum);
 }
 
 inline void transformNormal(const float* n, const float* m3, float* out)

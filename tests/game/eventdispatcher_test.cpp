@@ -125,6 +125,8 @@ protected:
         journal.clear();
         saved[0] = RegisterSceneCreator(SCENE_TITLE, [] { return (CScene *)new JournalScene("title"); });
         saved[1] = RegisterSceneCreator(SCENE_ROOM, [] { return (CScene *)new JournalScene("room"); });
+        // An id left without a scene, whatever other tests in this process registered.
+        saved[2] = RegisterSceneCreator(SCENE_SCORE, nullptr);
         system.Register(EVENT_SCENE_CHANGE, &system);
     }
     void TearDown() override
@@ -132,10 +134,11 @@ protected:
         system.Shutdown();
         RegisterSceneCreator(SCENE_TITLE, saved[0]);
         RegisterSceneCreator(SCENE_ROOM, saved[1]);
+        RegisterSceneCreator(SCENE_SCORE, saved[2]);
     }
 
     CSystem system;
-    SceneCreator saved[2];
+    SceneCreator saved[3];
 };
 
 TEST_F(SceneChangeTest, TwoChangesInOneStepAreBothMadeInPostingOrder)

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "interfacefixture.h"
@@ -237,19 +238,27 @@ TEST_F(MatchTest, LowAndHighThrowsLeaveTheHandAtTheirStepsWithTheirSounds)
     }
 }
 
-TEST_F(MatchTest, RefusedMapsAndPlayerCountsGoBackToTheRoom)
+TEST_F(MatchTest, RefusedMapsAndPlayerCountsGoBackToTheRoomWithTheirMessage)
 {
     struct Case
     {
         const char *map;
         GeInt32 players;
-    } cases[] = {{"9\n", 2}, {kMap5, 0}, {kMap5, 5}};
+        const char *message; // the match's own, after the board's
+    } cases[] = {{"9\n", 2, "match: map \".\\Data\\Map01.Dat\" cannot be played; back to the room\n"},
+                 {kMap5, 0, "match: 0 players cannot play; back to the room\n"},
+                 {kMap5, 5, "match: 5 players cannot play; back to the room\n"}};
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.players);
         WriteText("Data/Map01.Dat", c.map);
         recorder.ids.clear();
+        ::testing::internal::CaptureStderr();
         Start(1u, c.players);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        const std::string message = c.message;
+        ASSERT_GE(errors.size(), message.size()) << errors;
+        EXPECT_EQ(errors.substr(errors.size() - message.size()), message);
         EXPECT_EQ(scene->GetInterface(), nullptr);
         Step(3);
         scene->Render();

@@ -10,7 +10,10 @@ const long kPressY = 200;
 const int kEmoticonKeys[4] = {MATCH_KEY_Q, MATCH_KEY_W, MATCH_KEY_E, MATCH_KEY_R};
 } // namespace
 
-MatchBot::MatchBot(uint32_t seed) : m_seed(seed), m_emoticonState(seed * 2654435761u + 1u) {}
+MatchBot::MatchBot(uint32_t seed, bool timeOuts)
+    : m_seed(seed), m_timeOuts(timeOuts), m_emoticonState(seed * 2654435761u + 1u)
+{
+}
 
 uint32_t MatchBot::Draw(uint32_t *state, uint32_t range)
 {
@@ -24,7 +27,7 @@ uint32_t MatchBot::Draw(uint32_t *state, uint32_t range)
 void MatchBot::Plan()
 {
     uint32_t plan = ((m_seed * 2654435761u) ^ ((uint32_t)++m_turns * 40503u)) | 1u;
-    if (Draw(&plan, 8) == 0)
+    if (Draw(&plan, 8) == 0 && m_timeOuts)
     {
         m_phase = WAIT_OUT;
         return;

@@ -2,8 +2,8 @@
 // turns it draws a plan from its seed and the number of its turns so far
 // (so a run that goes faster or slower plays the same throws): walk a little
 // one way, stand, press the left button, let the elevation swing, drag and
-// release; about one turn in eight it does nothing and lets the turn time run
-// out. Now and then it shows an emoticon, on any turn. It never changes fruit
+// release; about one turn in eight (unless told not to) it does nothing and
+// lets the turn time run out. Now and then it shows an emoticon, on any turn. It never changes fruit
 // slots. It answers, step by step, the input it holds for the coming step;
 // whoever drives the program turns changes of that input into presses and
 // releases.
@@ -29,7 +29,11 @@ struct BotInput
 class MatchBot
 {
 public:
-    explicit MatchBot(uint32_t seed);
+    // Without time-outs a match plays alike in every run: a time-out ends a
+    // turn without putting the creature where the turn player saw it, so the
+    // next thrower's creature has flown for as long as the others' 311 took
+    // to arrive.
+    explicit MatchBot(uint32_t seed, bool timeOuts = true);
     // The input for the step after this one, from the match as it stands;
     // ownIndex is this client's player.
     BotInput Next(const CGameScene &scene, int ownIndex);
@@ -49,6 +53,7 @@ private:
     void Plan();
 
     uint32_t m_seed;
+    bool m_timeOuts;
     uint32_t m_emoticonState;
     int m_turns = 0;
     Phase m_phase = IDLE;

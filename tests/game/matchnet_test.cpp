@@ -11,6 +11,7 @@
 #include "droppable.h"
 #include "interfacefixture.h"
 #include "matchbot.h"
+#include "netinject.h"
 #include "scenechangelog.h"
 #include "platform/testing.h"
 #include "src/cboard.h"
@@ -20,7 +21,6 @@
 #include "src/cclientsocket.h"
 #include "src/ccreature.h"
 #include "src/ccreaturemanager.h"
-#include "src/cmessagecutter.h"
 #include "src/cmousecursor.h"
 #include "src/cnetclient.h"
 #include "src/ctreefolk.h"
@@ -92,17 +92,7 @@ protected:
         }
     }
     // The messages enter the queue as one receive would put them.
-    void Inject(const std::vector<std::vector<uint8_t>> &messages)
-    {
-        std::vector<uint8_t> stream;
-        for (const auto &m : messages)
-            stream.insert(stream.end(), m.begin(), m.end());
-        static CReceivedBatch batch;
-        int consumed = 0;
-        ASSERT_TRUE(CutMessages(stream.data(), (int)stream.size(), &batch, &consumed));
-        ASSERT_EQ(consumed, (int)stream.size());
-        net->PushReceived(batch);
-    }
+    void Inject(const std::vector<std::vector<uint8_t>> &messages) { InjectReceived(net, messages); }
     void Step(int steps = 1)
     {
         for (int i = 0; i < steps; ++i)

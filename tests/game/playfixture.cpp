@@ -1,9 +1,7 @@
 // playfixture.cpp - the play tests' working folder and managers.
 #include "playfixture.h"
 
-#include <limits.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include "plcore/gestream.h"
 #include "platform/testing.h"
@@ -45,11 +43,7 @@ void PlayTest::SetUp()
     {
         return;
     }
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    previousFolder = here;
-    ASSERT_EQ(chdir(folder.c_str()), 0);
-    engine->SetImagePath("./Image/Textures/");
+    WorkInFolder();
 
     for (const char *name : {"Effect/Tile", "Effect/Turn", "Effect/ButterFly0", "Effect/ButterFly1", "Shadow"})
     {
@@ -113,10 +107,6 @@ void PlayTest::TearDown()
     }
     delete sounds;
     AudioTestReset();
-    if (!previousFolder.empty())
-    {
-        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
-    }
     GameRenderTest::TearDown();
 }
 

@@ -2,6 +2,8 @@
 // game's order, pictures and models written by code, and read-back.
 #include "renderfixture.h"
 
+#include <climits>
+#include <unistd.h>
 #include <vector>
 
 #include "gameassets.h"
@@ -39,6 +41,10 @@ void GameRenderTest::SetUp()
 
 void GameRenderTest::TearDown()
 {
+    if (!previousFolder.empty())
+    {
+        EXPECT_EQ(chdir(previousFolder.c_str()), 0);
+    }
     if (queue)
     {
         queue->Destroy();
@@ -71,6 +77,15 @@ void GameRenderTest::TearDown()
     }
     RemoveTempFolder(folder);
     GameEngineTest::TearDown();
+}
+
+void GameRenderTest::WorkInFolder()
+{
+    char here[PATH_MAX];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    previousFolder = here;
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    engine->SetImagePath("./Image/Textures/");
 }
 
 void GameRenderTest::WritePicture(const std::string &name, int width, int height, GeRGBA colour)

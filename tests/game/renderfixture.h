@@ -25,6 +25,9 @@ protected:
     // The pictures and models of gameassets.h in the folder.
     void WritePicture(const std::string &name, int width, int height, GeRGBA colour);
     void WriteBoxModel(const std::string &name, GeReal halfSize, GeRGBA colour);
+    // Makes the folder the working folder, pictures read from its
+    // "Image/Textures/" as the game reads them; TearDown goes back.
+    void WorkInFolder();
     // Clears, begins, draws and empties the queue, ends and shows.
     void DrawQueued();
     // The last shown frame, each 5 x 5 block averaged into one pixel.
@@ -37,6 +40,9 @@ protected:
     CRenderQueue *queue = nullptr;
     CLightManager *lights = nullptr;
     CWorld *world = nullptr;
+
+private:
+    std::string previousFolder;
 };
 
 #endif

@@ -15,12 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "netinject.h"
 #include "platform/testing.h"
 #include "roomfixture.h"
 #include "src/cclientsocket.h"
 #include "src/cinterfacewidget.h"
 #include "src/cmappreview.h"
-#include "src/cmessagecutter.h"
 #include "src/cnetclient.h"
 #include "src/croombutton.h"
 #include "src/croomhelp.h"
@@ -591,17 +591,7 @@ protected:
         RoomSceneTest::TearDown();
     }
     // The messages enter the queue as one receive would put them.
-    void Inject(const std::vector<std::vector<uint8_t>> &messages)
-    {
-        std::vector<uint8_t> stream;
-        for (const auto &m : messages)
-            stream.insert(stream.end(), m.begin(), m.end());
-        static CReceivedBatch batch;
-        int consumed = 0;
-        ASSERT_TRUE(CutMessages(stream.data(), (int)stream.size(), &batch, &consumed));
-        ASSERT_EQ(consumed, (int)stream.size());
-        net->PushReceived(batch);
-    }
+    void Inject(const std::vector<std::vector<uint8_t>> &messages) { InjectReceived(net, messages); }
     std::vector<bool> Taken() const
     {
         std::vector<bool> taken;
@@ -712,6 +702,18 @@ TEST_F(RoomNetTest, AStartBeforeTheWelcomeOfThisVisitIsIgnored)
     Inject({Frame(SC_START)});
     Step();
     EXPECT_TRUE(Posted().empty());
+}
+
+// The match takes every player the room knows when it starts, also those
+// whose welcome or join came in the start's own step.
+TEST_F(RoomNetTest, TheStartCountsTheJoinsOfItsOwnStep)
+{
+    Enter();
+    Inject({Frame(SC_WELCOME, Fields({1, 1, 5})), Frame(SC_JOINED, Fields({2})), Frame(SC_JOINED, Fields({3})),
+            Frame(SC_START)});
+    Step();
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_LOADING});
+    EXPECT_EQ(info->GetPlayerCount(), 4);
 }
 
 // Indices outside 0..3, maps other than 1 and 2 and short messages are

@@ -3,7 +3,6 @@
 // and sparkle, Esc back to the title, the results cleared on leaving, the
 // score music, and a small reference picture of the whole screen.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <climits>
 #include <map>
@@ -53,11 +52,7 @@ protected:
         {
             return;
         }
-        char here[PATH_MAX];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        previousFolder = here;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-        engine->SetImagePath("./Image/Textures/");
+        WorkInFolder();
         system->Register(EVENT_SCENE_CHANGE, &changes);
         effects = new CEffectManager();
         effects->Init();
@@ -70,10 +65,6 @@ protected:
         {
             effects->DestroyAll();
             delete effects;
-        }
-        if (!previousFolder.empty())
-        {
-            EXPECT_EQ(chdir(previousFolder.c_str()), 0);
         }
         GameRenderTest::TearDown();
     }
@@ -120,7 +111,6 @@ protected:
         return alive;
     }
 
-    std::string previousFolder;
     SceneChangeLog changes;
     CEffectManager *effects = nullptr;
     CGameInfo *info = nullptr;

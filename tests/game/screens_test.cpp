@@ -3,9 +3,7 @@
 // into the caches and the match that follows in that step, with the files
 // written by code in a temporary working folder (or missing).
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <climits>
 #include <string>
 #include <vector>
 
@@ -36,19 +34,11 @@ protected:
         {
             return;
         }
-        char here[PATH_MAX];
-        ASSERT_NE(getcwd(here, sizeof here), nullptr);
-        previousFolder = here;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
-        engine->SetImagePath("./Image/Textures/");
+        WorkInFolder();
         system->Register(EVENT_SCENE_CHANGE, &changes);
     }
     void TearDown() override
     {
-        if (!previousFolder.empty())
-        {
-            EXPECT_EQ(chdir(previousFolder.c_str()), 0);
-        }
         GameRenderTest::TearDown();
     }
     void Texture(const std::string &name)
@@ -65,7 +55,6 @@ protected:
         return ids;
     }
 
-    std::string previousFolder;
     SceneChangeLog changes;
 };
 } // namespace

@@ -1,8 +1,8 @@
-// netrun.cpp - addresses, the server program, client folders and their
-// output.
+// netrun.cpp - addresses, the server program, client folders, their output,
+// and a whole match of client processes with the kills a plan asks for.
 #include "netrun.h"
 
-#include <sys/stat.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -31,7 +31,9 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
                                            "--seed", std::to_string(settings.seed),
                                            "--match-length", std::to_string(settings.matchLength),
                                            "--clock-rate", std::to_string(settings.clockRate),
-                                           "--pace", std::to_string(settings.paceMs)};
+                                           "--pace", std::to_string(settings.paceMs),
+                                           "--match-turns", std::to_string(settings.matchTurns),
+                                           "--noise", settings.noise ? "1" : "0"};
     if (!server->Start(argv, folder, outputFile))
     {
         return false;
@@ -56,39 +58,39 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
 bool MakeClientFolder(const std::string &folder, const std::string &dataSet, const std::string &address)
 {
     std::error_code error;
-    fs::create_directories(fs::path(folder) / "Data", error);
-    if (error)
+    const fs::path client(folder);
+    const fs::path set = fs::absolute(dataSet, error);
+    if (error || !fs::create_directories(client / "Data", error))
     {
         return false;
     }
-    const fs::path set = fs::absolute(dataSet, error);
+    // Everything linked; Data entry by entry, without the set's address file.
+    std::vector<std::pair<fs::path, fs::path>> links;
     for (const fs::directory_entry &entry : fs::directory_iterator(set, error))
     {
-        const std::string name = entry.path().filename().string();
-        if (name == "Data")
+        if (entry.path().filename() != "Data")
         {
-            for (const fs::directory_entry &data : fs::directory_iterator(entry.path(), error))
-            {
-                if (data.path().filename() != "IPAddress.txt")
-                {
-                    fs::create_symlink(data.path(), fs::path(folder) / "Data" / data.path().filename(), error);
-                }
-            }
-            continue;
+            links.emplace_back(entry.path(), client / entry.path().filename());
         }
-        fs::create_symlink(entry.path(), fs::path(folder) / name, error);
+    }
+    for (const fs::directory_entry &entry : fs::directory_iterator(set / "Data", error))
+    {
+        if (entry.path().filename() != "IPAddress.txt")
+        {
+            links.emplace_back(entry.path(), client / "Data" / entry.path().filename());
+        }
+    }
+    for (const auto &link : links)
+    {
         if (error)
         {
             return false;
         }
+        fs::create_symlink(link.first, link.second, error);
     }
-    if (error)
-    {
-        return false;
-    }
-    std::ofstream file(fs::path(folder) / "Data" / "IPAddress.txt");
+    std::ofstream file(client / "Data" / "IPAddress.txt");
     file << address << "\n";
-    return (bool)file;
+    return !error && (bool)file;
 }
 
 std::vector<std::string> ReadLines(const std::string &path)
@@ -100,4 +102,76 @@ std::vector<std::string> ReadLines(const std::string &path)
         lines.push_back(line);
     }
     return lines;
+}
+
+NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
+{
+    NetMatchOutcome outcome;
+    std::error_code error;
+    fs::create_directories(plan.folder, error);
+    // Another run may hold the address (the addresses of far apart process
+    // ids can meet): then the next one.
+    ChildProcess server;
+    ServerSettings settings = plan.server;
+    for (int attempt = 0; attempt < 4 && !outcome.serverStarted; ++attempt)
+    {
+        settings.address = attempt == 0 ? plan.server.address : RunAddress();
+        outcome.serverStarted = StartServer(&server, plan.testServer, settings, plan.folder, plan.folder + "/server.txt");
+    }
+    if (!outcome.serverStarted)
+    {
+        return outcome;
+    }
+    std::vector<ChildProcess> clients(plan.clients);
+    outcome.clients.resize(plan.clients);
+    for (int k = 0; k < plan.clients; ++k)
+    {
+        const std::string folder = plan.folder + "/client" + std::to_string(k);
+        outcome.clients[k].output = folder + "/output.txt";
+        std::vector<std::string> environment = plan.environment;
+        environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
+        environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients));
+        if (!MakeClientFolder(folder, plan.dataSet, settings.address) ||
+            !clients[k].Start(plan.client, folder, outcome.clients[k].output, environment))
+        {
+            return outcome;
+        }
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.timeoutMs);
+    bool running = true;
+    while (running)
+    {
+        const size_t turns = ReadLines(plan.folder + "/client0/turns.txt").size();
+        if (plan.killClientAfter >= 0 && (int)turns >= plan.killClientAfter)
+        {
+            clients[plan.killedClient].Signal(SIGKILL);
+        }
+        if (plan.killServerAfter >= 0 && (int)turns >= plan.killServerAfter)
+        {
+            server.Signal(SIGKILL);
+        }
+        running = false;
+        for (int k = 0; k < plan.clients; ++k)
+        {
+            const int exit = clients[k].Wait(0);
+            outcome.clients[k].exit = exit;
+            running = running || exit == ChildProcess::STILL_RUNNING;
+        }
+        if (running && std::chrono::steady_clock::now() >= deadline)
+        {
+            outcome.timedOut = true;
+            for (ChildProcess &client : clients)
+            {
+                client.Signal(SIGKILL);
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    for (int k = 0; k < plan.clients; ++k)
+    {
+        outcome.clients[k].lines = ReadLines(plan.folder + "/client" + std::to_string(k) + "/turns.txt");
+    }
+    server.Signal(SIGTERM);
+    server.Wait(5000);
+    return outcome;
 }

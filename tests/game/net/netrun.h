@@ -1,8 +1,9 @@
-// netrun.h - the pieces of a network match played by separate processes: the
+// netrun.h - the makings of a network match played by separate processes: the
 // test server started as a program on an address of this test run's own
 // (port 30000, where the title connects), one folder per client holding the
-// game's data and its own server-address file, and the lines each client
-// writes.
+// game's data and its own server-address file, the lines each client
+// writes, and the whole match run with a client or the server killed on the
+// way if the plan says so.
 #ifndef TESTS_GAME_NET_NETRUN_H
 #define TESTS_GAME_NET_NETRUN_H
 
@@ -12,8 +13,8 @@
 
 #include "childprocess.h"
 
-// A loopback address no other test process uses: 127.77.x.y from the
-// process id and a count of the addresses handed out before.
+// A loopback address other test processes are unlikely to use: 127.77.x.y
+// from the process id and a count of the addresses handed out before.
 std::string RunAddress();
 
 struct ServerSettings
@@ -23,6 +24,8 @@ struct ServerSettings
     float matchLength = 3600.0f;
     float clockRate = 6.0f;
     int paceMs = 1000;
+    int matchTurns = 0;
+    bool noise = false;
 };
 
 // Starts the test server program and waits until it listens; false (the
@@ -36,5 +39,44 @@ bool MakeClientFolder(const std::string &folder, const std::string &dataSet, con
 
 // The file's lines without their line breaks; none when it cannot be read.
 std::vector<std::string> ReadLines(const std::string &path);
+
+// A match played by client processes through the test server program.
+// Each client runs `client` (argv) in a folder of its own below `folder`,
+// with PILOTUMBO_NET_CLIENT set to the match's seed and PILOTUMBO_NET_PLAYERS
+// to the number of clients, and writes one line per turn end to "turns.txt"
+// in its folder.
+struct NetMatchPlan
+{
+    std::vector<std::string> client;
+    std::string testServer;
+    std::string dataSet;
+    std::string folder;
+    int clients = 4;
+    // More NAME=value entries for every client.
+    std::vector<std::string> environment;
+    ServerSettings server;
+    // Killed (SIGKILL) once client 0 has written this many lines; -1: never.
+    int killClientAfter = -1;
+    int killedClient = 1;
+    int killServerAfter = -1;
+    // Every process is killed past this (the run then failed).
+    int timeoutMs = 240000;
+};
+
+struct NetClientOutcome
+{
+    int exit = ChildProcess::STILL_RUNNING;
+    std::vector<std::string> lines;
+    std::string output; // where its output went
+};
+
+struct NetMatchOutcome
+{
+    bool serverStarted = false;
+    bool timedOut = false;
+    std::vector<NetClientOutcome> clients;
+};
+
+NetMatchOutcome RunNetMatch(const NetMatchPlan &plan);
 
 #endif

@@ -1,4 +1,4 @@
-// netrun_test.cpp - the multi-process pieces on their own: the test server
+// netrun_test.cpp - the multi-process helpers on their own: the test server
 // program on a run's own address, stopped by a signal or killed, and a
 // client's folder with its own server-address file.
 #include <gtest/gtest.h>

@@ -198,7 +198,9 @@ TEST_F(TestServerTest, AMatchOfSoManyTurnsEndsWithTheLastTurnsThreeHundredNine)
         {
             ASSERT_EQ(c->NextId(), 309);
             if (turn < 3)
+            {
                 EXPECT_TRUE(c->queued.empty());
+            }
         }
     }
     for (auto &c : clients)

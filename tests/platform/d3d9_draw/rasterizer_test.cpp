@@ -81,7 +81,10 @@ TEST(Rasterizer, RowsFollowTheEdgeEquationsNearAndFar)
     std::mt19937 random(3);
     std::uniform_real_distribution<float> near(-2.0f, 34.0f), far(-1e6f, 1e6f);
     for (int round = 0; round < 3000; ++round) {
-        auto pick = [&](int k) { return round % 3 && k == round % 4 ? V(far(random), far(random)) : V(near(random), near(random)); };
+        // Most rounds put one vertex far away.
+        auto pick = [&](int k) {
+            return round % 3 && k == round % 4 ? V(far(random), far(random)) : V(near(random), near(random));
+        };
         V a = pick(0), b = pick(1), d = pick(2);
         Coverage c;
         draw(c, a, b, d);

@@ -1,0 +1,20 @@
+// netinject.cpp - the received queue filled through the real cutter.
+#include "netinject.h"
+
+#include <gtest/gtest.h>
+
+#include "src/cmessagecutter.h"
+#include "src/cnetclient.h"
+
+void InjectReceived(CNetClient *net, const std::vector<std::vector<uint8_t>> &messages)
+{
+    std::vector<uint8_t> stream;
+    for (const auto &m : messages)
+        stream.insert(stream.end(), m.begin(), m.end());
+    // A batch holds a whole receive's worth of messages: too large for the stack.
+    static CReceivedBatch batch;
+    int consumed = 0;
+    ASSERT_TRUE(CutMessages(stream.data(), (int)stream.size(), &batch, &consumed));
+    ASSERT_EQ(consumed, (int)stream.size());
+    net->PushReceived(batch);
+}
