@@ -7,6 +7,7 @@
 #include "src/cmusicmanager.h"
 #include "src/croomhelp.h"
 #include "src/csoundmanager.h"
+#include "src/destroyanddelete.h"
 #include "src/interfacehit.h"
 #include "src/screens.h"
 
@@ -45,12 +46,7 @@ void CCreditScene::Release()
         music->Stop(MUSIC_CREDIT);
     }
     CBaseRender::Destroy();
-    if (kHelp)
-    {
-        kHelp->Destroy();
-        delete kHelp;
-        kHelp = nullptr;
-    }
+    DestroyAndDelete(kHelp);
 }
 
 // A held left button counts in every step: entering with it held on the

@@ -9,6 +9,7 @@
 #include "platform/path.h"
 #include "src/cacheerror.h"
 #include "src/cinterfacewidget.h"
+#include "src/destroyanddelete.h"
 #include "src/mapfile.h"
 
 namespace
@@ -105,12 +106,7 @@ void CMapPreview::Destroy()
     {
         for (GeInt32 j = 0; j < GRID; ++j)
         {
-            if (kTile[i][j])
-            {
-                kTile[i][j]->Destroy();
-                delete kTile[i][j];
-                kTile[i][j] = nullptr;
-            }
+            DestroyAndDelete(kTile[i][j]);
         }
     }
     iSize = 0;

@@ -19,7 +19,6 @@ public:
     };
 
     CMapPreview();
-    virtual ~CMapPreview() = default;
 
     // Makes the 64 markers.
     void Init();

@@ -7,6 +7,7 @@
 #include "src/croomhelp.h"
 #include "src/csoundmanager.h"
 #include "src/ctexturecache.h"
+#include "src/destroyanddelete.h"
 #include "src/interfacehit.h"
 
 namespace
@@ -119,12 +120,7 @@ bool CRoomExitButton::Init()
 void CRoomExitButton::Destroy()
 {
     CBaseRender::Destroy();
-    if (kHelp)
-    {
-        kHelp->Destroy();
-        delete kHelp;
-        kHelp = nullptr;
-    }
+    DestroyAndDelete(kHelp);
 }
 
 // The bob runs from 10 down to -10 and starts again at 10, so the button

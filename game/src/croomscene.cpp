@@ -15,6 +15,7 @@
 #include "src/cnetclient.h"
 #include "src/croombutton.h"
 #include "src/csoundmanager.h"
+#include "src/destroyanddelete.h"
 #include "src/netmessages.h"
 #include "src/screens.h"
 
@@ -60,16 +61,6 @@ void PlaySound(int id)
     if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
     {
         sounds->Play(id);
-    }
-}
-
-template <class T> void DestroyAndDelete(T *&object)
-{
-    if (object)
-    {
-        object->Destroy();
-        delete object;
-        object = nullptr;
     }
 }
 } // namespace

@@ -6,6 +6,7 @@
 #include "src/ceffect.h"
 #include "src/cgameinfo.h"
 #include "src/cmusicmanager.h"
+#include "src/destroyanddelete.h"
 #include "src/playerslots.h"
 #include "src/screens.h"
 
@@ -76,12 +77,7 @@ void CScoreScene::Release()
     {
         music->Stop(MUSIC_SCORE);
     }
-    if (kFirst)
-    {
-        kFirst->Destroy();
-        delete kFirst;
-        kFirst = nullptr;
-    }
+    DestroyAndDelete(kFirst);
     CBaseRender::Destroy();
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
     for (int p = 0; p < ROWS; ++p)
@@ -93,12 +89,7 @@ void CScoreScene::Release()
         }
         for (int j = 0; j < SEGMENTS; ++j)
         {
-            if (kBar[p][j])
-            {
-                kBar[p][j]->Destroy();
-                delete kBar[p][j];
-                kBar[p][j] = nullptr;
-            }
+            DestroyAndDelete(kBar[p][j]);
         }
     }
 }

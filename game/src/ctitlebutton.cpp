@@ -5,6 +5,7 @@
 #include "src/csoundmanager.h"
 #include "src/ctitleleaf.h"
 #include "src/ctitlepicture.h"
+#include "src/destroyanddelete.h"
 #include "src/interfacehit.h"
 
 namespace
@@ -57,20 +58,10 @@ void CTitleButton::Destroy()
 {
     for (CTitleLeaf *&leaf : kLeaf)
     {
-        if (leaf)
-        {
-            leaf->Destroy();
-            delete leaf;
-            leaf = nullptr;
-        }
+        DestroyAndDelete(leaf);
     }
     CBaseRender::Destroy();
-    if (kLabel)
-    {
-        kLabel->Destroy();
-        delete kLabel;
-        kLabel = nullptr;
-    }
+    DestroyAndDelete(kLabel);
 }
 
 void CTitleButton::SetPictures(const char *fruit, const char *caption)
@@ -116,7 +107,6 @@ void CTitleButton::Render()
     }
 }
 
-// The button at interface (x, y) lies under client pixel (400 - x, 300 - y).
 // The rustle is asked for in every hovered step; a sound still playing is
 // not restarted.
 bool CTitleButton::HitTest()

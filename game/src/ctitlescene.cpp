@@ -10,6 +10,7 @@
 #include "src/cnetclient.h"
 #include "src/ctitlebutton.h"
 #include "src/ctitlepicture.h"
+#include "src/destroyanddelete.h"
 #include "src/netmessages.h"
 #include "src/screens.h"
 #include "src/serveraddress.h"
@@ -50,16 +51,6 @@ CTitlePicture *MakePicture(const char *name, GeInt32 layer, float y)
     picture->SetLayer(layer);
     picture->SetPosition(0.0f, y, kDepth);
     return picture;
-}
-
-template <class Render> void Free(Render *&object)
-{
-    if (object)
-    {
-        object->Destroy();
-        delete object;
-        object = nullptr;
-    }
 }
 
 // The placement keeps x and z; only the height slides.
@@ -107,11 +98,11 @@ void CTitleScene::Release()
     }
     for (CTitleButton *&button : kButton)
     {
-        Free(button);
+        DestroyAndDelete(button);
     }
-    Free(kSky);
-    Free(kForest);
-    Free(kTree);
+    DestroyAndDelete(kSky);
+    DestroyAndDelete(kForest);
+    DestroyAndDelete(kTree);
 }
 
 // The slide ends at its 300th step; the buttons are live from the first.
