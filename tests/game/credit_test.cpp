@@ -126,14 +126,3 @@ TEST_F(CreditTest, EscapeQuitsAndOtherKeysDoNothing)
     EXPECT_TRUE(QuitPosted());
     EXPECT_TRUE(Posted().empty());
 }
-
-// The program's scene table makes the credit screen for scene 4.
-TEST(CreditScreenTable, TheProgramCreatesTheCreditScreen)
-{
-    SceneCreator before = RegisterSceneCreator(SCENE_CREDIT, nullptr);
-    RegisterScreens();
-    CScene *credit = CreateScene(SCENE_CREDIT);
-    EXPECT_NE(dynamic_cast<CCreditScene *>(credit), nullptr);
-    delete credit;
-    RegisterSceneCreator(SCENE_CREDIT, before);
-}

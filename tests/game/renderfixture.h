@@ -9,12 +9,21 @@
 #include <string>
 
 #include "gamefixture.h"
+#include "src/baserender.h"
 #include "src/ccameramanager.h"
 #include "src/cclumpcache.h"
 #include "src/crenderqueue.h"
 #include "src/ctexturecache.h"
 #include "src/cworld.h"
 #include "support/framecompare.h"
+
+// Where a picture or model stands.
+inline GeV3d PositionOf(const CBaseRender *object)
+{
+    GeV3d at;
+    object->GetPosition(&at);
+    return at;
+}
 
 class GameRenderTest : public GameEngineTest
 {

@@ -45,13 +45,6 @@ const GeReal kStartY = 210.0f;
 const GeReal kAwayX = 0.0f;
 const GeReal kAwayY = 200.0f;
 
-GeV3d PositionOf(const CBaseRender *object)
-{
-    GeV3d at;
-    object->GetPosition(&at);
-    return at;
-}
-
 int FirstDraw(unsigned int seed)
 {
     srand(seed);
@@ -779,17 +772,6 @@ TEST_F(RoomNetTest, TheExitButtonLeavesTheServer)
     EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
     EXPECT_TRUE(peer.ClientClosed());
     EXPECT_FALSE(net->GetSocket()->IsConnected());
-}
-
-// The program's scene table makes the room for scene 3.
-TEST(RoomScreenTable, TheProgramCreatesTheRoom)
-{
-    SceneCreator before = RegisterSceneCreator(SCENE_ROOM, nullptr);
-    RegisterScreens();
-    CScene *room = CreateScene(SCENE_ROOM);
-    EXPECT_NE(dynamic_cast<CRoomScene *>(room), nullptr);
-    delete room;
-    RegisterSceneCreator(SCENE_ROOM, before);
 }
 
 // Network play whose connect failed: no message comes, Start sends into no

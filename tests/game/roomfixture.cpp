@@ -83,10 +83,7 @@ void RoomTest::Pointer(GeReal x, GeReal y, bool leftDown)
 
 std::vector<int> RoomTest::Posted()
 {
-    system->Dispatch();
-    std::vector<int> ids = changes.ids;
-    changes.ids.clear();
-    return ids;
+    return changes.Take(system);
 }
 
 bool RoomTest::QuitPosted()

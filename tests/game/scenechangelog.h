@@ -6,11 +6,21 @@
 #include <vector>
 
 #include "src/cevent.h"
+#include "src/ceventdispatcher.h"
 
 class SceneChangeLog : public CEventHandler
 {
 public:
     void OnEvent(CEvent *event) override { ids.push_back(static_cast<CSceneChangeEvent *>(event)->GetSceneId()); }
+    // Hands out what the dispatcher holds, then gives (and forgets) the
+    // changes written down since the last call.
+    std::vector<int> Take(CEventDispatcher *dispatcher)
+    {
+        dispatcher->Dispatch();
+        std::vector<int> taken;
+        taken.swap(ids);
+        return taken;
+    }
     std::vector<int> ids;
 };
 

@@ -91,13 +91,7 @@ protected:
         info->SetWinner(winner);
     }
     // The scene changes posted since the last call.
-    std::vector<int> Posted()
-    {
-        system->Dispatch();
-        std::vector<int> ids = changes.ids;
-        changes.ids.clear();
-        return ids;
-    }
+    std::vector<int> Posted() { return changes.Take(system); }
     std::vector<CEffect *> Effects() const
     {
         std::vector<CEffect *> alive;
@@ -119,13 +113,6 @@ protected:
 unsigned Packed(GeRGBA c)
 {
     return (unsigned)c.red << 24 | (unsigned)c.green << 16 | (unsigned)c.blue << 8 | c.alpha;
-}
-
-GeV3d PositionOf(const CBaseRender *object)
-{
-    GeV3d at;
-    object->GetPosition(&at);
-    return at;
 }
 } // namespace
 
@@ -368,10 +355,10 @@ TEST_F(ScoreTest, WithoutItsPicturesTheScreenStillRunsAndPassesOn)
 // The score music plays from Init and stops at Release.
 TEST_F(ScoreTest, TheScoreMusicPlaysWhileTheScreenIsShown)
 {
-    const char *const pieces[] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
-    for (const char *piece : pieces)
+    const char *const tunes[] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
+    for (const char *tune : tunes)
     {
-        const std::string path = std::string("Sound/") + piece + ".mid";
+        const std::string path = std::string("Sound/") + tune + ".mid";
         MakeFolders(path);
         ASSERT_TRUE(WriteBytesToFile(path, SimpleMidi()));
     }
@@ -419,15 +406,4 @@ TEST_F(ScoreTest, TheScreenShowsTheBarsAndTheWinnersMarker)
     DrawQueued();
     expectMatchesReference(Presented(), "game_score_screen");
     score.Release();
-}
-
-// The program's table creates the score screen for its id.
-TEST(ScoreTable, TheProgramCreatesTheScoreScreen)
-{
-    SceneCreator before = RegisterSceneCreator(SCENE_SCORE, nullptr);
-    RegisterScreens();
-    CScene *scene = CreateScene(SCENE_SCORE);
-    EXPECT_NE(dynamic_cast<CScoreScene *>(scene), nullptr);
-    delete scene;
-    RegisterSceneCreator(SCENE_SCORE, before);
 }

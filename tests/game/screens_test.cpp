@@ -1,7 +1,8 @@
 // screens_test.cpp - the logo, opening and loading screens stepped by hand:
-// the logo's fade and its click, the opening's pictures in turn and its click, the loading screen's reading at its 10th step
-// into the caches and the match that follows in that step, with the files
-// written by code in a temporary working folder (or missing).
+// the logo's fade and its click, the opening's pictures in turn and its
+// click, the loading screen's reading at its 10th step into the caches and
+// the match that follows in that step, with the files written by code in a
+// temporary working folder (or missing); and the program's table of screens.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -11,9 +12,13 @@
 #include "playfixture.h"
 #include "renderfixture.h"
 #include "scenechangelog.h"
+#include "src/ccreditscene.h"
 #include "src/cloadingscene.h"
 #include "src/clogoscene.h"
 #include "src/copeningscene.h"
+#include "src/croomscene.h"
+#include "src/cscorescene.h"
+#include "src/ctitlescene.h"
 #include "src/screens.h"
 
 namespace
@@ -47,13 +52,7 @@ protected:
         WritePicture("Image/Textures/" + name, 4, 4, GeRGBA{10, 200, 30, 255});
     }
     // The scene changes posted since the last call.
-    std::vector<int> Posted()
-    {
-        system->Dispatch();
-        std::vector<int> ids = changes.ids;
-        changes.ids.clear();
-        return ids;
-    }
+    std::vector<int> Posted() { return changes.Take(system); }
 
     SceneChangeLog changes;
 };
@@ -334,4 +333,28 @@ TEST(ScreensTable, FillsTheEmptyIdsAndKeepsACreatorInPlace)
     delete opening;
     RegisterSceneCreator(SCENE_LOADING, loadingBefore);
     RegisterSceneCreator(SCENE_OPENING, openingBefore);
+}
+
+// The program's table makes each screen around the match for its id.
+TEST(ScreensTable, TheProgramCreatesEachScreenForItsId)
+{
+    const struct
+    {
+        int id;
+        bool (*isScreen)(CScene *);
+    } cases[] = {
+        {SCENE_TITLE, [](CScene *scene) { return dynamic_cast<CTitleScene *>(scene) != nullptr; }},
+        {SCENE_ROOM, [](CScene *scene) { return dynamic_cast<CRoomScene *>(scene) != nullptr; }},
+        {SCENE_CREDIT, [](CScene *scene) { return dynamic_cast<CCreditScene *>(scene) != nullptr; }},
+        {SCENE_SCORE, [](CScene *scene) { return dynamic_cast<CScoreScene *>(scene) != nullptr; }},
+    };
+    for (const auto &c : cases)
+    {
+        SceneCreator before = RegisterSceneCreator(c.id, nullptr);
+        RegisterScreens();
+        CScene *scene = CreateScene(c.id);
+        EXPECT_TRUE(c.isScreen(scene)) << "scene " << c.id;
+        delete scene;
+        RegisterSceneCreator(c.id, before);
+    }
 }

@@ -50,13 +50,6 @@ POINT PixelOver(float x, float y)
     return POINT{(LONG)(400.0f - x), (LONG)(300.0f - y)};
 }
 
-GeV3d PositionOf(const CBaseRender *object)
-{
-    GeV3d at;
-    object->GetPosition(&at);
-    return at;
-}
-
 int AlphaOf(const CBaseRender *object)
 {
     GeRGBA color;
@@ -165,13 +158,7 @@ protected:
             }
         }
     }
-    std::vector<int> Posted()
-    {
-        system->Dispatch();
-        std::vector<int> ids = changes.ids;
-        changes.ids.clear();
-        return ids;
-    }
+    std::vector<int> Posted() { return changes.Take(system); }
     CTitleButton *Button(int index) const { return title->GetButton(index); }
     std::vector<int> HoveredButtons() const
     {
