@@ -63,15 +63,7 @@ TEST_F(MatchPlay, TheKeysAndTheStatesChooseTheCamera)
 
 TEST_F(MatchPlay, AnOrbitHeldFromTheFlightStartsWhereTheNextTurnFindsTheCursor)
 {
-    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
-    OnePass();
-    // Player 0 drops its fruit at its feet.
-    Win32TestInjectMouseMove(driver.Window(), 300, 200);
-    Win32TestInjectMouseButton(0, TRUE);
-    OnePass();
-    Win32TestInjectMouseButton(0, FALSE);
-    PlayUntil(MATCH_FLIGHT, 200);
-    ASSERT_EQ(driver.Scene()->GetMatchState(), MATCH_FLIGHT);
+    ASSERT_NO_FATAL_FAILURE(StartWithADropInFlight());
     // The right button goes down in flight and the cursor moves on.
     Win32TestInjectMouseButton(1, TRUE);
     OnePass();

@@ -160,15 +160,7 @@ TEST_F(MatchPlayByTheClock, OnePlantedTileMakesItsOwnerTheWinner)
 
 TEST_F(MatchPlay, EscInFlightBringsTheTitleWithTheMatchFreed)
 {
-    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
-    OnePass();
-    // Player 0 throws its fruit straight down at its feet.
-    Win32TestInjectMouseMove(driver.Window(), 300, 200);
-    Win32TestInjectMouseButton(0, TRUE);
-    OnePass();
-    Win32TestInjectMouseButton(0, FALSE);
-    PlayUntil(MATCH_FLIGHT, 200);
-    ASSERT_EQ(driver.Scene()->GetMatchState(), MATCH_FLIGHT);
+    ASSERT_NO_FATAL_FAILURE(StartWithADropInFlight());
     ASSERT_NE(CSingleton<CFruitLauncher>::GetInstance()->GetFruit(), nullptr);
     Win32TestInjectKey(MATCH_KEY_ESCAPE, TRUE);
     OnePass();

@@ -56,8 +56,17 @@ GeInt32 FarthestFirst(GeInt32 seat, GeInt32 size, GeInt32 k)
 {
     return seat == 0 ? k : size - 1 - k;
 }
-} // namespace
 
+// The launch of a throw, as the match hands it to the launcher.
+struct Launch
+{
+    GeV3d start;
+    GeReal power, elevation, yaw; // degrees; yaw as the launcher takes it
+    GeReal windDir, windPower;
+};
+
+// The fruit's flight from the launch until it comes down to its landing
+// height: its position after each step.
 std::vector<GeV3d> FlyFruit(const Launch &launch)
 {
     double angle = -launch.elevation * kPi / 180.0, yaw = launch.yaw * kPi / 180.0;
@@ -88,6 +97,7 @@ std::vector<GeV3d> FlyFruit(const Launch &launch)
     return path;
 }
 
+// The drag's power and aim yaw, as the aim step computes them.
 void DragToAim(LONG dx, LONG dy, GeReal *power, GeReal *yaw)
 {
     GeReal length = std::sqrt((GeReal)dx * (GeReal)dx + (GeReal)dy * (GeReal)dy) * 0.5f;
@@ -116,6 +126,7 @@ void DragToAim(LONG dx, LONG dy, GeReal *power, GeReal *yaw)
     }
     *yaw = degrees;
 }
+} // namespace
 
 ScriptedPlayer::ScriptedPlayer(GeInt32 playerSeat, int plantCount, HWND gameWindow)
     : seat(playerSeat), plants(plantCount), window(gameWindow)

@@ -30,21 +30,6 @@ struct PlannedThrow
     std::vector<GeV3d> path;
 };
 
-// The launch of a throw, as the match hands it to the launcher.
-struct Launch
-{
-    GeV3d start;
-    GeReal power, elevation, yaw; // degrees; yaw as the launcher takes it
-    GeReal windDir, windPower;
-};
-
-// The fruit's flight from the launch until it comes down to its landing
-// height: its position after each step.
-std::vector<GeV3d> FlyFruit(const Launch &launch);
-
-// The drag's power and aim yaw, as the aim step computes them.
-void DragToAim(LONG dx, LONG dy, GeReal *power, GeReal *yaw);
-
 class ScriptedPlayer
 {
 public:
@@ -57,10 +42,6 @@ public:
     // the pass before; step is that pass's number.
     void BeforePass(const CGameScene &match, long step);
 
-    // The middle line's tile the seat aims at next, -1 when it is done.
-    GeInt32 TargetRow(const CGameScene &match) const;
-    // The tiles of its middle line the seat owns.
-    int Planted(const CGameScene &match) const;
     // Fruits dropped at its feet, and turns for which no throw reached the
     // target (their fruit is thrown without a drag).
     int Dropped() const { return dropped; }
@@ -77,6 +58,10 @@ private:
         DONE       // until the turn is over
     };
 
+    // The middle line's tile the seat aims at next, -1 when it is done.
+    GeInt32 TargetRow(const CGameScene &match) const;
+    // The tiles of its middle line the seat owns.
+    int Planted(const CGameScene &match) const;
     void StartTurn(const CGameScene &match, long step);
     void Plan(const CGameScene &match, GeInt32 row);
     bool CreatureClear(const CGameScene &match, long step) const;

@@ -2,6 +2,8 @@
 // down.
 #include "matchplayfixture.h"
 
+#include "platform/testing.h"
+
 void MatchPlay::PlayUntil(GeInt32 state, long limit)
 {
     while (driver.Scene() && driver.Scene()->GetMatchState() != state && driver.Steps() < limit)
@@ -28,6 +30,18 @@ void MatchPlay::OnePass(bool draw)
     {
         gameOverAt = driver.Steps();
     }
+}
+
+void MatchPlay::StartWithADropInFlight()
+{
+    ASSERT_TRUE(driver.Start(kMatchSeed, 2));
+    OnePass();
+    Win32TestInjectMouseMove(driver.Window(), 300, 200);
+    Win32TestInjectMouseButton(0, TRUE);
+    OnePass();
+    Win32TestInjectMouseButton(0, FALSE);
+    PlayUntil(MATCH_FLIGHT, 200);
+    ASSERT_EQ(driver.Scene()->GetMatchState(), MATCH_FLIGHT);
 }
 
 int MatchPlay::Decisions(GeInt32 turn, GeInt32 result) const

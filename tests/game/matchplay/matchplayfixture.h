@@ -24,6 +24,9 @@ protected:
     void PlayUntil(GeInt32 state, long limit);
     // One pass, drawn when asked.
     void OnePass(bool draw = false);
+    // Starts the two-player match and has player 0 throw its fruit straight
+    // down at its feet, then plays on until the fruit is in flight.
+    void StartWithADropInFlight();
     // The decisions of the turn with the result.
     int Decisions(GeInt32 turn, GeInt32 result) const;
     // The decisions as "turn:result", for failure messages.
