@@ -3,10 +3,10 @@
 // (so a run that goes faster or slower plays the same throws): walk a little
 // one way, stand, press the left button, let the elevation swing, drag and
 // release; about one turn in eight (unless told not to) it does nothing and
-// lets the turn time run out. Now and then it shows an emoticon, on any turn. It never changes fruit
-// slots. It answers, step by step, the input it holds for the coming step;
-// whoever drives the program turns changes of that input into presses and
-// releases.
+// lets the turn time run out. Now and then it shows an emoticon, on any
+// turn. It never changes fruit slots. It answers, step by step, the input it
+// holds for the coming step; whoever drives the program turns changes of
+// that input into presses and releases.
 #ifndef TESTS_GAME_MATCHBOT_H
 #define TESTS_GAME_MATCHBOT_H
 
