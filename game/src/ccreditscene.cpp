@@ -20,7 +20,6 @@ const GeReal kSpotY = -230.0f;
 const GeReal kSpotRadius = 60.0f;
 const GeReal kHelpX = -350.0f;
 const GeReal kHelpY = -190.0f;
-const int kClickSound = 16;
 const int kEscapeKey = 1;
 } // namespace
 
@@ -67,7 +66,7 @@ void CCreditScene::Step()
         PostSceneChange(SCENE_TITLE);
         if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
         {
-            sounds->Play(kClickSound);
+            sounds->Play(SOUND_TITLE_CLICK);
         }
     }
 }

@@ -16,7 +16,6 @@ const GeReal kButtonRadius = 50.0f;
 const GeReal kExitRadius = 66.0f;
 // Summed in single precision, the guard passes 4.0 at the 41st test.
 const GeReal kLatchGuard = 4.0f;
-const int kLatchSound = 15;
 const GeRGBA kWhite = {255, 255, 255, 255};
 const GeRGBA kFreeGrey = {100, 100, 100, 255};
 const GeInt32 kSlotLayer = 7;
@@ -61,7 +60,7 @@ bool CRoomButton::IsClicked()
     }
     if (m_bLatches && fGuard > kLatchGuard)
     {
-        RestartSound(kLatchSound);
+        RestartSound(SOUND_MOUSE_CURSOR);
         bClick = 1;
         fGuard = 0.0f;
     }
@@ -82,7 +81,7 @@ bool CRoomSlot::Update()
     CBaseRender::Update();
     if (bClick)
     {
-        RestartSound(kLatchSound);
+        RestartSound(SOUND_MOUSE_CURSOR);
         bClick = 0;
         bTaken = !bTaken;
     }

@@ -23,7 +23,6 @@ namespace
 {
 const GeReal kDepth = 400.0f;
 const GeInt32 kButtonLayer = 6;
-const int kClickSound = 16;
 const int kEscapeKey = 1;
 const GeRGBA kWhite = {255, 255, 255, 255};
 const GeRGBA kHoverGreen = {100, 255, 100, 255};
@@ -196,7 +195,7 @@ void CRoomScene::UpdateButtons()
     kExit->Update();
     if (kExit->IsClicked())
     {
-        PlaySound(kClickSound);
+        PlaySound(SOUND_TITLE_CLICK);
         LeaveForTitle();
     }
 
@@ -241,7 +240,7 @@ void CRoomScene::UpdateButtons()
                 SendMapChoice();
                 break;
             default:
-                PlaySound(kClickSound);
+                PlaySound(SOUND_TITLE_CLICK);
                 if (network)
                 {
                     SendToServer(CPacket(CS_START));

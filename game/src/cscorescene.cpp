@@ -13,7 +13,7 @@
 namespace
 {
 const int kEscapeKey = 1;
-const GeReal kInterfaceDepth = 400.0f;
+const GeReal kDepth = 400.0f;
 // Segments lie 16 units apart, segment 24 at x = -240 (the right end on
 // screen, as x grows to the left); rows 120 apart from y = -170 upwards.
 const GeReal kSegmentSpacing = 16.0f;
@@ -38,7 +38,7 @@ bool CScoreScene::Init()
     {
         music->Play(MUSIC_SCORE);
     }
-    CBaseRender::SetPosition(0.0f, 0.0f, kInterfaceDepth);
+    CBaseRender::SetPosition(0.0f, 0.0f, kDepth);
 
     kFirst = new CScoreFirst();
     kFirst->Init();
@@ -53,7 +53,7 @@ bool CScoreScene::Init()
         {
             CScoreBar *bar = new CScoreBar();
             bar->Init();
-            bar->SetPosition((SEGMENTS - 1 - j) * kSegmentSpacing + kRightEnd, y, kInterfaceDepth);
+            bar->SetPosition((SEGMENTS - 1 - j) * kSegmentSpacing + kRightEnd, y, kDepth);
             bar->SetColor(PlayerColor(RowPlayer(i), 255));
             kBar[i][j] = bar;
         }

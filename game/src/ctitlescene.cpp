@@ -24,8 +24,7 @@ const float kForestSlide = -0.93f;
 // A button's height before the slide; each next button hangs 70 lower.
 const float kButtonTop = 780.0f;
 const float kButtonSpacing = 70.0f;
-const int kTitleEffect = 10;
-const int kEscKey = 1;
+const int kEscapeKey = 1;
 // Play modes of the play settings.
 const GeInt32 kNetworkPlay = 0;
 const GeInt32 kSinglePlay = 1;
@@ -81,7 +80,7 @@ bool CTitleScene::Init()
     fScroll = 0.0f;
     if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
     {
-        effects->AddEffect(kTitleEffect, 0.0f, 0.0f, kDepth);
+        effects->AddEffect(EFFECT_TITLE, 0.0f, 0.0f, kDepth);
     }
     if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
     {
@@ -142,7 +141,7 @@ void CTitleScene::Render()
 
 void CTitleScene::OnKey(int state, int key)
 {
-    if (state == KEY_PRESSED && key == kEscKey)
+    if (state == KEY_PRESSED && key == kEscapeKey)
     {
         PostQuitMessage(0);
     }
