@@ -1,7 +1,7 @@
 // cmappreview.h - the room's preview of the chosen map: a grid of N x N
 // mini-map markers, N being the board size the map file begins with (the
 // tile types are not read), and the previous/next map choice between maps
-// 1 and 2, allowed once every 20 update steps.
+// 1 and 2, allowed at most once every 20 update steps.
 #ifndef GAME_SRC_CMAPPREVIEW_H
 #define GAME_SRC_CMAPPREVIEW_H
 
@@ -27,8 +27,8 @@ public:
     // whose size is not an odd number from 1 to 7 shows no grid and is
     // reported in one line.
     void Load(GeInt32 map);
-    // The map before or after this one (1 and 2 in a ring), once the guard
-    // has run past 20 update steps since the last change.
+    // The map before or after this one (1 and 2 in a ring), from the 20th
+    // update step after the last change on.
     void PrevMap();
     void NextMap();
     GeInt32 GetMap() const { return iMap; }
