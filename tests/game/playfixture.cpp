@@ -20,6 +20,8 @@ const char *const kSoundNames[SOUND_COUNT] = {
     "Time_Under5", "TreeFolk_Step", "TreeFolk_Swing_Under45", "TreeFolk_Swing_Over45", "Fruit_Fly", "Fruit_Change",
     "CenterTree_Get", "Logo", "Mouse_Cursor", "Title_Click", "Shake_Fruit", "Fruit_Terminate"};
 
+const char *const kMusicNames[] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
+
 const char *const kStaticModels[] = {"Stone",          "Nam_tree01",     "Nam_tree02",     "Present_Tree01",
                                      "Present_Tree02", "Present_Tree03", "Present_Tree04", "Fruit_Normal",
                                      "Fruit_Terminate", "Fruit_Absorb",  "Fruit_Stone"};
@@ -34,6 +36,20 @@ void MakeFolders(const std::string &path)
     {
         mkdir(path.substr(0, slash).c_str(), 0755);
     }
+}
+
+bool WriteMusicFiles()
+{
+    for (const char *name : kMusicNames)
+    {
+        const std::string path = std::string("Sound/") + name + ".mid";
+        MakeFolders(path);
+        if (!WriteBytesToFile(path, SimpleMidi()))
+        {
+            return false;
+        }
+    }
+    return true;
 }
 
 void PlayTest::SetUp()

@@ -21,6 +21,9 @@
 
 // Makes the folders of a relative file path.
 void MakeFolders(const std::string &path);
+// Every music file the game plays ("Sound/<name>.mid"), each a short MIDI
+// tune; false when one cannot be written.
+bool WriteMusicFiles();
 
 class PlayTest : public GameRenderTest
 {

@@ -18,7 +18,6 @@
 #include "src/cmusicmanager.h"
 #include "src/cscorescene.h"
 #include "src/screens.h"
-#include "support/audiofiles.h"
 
 namespace
 {
@@ -355,13 +354,7 @@ TEST_F(ScoreTest, WithoutItsPicturesTheScreenStillRunsAndPassesOn)
 // The score music plays from Init and stops at Release.
 TEST_F(ScoreTest, TheScoreMusicPlaysWhileTheScreenIsShown)
 {
-    const char *const tunes[] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
-    for (const char *tune : tunes)
-    {
-        const std::string path = std::string("Sound/") + tune + ".mid";
-        MakeFolders(path);
-        ASSERT_TRUE(WriteBytesToFile(path, SimpleMidi()));
-    }
+    ASSERT_TRUE(WriteMusicFiles());
     AudioTestReset();
     AudioTestUseManualMixer(TRUE);
     const char *noFont = "/nonexistent/none.sf2";

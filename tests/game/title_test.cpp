@@ -29,7 +29,6 @@
 #include "src/ctitlepicture.h"
 #include "src/ctitlescene.h"
 #include "src/screens.h"
-#include "support/audiofiles.h"
 
 namespace
 {
@@ -37,7 +36,6 @@ const char *const kPictures[] = {
     "Effect/Title.png",  "Title/Sky.png",    "Title/NearForest.png", "Title/BigTree.png", "Title/Credit.png",
     "Title/NetPlay.png", "Title/Exit.png",   "Title/Single.png",     "Title/Leaf_1.png",  "Title/Leaf_2.png",
     "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png"};
-const char *const kMusic[MUSIC_COUNT] = {"Title", "Credit", "InGame_5x5", "InGame_7x7", "Room", "Score", "Opening"};
 
 // The buttons at rest, in interface space.
 const float kRestX[CTitleScene::BUTTON_COUNT] = {-170.0f, 130.0f, -220.0f, 220.0f};
@@ -72,12 +70,7 @@ protected:
             MakeFolders(std::string("Image/Textures/") + name);
             WritePicture(std::string("Image/Textures/") + name, 8, 8, GeRGBA{90, 160, 40, 255});
         }
-        for (const char *name : kMusic)
-        {
-            const std::string path = std::string("Sound/") + name + ".mid";
-            MakeFolders(path);
-            ASSERT_TRUE(WriteBytesToFile(path, SimpleMidi()));
-        }
+        ASSERT_TRUE(WriteMusicFiles());
         AudioTestLogEnable(TRUE);
         music = new CMusicManager();
         ASSERT_TRUE(music->Init());
