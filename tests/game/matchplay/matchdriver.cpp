@@ -175,34 +175,19 @@ Frame MatchDriver::Presented(unsigned left, unsigned top, unsigned width, unsign
 {
     UINT frameWidth = 0, frameHeight = 0;
     std::vector<DWORD> pixels(800 * 600);
-    Frame small;
+    Frame crop;
     if (!D3D9TestGetLastFrame(Window(), &frameWidth, &frameHeight, pixels.data(), (UINT)pixels.size()) ||
-        shrink == 0 || left + width > frameWidth || top + height > frameHeight)
+        size_t(frameWidth) * frameHeight > pixels.size() || left + width > frameWidth || top + height > frameHeight)
     {
-        return small;
+        return crop;
     }
-    small.width = width / shrink;
-    small.height = height / shrink;
-    small.pixels.resize(size_t(small.width) * small.height);
-    for (unsigned y = 0; y < small.height; ++y)
+    crop.width = width;
+    crop.height = height;
+    crop.pixels.reserve(size_t(width) * height);
+    for (unsigned y = top; y < top + height; ++y)
     {
-        for (unsigned x = 0; x < small.width; ++x)
-        {
-            unsigned sum[3] = {0, 0, 0};
-            for (unsigned dy = 0; dy < shrink; ++dy)
-            {
-                for (unsigned dx = 0; dx < shrink; ++dx)
-                {
-                    DWORD p = pixels[(top + y * shrink + dy) * frameWidth + left + x * shrink + dx];
-                    sum[0] += (p >> 16) & 0xFF;
-                    sum[1] += (p >> 8) & 0xFF;
-                    sum[2] += p & 0xFF;
-                }
-            }
-            unsigned n = shrink * shrink;
-            small.pixels[size_t(y) * small.width + x] =
-                0xFF000000u | ((sum[0] / n) << 16) | ((sum[1] / n) << 8) | (sum[2] / n);
-        }
+        const auto row = pixels.begin() + size_t(y) * frameWidth + left;
+        crop.pixels.insert(crop.pixels.end(), row, row + width);
     }
-    return small;
+    return shrinkFrame(crop, shrink);
 }
