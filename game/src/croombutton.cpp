@@ -58,7 +58,7 @@ bool CRoomButton::IsClicked()
     {
         return false;
     }
-    if (m_bLatches && fGuard > kLatchGuard)
+    if (bLatches && fGuard > kLatchGuard)
     {
         RestartSound(SOUND_MOUSE_CURSOR);
         bClick = 1;

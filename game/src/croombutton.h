@@ -30,7 +30,7 @@ public:
 
 protected:
     // A button whose reports never latch.
-    explicit CRoomButton(bool latches) : fRadius(0.0f), bHover(0), bClick(0), fGuard(0.0f), m_bLatches(latches) {}
+    explicit CRoomButton(bool latches) : fRadius(0.0f), bHover(0), bClick(0), fGuard(0.0f), bLatches(latches) {}
 
     GeReal fRadius;
     BYTE bHover;
@@ -38,7 +38,7 @@ protected:
     GeReal fGuard;
 
 private:
-    bool m_bLatches;
+    bool bLatches;
 };
 
 // A player slot: "Room/Room.png" in layer 7. A latched click turns it

@@ -45,8 +45,8 @@ const GeReal kUpLayerY = -255.0f;
 const GeReal kSlotAt[CRoomScene::SLOT_COUNT][2] = {{260.0f, 50.0f}, {90.0f, 50.0f}, {260.0f, -150.0f}, {90.0f, -150.0f}};
 
 // The seed tests pin in place of the time.
-bool g_bSeedPinned = false;
-unsigned int g_uPinnedSeed = 0;
+bool seedPinned = false;
+unsigned int pinnedSeed = 0;
 
 GeInt32 ReadInt(CPacket *packet)
 {
@@ -70,20 +70,20 @@ CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr)
 
 void CRoomScene::PinSeedForTests(unsigned int seed)
 {
-    g_bSeedPinned = true;
-    g_uPinnedSeed = seed;
+    seedPinned = true;
+    pinnedSeed = seed;
 }
 
 void CRoomScene::UnpinSeedForTests()
 {
-    g_bSeedPinned = false;
+    seedPinned = false;
 }
 
 bool CRoomScene::Init()
 {
     // The C library's generator, the one the match draws its winds and
     // fruit refills from.
-    std::srand(g_bSeedPinned ? g_uPinnedSeed : (unsigned int)std::time(nullptr));
+    std::srand(seedPinned ? pinnedSeed : (unsigned int)std::time(nullptr));
     CBaseRender::Init();
     CBaseRender::CreateInterfaceSprite("Room/BackGround.png");
     CBaseRender::SetPosition(0.0f, 0.0f, kDepth);
