@@ -82,13 +82,10 @@ bool CTitleButton::Update()
     for (int i = 0; i < LEAF_COUNT; i++)
     {
         kLeaf[i]->SetPosition(at.x + kLeafPlaces[i].dx, at.y + kLeafPlaces[i].dy, at.z);
-    }
-    for (CTitleLeaf *leaf : kLeaf)
-    {
-        leaf->Update();
-        if (!leaf->IsFalling() && bHover)
+        kLeaf[i]->Update();
+        if (!kLeaf[i]->IsFalling() && bHover)
         {
-            leaf->StartFall();
+            kLeaf[i]->StartFall();
         }
     }
     return true;
