@@ -223,7 +223,7 @@ TEST_F(TitleTest, InitBuildsThePicturesAndButtonsOnTheirLayersAndStartsTheMusic)
         }
     }
     EXPECT_EQ(title->GetScroll(), 0.0f);
-    EXPECT_EQ(CountEffects(10), 1);
+    EXPECT_EQ(CountEffects(EFFECT_TITLE), 1);
     EXPECT_TRUE(AudioLogHas("PlaySegmentEx Title.mid"));
     EXPECT_FALSE(AudioLogHas("Stop Title.mid"));
     Leave();
@@ -566,7 +566,7 @@ TEST_F(TitleTest, EachVisitStartsAfresh)
         EXPECT_NE(AlphaOf(Button(CTitleScene::BUTTON_EXIT)->GetLeaf(0)), 255);
         Leave();
     }
-    EXPECT_EQ(CountEffects(10), 0);
+    EXPECT_EQ(CountEffects(EFFECT_TITLE), 0);
     RegisterSceneCreator(SCENE_TITLE, before);
 }
 
