@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include "effectcount.h"
 #include "plcore/gestream.h"
 #include "platform/testing.h"
 #include "plugin/hanim/gphanim.h"
@@ -219,13 +220,5 @@ void PlayTest::SetFrameTime(double seconds)
 
 int PlayTest::CountEffects(int type) const
 {
-    int count = 0;
-    for (int slot = 0; slot < CEffectManager::MAX_EFFECTS; ++slot)
-    {
-        if (effects->GetEffect(slot) && effects->GetEffect(slot)->GetType() == type)
-        {
-            ++count;
-        }
-    }
-    return count;
+    return CountEffectsOfType(effects, type);
 }

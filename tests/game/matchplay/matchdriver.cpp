@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../effectcount.h"
 #include "../gamefixture.h"
 #include "common/gamerand.h"
 #include "platform/testing.h"
@@ -162,13 +163,7 @@ long MatchDriver::NextSceneStep()
 
 int MatchDriver::CountEffects(int type)
 {
-    CEffectManager *effects = CSingleton<CEffectManager>::GetInstance();
-    int count = 0;
-    for (int slot = 0; effects && slot < CEffectManager::MAX_EFFECTS; ++slot)
-    {
-        count += effects->GetEffect(slot) && effects->GetEffect(slot)->GetType() == type;
-    }
-    return count;
+    return CountEffectsOfType(CSingleton<CEffectManager>::GetInstance(), type);
 }
 
 Frame MatchDriver::Presented(unsigned left, unsigned top, unsigned width, unsigned height, unsigned shrink) const
