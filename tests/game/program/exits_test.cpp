@@ -20,6 +20,8 @@
 namespace
 {
 const int kEsc = 0x01;
+// The seed the room gives the game's generator in place of the time.
+const unsigned kRoomSeed = 20061;
 
 ProgramAction At(int x, int y) // over interface point (x, y)
 {
@@ -130,7 +132,7 @@ TEST(ProgramExits, EveryScreenEndsByItsWindowAndByEscAsItShould)
             }
         }
         ResetPlatformHooks();
-        CRoomScene::PinSeedForTests(20061);
+        CRoomScene::PinSeedForTests(kRoomSeed);
         ProgramRun run;
         {
             WorkingFolder folder(AssetSet("a"));
