@@ -21,6 +21,12 @@ public:
     {
         MAX_PLAYERS = 4
     };
+    // The play modes.
+    enum
+    {
+        PLAY_NETWORK = 0,
+        PLAY_SINGLE = 1
+    };
 
     CGameInfo();
     ~CGameInfo() override = default;

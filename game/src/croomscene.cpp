@@ -183,7 +183,7 @@ void CRoomScene::OnKey(int state, int key)
 bool CRoomScene::IsNetworkPlay() const
 {
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
-    return info && info->GetPlayMode() == 0;
+    return info && info->GetPlayMode() == CGameInfo::PLAY_NETWORK;
 }
 
 // The exit, then the slots (clicked in single play only), then the player

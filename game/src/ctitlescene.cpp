@@ -25,9 +25,6 @@ const float kForestSlide = -0.93f;
 const float kButtonTop = 780.0f;
 const float kButtonSpacing = 70.0f;
 const int kEscapeKey = 1;
-// Play modes of the play settings.
-const GeInt32 kNetworkPlay = 0;
-const GeInt32 kSinglePlay = 1;
 
 struct ButtonLook
 {
@@ -162,7 +159,7 @@ void CTitleScene::Click(int button)
         PostSceneChange(SCENE_ROOM);
         if (info)
         {
-            info->SetPlayMode(kNetworkPlay);
+            info->SetPlayMode(CGameInfo::PLAY_NETWORK);
         }
         // A missing file leaves the address empty, and the connect then
         // fails before any network call; the room opens either way.
@@ -182,7 +179,7 @@ void CTitleScene::Click(int button)
         PostSceneChange(SCENE_ROOM);
         if (info)
         {
-            info->SetPlayMode(kSinglePlay);
+            info->SetPlayMode(CGameInfo::PLAY_SINGLE);
         }
         break;
     default:
