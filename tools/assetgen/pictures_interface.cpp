@@ -15,24 +15,47 @@ const float kPi = 3.14159265f;
 // The in-game frame, 800 x 200 over the bottom third of the screen (its
 // centre at interface (0, -200)). The time bar at y = -280 shows through the
 // window from screen x 435 to 780; left of it the frame hides the bar as it
-// slides out, and carries the fruit slots and the move gauge.
+// slides out, and carries the fruit slots. The move gauge lies under the
+// frame: a second window, the sector its foot marker travels (from straight
+// right over the top to 70 degrees left of up, around screen (203, 560)),
+// shows the part of the gauge's arc that is left.
+const float kGaugeX = 203, kGaugeY = 160; // the gauge's centre in the frame
+const float kGaugeRadius = 52;            // the middle of its arc
+const float kGaugeFrom = -70 * kPi / 180; // the sector, clockwise from up
+const float kGaugeTo = 90 * kPi / 180;
+
+// Distance to the annular sector of the gauge's arc, about a centre.
+float GaugeSector(float x, float y, float cx, float cy, float halfWidth)
+{
+    float a = std::atan2(x - cx, -(y - cy));
+    float r = Len(x - cx, y - cy);
+    float band = std::fabs(r - kGaugeRadius) - halfWidth;
+    float span = std::max(kGaugeFrom - a, a - kGaugeTo) * r;
+    return std::max(band, span);
+}
+
 void InterfaceFrame(Canvas *c, AssetRandom *)
 {
     // Bottom strip (screen y 540 to 600) with the window at rows 168..192.
     auto strip = RoundBox{400, 172, 398, 28, 10};
     auto window = RoundBox{607, 180, 174, 11, 6};
+    auto gauge = [](float x, float y) { return GaugeSector(x, y, kGaugeX, kGaugeY, 11); };
     c->Paint(
-        Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 2, -window(x, y) + 2); },
+        Box{0, 140, 800, 200},
+        [&](float x, float y) { return std::max({strip(x, y) + 2, -window(x, y) + 2, -gauge(x, y) + 2}); },
         Solid{kInk});
     c->Paint(
-        Box{0, 140, 800, 200}, [&](float x, float y) { return std::max(strip(x, y) + 5, -window(x, y) + 5); },
+        Box{0, 140, 800, 200},
+        [&](float x, float y) { return std::max({strip(x, y) + 5, -window(x, y) + 5, -gauge(x, y) + 5}); },
         Vertical{kWoodLight, kWood, 144, 200});
-    // The left plate behind the large fruit and the move gauge.
+    // The left plate behind the large fruit and the gauge.
     auto plate = RoundBox{150, 128, 148, 70, 24};
     c->Paint(
-        Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 0; }, Solid{kInk});
+        Box{0, 50, 300, 200}, [&](float x, float y) { return std::max(plate(x, y) + 0, -gauge(x, y) + 2); },
+        Solid{kInk});
     c->Paint(
-        Box{0, 50, 300, 200}, [&](float x, float y) { return plate(x, y) + 4; }, Vertical{kWoodLight, kWood, 60, 200});
+        Box{0, 50, 300, 200}, [&](float x, float y) { return std::max(plate(x, y) + 4, -gauge(x, y) + 5); },
+        Vertical{kWoodLight, kWood, 60, 200});
     // Leaves along the top edge of the plate.
     for (int i = 0; i < 6; i++)
         DrawLeaf(c, 40.0f + 44.0f * (float)i, 62, 26, -0.9f + 0.36f * (float)i, i % 2 ? kLeaf : kLeafLight);
@@ -45,26 +68,24 @@ void TimeGage(Canvas *c, AssetRandom *)
         c->Paint(Capsule{x, 5, x, 15, 1}, Solid{Colour{1, 1, 1, 0.5f}});
 }
 
-// An arc gauge of radius about 60 around the centre, covering the 160
-// degrees the step allowance turns it through.
+// The gauge's arc over the sector of the frame's window, at rest (a full
+// step allowance). The game turns it anticlockwise by 1.6 degrees for each
+// step used, its end at the foot marker, so the part left in the window
+// shrinks to nothing while the dark track takes its place.
 void MoveGage(Canvas *c, AssetRandom *)
 {
     float m = 64;
-    auto arc = [&](float x, float y)
-    {
-        float a = std::atan2(x - m, -(y - m)); // 0 up, clockwise
-        float band = std::fabs(Len(x - m, y - m) - 52) - 8;
-        float span = std::max(-a - 0.05f, a - 160 * kPi / 180 - 0.05f) * 52;
-        return std::max(band, span);
-    };
+    // A dark track all round, so that the window shows the used part dark.
+    c->Paint([&](float x, float y) { return std::fabs(Len(x - m, y - m) - kGaugeRadius) - 12; },
+             Solid{Colour{0.23f, 0.14f, 0.08f, 0.85f}});
+    auto arc = [&](float x, float y) { return GaugeSector(x, y, m, m, 8); };
     c->Paint([&](float x, float y) { return arc(x, y) - 2; }, Solid{kInk});
     c->Paint(arc,
              [&](float x, float y)
              {
                  float a = std::atan2(x - m, -(y - m));
-                 return Mix(Rgb(110, 210, 70), Rgb(240, 200, 60), Clamp01(a / (160 * kPi / 180)));
+                 return Mix(Rgb(240, 200, 60), Rgb(110, 210, 70), Clamp01((a - kGaugeFrom) / (kGaugeTo - kGaugeFrom)));
              });
-    c->Paint(Circle{m, m, 6}, Solid{kInk});
 }
 
 void MoveGageFoot(Canvas *c, AssetRandom *)
@@ -127,12 +148,13 @@ void PowerOne(Canvas *c, AssetRandom *)
 }
 
 // The mini-map's frame around up to 7 x 7 markers 10 units apart.
+// The mini-map's frame: clear inside, because its markers share its layer
+// and the render queue's sort may draw any of them before it.
 void MiniMapOutLine(Canvas *c, AssetRandom *)
 {
     auto ring = [](float x, float y) {
         return std::max(RoundBox{48, 48, 46, 46, 10}(x, y), -RoundBox{48, 48, 38, 38, 6}(x, y));
     };
-    c->Paint(RoundBox{48, 48, 38, 38, 6}, Solid{Colour{0.16f, 0.3f, 0.12f, 0.55f}});
     c->Paint([&](float x, float y) { return ring(x, y) - 1.5f; }, Solid{kInk});
     c->Paint(ring, Vertical{kWoodLight, kWood, 2, 94});
 }
@@ -363,7 +385,7 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
                   DrawTitleText(c, "Start", 60, 50, 30);
               }));
     p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
-    p->push_back(Drawn("Room/Help_Exit.png", 140, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
+    p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 
     p->push_back(Drawn("Score/Score_One.png", 16, 28, ScoreOne));
     p->push_back(Drawn("Score/1st.png", 72, 72, First));

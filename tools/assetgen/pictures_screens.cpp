@@ -42,13 +42,14 @@ void NearForest(Canvas *c, AssetRandom *r)
         c->Paint(Around(x, y, 30), Circle{x, y, r->Range(14, 30)},
                  Solid{Colour{kLeafDark.r, kLeafDark.g, kLeafDark.b, 0.6f}});
     }
-    DrawTitleText(c, "PiloTumbo", 400, 330, 96);
 }
 
 // Title: the big tree, 800 x 1200, whose upper half shows at rest: a
 // drooping canopy across the top, branches under it and a vine down to each
 // menu button (fruit centres at (570, 120), (270, 190), (620, 260) and
-// (180, 330) in the picture).
+// (180, 330) in the picture). The game's name lies across the trunk in the
+// lower half, which shows when the slide begins (picture row 930 at screen
+// row 330), so that the trunk, drawn over the near forest, never hides it.
 void BigTree(Canvas *c, AssetRandom *r)
 {
     // Trunk, wider at the roots, with grooves.
@@ -97,6 +98,7 @@ void BigTree(Canvas *c, AssetRandom *r)
         DrawLeaf(c, b[0], b[1] - 62, 20, 1.1f, kLeafLight);
         DrawLeaf(c, b[0], b[1] - 54, 18, -1.0f, kLeaf);
     }
+    DrawTitleText(c, "PiloTumbo", 400, 930, 96);
     // The canopy: a drooping cloud of leaf clumps across the top.
     for (int layer = 0; layer < 2; layer++)
         for (int i = 0; i < 30; i++)

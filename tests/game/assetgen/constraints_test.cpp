@@ -91,6 +91,8 @@ TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)
         {"InterFace/Power_One.png", 14, 22, 14, 22},
         {"InterFace/TimeGage.png", 495, 495, 8, 40},
         {"InterFace/InterFace_OutLine.png", 800, 800, 100, 300},
+        // The credits hang it centred 50 pixels from the right edge.
+        {"Room/Help_Exit.png", 40, 100, 20, 60},
     };
     for (const Size &size : sizes)
     {
@@ -136,6 +138,65 @@ TEST(AssetPictures, PicturesTheGameTintsAreLightAndNeutral)
         ASSERT_GT(weight, 0) << name;
         EXPECT_GT(sum / weight, 150) << name;
         EXPECT_LE(hue, 8) << name;
+    }
+}
+
+// The move gauge lies under the frame: along the path its foot marker takes
+// (radius 60 around screen (200, 560), from straight right at a full step
+// allowance over the top to 70 degrees left of up at none) the frame is
+// clear and the gauge at rest is opaque just inside the path.
+TEST(AssetPictures, TheMoveGaugeShowsThroughTheFrameAlongItsFootsPath)
+{
+    EngineSession engine(64, 64);
+    ASSERT_TRUE(engine.Started());
+    GeImage *frame = GtPNGImageRead(SetFile("Image/Textures/InterFace/InterFace_OutLine.png").c_str());
+    GeImage *gauge = GtPNGImageRead(SetFile("Image/Textures/InterFace/MoveGage.png").c_str());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_NE(gauge, nullptr);
+    auto alpha = [](GeImage *image, double x, double y)
+    {
+        const GeUInt8 *p = GeImageGetPixels(image) + (GeInt32)y * GeImageGetStride(image) + 4 * (GeInt32)x;
+        return p[3];
+    };
+    for (int allowance = 5; allowance <= 95; allowance += 10)
+    {
+        // The foot marker's angle, clockwise from up, as the interface places it.
+        double roll = -(160 - allowance / 100.0 * 160);
+        double angle = (90 + roll) * 3.14159265 / 180;
+        double r = 52;
+        // The frame's top left is screen (0, 400); the gauge's centre is (203, 560).
+        EXPECT_EQ(alpha(frame, 203 + r * std::sin(angle), 160 - r * std::cos(angle)), 0) << allowance;
+        // At rest (roll 0) the gauge's picture is unturned; its centre is (64, 64).
+        EXPECT_EQ(alpha(gauge, 64 + r * std::sin(angle), 64 - r * std::cos(angle)), 255) << allowance;
+    }
+    GeImageDestroy(frame);
+    GeImageDestroy(gauge);
+}
+
+// Pictures that share their layer with pictures drawn on them: the render
+// queue's sort does not keep the order of equal layers, so where the others
+// lie they must be clear, or the others show through them only at times.
+TEST(AssetPictures, PicturesUnderOthersOfTheirLayerAreClearWhereTheOthersLie)
+{
+    struct Under
+    {
+        const char *name;
+        int x0, y0, x1, y1; // the others' pixels
+    };
+    // The mini-map's markers on the 7 x 7 board: 10 pixels apart about its centre.
+    const Under unders[] = {{"InterFace/MiniMap_OutLine.png", 48 - 35, 48 - 35, 48 + 35, 48 + 35}};
+    EngineSession engine(64, 64);
+    ASSERT_TRUE(engine.Started());
+    for (const Under &under : unders)
+    {
+        GeImage *image = GtPNGImageRead(SetFile(std::string("Image/Textures/") + under.name).c_str());
+        ASSERT_NE(image, nullptr) << under.name;
+        int opaque = 0;
+        for (int y = under.y0; y < under.y1; y++)
+            for (int x = under.x0; x < under.x1; x++)
+                opaque += GeImageGetPixels(image)[y * GeImageGetStride(image) + 4 * x + 3] != 0;
+        EXPECT_EQ(opaque, 0) << under.name;
+        GeImageDestroy(image);
     }
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assetgen/assetsets.h"
+#include "cleanrun.h"
 #include "gamefixture.h"
 #include "platform/testing.h"
 #include "programdriver.h"
@@ -27,7 +28,8 @@ namespace
 const unsigned kShrink = 5;
 
 // The pictures the script keeps, each with its reference.
-const char *const kCompared[] = {"logo", "title", "room", "match", "score"};
+// The title's first frame shows the game's name across the tree's trunk.
+const char *const kCompared[] = {"logo", "title_start", "title", "room", "match", "score"};
 // The seed the room gives the game's generator in place of the time.
 const unsigned kRoomSeed = 20061;
 const int kEsc = 0x01;
@@ -100,6 +102,7 @@ std::vector<ProgramStep> WholeScript(Watch *watch)
              return true;
          }},
         {SCENE_LOGO, 150, {Capture("logo")}},
+        {SCENE_TITLE, 1, {Capture("title_start")}},
         {SCENE_TITLE, 300, {Capture("title")}}, // the slide ends at step 300
         {SCENE_TITLE, 302, {To(kSingle)}},
         {SCENE_TITLE, 304, {Press()}},
@@ -188,17 +191,6 @@ protected:
     std::string display; // PILOTUMBO_HEADLESS as it was
     bool onDisplay = false;
 };
-
-void ExpectCleanRun(const ProgramRun &run, size_t lines)
-{
-    EXPECT_EQ(run.exitCode, 0);
-    EXPECT_FALSE(run.stepLimitReached) << "the script stalled after line " << run.linesFired;
-    EXPECT_EQ(run.linesFired, lines);
-    EXPECT_EQ(CSingleton<CSystem>::GetInstance(), nullptr);
-    EXPECT_EQ(CSingleton<CNetClient>::GetInstance(), nullptr);
-    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u) << "a network thread was not joined";
-    EXPECT_EQ(Win32TestComInitCount(), 0);
-}
 
 void ExpectSameFrames(const ProgramRun &run, const ProgramRun &other)
 {
