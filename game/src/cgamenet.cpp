@@ -152,7 +152,16 @@ void CGameScene::HandlePackets()
 void CGameScene::HandlePacket(CPacket *packet)
 {
     CTreeFolk *turnCharacter = kCharacter[iTurn];
-    switch (packet->GetId())
+    // An ended match stays ended: the server may still end a departed
+    // player's turn (311) in the very receive of its end by time, and acting
+    // on that or any other turn message would play a turn no other client
+    // plays. Only the clock and the others' emoticons still show.
+    const WORD id = packet->GetId();
+    if (iMatchState == MATCH_GAME_OVER && id != SC_WORLD_TIME && id != SC_EMOTICON)
+    {
+        return;
+    }
+    switch (id)
     {
     case SC_MATCH_START:
     case SC_NEXT_TURN:
@@ -166,7 +175,7 @@ void CGameScene::HandlePacket(CPacket *packet)
         const GeReal x = ReadReal(packet);
         const GeReal z = ReadReal(packet);
         turnCharacter->SetPosition(x, 0.0f, z);
-        if (packet->GetId() == SC_STAND)
+        if (id == SC_STAND)
         {
             turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
         }

@@ -367,6 +367,56 @@ TEST_F(MatchNetTest, LateMessagesApplyAsTheyStand)
     EXPECT_EQ(CountEffects(EFFECT_WORLD_TIME_OVER), 0);
 }
 
+// The server ends a departed player's turn (311) as soon as that player
+// leaves, which can put it in the same receive as the last wind and the end
+// by time when this client runs late; nothing after the end, in that step
+// or later, plays another turn on this client alone.
+TEST_F(MatchNetTest, TheEndByTimeStaysTheEndWhateverFollowsIt)
+{
+    Start(1);
+    Inject({Frame(SC_NEXT_TURN, Fields({Bits(63.0f), Bits(1.5f)})), Frame(SC_MATCH_OVER), Frame(SC_TIME_OVER)});
+    Step();
+    ASSERT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    EXPECT_EQ(scene->GetShotResult(), SHOT_WORLD_TIME_OVER);
+    EXPECT_FLOAT_EQ(scene->GetStateTime(), 49.9f);
+    const GeInt32 winner = scene->GetWinner();
+    const std::vector<std::vector<uint8_t>> late[] = {
+        {Frame(SC_TIME_OVER)},
+        {Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))},
+        {Frame(SC_THROW, Fields({1, Bits(10.0f), Bits(10.0f), Bits(0.0f)})),
+         Frame(SC_CREATURE, Fields({Bits(1.0f), Bits(0.5f)}))},
+        {Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})), Frame(SC_MATCH_OVER)},
+        {Frame(SC_STAND, Fields({Bits(0.0f), Bits(-300.0f)})), Frame(SC_WALK_LEFT)},
+    };
+    GeReal stateTime = 49.9f;
+    for (const std::vector<std::vector<uint8_t>> &messages : late)
+    {
+        SCOPED_TRACE(messages.size());
+        Inject(messages);
+        Step();
+        stateTime -= 0.1f;
+        EXPECT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+        EXPECT_EQ(scene->GetShotResult(), SHOT_WORLD_TIME_OVER);
+        EXPECT_FLOAT_EQ(scene->GetStateTime(), stateTime);
+        EXPECT_EQ(scene->GetWinner(), winner);
+        EXPECT_EQ(scene->GetWindDir(), 63.0f);
+        EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+    }
+    // The clock and the others' emoticons still show.
+    Inject({Frame(SC_WORLD_TIME, Fields({Bits(3000.0f)})), Frame(SC_EMOTICON, Fields({0, 1}))});
+    Step();
+    EXPECT_FLOAT_EQ(scene->GetWorldTime(), 3000.1f);
+    EXPECT_EQ(CountEffects(EFFECT_HI + 1), 1);
+    // The game-over countdown runs out into the score screen in its 501st
+    // step, as it would have without the late messages; no turn end went to
+    // the server.
+    Step(493);
+    EXPECT_TRUE(Scenes().empty());
+    Step();
+    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
+    EXPECT_TRUE(peer.Quiet(50));
+}
+
 TEST_F(MatchNetTest, TheCreatureTakesTheThrowersPlace)
 {
     Start(1, false);

@@ -80,7 +80,8 @@ private:
     }
 
     // One match step: the turn-end line, then the input for the next step.
-    // True once the match is over or the server is gone.
+    // True once the game-over countdown has run out or the server is gone:
+    // a match that left its game over would show as more lines.
     bool Play()
     {
         const CGameScene *scene = CSingleton<CGameScene>::GetInstance();
@@ -89,7 +90,8 @@ private:
             std::ofstream("turns.txt", std::ios::app) << BoardDigest(*scene) << "\n";
         }
         const CNetClient *net = CSingleton<CNetClient>::GetInstance();
-        const bool over = scene->GetMatchState() == MATCH_GAME_OVER || !net->GetSocket()->IsConnected();
+        const bool connected = net->GetSocket()->IsConnected();
+        const bool over = scene->GetMatchState() == MATCH_GAME_OVER || !connected;
         const int own = CSingleton<CGameInfo>::GetInstance()->GetOwnIndex();
         // Each player plays by the match's seed and its index, whichever
         // client joined first, so that a match plays alike in every run.
@@ -98,7 +100,7 @@ private:
             m_bot.reset(new MatchBot(m_seed * 4u + (uint32_t)own, getenv("PILOTUMBO_NET_NO_TIME_OUTS") == nullptr));
         }
         Hold(over ? BotInput() : m_bot->Next(*scene, own));
-        return over;
+        return !connected || (scene->GetMatchState() == MATCH_GAME_OVER && scene->GetStateTime() < 0.0f);
     }
 
     void Hold(const BotInput &next)
@@ -258,10 +260,13 @@ TEST_F(NetMatchTest, MessagesEveryClientDropsLeaveTheCleanRunsBoards)
     const NetMatchOutcome noise = RunNetMatch(noisy);
     ASSERT_FALSE(clean.timedOut || noise.timedOut) << Outputs(clean) << Outputs(noise);
     ASSERT_FALSE(clean.clients[0].lines.empty());
-    for (const NetClientOutcome &client : noise.clients)
+    for (const NetMatchOutcome *run : {&clean, &noise})
     {
-        EXPECT_EQ(client.exit, 0) << Outputs(noise);
-        EXPECT_EQ(client.lines, clean.clients[0].lines);
+        for (const NetClientOutcome &client : run->clients)
+        {
+            EXPECT_EQ(client.exit, 0) << Outputs(*run);
+            EXPECT_EQ(client.lines, clean.clients[0].lines);
+        }
     }
 }
 
