@@ -35,24 +35,34 @@ PrimitiveSetup* slot(const RasterBatch& b, int i)
     return reinterpret_cast<PrimitiveSetup*>(b.records + size_t(i) * size_t(b.recordSize));
 }
 
+// Sets up primitive i into its slot; false when it draws nothing.
+bool setupPrimitive(const RasterBatch& b, int i, PrimitiveSetup* out)
+{
+    int varyings = b.stride - 4;
+    const uint32_t* v;
+    CullMode cull;
+    if (b.triangles) {
+        v = b.triangles + size_t(i) * 3;
+        cull = CullMode(b.cull);
+    } else {
+        const PrimitiveRef& p = b.primitives[i];
+        if (p.line)
+            return setupLine(b.vertices + size_t(p.v[0]) * size_t(b.stride),
+                             b.vertices + size_t(p.v[1]) * size_t(b.stride), varyings, b.clip, out);
+        v = p.v;
+        cull = CullMode(p.cull);
+    }
+    return setupTriangle(b.vertices + size_t(v[0]) * size_t(b.stride), b.vertices + size_t(v[1]) * size_t(b.stride),
+                         b.vertices + size_t(v[2]) * size_t(b.stride), varyings, cull, b.clip, out);
+}
+
 // Sets up primitives [begin, end); returns the pixels their boxes cover.
 int64_t setupRange(const RasterBatch& b, int begin, int end)
 {
     int64_t pixels = 0;
-    int varyings = b.stride - 4;
     for (int i = begin; i < end; ++i) {
-        const PrimitiveRef& p = b.primitives[i];
         PrimitiveSetup* out = slot(b, i);
-        const float* v0 = b.vertices + size_t(p.v[0]) * size_t(b.stride);
-        const float* v1 = b.vertices + size_t(p.v[1]) * size_t(b.stride);
-        bool ok;
-        if (p.line) {
-            ok = setupLine(v0, v1, varyings, b.clip, out);
-        } else {
-            const float* v2 = b.vertices + size_t(p.v[2]) * size_t(b.stride);
-            ok = setupTriangle(v0, v1, v2, varyings, CullMode(p.cull), b.clip, out);
-        }
-        if (!ok) {
+        if (!setupPrimitive(b, i, out)) {
             b.rows[i] = {1, 0};
             continue;
         }

@@ -27,6 +27,10 @@ struct RasterBatch {
     const float* vertices = nullptr;    // screen vertices, `stride` floats each
     int stride = 4;
     const PrimitiveRef* primitives = nullptr;
+    // In place of `primitives`: triangle i is vertices triangles[3i .. 3i + 2],
+    // culled by `cull` (a triangle list none of whose vertices needs clipping).
+    const uint32_t* triangles = nullptr;
+    uint8_t cull = 0;
     int count = 0;
     uint8_t* records = nullptr;         // room for `count` PrimitiveSetup slots
     int recordSize = 0;

@@ -230,7 +230,8 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
         runJob(processSlice, &job);
     else
         processSlice(&job, 0, 1, callerScratch());
-    assemble(scratch.assembler, type, primitives, scratch.slots.data());
+    if (type != D3DPT_TRIANGLELIST || !scratch.assembler.triangleList(scratch.slots.data(), primitives))
+        assemble(scratch.assembler, type, primitives, scratch.slots.data());
     scratch.assembler.end();
     if (s.renderTargets[0]) s.renderTargets[0]->written();
     if (setup.pixels.depth && s.depthStencil) s.depthStencil->written();

@@ -522,6 +522,40 @@ TEST_F(DrawCalls, CommonStateRoutineMatchesTheGeneralOne)
     tex->Release();
 }
 
+TEST_F(DrawCalls, AListOfMoreTrianglesThanOneBatchDrawsAsItsPartsInOrder)
+{
+    // 70,000 small blended triangles piled on 48 spots (one at (8, 8)): more
+    // than one batch holds, and the order of each pile shows in its colour.
+    std::vector<ScreenVertex> tris;
+    const int count = 70000;
+    for (int i = 0; i < count; ++i) {
+        float x = float(8 + (i * 7) % 48), y = float(8 + (i * 13) % 48);
+        D3DCOLOR c = 0x40000000u | uint32_t(i * 2654435761u & 0xFFFFFF);
+        tris.push_back({x, y, 0.5f, 1, c, 0, 0});
+        tris.push_back({x + 6, y + 1, 0.5f, 1, c, 0, 0});
+        tris.push_back({x + 2, y + 5, 0.5f, 1, c, 0, 0});
+    }
+    Frame frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        begin();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (pass == 0) {
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count, tris.data(), sizeof(ScreenVertex)), D3D_OK);
+        } else {
+            const int first = 40000;
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, first, tris.data(), sizeof(ScreenVertex)), D3D_OK);
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count - first, tris.data() + 3 * first,
+                                           sizeof(ScreenVertex)),
+                      D3D_OK);
+        }
+        frames[pass] = end();
+    }
+    EXPECT_EQ(compareFrames(frames[0], frames[1]).largest, 0);
+    EXPECT_NE(frames[0].at(10, 10), 0xFF000000u);
+}
+
 TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
 {
     // A 256 x 256 render target, so that the draw is large enough to be shared out.
