@@ -23,6 +23,15 @@ struct PrimitiveRef {
     uint8_t cull;           // CullMode for triangles
 };
 
+// Primitives set up per claim; a batch keeps, per slice of this many
+// primitives, which regions of the screen they touch.
+constexpr int kSetupSlice = 64;
+
+inline int setupSlices(int count)
+{
+    return (count + kSetupSlice - 1) / kSetupSlice;
+}
+
 struct RasterBatch {
     const float* vertices = nullptr;    // screen vertices, `stride` floats each
     int stride = 4;
@@ -39,6 +48,9 @@ struct RasterBatch {
     struct Rows {
         int32_t first, last;            // first > last: nothing to draw
     }* rows = nullptr;
+    // Room for setupSlices(count) entries: bit r set when a primitive of the
+    // slice has rows in region r, so that a region skips whole slices.
+    uint64_t* sliceRegions = nullptr;
     ClipRect clip = {0, 0, 0, 0};
     SpanFn span = nullptr;
     const void* context = nullptr;

@@ -227,6 +227,7 @@ RasterBatch PrimitiveAssembler::batchOf(int count)
     size_t words = size_t(recordSize_ / 8) * size_t(count);
     if (records_.size() < words) records_.resize(words);
     if (rows_.size() < size_t(count)) rows_.resize(size_t(count));
+    if (sliceRegions_.size() < size_t(setupSlices(count))) sliceRegions_.resize(size_t(setupSlices(count)));
     RasterBatch batch;
     batch.vertices = pool_.data();
     batch.stride = s_.stride;
@@ -234,6 +235,7 @@ RasterBatch PrimitiveAssembler::batchOf(int count)
     batch.records = reinterpret_cast<uint8_t*>(records_.data());
     batch.recordSize = recordSize_;
     batch.rows = rows_.data();
+    batch.sliceRegions = sliceRegions_.data();
     batch.clip = s_.clip;
     batch.span = s_.pixels->span;
     batch.context = s_.pixels;

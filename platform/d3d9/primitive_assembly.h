@@ -71,6 +71,7 @@ private:
     std::vector<PrimitiveRef> pending_;
     std::vector<uint64_t> records_;
     std::vector<RasterBatch::Rows> rows_;
+    std::vector<uint64_t> sliceRegions_;
     int recordSize_ = 0;
 };
 

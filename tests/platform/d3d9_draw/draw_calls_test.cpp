@@ -579,9 +579,11 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         tris.push_back({cx + r, cy + r, 1 - z, 1, c, 0, 0});
         tris.push_back({cx - r, cy + r * 0.5f, z, 1, 0xFFFFFFFF, 0, 0});
     }
-    std::vector<uint32_t> results[2];
-    const int threads[2] = {1, 8};
-    for (int pass = 0; pass < 2; ++pass) {
+    // 1 to 16 workers deal the screen into 1 to 64 regions.
+    const int threads[] = {1, 2, 3, 8, 16};
+    const int passes = int(sizeof threads / sizeof threads[0]);
+    std::vector<uint32_t> results[passes];
+    for (int pass = 0; pass < passes; ++pass) {
         sw::setWorkerCount(threads[pass]);
         dev->SetRenderTarget(0, target);
         dev->SetDepthStencilSurface(depth);
@@ -593,6 +595,8 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         dev->SetFVF(kScreenFvf);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(tris.size() / 3), tris.data(), sizeof(ScreenVertex)),
                   D3D_OK);
+        // Too few to share out their setup, large enough to share their pixels.
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 100, tris.data(), sizeof(ScreenVertex)), D3D_OK);
         dev->EndScene();
         ASSERT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
         D3DLOCKED_RECT lr;
@@ -602,7 +606,7 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         copy->UnlockRect();
     }
     sw::setWorkerCount(0);
-    EXPECT_EQ(results[0], results[1]);
+    for (int pass = 1; pass < passes; ++pass) EXPECT_EQ(results[0], results[pass]) << threads[pass] << " workers";
     dev->SetRenderTarget(0, backBuffer);
     dev->SetDepthStencilSurface(autoDepth);
     backBuffer->Release();
