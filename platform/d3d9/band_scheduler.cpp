@@ -2,6 +2,7 @@
 // band_scheduler.h).
 #include "band_scheduler.h"
 
+#include <algorithm>
 #include <atomic>
 #include <thread>
 
@@ -19,14 +20,14 @@ constexpr int kBandRows = 16;
 // Below these sizes a batch is cheaper to handle on the caller than to share out.
 constexpr int kParallelSetup = 256;
 constexpr int64_t kParallelPixels = 8192;
-// Primitives set up per claim.
-constexpr int kSetupSlice = 64;
+// Regions are at most 64, one bit each of a slice's mask.
+constexpr int kMaxRegions = 64;
 
 struct BatchJob {
     const RasterBatch* batch;
     int regions = 1;                    // a power of two: band b is in region b & (regions - 1)
-    std::atomic<int> nextSetup{0};      // first primitive no worker has claimed for setup
-    std::atomic<int> setUp{0};          // primitives set up
+    std::atomic<int> nextSetup{0};      // first slice no worker has claimed for setup
+    std::atomic<int> setUp{0};          // slices set up
     std::atomic<int> nextRegion{0};     // first region no worker has claimed
 };
 
@@ -35,48 +36,77 @@ PrimitiveSetup* slot(const RasterBatch& b, int i)
     return reinterpret_cast<PrimitiveSetup*>(b.records + size_t(i) * size_t(b.recordSize));
 }
 
-// Sets up primitives [begin, end); returns the pixels their boxes cover.
-int64_t setupRange(const RasterBatch& b, int begin, int end)
+// Sets up primitive i into its slot; false when it draws nothing.
+bool setupPrimitive(const RasterBatch& b, int i, PrimitiveSetup* out)
+{
+    int varyings = b.stride - 4;
+    const uint32_t* v;
+    CullMode cull;
+    if (b.triangles) {
+        v = b.triangles + size_t(i) * 3;
+        cull = CullMode(b.cull);
+    } else {
+        const PrimitiveRef& p = b.primitives[i];
+        if (p.line)
+            return setupLine(b.vertices + size_t(p.v[0]) * size_t(b.stride),
+                             b.vertices + size_t(p.v[1]) * size_t(b.stride), varyings, b.clip, out);
+        v = p.v;
+        cull = CullMode(p.cull);
+    }
+    return setupTriangle(b.vertices + size_t(v[0]) * size_t(b.stride), b.vertices + size_t(v[1]) * size_t(b.stride),
+                         b.vertices + size_t(v[2]) * size_t(b.stride), varyings, cull, b.clip, out);
+}
+
+// The regions holding bands firstBand .. lastBand, a bit each.
+uint64_t regionMask(int firstBand, int lastBand, int regions)
+{
+    if (lastBand - firstBand + 1 >= regions) return regions == kMaxRegions ? ~uint64_t(0) : (uint64_t(1) << regions) - 1;
+    uint64_t mask = 0;
+    for (int band = firstBand; band <= lastBand; ++band) mask |= uint64_t(1) << (band & (regions - 1));
+    return mask;
+}
+
+// Sets up the primitives of slice `slice` and notes the regions they touch;
+// returns the pixels their boxes cover.
+int64_t setupSlice(const RasterBatch& b, int slice, int regions)
 {
     int64_t pixels = 0;
-    int varyings = b.stride - 4;
+    uint64_t touched = 0;
+    int begin = slice * kSetupSlice, end = std::min(begin + kSetupSlice, b.count);
     for (int i = begin; i < end; ++i) {
-        const PrimitiveRef& p = b.primitives[i];
         PrimitiveSetup* out = slot(b, i);
-        const float* v0 = b.vertices + size_t(p.v[0]) * size_t(b.stride);
-        const float* v1 = b.vertices + size_t(p.v[1]) * size_t(b.stride);
-        bool ok;
-        if (p.line) {
-            ok = setupLine(v0, v1, varyings, b.clip, out);
-        } else {
-            const float* v2 = b.vertices + size_t(p.v[2]) * size_t(b.stride);
-            ok = setupTriangle(v0, v1, v2, varyings, CullMode(p.cull), b.clip, out);
-        }
-        if (!ok) {
+        if (!setupPrimitive(b, i, out)) {
             b.rows[i] = {1, 0};
             continue;
         }
         b.rows[i] = {out->minY, out->maxY};
         pixels += int64_t(out->maxX - out->minX + 1) * int64_t(out->maxY - out->minY + 1);
+        touched |= regionMask(out->minY / kBandRows, out->maxY / kBandRows, regions);
     }
+    b.sliceRegions[slice] = touched;
     return pixels;
 }
 
 // Draws the bands of one region: every primitive in order over the region's
-// rows only, so each pixel is drawn by one worker in primitive order.
+// rows only, so each pixel is drawn by one worker in primitive order. Slices
+// with nothing in the region are passed over whole.
 void drawRegion(const RasterBatch& b, int region, int regions, PixelScratch& scratch)
 {
-    for (int i = 0; i < b.count; ++i) {
-        RasterBatch::Rows rows = b.rows[i];
-        if (rows.first > rows.last) continue;
-        if (regions == 1) {
-            rasterizeRows(*slot(b, i), rows.first, rows.last + 1, b.span, b.context, &scratch);
-            continue;
+    for (int slice = 0, slices = setupSlices(b.count); slice < slices; ++slice) {
+        if (regions > 1 && !(b.sliceRegions[slice] >> region & 1)) continue;
+        int end = std::min((slice + 1) * kSetupSlice, b.count);
+        for (int i = slice * kSetupSlice; i < end; ++i) {
+            RasterBatch::Rows rows = b.rows[i];
+            if (rows.first > rows.last) continue;
+            if (regions == 1) {
+                rasterizeRows(*slot(b, i), rows.first, rows.last + 1, b.span, b.context, &scratch);
+                continue;
+            }
+            int firstBand = rows.first / kBandRows, lastBand = rows.last / kBandRows;
+            // The first band at or after firstBand that belongs to the region.
+            for (int band = firstBand + ((region - firstBand) & (regions - 1)); band <= lastBand; band += regions)
+                rasterizeRows(*slot(b, i), band * kBandRows, (band + 1) * kBandRows, b.span, b.context, &scratch);
         }
-        int firstBand = rows.first / kBandRows, lastBand = rows.last / kBandRows;
-        // The first band at or after firstBand that belongs to the region.
-        for (int band = firstBand + ((region - firstBand) & (regions - 1)); band <= lastBand; band += regions)
-            rasterizeRows(*slot(b, i), band * kBandRows, (band + 1) * kBandRows, b.span, b.context, &scratch);
     }
 }
 
@@ -94,27 +124,27 @@ void setupAndDraw(const void* context, int worker, int workers, PixelScratch& sc
 {
     BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
     const RasterBatch& b = *job.batch;
-    for (int begin = job.nextSetup.fetch_add(kSetupSlice); begin < b.count;
-         begin = job.nextSetup.fetch_add(kSetupSlice)) {
-        int end = begin + kSetupSlice < b.count ? begin + kSetupSlice : b.count;
-        setupRange(b, begin, end);
-        job.setUp.fetch_add(end - begin, std::memory_order_acq_rel);
+    int slices = setupSlices(b.count);
+    for (int slice = job.nextSetup.fetch_add(1); slice < slices; slice = job.nextSetup.fetch_add(1)) {
+        setupSlice(b, slice, job.regions);
+        job.setUp.fetch_add(1, std::memory_order_acq_rel);
     }
     // The last slices are in other workers' hands: a short wait, yielding now
     // and then in case their processors are busy with other work.
-    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < b.count; ++spins)
+    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < slices; ++spins)
         if ((spins & 63) == 63) std::this_thread::yield();
     drawRegions(context, worker, workers, scratch);
 }
 
 // Four regions per worker, so that a worker the system holds back holds back
 // little of the picture.
-int regionsFor(int workers)
+constexpr int regionsFor(int workers)
 {
     int regions = 1;
     while (regions < 4 * workers) regions *= 2;
     return regions;
 }
+static_assert(regionsFor(kMaxWorkerThreads) <= kMaxRegions, "a slice's mask has a bit per region");
 
 }  // namespace
 
@@ -124,17 +154,18 @@ void drawBatch(const RasterBatch& batch)
     BatchJob job;
     job.batch = &batch;
     int workers = workerCount();
+    job.regions = workers == 1 ? 1 : regionsFor(workers);
     if (workers == 1 || batch.count < kParallelSetup) {
-        int64_t pixels = setupRange(batch, 0, batch.count);
+        int64_t pixels = 0;
+        for (int slice = 0, slices = setupSlices(batch.count); slice < slices; ++slice)
+            pixels += setupSlice(batch, slice, job.regions);
         if (workers == 1 || pixels < kParallelPixels) {
             drawRegion(batch, 0, 1, callerScratch());
             return;
         }
-        job.regions = regionsFor(workers);
         runJob(drawRegions, &job);
         return;
     }
-    job.regions = regionsFor(workers);
     runJob(setupAndDraw, &job);
 }
 

@@ -23,10 +23,23 @@ struct PrimitiveRef {
     uint8_t cull;           // CullMode for triangles
 };
 
+// Primitives set up per claim; a batch keeps, per slice of this many
+// primitives, which regions of the screen they touch.
+constexpr int kSetupSlice = 64;
+
+inline int setupSlices(int count)
+{
+    return (count + kSetupSlice - 1) / kSetupSlice;
+}
+
 struct RasterBatch {
     const float* vertices = nullptr;    // screen vertices, `stride` floats each
     int stride = 4;
     const PrimitiveRef* primitives = nullptr;
+    // In place of `primitives`: triangle i is vertices triangles[3i .. 3i + 2],
+    // culled by `cull` (a triangle list none of whose vertices needs clipping).
+    const uint32_t* triangles = nullptr;
+    uint8_t cull = 0;
     int count = 0;
     uint8_t* records = nullptr;         // room for `count` PrimitiveSetup slots
     int recordSize = 0;
@@ -35,6 +48,9 @@ struct RasterBatch {
     struct Rows {
         int32_t first, last;            // first > last: nothing to draw
     }* rows = nullptr;
+    // Room for setupSlices(count) entries: bit r set when a primitive of the
+    // slice has rows in region r, so that a region skips whole slices.
+    uint64_t* sliceRegions = nullptr;
     ClipRect clip = {0, 0, 0, 0};
     SpanFn span = nullptr;
     const void* context = nullptr;

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "draw_setup.h"
@@ -160,35 +161,37 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     // The vertex numbers the draw reads, and the range holding them.
     DrawScratch& scratch = drawScratch();
     scratch.slots.resize(count);
-    int64_t lo = INT64_MAX, hi = -1;
-    // One loop per kind of index, so that the loop decides nothing but the range.
-    auto scan = [&](auto vertexAt) {
-        for (uint32_t k = 0; k < count; ++k) {
-            int64_t vertex = vertexAt(k);
-            if (vertex < 0 || vertex > lastReadable || vertex > int64_t(UINT32_MAX)) return false;
-            lo = std::min(lo, vertex);
-            hi = std::max(hi, vertex);
-            scratch.slots[k] = uint32_t(vertex);
-        }
-        return true;
-    };
-    bool inRange;
+    uint32_t* slots = scratch.slots.data();
+    int64_t lo, hi;
     if (!src.indices) {
-        inRange = scan([&](uint32_t k) { return int64_t(src.startVertex) + k; });
-    } else if (src.indices32) {
-        inRange = scan([&](uint32_t k) {
-            uint32_t index;
-            std::memcpy(&index, src.indices + size_t(src.firstIndex + k) * 4, 4);
-            return src.baseVertex + int64_t(index);
-        });
+        lo = src.startVertex;
+        hi = lo + count - 1;
+        for (uint32_t k = 0; k < count; ++k) slots[k] = src.startVertex + k;
     } else {
-        inRange = scan([&](uint32_t k) {
-            uint16_t index;
-            std::memcpy(&index, src.indices + size_t(src.firstIndex + k) * 2, 2);
-            return src.baseVertex + int64_t(index);
-        });
+        // One loop per index size that only loads, compares and stores (the
+        // range is checked after it), so the compiler can vectorise it; slot
+        // values wrap like the 32-bit numbers they become once in range.
+        auto scan = [&](auto size) {
+            using Index = decltype(size);
+            const uint8_t* at = src.indices + size_t(src.firstIndex) * sizeof(Index);
+            Index least = std::numeric_limits<Index>::max(), most = 0;
+            uint32_t base = uint32_t(uint64_t(src.baseVertex));
+            for (uint32_t k = 0; k < count; ++k) {
+                Index index;
+                std::memcpy(&index, at + size_t(k) * sizeof(Index), sizeof(Index));
+                least = std::min(least, index);
+                most = std::max(most, index);
+                slots[k] = base + uint32_t(index);
+            }
+            lo = src.baseVertex + int64_t(least);
+            hi = src.baseVertex + int64_t(most);
+        };
+        if (src.indices32)
+            scan(uint32_t());
+        else
+            scan(uint16_t());
     }
-    if (!inRange) return D3DERR_INVALIDCALL;
+    if (lo < 0 || hi > lastReadable || hi > int64_t(UINT32_MAX)) return D3DERR_INVALIDCALL;
     // Indices spread far apart (a few vertices of a huge buffer, or any
     // numbers over a stream of stride 0) process only the vertices they
     // name; otherwise the whole range between them is processed once.
@@ -203,8 +206,8 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
             scratch.slots[k] = uint32_t(std::lower_bound(n.begin(), n.end(), scratch.slots[k]) - n.begin());
         used = uint32_t(n.size());
         numbers = n.data();
-    } else {
-        for (uint32_t k = 0; k < count; ++k) scratch.slots[k] -= uint32_t(lo);
+    } else if (lo != 0) {
+        for (uint32_t k = 0; k < count; ++k) slots[k] -= uint32_t(lo);
     }
 
     DrawSetup setup;
@@ -230,7 +233,8 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
         runJob(processSlice, &job);
     else
         processSlice(&job, 0, 1, callerScratch());
-    assemble(scratch.assembler, type, primitives, scratch.slots.data());
+    if (type != D3DPT_TRIANGLELIST || !scratch.assembler.triangleList(scratch.slots.data(), primitives))
+        assemble(scratch.assembler, type, primitives, scratch.slots.data());
     scratch.assembler.end();
     if (s.renderTargets[0]) s.renderTargets[0]->written();
     if (setup.pixels.depth && s.depthStencil) s.depthStencil->written();

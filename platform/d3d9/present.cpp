@@ -1,6 +1,7 @@
 // present.cpp - presenting frames and keeping the last one of each window.
 #include "present.h"
 
+#include <cstring>
 #include <vector>
 
 #include "../win32/window.h"
@@ -52,20 +53,34 @@ void presentSurface(const Surface &backBuffer, HWND window)
     frame->width = backBuffer.width;
     frame->height = backBuffer.height;
     frame->pixels.resize((size_t)backBuffer.width * backBuffer.height);
-    // Converted in pieces of rows that the drawing threads share.
+    // Converted in pieces of rows that the drawing threads share; each piece
+    // goes on into the window's own pixels while it is in the cache, when the
+    // window takes the frame as it is.
     struct Rows {
         const Surface *from;
         uint32_t *to;
-    } rows = {&backBuffer, frame->pixels.data()};
+        uint8_t *screen;
+        int screenPitch;
+    } rows = {&backBuffer, frame->pixels.data(), nullptr, 0};
+    uint32_t *screen = nullptr;
+    bool direct = window && Win32WindowBeginFrame(window, (int)backBuffer.width, (int)backBuffer.height, &screen,
+                                                  &rows.screenPitch);
+    if (direct) rows.screen = reinterpret_cast<uint8_t *>(screen);
     runRows(int(backBuffer.height), kPresentRows, [](const void *context, int begin, int end) {
         const Rows &r = *static_cast<const Rows *>(context);
         const Surface &b = *r.from;
-        imageToArgb(b.format, b.bits + (size_t)begin * b.pitch, b.pitch, b.width, UINT(end - begin),
-                    r.to + (size_t)begin * b.width, nullptr, false);
+        uint32_t *to = r.to + (size_t)begin * b.width;
+        imageToArgb(b.format, b.bits + (size_t)begin * b.pitch, b.pitch, b.width, UINT(end - begin), to, nullptr,
+                    false);
+        if (!r.screen) return;
+        for (int y = begin; y < end; ++y, to += b.width)
+            std::memcpy(r.screen + (size_t)y * (size_t)r.screenPitch, to, (size_t)b.width * 4);
     }, &rows);
     gNewest = (int)(frame - gFrames.data());
     ++gPresentCount;
-    if (window)
+    if (direct)
+        Win32WindowEndFrame(window);
+    else if (window)
         Win32WindowPresent(window, frame->pixels.data(), (int)frame->width, (int)frame->height,
                            (int)frame->width * 4);
 }

@@ -31,21 +31,25 @@ void PrimitiveAssembler::begin(const AssemblySetup& setup)
     mapped_ = uint32_t(n);
     pool_.resize(n * stride);
     outcodes_.resize(n);
+    outside_.store(0, std::memory_order_relaxed);
 }
 
 void PrimitiveAssembler::mapVertices(uint32_t first, uint32_t count)
 {
     size_t stride = size_t(s_.stride);
+    uint32_t outside = 0;
     for (size_t i = first; i < size_t(first) + count; ++i) {
         const float* v = s_.vertices + i * stride;
         if (s_.pretransformed) {
             outcodes_[i] = 0;
         } else {
             outcodes_[i] = outcode(v, guard_);
+            outside |= outcodes_[i];
             if (outcodes_[i] != 0) continue;
         }
         toScreen(v, pool_.data() + i * stride);
     }
+    if (outside) outside_.fetch_or(outside, std::memory_order_relaxed);
 }
 
 void PrimitiveAssembler::toScreen(const float* v, float* out) const
@@ -204,23 +208,44 @@ void PrimitiveAssembler::point(uint32_t a)
     primitiveDone();
 }
 
-void PrimitiveAssembler::flush()
+bool PrimitiveAssembler::triangleList(const uint32_t* v, uint32_t count)
 {
-    // Room for this batch's records (kept from draw to draw).
-    size_t words = size_t(recordSize_ / 8) * pending_.size();
+    // With every vertex inside, each triangle would be queued as it is.
+    if (s_.flat || outside_.load(std::memory_order_relaxed) != 0) return false;
+    for (uint32_t first = 0; first < count; first += uint32_t(kBatchPrimitives)) {
+        RasterBatch batch = batchOf(int(std::min(size_t(count - first), kBatchPrimitives)));
+        batch.triangles = v + size_t(first) * 3;
+        batch.cull = uint8_t(s_.cull);
+        drawBatch(batch);
+    }
+    return true;
+}
+
+RasterBatch PrimitiveAssembler::batchOf(int count)
+{
+    // Room for the batch's records (kept from draw to draw).
+    size_t words = size_t(recordSize_ / 8) * size_t(count);
     if (records_.size() < words) records_.resize(words);
-    if (rows_.size() < pending_.size()) rows_.resize(pending_.size());
+    if (rows_.size() < size_t(count)) rows_.resize(size_t(count));
+    if (sliceRegions_.size() < size_t(setupSlices(count))) sliceRegions_.resize(size_t(setupSlices(count)));
     RasterBatch batch;
     batch.vertices = pool_.data();
     batch.stride = s_.stride;
-    batch.primitives = pending_.data();
-    batch.count = int(pending_.size());
+    batch.count = count;
     batch.records = reinterpret_cast<uint8_t*>(records_.data());
     batch.recordSize = recordSize_;
     batch.rows = rows_.data();
+    batch.sliceRegions = sliceRegions_.data();
     batch.clip = s_.clip;
     batch.span = s_.pixels->span;
     batch.context = s_.pixels;
+    return batch;
+}
+
+void PrimitiveAssembler::flush()
+{
+    RasterBatch batch = batchOf(int(pending_.size()));
+    batch.primitives = pending_.data();
     drawBatch(batch);
     pending_.clear();
     pool_.resize(size_t(mapped_) * size_t(s_.stride));   // drop the batch's own vertices

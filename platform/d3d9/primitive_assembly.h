@@ -6,6 +6,7 @@
 #ifndef PLATFORM_D3D9_PRIMITIVE_ASSEMBLY_H
 #define PLATFORM_D3D9_PRIMITIVE_ASSEMBLY_H
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -40,6 +41,11 @@ public:
     void triangle(uint32_t a, uint32_t b, uint32_t c);
     void line(uint32_t a, uint32_t b);
     void point(uint32_t a);
+    // In place of triangle() calls for a whole list (vertex numbers three by
+    // three): draws it at once, the workers reading the numbers themselves,
+    // when no vertex of the draw needs clipping and shading is not flat.
+    // False, with nothing drawn, otherwise.
+    bool triangleList(const uint32_t* v, uint32_t count);
     // Draws what is still batched.
     void end();
 
@@ -53,15 +59,19 @@ private:
     void primitiveDone();
     void flatten(const float* provoking, float* v) const;
     void flush();
+    // A batch of `count` primitives over the pool, with room for their setup.
+    RasterBatch batchOf(int count);
 
     AssemblySetup s_;
     float guard_ = 1.0f;
     uint32_t mapped_ = 0;              // vertices of the draw at the front of the pool
     std::vector<float> pool_;          // screen vertices: the draw's, then clipped and expanded ones
     std::vector<uint32_t> outcodes_;
+    std::atomic<uint32_t> outside_{0};  // every outcode of the draw's vertices, or-ed
     std::vector<PrimitiveRef> pending_;
     std::vector<uint64_t> records_;
     std::vector<RasterBatch::Rows> rows_;
+    std::vector<uint64_t> sliceRegions_;
     int recordSize_ = 0;
 };
 

@@ -3,12 +3,15 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <emmintrin.h>
 
 #include "pixel_state.h"
 #include "processors.h"
@@ -18,6 +21,25 @@ namespace sw {
 namespace {
 
 constexpr int kMaxThreads = kMaxWorkerThreads;
+// A frame's jobs (clear, vertices, batches, present) follow each other within
+// microseconds: a worker watches for the next one this long before it sleeps,
+// and the caller for the workers' last pieces before it sleeps, saving the
+// system's wake-up on every job.
+constexpr auto kWatch = std::chrono::microseconds(100);
+
+// Calls done() until it is true or kWatch has passed; returns its last answer.
+template <class Done>
+bool watch(Done done)
+{
+    auto until = std::chrono::steady_clock::now() + kWatch;
+    for (;;) {
+        for (int i = 0; i < 64; ++i) {
+            if (done()) return true;
+            _mm_pause();
+        }
+        if (std::chrono::steady_clock::now() >= until) return done();
+    }
+}
 
 class Pool {
 public:
@@ -61,7 +83,7 @@ public:
             fn_ = fn;
             context_ = context;
             workers_ = n;
-            finished_ = 0;
+            finished_.store(0, std::memory_order_relaxed);
             job = ++generation_;
             seats_.store(job << 32 | uint64_t(n - 1), std::memory_order_release);
             if (sleepers_ > 0) wake_.notify_all();
@@ -72,8 +94,10 @@ public:
         // has not run it yet) is not waited for.
         uint64_t left = seats_.exchange(job << 32, std::memory_order_acq_rel) & 0xFFFFFFFFu;
         int joined = n - 1 - int(left);
+        auto finished = [&] { return finished_.load(std::memory_order_acquire) == joined; };
+        if (watch(finished)) return;
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, [&] { return finished_ == joined; });
+        done_.wait(lock, finished);
     }
 
 private:
@@ -105,6 +129,7 @@ private:
     {
         std::unique_ptr<PixelScratch> scratch(new PixelScratch());
         for (;;) {
+            watch([&] { return (seats_.load(std::memory_order_acquire) >> 32) != seen; });
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++sleepers_;
@@ -117,7 +142,7 @@ private:
             fn_(context_, thread, workers_, *scratch);
             {
                 std::lock_guard<std::mutex> lock(mutex_);
-                ++finished_;
+                finished_.fetch_add(1, std::memory_order_release);
             }
             done_.notify_all();
         }
@@ -147,7 +172,7 @@ private:
     uint64_t generation_ = 0;        // guarded by mutex_
     // The job's number (high half) and the seats still free for workers.
     std::atomic<uint64_t> seats_{0};
-    int finished_ = 0;   // workers of the job done; guarded by mutex_
+    std::atomic<int> finished_{0};  // workers of the job done; changed under mutex_
     int sleepers_ = 0;   // guarded by mutex_
     bool quit_ = false;  // guarded by mutex_
 };

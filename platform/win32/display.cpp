@@ -70,38 +70,74 @@ static SDL_Rect ClientAreaOnScreen(const win32::Window *record, int screenWidth,
     return area;
 }
 
-// Frames go straight into the window's own surface (shared memory with the X
-// server where it has it): a row copy when the frame fills the window, a scaled
-// blit otherwise. A GPU renderer would cost more than the copy it saves.
-void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int height, int pitchBytes)
+// The window's own surface (shared memory with the X server where it has it)
+// when a frame may be shown in it now; its record through `found`.
+static SDL_Surface *PresentableScreen(HWND window, win32::Window **found)
 {
     win32::Window *record = win32::FindWindow(window);
-    if (!record || !record->sdlWindow || !pixels || width <= 0 || height <= 0 || !record->Visible() ||
-        record->Minimized() || !win32::DisplayOwnsThread())
-        return;
-    SDL_Surface *screen = SDL_GetWindowSurface(record->sdlWindow);
-    if (!screen)
-        return;
+    if (!record || !record->sdlWindow || !record->Visible() || record->Minimized() || !win32::DisplayOwnsThread())
+        return NULL;
+    *found = record;
+    return SDL_GetWindowSurface(record->sdlWindow);
+}
+
+// A frame that fills the window in the surface's own layout is written
+// straight into the surface, by whichever threads the caller shares the rows
+// among; a GPU renderer would cost more than the copy it saves.
+BOOL Win32WindowBeginFrame(HWND window, int width, int height, uint32_t **pixels, int *pitchBytes)
+{
+    win32::Window *record = NULL;
+    SDL_Surface *screen = PresentableScreen(window, &record);
+    if (!screen || width <= 0 || height <= 0)
+        return FALSE;
     SDL_Rect area = ClientAreaOnScreen(record, screen->w, screen->h);
     bool sameLayout = screen->format->format == SDL_PIXELFORMAT_RGB888 ||
                       screen->format->format == SDL_PIXELFORMAT_ARGB8888;
-    if (sameLayout && area.w == width && area.h == height && area.x == 0 && area.y == 0) {
-        if (SDL_LockSurface(screen) != 0)
-            return;
+    if (!sameLayout || area.w != width || area.h != height || area.x != 0 || area.y != 0 ||
+        SDL_LockSurface(screen) != 0)
+        return FALSE;
+    *pixels = (uint32_t *)screen->pixels;
+    *pitchBytes = screen->pitch;
+    return TRUE;
+}
+
+void Win32WindowEndFrame(HWND window)
+{
+    win32::Window *record = NULL;
+    SDL_Surface *screen = PresentableScreen(window, &record);
+    if (!screen)
+        return;
+    SDL_UnlockSurface(screen);
+    SDL_UpdateWindowSurface(record->sdlWindow);
+}
+
+// Other frames are blitted, scaled to the client area.
+void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int height, int pitchBytes)
+{
+    if (!pixels)
+        return;
+    uint32_t *direct;
+    int directPitch;
+    if (Win32WindowBeginFrame(window, width, height, &direct, &directPitch)) {
         for (int y = 0; y < height; ++y)
-            memcpy((uint8_t *)screen->pixels + (size_t)y * screen->pitch,
-                   (const uint8_t *)pixels + (size_t)y * pitchBytes, (size_t)width * 4);
-        SDL_UnlockSurface(screen);
-    } else {
-        SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormatFrom((void *)pixels, width, height, 32, pitchBytes,
-                                                                SDL_PIXELFORMAT_ARGB8888);
-        if (!frame)
-            return;
-        SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
-        SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 0, 0, 0));
-        SDL_BlitScaled(frame, NULL, screen, &area);
-        SDL_FreeSurface(frame);
+            memcpy((uint8_t *)direct + (size_t)y * directPitch, (const uint8_t *)pixels + (size_t)y * pitchBytes,
+                   (size_t)width * 4);
+        Win32WindowEndFrame(window);
+        return;
     }
+    win32::Window *record = NULL;
+    SDL_Surface *screen = PresentableScreen(window, &record);
+    if (!screen || width <= 0 || height <= 0)
+        return;
+    SDL_Rect area = ClientAreaOnScreen(record, screen->w, screen->h);
+    SDL_Surface *frame = SDL_CreateRGBSurfaceWithFormatFrom((void *)pixels, width, height, 32, pitchBytes,
+                                                            SDL_PIXELFORMAT_ARGB8888);
+    if (!frame)
+        return;
+    SDL_SetSurfaceBlendMode(frame, SDL_BLENDMODE_NONE);
+    SDL_FillRect(screen, NULL, SDL_MapRGB(screen->format, 0, 0, 0));
+    SDL_BlitScaled(frame, NULL, screen, &area);
+    SDL_FreeSurface(frame);
     SDL_UpdateWindowSurface(record->sdlWindow);
 }
 
@@ -118,6 +154,24 @@ BOOL Win32TestGetScreenWindow(HWND window, int *width, int *height, BOOL *shown)
         *height = h;
     if (shown)
         *shown = (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_SHOWN) != 0;
+    return TRUE;
+}
+
+BOOL Win32TestGetScreenPixel(HWND window, int x, int y, DWORD *rgb)
+{
+    win32::Window *record = win32::FindWindow(window);
+    if (!record || !record->sdlWindow || !rgb)
+        return FALSE;
+    SDL_Surface *screen = SDL_GetWindowSurface(record->sdlWindow);
+    if (!screen || screen->format->BytesPerPixel != 4 || x < 0 || y < 0 || x >= screen->w || y >= screen->h ||
+        SDL_LockSurface(screen) != 0)
+        return FALSE;
+    Uint32 pixel;
+    memcpy(&pixel, (const uint8_t *)screen->pixels + (size_t)y * screen->pitch + (size_t)x * 4, 4);
+    Uint8 r, g, b;
+    SDL_GetRGB(pixel, screen->format, &r, &g, &b);
+    SDL_UnlockSurface(screen);
+    *rgb = (DWORD)r << 16 | (DWORD)g << 8 | b;
     return TRUE;
 }
 

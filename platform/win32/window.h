@@ -20,6 +20,13 @@ BOOL Win32WindowGetClientSize(HWND window, int *width, int *height);
 // Does nothing for a headless, hidden or minimised window.
 void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int height, int pitchBytes);
 
+// For a frame that fills the window in its own layout: TRUE with the window's
+// pixels (0xAARRGGBB, alpha ignored, rows pitchBytes apart) to write the
+// frame's rows into, from any thread, before Win32WindowEndFrame shows them.
+// FALSE when the frame must go through Win32WindowPresent (or is not shown).
+BOOL Win32WindowBeginFrame(HWND window, int width, int height, uint32_t **pixels, int *pitchBytes);
+void Win32WindowEndFrame(HWND window);
+
 // TRUE when the window holds the keyboard focus (it is the active window).
 BOOL Win32WindowHasFocus(HWND window);
 

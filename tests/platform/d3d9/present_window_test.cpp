@@ -72,6 +72,9 @@ TEST_F(D3D9PresentWindowTest, AClearedFrameIsPresentedToTheWindow)
     EXPECT_EQ(pp.BackBufferHeight, 120u);
     const D3DCOLOR colour = 0xFF2080C0u;
     ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET, colour, 1.0f, 0), D3D_OK);
+    const D3DCOLOR bottom = 0xFF40A010u;
+    const D3DRECT lastRows = {0, 100, 160, 120};
+    ASSERT_EQ(dev->Clear(1, &lastRows, D3DCLEAR_TARGET, bottom, 1.0f, 0), D3D_OK);
     ASSERT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK);
     while (PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
 
@@ -82,6 +85,13 @@ TEST_F(D3D9PresentWindowTest, AClearedFrameIsPresentedToTheWindow)
     EXPECT_EQ(frame[60 * 160 + 80], colour);
     ASSERT_TRUE(Win32TestGetScreenWindow(window, &width, &height, &shown));
     EXPECT_TRUE(shown);
+    // The window's own pixels hold the frame, first row to last.
+    const int rows[] = {0, 60, 99, 100, 119};
+    for (int y : rows) {
+        DWORD rgb = 0;
+        ASSERT_TRUE(Win32TestGetScreenPixel(window, 80, y, &rgb));
+        EXPECT_EQ(rgb, (y < 100 ? colour : bottom) & 0xFFFFFFu) << "row " << y;
+    }
 }
 
 }  // namespace

@@ -522,6 +522,40 @@ TEST_F(DrawCalls, CommonStateRoutineMatchesTheGeneralOne)
     tex->Release();
 }
 
+TEST_F(DrawCalls, AListOfMoreTrianglesThanOneBatchDrawsAsItsPartsInOrder)
+{
+    // 70,000 small blended triangles piled on 48 spots (one at (8, 8)): more
+    // than one batch holds, and the order of each pile shows in its colour.
+    std::vector<ScreenVertex> tris;
+    const int count = 70000;
+    for (int i = 0; i < count; ++i) {
+        float x = float(8 + (i * 7) % 48), y = float(8 + (i * 13) % 48);
+        D3DCOLOR c = 0x40000000u | uint32_t(i * 2654435761u & 0xFFFFFF);
+        tris.push_back({x, y, 0.5f, 1, c, 0, 0});
+        tris.push_back({x + 6, y + 1, 0.5f, 1, c, 0, 0});
+        tris.push_back({x + 2, y + 5, 0.5f, 1, c, 0, 0});
+    }
+    Frame frames[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        begin();
+        dev->SetRenderState(D3DRS_ALPHABLENDENABLE, TRUE);
+        dev->SetRenderState(D3DRS_SRCBLEND, D3DBLEND_SRCALPHA);
+        dev->SetRenderState(D3DRS_DESTBLEND, D3DBLEND_INVSRCALPHA);
+        if (pass == 0) {
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count, tris.data(), sizeof(ScreenVertex)), D3D_OK);
+        } else {
+            const int first = 40000;
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, first, tris.data(), sizeof(ScreenVertex)), D3D_OK);
+            ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, count - first, tris.data() + 3 * first,
+                                           sizeof(ScreenVertex)),
+                      D3D_OK);
+        }
+        frames[pass] = end();
+    }
+    EXPECT_EQ(compareFrames(frames[0], frames[1]).largest, 0);
+    EXPECT_NE(frames[0].at(10, 10), 0xFF000000u);
+}
+
 TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
 {
     // A 256 x 256 render target, so that the draw is large enough to be shared out.
@@ -545,9 +579,11 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         tris.push_back({cx + r, cy + r, 1 - z, 1, c, 0, 0});
         tris.push_back({cx - r, cy + r * 0.5f, z, 1, 0xFFFFFFFF, 0, 0});
     }
-    std::vector<uint32_t> results[2];
-    const int threads[2] = {1, 8};
-    for (int pass = 0; pass < 2; ++pass) {
+    // 1 to 16 workers deal the screen into 1 to 64 regions.
+    const int threads[] = {1, 2, 3, 8, 16};
+    const int passes = int(sizeof threads / sizeof threads[0]);
+    std::vector<uint32_t> results[passes];
+    for (int pass = 0; pass < passes; ++pass) {
         sw::setWorkerCount(threads[pass]);
         dev->SetRenderTarget(0, target);
         dev->SetDepthStencilSurface(depth);
@@ -559,6 +595,8 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         dev->SetFVF(kScreenFvf);
         ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, UINT(tris.size() / 3), tris.data(), sizeof(ScreenVertex)),
                   D3D_OK);
+        // Too few to share out their setup, large enough to share their pixels.
+        ASSERT_EQ(dev->DrawPrimitiveUP(D3DPT_TRIANGLELIST, 100, tris.data(), sizeof(ScreenVertex)), D3D_OK);
         dev->EndScene();
         ASSERT_EQ(dev->GetRenderTargetData(target, copy), D3D_OK);
         D3DLOCKED_RECT lr;
@@ -568,7 +606,7 @@ TEST_F(DrawCalls, PictureIsTheSameOnAnyNumberOfThreads)
         copy->UnlockRect();
     }
     sw::setWorkerCount(0);
-    EXPECT_EQ(results[0], results[1]);
+    for (int pass = 1; pass < passes; ++pass) EXPECT_EQ(results[0], results[pass]) << threads[pass] << " workers";
     dev->SetRenderTarget(0, backBuffer);
     dev->SetDepthStencilSurface(autoDepth);
     backBuffer->Release();
