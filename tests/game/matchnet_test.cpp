@@ -55,12 +55,7 @@ protected:
         info->SetPlayMode(0);
         cursor = new CMouseCursor();
         system->Register(EVENT_SCENE_CHANGE, &recorder);
-        WinsockTestReset();
-        net = new CNetClient();
-        net->Init();
-        ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
-        ASSERT_TRUE(peer.Accept());
-        ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+        ConnectClient(peer, &net);
     }
     void TearDown() override
     {

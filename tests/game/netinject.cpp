@@ -1,10 +1,25 @@
-// netinject.cpp - the received queue filled through the real cutter.
+// netinject.cpp - the client connected to the peer, and the received queue
+// filled through the real cutter.
 #include "netinject.h"
 
 #include <gtest/gtest.h>
 
+#include "platform/testing.h"
+#include "src/cclientsocket.h"
 #include "src/cmessagecutter.h"
 #include "src/cnetclient.h"
+#include "src/netmessages.h"
+#include "support/loopbackpeer.h"
+
+void ConnectClient(LoopbackPeer &peer, CNetClient **net)
+{
+    WinsockTestReset();
+    *net = new CNetClient();
+    (*net)->Init();
+    ASSERT_TRUE((*net)->GetSocket()->Connect("127.0.0.1", peer.Port()));
+    ASSERT_TRUE(peer.Accept());
+    ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+}
 
 void InjectReceived(CNetClient *net, const std::vector<std::vector<uint8_t>> &messages)
 {

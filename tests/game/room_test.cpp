@@ -565,12 +565,7 @@ protected:
             return;
         }
         info->SetPlayMode(0);
-        WinsockTestReset();
-        net = new CNetClient();
-        net->Init();
-        ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
-        ASSERT_TRUE(peer.Accept());
-        ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+        ConnectClient(peer, &net);
     }
     void TearDown() override
     {
