@@ -11,6 +11,7 @@
 #include "common/csingleton.h"
 #include "platform/win32.h"
 #include "plcore/getypes.h"
+#include "src/cgameinfo.h"
 #include "src/cscene.h"
 
 class CBoard;
@@ -137,7 +138,7 @@ private:
     void SendEmoticon(GeInt32 emoticon) const;
     void RollWind();
     bool IsOwnTurn() const;
-    bool IsNetworkPlay() const { return iPlayMode == 0; }
+    bool IsNetworkPlay() const { return iPlayMode == CGameInfo::PLAY_NETWORK; }
     bool LocalSideWon() const;
 
     GeUInt8 bCameraKey[2];
