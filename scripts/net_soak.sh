@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Plays many seeded four-client network matches through the test server, each
+# Plays many numbered four-client network matches through the test server, each
 # client its own process running the whole program (with the sanitizers of
 # the test build), and fails on the first match whose clients end a turn with
 # different boards, or whose client or server crashes or stalls. ctest plays
@@ -7,7 +7,8 @@
 #
 #   scripts/net_soak.sh [-n MATCHES] [-s FIRST_SEED]
 #
-# -n: matches (default 100); -s: seed of the first match (default 1).
+# -n: matches (default 100); -s: number of the first match (default 1),
+# which the test server starts its generator from.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -36,4 +37,4 @@ fi
 cd "$BUILD/tests"
 PILOTUMBO_HEADLESS=1 PILOTUMBO_NET_MATCHES=$MATCHES PILOTUMBO_NET_SEED=$FIRST \
   ./test_game_net --gtest_filter='NetMatchTest.FourClientsEndEveryTurnWithTheSameBoard'
-echo "net_soak: $MATCHES matches from seed $FIRST, every turn end alike on all four clients"
+echo "net_soak: $MATCHES matches from number $FIRST, every turn end alike on all four clients"

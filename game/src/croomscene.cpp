@@ -44,7 +44,7 @@ const GeReal kUpLayerX = -244.0f;
 const GeReal kUpLayerY = -255.0f;
 const GeReal kSlotAt[CRoomScene::SLOT_COUNT][2] = {{260.0f, 50.0f}, {90.0f, 50.0f}, {260.0f, -150.0f}, {90.0f, -150.0f}};
 
-// The seed tests pin in place of the time.
+// The starting value tests pin in place of the time.
 bool seedPinned = false;
 unsigned int pinnedSeed = 0;
 
@@ -334,7 +334,7 @@ void CRoomScene::HandlePacket(CPacket *packet)
         {
             kSlot[i]->SetTaken(true);
         }
-        // Every client of the match draws from the server's seed.
+        // Every client of the match draws from the server's starting value.
         std::srand((unsigned int)seed);
         bWelcomed = 1;
         break;

@@ -33,7 +33,7 @@ public:
 
     CRoomScene();
 
-    // Seeds the C library's generator from the time, builds the room afresh
+    // Starts the C library's generator from the time, builds the room afresh
     // (map 1, slot 0 alone taken) and plays the room's music.
     bool Init() override;
     // Frees everything Init made.
@@ -48,10 +48,11 @@ public:
     CRoomExitButton *GetExit() const { return kExit; }
     CMapPreview *GetPreview() const { return kPreview; }
 
-    // Tests only: every later room entry seeds the C library's generator
-    // with seed instead of the time, so that scripted runs draw the same numbers.
+    // Tests only: every later room entry starts the C library's generator
+    // from the given value instead of the time, so that scripted runs draw the
+    // same numbers.
     static void PinSeedForTests(unsigned int seed);
-    // Tests only: room entries seed from the time again.
+    // Tests only: room entries start the generator from the time again.
     static void UnpinSeedForTests();
 
 protected:

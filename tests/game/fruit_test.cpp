@@ -1,7 +1,7 @@
 // fruit_test.cpp - thrown fruits: the flight against the test's own
 // single-precision integration, every landing and collision with its
 // result, effects and tile, creatures in the way, refused throws, and two
-// matches from one seed giving the same board.
+// matches from one starting value giving the same board.
 #include <gtest/gtest.h>
 
 #include <cmath>

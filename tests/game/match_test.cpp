@@ -103,7 +103,7 @@ protected:
     bool started = false;
 };
 
-// The C library's generator, run on from a seed.
+// The C library's generator, run on from a starting value.
 std::vector<int> Draws(unsigned seed, int count)
 {
     std::srand(seed);

@@ -1,5 +1,5 @@
 // matchbot.h - a scripted player for network matches. On each of its own
-// turns it draws a plan from its seed and the number of its turns so far
+// turns it draws a plan from its starting value and the number of its turns so far
 // (so a run that goes faster or slower plays the same throws): walk a little
 // one way, stand, press the left button, let the elevation swing, drag and
 // release; about one turn in eight (unless told not to) it does nothing and

@@ -15,7 +15,7 @@
 
 namespace
 {
-// A seed whose first rand() % 100 is the value.
+// A starting value whose first rand() % 100 is the value.
 unsigned SeedGiving(int value)
 {
     for (unsigned seed = 1;; ++seed)

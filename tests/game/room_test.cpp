@@ -1,7 +1,7 @@
 // room_test.cpp - the room stepped by hand: what Init builds and where, the
 // map preview's grid and its refusals, single play's slots, map buttons and
 // Start, the floating exit button, Esc, a fresh start on every visit, the
-// time seed pinned for tests, and network play with the server's messages
+// starting value from the time pinned for tests, and network play with the server's messages
 // injected into the received queue (welcome, joins, map, start, bad and
 // unknown messages, a lost connection) and the host's messages read at a
 // loopback server end.
@@ -593,7 +593,7 @@ protected:
 };
 } // namespace
 
-// 101 sets the map, the own index, the slots up to it and the seed; the
+// 101 sets the map, the own index, the slots up to it and the starting value; the
 // player count follows in the next step, since messages come after the
 // buttons.
 TEST_F(RoomNetTest, TheWelcomeSetsTheSlotsTheMapTheIndexAndTheSeed)

@@ -1,6 +1,6 @@
 // assetgen.h - the asset generator: every data file the game reads, written
 // below a folder under the name the game first reads it by. Each file is made
-// on its own from a seed of its name, so files are made in parallel (worker
+// on its own from a starting value of its name, so files are made in parallel (worker
 // processes, each with its own engine) and come out the same on every run. A
 // manifest beside them (files, sizes, checksums and a fingerprint of the
 // generator, its font and libraries) lets a later run skip what is already

@@ -3,8 +3,8 @@
 // tracks for melody, chords, bass and, in the livelier tunes, drums. Each
 // tune walks a four-chord progression in its own key, tempo and instruments;
 // the melody is drawn from the chord's notes and the scale by the tune's own
-// seeded generator. Every track ends on the last bar line, so the loop joins
-// without a gap.
+// generator started from the file's name. Every track ends on the last bar
+// line, so the loop joins without a gap.
 #include <algorithm>
 #include <cstdio>
 #include <string>

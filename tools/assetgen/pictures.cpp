@@ -1,5 +1,5 @@
 // pictures.cpp - the pictures as catalogue entries. Each is drawn from a
-// generator seeded with its own path, so a copy under another name (the
+// generator started from its own path, so a copy under another name (the
 // fruit panel's world timer) is drawn from the starting value of the original.
 #include "assetgen/pictures.h"
 

@@ -299,7 +299,7 @@ PictureRecipe Drawn(const char *path, int w, int h, std::function<void(Canvas *,
     return PictureRecipe{path, w, h, draw};
 }
 
-// A copy: the same drawing from the same seed under another name.
+// A copy: the same drawing from the same starting value under another name.
 PictureRecipe Copy(const PictureRecipe &original, const char *path)
 {
     PictureRecipe copy = original;

@@ -1,7 +1,8 @@
-// random.h - the generator's own random numbers: a small seeded generator
+// random.h - the generator's own random numbers: a small generator
 // (SplitMix64), so that every file comes out the same on every run and every
-// machine whatever the standard library, and a seed taken from a file's name,
-// so that each file is made on its own whatever else is made with it.
+// machine whatever the standard library, and a starting value taken from a
+// file's name, so that each file is made on its own whatever else is made
+// with it.
 #ifndef TOOLS_ASSETGEN_RANDOM_H
 #define TOOLS_ASSETGEN_RANDOM_H
 

@@ -25,7 +25,7 @@ public:
 
     // The application in set "a" of the generated data (the working folder
     // until the driver is destroyed), then a single-play match of the
-    // players on map 1 with the game's generators started from the seed.
+    // players on map 1 with the game's generators started from the given value.
     // False when any of it failed.
     bool Start(unsigned seed, GeInt32 players);
     // One pass of the application's frame; it updates once, and draws and

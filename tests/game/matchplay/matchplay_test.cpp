@@ -34,7 +34,7 @@ TEST_F(MatchPlay, AFullMiddleLineWinsAtItsDecisionAndTheScoreScreenFollows)
     // and dropped every other kind at its feet; player 1 timed out.
     EXPECT_EQ(Decisions(0, SHOT_NICE), 5);
     EXPECT_EQ(Decisions(0, SHOT_FOUL), zero.Dropped());
-    EXPECT_GT(zero.Dropped(), 0) << "the seed gives no fruit to drop";
+    EXPECT_GT(zero.Dropped(), 0) << "this starting value gives no fruit to drop";
     EXPECT_EQ(zero.Unplanned(), 0);
     EXPECT_EQ(Decisions(1, SHOT_TIME_OVER), (int)decisions.size() - 5 - zero.Dropped());
     ASSERT_FALSE(decisions.empty());

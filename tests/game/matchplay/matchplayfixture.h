@@ -13,8 +13,8 @@
 #include "matchdriver.h"
 #include "matchplayer.h"
 
-// The seed of the scripted matches: player 0's fruit slots once hold no
-// Normal fruit, so it drops one at its feet.
+// The generators' starting value in the scripted matches: player 0's fruit
+// slots once hold no Normal fruit, so it drops one at its feet.
 const unsigned kMatchSeed = 3u;
 
 class MatchPlay : public ::testing::Test

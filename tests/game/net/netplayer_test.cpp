@@ -93,7 +93,7 @@ private:
         const bool connected = net->GetSocket()->IsConnected();
         const bool over = scene->GetMatchState() == MATCH_GAME_OVER || !connected;
         const int own = CSingleton<CGameInfo>::GetInstance()->GetOwnIndex();
-        // Each player plays by the match's seed and its index, whichever
+        // Each player plays by the match's number and its index, whichever
         // client joined first, so that a match plays alike in every run.
         if (!m_bot)
         {
@@ -140,7 +140,7 @@ TEST(NetPlayer, PlaysAsAClient)
     }
     ResetPlatformHooks();
     // Each client's C library generator starts somewhere else: the match
-    // must draw only from the server's seed, which the room sets.
+    // must draw only from the server's starting value, which the room sets.
     std::srand((unsigned int)getpid());
     NetPlayer player((uint32_t)strtoul(seed, nullptr, 10), atoi(players),
                      getenv("PILOTUMBO_NET_SERVER_KILLED") != nullptr);

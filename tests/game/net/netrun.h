@@ -42,7 +42,7 @@ std::vector<std::string> ReadLines(const std::string &path);
 
 // A match played by client processes through the test server program.
 // Each client runs `client` (argv) in a folder of its own below `folder`,
-// with PILOTUMBO_NET_CLIENT set to the match's seed and PILOTUMBO_NET_PLAYERS
+// with PILOTUMBO_NET_CLIENT set to the match's number and PILOTUMBO_NET_PLAYERS
 // to the number of clients, and writes one line per turn end to "turns.txt"
 // in its folder.
 struct NetMatchPlan

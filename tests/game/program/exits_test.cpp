@@ -20,7 +20,7 @@
 namespace
 {
 const int kEsc = 0x01;
-// The seed the room gives the game's generator in place of the time.
+// The starting value the room gives the game's generator in place of the time.
 const unsigned kRoomSeed = 20061;
 
 ProgramAction At(int x, int y) // over interface point (x, y)

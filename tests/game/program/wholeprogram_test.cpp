@@ -30,7 +30,7 @@ const unsigned kShrink = 5;
 // The pictures the script keeps, each with its reference.
 // The title's first frame shows the game's name across the tree's trunk.
 const char *const kCompared[] = {"logo", "title_start", "title", "room", "match", "score"};
-// The seed the room gives the game's generator in place of the time.
+// The starting value the room gives the game's generator in place of the time.
 const unsigned kRoomSeed = 20061;
 const int kEsc = 0x01;
 
