@@ -6,7 +6,6 @@
 // unlit, its shading baked into the prelit colours; written through the
 // level builder.
 #include <cmath>
-#include <cstdio>
 
 #include "assetgen/makers.h"
 #include "assetgen/mesh.h"
@@ -162,11 +161,7 @@ bool WriteLevel(const std::string &file)
     std::vector<GeUInt8> bytes = BuildMeshLevel(level);
     if (bytes.empty())
         return false;
-    FILE *out = fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return (fclose(out) == 0) && ok;
+    return WriteBytes(file, bytes.data(), bytes.size());
 }
 } // namespace
 

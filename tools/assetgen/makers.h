@@ -2,6 +2,8 @@
 #ifndef TOOLS_ASSETGEN_MAKERS_H
 #define TOOLS_ASSETGEN_MAKERS_H
 
+#include <cstddef>
+#include <string>
 #include <vector>
 
 #include "assetgen/assetgen.h"
@@ -14,5 +16,8 @@ void AddAnimationAssets(std::vector<AssetEntry> *entries);
 void AddLevelAssets(std::vector<AssetEntry> *entries);
 void AddSoundAssets(std::vector<AssetEntry> *entries);
 void AddMusicAssets(std::vector<AssetEntry> *entries);
+
+// Writes the bytes as the whole file; false when it could not be written whole.
+bool WriteBytes(const std::string &file, const void *data, size_t size);
 
 #endif

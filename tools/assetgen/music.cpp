@@ -6,7 +6,6 @@
 // generator started from the file's name. Every track ends on the last bar
 // line, so the loop joins without a gap.
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -187,11 +186,7 @@ std::vector<unsigned char> MidiFile(const Tune &tune)
 bool WriteTune(const Tune &tune, const std::string &file)
 {
     std::vector<unsigned char> bytes = MidiFile(tune);
-    FILE *out = fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return (fclose(out) == 0) && ok;
+    return WriteBytes(file, bytes.data(), bytes.size());
 }
 } // namespace
 

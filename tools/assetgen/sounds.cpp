@@ -4,7 +4,6 @@
 // -3 dBFS. Every voice starts and ends at silence, so no sound clicks. 16-bit
 // mono PCM at 22050 Hz in a RIFF WAVE file.
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -195,11 +194,7 @@ std::vector<unsigned char> WaveFile(const Effect &effect)
 bool WriteEffect(const Effect &effect, const std::string &file)
 {
     std::vector<unsigned char> bytes = WaveFile(effect);
-    FILE *out = fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    bool ok = fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
-    return (fclose(out) == 0) && ok;
+    return WriteBytes(file, bytes.data(), bytes.size());
 }
 } // namespace
 

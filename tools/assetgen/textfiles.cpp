@@ -2,7 +2,7 @@
 // its size N and N x N tile types 0 to 6 (trees 0 to 5, the special tile 6),
 // row by row; the special tile takes the centre, where the middle row, the
 // middle column and both diagonals meet.
-#include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "assetgen/makers.h"
@@ -30,12 +30,7 @@ const char *const kAddress = "127.0.0.1\n";
 
 bool WriteText(const std::string &file, const char *text)
 {
-    FILE *out = fopen(file.c_str(), "wb");
-    if (!out)
-        return false;
-    std::string body(text);
-    bool ok = fwrite(body.data(), 1, body.size(), out) == body.size();
-    return (fclose(out) == 0) && ok;
+    return WriteBytes(file, text, strlen(text));
 }
 
 void Add(std::vector<AssetEntry> *entries, const char *path, const char *text)
