@@ -66,6 +66,18 @@ struct GpTriStripTunnelData
     void *costData;
 };
 
+// The working record of one tunnelling call: edges[i] joins polygons[i] and
+// polygons[i + 1]; polygons[0] is the strip end the tunnel starts at.
+struct GpTriStripTunnel
+{
+    GeUInt32 length;               // edges in the current path
+    GeUInt32 limit;                // the current sweep's longest path
+    GpTriStripEdge **edges;        // lengthLimit entries
+    GpTriStripPolygon **polygons;  // lengthLimit + 1 entries
+    GeUInt32 numPolygons;          // of the graph, to bound strip walks
+    GpTriStripMesh *graph;
+};
+
 // The method; data is a GpTriStripData.
 GpMeshHeader *GpBuildMeshGenerateTriStrip(GpBuildMesh *buildMesh, void *data);
 
@@ -92,6 +104,9 @@ GpTriStripPolygon *_gpTriStripEdgeFarPolygon(const GpTriStripEdge *edge,
 GpTriStripMesh *GpTriStripMeshTunnel(GpTriStripMesh *mesh, void *data);
 GpTriStripMesh *GpTriStripMeshQuick(GpTriStripMesh *mesh, void *data);
 GeUInt32 GpTriStripDefaultCost(GpTriStripPolygon *stripEnd, GeUInt32 stamp, void *data);
+// Whether flipping the tunnel's edges makes no cycle and, beyond length 1,
+// lowers the total strip cost; the graph is left as it was.
+BOOL _gpTriStripTunnelValid(GpTriStripTunnel *tunnel, const GpTriStripTunnelData *data);
 
 // Whether a polygon is in polygonEndList.
 inline BOOL _gpTriStripPolygonIsEnd(const GpTriStripPolygon *polygon)

@@ -13,16 +13,6 @@
 // The cost stamp: shared by every call, never reset.
 static GeUInt32 costStamp = 1;
 
-struct Tunnel
-{
-    GeUInt32 length;
-    GeUInt32 limit;
-    GpTriStripEdge **edges;        // lengthLimit entries
-    GpTriStripPolygon **polygons;  // lengthLimit + 1 entries
-    GeUInt32 numPolygons;          // of the graph, to bound strip walks
-    GpTriStripMesh *graph;
-};
-
 struct TunnelStackEntry
 {
     GpTriStripEdge *edge;
@@ -30,11 +20,10 @@ struct TunnelStackEntry
     GeUInt32 depth;
 };
 
-static BOOL TunnelValid(Tunnel *tunnel, const GpTriStripTunnelData *data);
-static void TunnelFlip(const Tunnel *tunnel);
-static void TunnelApply(Tunnel *tunnel);
-static GeUInt32 TunnelCost(const Tunnel *tunnel, const GpTriStripTunnelData *data);
-static BOOL InPath(const Tunnel *tunnel, const GpTriStripPolygon *polygon);
+static void TunnelFlip(const GpTriStripTunnel *tunnel);
+static void TunnelApply(GpTriStripTunnel *tunnel);
+static GeUInt32 TunnelCost(const GpTriStripTunnel *tunnel, const GpTriStripTunnelData *data);
+static BOOL InPath(const GpTriStripTunnel *tunnel, const GpTriStripPolygon *polygon);
 static void AttachEnd(GpTriStripMesh *graph, GpTriStripPolygon *polygon);
 static void DetachEnd(GpTriStripPolygon *polygon);
 
@@ -48,7 +37,7 @@ GpTriStripMesh *GpTriStripMeshTunnel(GpTriStripMesh *mesh, void *data)
     size_t edgeBytes = sizeof(GpTriStripEdge *) * (size_t)lengthLimit;
     size_t polygonBytes = sizeof(GpTriStripPolygon *) * ((size_t)lengthLimit + 1);
     size_t stackBytes = sizeof(TunnelStackEntry) * 3 * (size_t)lengthLimit;
-    Tunnel tunnel = {0, 1, (GpTriStripEdge **)GeMalloc(edgeBytes, gpTUNNELHINT),
+    GpTriStripTunnel tunnel = {0, 1, (GpTriStripEdge **)GeMalloc(edgeBytes, gpTUNNELHINT),
                      (GpTriStripPolygon **)GeMalloc(polygonBytes, gpTUNNELHINT),
                      mesh->numPolygons, mesh};
     TunnelStackEntry *stack = (TunnelStackEntry *)GeMalloc(stackBytes, gpTUNNELHINT);
@@ -83,7 +72,7 @@ GpTriStripMesh *GpTriStripMeshTunnel(GpTriStripMesh *mesh, void *data)
                     tunnel.length = entry.depth;
                     tunnel.edges[entry.depth - 1] = entry.edge;
                     tunnel.polygons[entry.depth] = entry.polygon;
-                    if (TunnelValid(&tunnel, tunnelData))
+                    if (_gpTriStripTunnelValid(&tunnel, tunnelData))
                     {
                         TunnelApply(&tunnel);
                         found++;
@@ -168,13 +157,10 @@ GeUInt32 GpTriStripDefaultCost(GpTriStripPolygon *stripEnd, GeUInt32 stamp, void
     return cost + (headRun < tailRun ? headRun : tailRun);
 }
 
-// ---------------------------------------------------------------------------
-// Internal helpers
-
-// Whether the tunnel may be applied: it makes no cycle and, beyond length 1,
-// lowers the total cost. The graph is left as it was.
-static BOOL TunnelValid(Tunnel *tunnel, const GpTriStripTunnelData *data)
+BOOL _gpTriStripTunnelValid(GpTriStripTunnel *tunnel, const GpTriStripTunnelData *data)
 {
+    GECHECK(tunnel, FALSE);
+    GECHECK(data, FALSE);
     GeUInt32 length = tunnel->length;
     if (length % 2 == 1 && !_gpTriStripPolygonIsEnd(tunnel->polygons[length]))
         return FALSE;
@@ -206,14 +192,17 @@ static BOOL TunnelValid(Tunnel *tunnel, const GpTriStripTunnelData *data)
     return after < before;
 }
 
-static void TunnelFlip(const Tunnel *tunnel)
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+static void TunnelFlip(const GpTriStripTunnel *tunnel)
 {
     for (GeUInt32 i = 0; i < tunnel->length; i++)
         tunnel->edges[i]->strip = !tunnel->edges[i]->strip;
 }
 
 // Flips the tunnel and brings the polygons on it in or out of the end list.
-static void TunnelApply(Tunnel *tunnel)
+static void TunnelApply(GpTriStripTunnel *tunnel)
 {
     TunnelFlip(tunnel);
     for (GeUInt32 i = 0; i <= tunnel->length; i++)
@@ -229,7 +218,7 @@ static void TunnelApply(Tunnel *tunnel)
 
 // The cost of every strip through the tunnel's polygons, each strip once,
 // under a new stamp.
-static GeUInt32 TunnelCost(const Tunnel *tunnel, const GpTriStripTunnelData *data)
+static GeUInt32 TunnelCost(const GpTriStripTunnel *tunnel, const GpTriStripTunnelData *data)
 {
     GeUInt32 stamp = costStamp;
     GeUInt32 cost = 0;
@@ -254,7 +243,7 @@ static GeUInt32 TunnelCost(const Tunnel *tunnel, const GpTriStripTunnelData *dat
     return cost;
 }
 
-static BOOL InPath(const Tunnel *tunnel, const GpTriStripPolygon *polygon)
+static BOOL InPath(const GpTriStripTunnel *tunnel, const GpTriStripPolygon *polygon)
 {
     for (GeUInt32 i = 0; i <= tunnel->length; i++)
         if (tunnel->polygons[i] == polygon)

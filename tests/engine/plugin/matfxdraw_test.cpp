@@ -1,7 +1,8 @@
 // matfxdraw_test.cpp - the effect pipeline's fixed-function paths on the
 // software device: dual-texture blend pairs in one pass and in two give one
 // picture, environment maps (sphere and cube) against their pictures, the
-// one-time validations, and the states each path leaves as it found them.
+// one-time validations, the states each path leaves as it found them, and
+// the black path that sets nothing but its shaders.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -412,5 +413,35 @@ TEST_F(MatFXDualTest, TextureTransformsMoveTheBaseCoordinates)
         clump = GpClumpCreate();
         GpClumpSetFrame(clump, GeFrameCreate());
     }
+}
+} // namespace
+
+namespace
+{
+using MatFXBlackTest = MatFXDrawTest;
+
+// The black path draws the mesh and sets nothing but its shaders: the
+// render callback sets the black stage before it.
+TEST_F(MatFXBlackTest, RenderBlackDrawsTheMeshWithItsShadersAlone)
+{
+    GpMaterial *material = GpMaterialCreate();
+    GpGeometry *panel = BuildPanel(material);
+    GpMaterialDestroy(material);
+    Place(panel, {0.0f, 0.0f, 5.0f});
+    DrawFrame();
+    ASSERT_NE(panel->repEntry, nullptr);
+    const GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(panel->repEntry);
+    ASSERT_EQ(header->numMeshes, 1u);
+
+    Begin();
+    LogClear();
+    _gpMatFXD3D9AtomicMatFXRenderBlack(header, GxD3D9ResEntryHeaderGetMeshes(
+                                                   (GxD3D9ResEntryHeader *)header));
+    EXPECT_EQ(LogCount(header->indexBuffer ? "DrawIndexedPrimitive(" : "DrawPrimitive("), 1);
+    EXPECT_EQ(LogCount("SetTexture("), 0);
+    EXPECT_EQ(LogCount("SetTextureStageState("), 0);
+    EXPECT_EQ(LogCount("SetRenderState("), 0);
+    Show();
+    GpGeometryDestroy(panel);
 }
 } // namespace

@@ -1,5 +1,6 @@
 // trigraph_test.cpp - the strip-graph method: the graph, its output walk,
-// the greedy and tunnelling strip callbacks and the default strip cost.
+// the greedy and tunnelling strip callbacks, the tunnel check and the
+// default strip cost.
 #include <gtest/gtest.h>
 
 #include "meshcheck.h"
@@ -199,6 +200,62 @@ TEST_F(StripGraphTest, SweepsGrowTheTunnelLengthUntilTheLimitOrTheRateStopsThem)
         EXPECT_EQ(costCalls > 0, c.costed);
         EXPECT_GT(StripEdges(graph), 0u);
     }
+}
+
+// The check of one tunnel: a table of graphs with their strips and the path
+// the tunnel takes; the graph's strip flags are left as they were.
+TEST_F(StripGraphTest, TheTunnelCheckRefusesCyclesAndPathsEndingInsideAStrip)
+{
+    struct Case
+    {
+        const char *what;
+        std::vector<Tri> tris;
+        bool greedy;           // strips by GpTriStripMeshQuick, else none
+        GeUInt32 markedPath;   // else the first n polygons joined in a row
+        std::vector<GeUInt32> path;
+        BOOL valid;
+    } cases[] = {
+        {"two strip ends joined", {{0, 1, 2}, {2, 1, 3}}, false, 0, {0, 1}, TRUE},
+        {"a path ending inside a strip",
+         {{0, 1, 2}, {2, 1, 3}, {2, 3, 4}, {4, 3, 5}}, true, 0, {0, 1}, FALSE},
+        {"a flip that closes a ring",
+         {{0, 1, 2}, {0, 2, 3}, {0, 3, 4}, {0, 4, 5}, {0, 5, 6}, {0, 6, 1}}, false, 6, {5, 0},
+         FALSE},
+    };
+    GpTriStripTunnelData data = {1.0f, 4, GpTriStripDefaultCost, nullptr};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GpTriStripMesh *graph = Graph(c.tris);
+        if (c.greedy)
+        {
+            GpTriStripMeshQuick(graph, nullptr);
+            ASSERT_EQ(StripEdges(graph), (GeUInt32)c.tris.size() - 1) << "one strip";
+        }
+        MarkPath(graph, c.markedPath);
+        std::vector<GpTriStripPolygon *> polygons;
+        std::vector<GpTriStripEdge *> edges;
+        for (size_t i = 0; i < c.path.size(); i++)
+        {
+            polygons.push_back(Polygon(graph, c.path[i]));
+            if (i == 0)
+                continue;
+            for (GpTriStripEdge *e : polygons[i - 1]->edges)
+                if (_gpTriStripEdgeFarPolygon(e, polygons[i - 1]) == polygons[i])
+                    edges.push_back(e);
+        }
+        ASSERT_EQ(edges.size(), c.path.size() - 1);
+        const GeUInt32 length = (GeUInt32)edges.size();
+        GpTriStripTunnel tunnel = {length, length, edges.data(), polygons.data(),
+                                   graph->numPolygons, graph};
+        const GeUInt32 stripsBefore = StripEdges(graph);
+        const GeUInt32 flagBefore = edges[0]->strip;
+        EXPECT_EQ(_gpTriStripTunnelValid(&tunnel, &data), c.valid);
+        EXPECT_EQ(StripEdges(graph), stripsBefore);
+        EXPECT_EQ(edges[0]->strip, flagBefore);
+    }
+    EXPECT_EQ(_gpTriStripTunnelValid(nullptr, &data), FALSE);
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT).size(), 1u);
 }
 
 TEST_F(StripGraphTest, DefaultCostCountsStripsAndFanWindows)

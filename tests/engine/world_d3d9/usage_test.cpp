@@ -1,7 +1,10 @@
-// Usage flags and the dynamic-geometry list: one record per geometry, removal
-// of a stranger changes nothing, and a device reset marks every listed
-// geometry as wholly changed.
+// Usage flags and the dynamic-geometry list: the extension's callbacks clear
+// and copy only their word, one record per geometry, removal of a stranger
+// changes nothing, and a device reset marks every listed geometry as wholly
+// changed.
 #include <gtest/gtest.h>
+
+#include <array>
 
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "worldd3d9fixture.h"
@@ -11,6 +14,26 @@ namespace
 class UsageTest : public WorldD3D9Test
 {
 };
+
+TEST_F(UsageTest, TheExtensionsCallbacksClearOrCopyTheirWordAlone)
+{
+    typedef void *(*Clear)(void *object, GeInt32 offset, GeInt32 size);
+    const struct
+    {
+        const char *what;
+        Clear clear;
+    } clears[] = {{"constructor", _gpD3D9UsageFlagConst}, {"destructor", _gpD3D9UsageFlagDest}};
+    for (const auto &c : clears)
+    {
+        SCOPED_TRACE(c.what);
+        std::array<GeUInt32, 3> words = {0xAAAAAAAAu, 0x10FFFu, 0xBBBBBBBBu};
+        EXPECT_EQ(c.clear(words.data(), 4, 4), words.data());
+        EXPECT_EQ(words, (std::array<GeUInt32, 3>{0xAAAAAAAAu, 0u, 0xBBBBBBBBu}));
+    }
+    std::array<GeUInt32, 3> source = {1u, 0x10002u, 3u}, destination = {7u, 8u, 9u};
+    EXPECT_EQ(_gpD3D9UsageFlagCopy(destination.data(), source.data(), 4, 4), destination.data());
+    EXPECT_EQ(destination, (std::array<GeUInt32, 3>{7u, 0x10002u, 9u}));
+}
 
 TEST_F(UsageTest, ARestoreMarksEachListedGeometryOnceAndReportsTheirNumber)
 {

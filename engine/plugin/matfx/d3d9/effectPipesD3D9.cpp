@@ -36,8 +36,6 @@ static GxPipeline *MatFXPipelineCreate(GxNodeDefinition *definition,
                                        GxD3D9AllInOneInstanceCallBack *savedInstanceCallback);
 static void MatFXReadCaps(void);
 static BOOL MatFXMeshHasBumpMap(const GxD3D9ResEntryHeader *header);
-static void MatFXRenderMeshBlack(const GxD3D9ResEntryHeader *header,
-                                 const GxD3D9InstanceData *mesh);
 
 BOOL _gpMatFXPipelinesCreate(void)
 {
@@ -165,7 +163,7 @@ void _geD3D9AtomicMatFXRenderCallback(GeResEntry *entry, void *object, GeUInt8 t
         _geD3D9RenderStateVertexAlphaEnable(mesh->vertexAlpha || material->color.alpha < 255);
         if (black)
         {
-            MatFXRenderMeshBlack(header, mesh);
+            _gpMatFXD3D9AtomicMatFXRenderBlack(header, mesh);
             continue;
         }
         if (lighting)
@@ -250,6 +248,13 @@ void _gpMatFXApplyAnimTextureMatrix(GeUInt32 stage, const GeMatrix *matrix)
     textureMatrix._33 = 1.0f;
     GeD3D9SetTextureStageState(stage, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_COUNT2);
     GeD3D9SetTransform(D3DTS_TEXTURE0 + stage, &textureMatrix);
+}
+
+void _gpMatFXD3D9AtomicMatFXRenderBlack(const GxD3D9ResEntryHeader *header,
+                                        const GxD3D9InstanceData *mesh)
+{
+    _geD3D9SetPixelShader(NULL);
+    _gpMatFXD3D9DrawMesh(header, mesh);
 }
 
 void _gpMatFXD3D9DrawMesh(const GxD3D9ResEntryHeader *header, const GxD3D9InstanceData *mesh)
@@ -343,11 +348,4 @@ static BOOL MatFXMeshHasBumpMap(const GxD3D9ResEntryHeader *header)
         if (mesh->material && _geD3D9MaterialMatFXHasBumpMap(mesh->material))
             return TRUE;
     return FALSE;
-}
-
-static void MatFXRenderMeshBlack(const GxD3D9ResEntryHeader *header,
-                                 const GxD3D9InstanceData *mesh)
-{
-    _geD3D9SetPixelShader(NULL);
-    _gpMatFXD3D9DrawMesh(header, mesh);
 }

@@ -63,6 +63,10 @@ void _geD3D9AtomicMatFXRenderCallback(GeResEntry *entry, void *object, GeUInt8 t
                                       GeUInt32 flags);
 
 // Render paths, one mesh each.
+// Black: no pixel shader, the mesh's vertex shader and its draw, no other
+// state (the render callback has set the black stage beforehand).
+void _gpMatFXD3D9AtomicMatFXRenderBlack(const GxD3D9ResEntryHeader *header,
+                                        const GxD3D9InstanceData *mesh);
 void _gpMatFXD3D9AtomicMatFXDefaultRender(const GxD3D9ResEntryHeader *header,
                                           const GxD3D9InstanceData *mesh, GeUInt32 flags,
                                           GeTexture *baseTexture);

@@ -31,8 +31,6 @@ GeFreeList *dynamicFreeList = NULL;
 DynamicGeometry *dynamicList = NULL;
 GeD3D9DeviceCallback previousRestoreCallback = NULL;
 
-void *UsageFlagConst(void *object, GeInt32 offset, GeInt32 size);
-void *UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt32 size);
 GeUInt32 *UsageFlags(const void *object, GeInt32 offset);
 } // namespace
 
@@ -41,9 +39,11 @@ BOOL _gpD3D9UsageFlagPluginAttach(void)
     BOOL ok = GeEngineRegisterPlugin(0, gpID_D3D9USAGEFLAGMODULE, _gpD3D9UsageFlagOpen,
                                      _gpD3D9UsageFlagClose) >= 0;
     geometryFlagsOffset = GpGeometryRegisterPlugin(sizeof(GeUInt32), gpID_D3D9USAGEFLAGMODULE,
-                                                   UsageFlagConst, UsageFlagConst, UsageFlagCopy);
+                                                   _gpD3D9UsageFlagConst, _gpD3D9UsageFlagDest,
+                                                   _gpD3D9UsageFlagCopy);
     sectorFlagsOffset = GpWorldSectorRegisterPlugin(sizeof(GeUInt32), gpID_D3D9USAGEFLAGMODULE,
-                                                    UsageFlagConst, UsageFlagConst, UsageFlagCopy);
+                                                    _gpD3D9UsageFlagConst, _gpD3D9UsageFlagDest,
+                                                   _gpD3D9UsageFlagCopy);
     return ok && geometryFlagsOffset >= 0 && sectorFlagsOffset >= 0;
 }
 
@@ -149,25 +149,33 @@ void D3D9WorldRestoreCallback(void)
         GEMESSAGE("Num Geometries Updated: %d", updated);
 }
 
+void *_gpD3D9UsageFlagConst(void *object, GeInt32 offset, GeInt32 size)
+{
+    (void)size;
+    *UsageFlags(object, offset) = 0;
+    return object;
+}
+
+// A destroyed object's word is cleared as a new one's is.
+void *_gpD3D9UsageFlagDest(void *object, GeInt32 offset, GeInt32 size)
+{
+    (void)size;
+    *UsageFlags(object, offset) = 0;
+    return object;
+}
+
+void *_gpD3D9UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt32 size)
+{
+    (void)size;
+    *UsageFlags(destination, offset) = *UsageFlags(source, offset);
+    return destination;
+}
+
 // ---------------------------------------------------------------------------
 // Internal helpers
 
 namespace
 {
-void *UsageFlagConst(void *object, GeInt32 offset, GeInt32 size)
-{
-    (void)size;
-    *(GeUInt32 *)((GeUInt8 *)object + offset) = 0;
-    return object;
-}
-
-void *UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt32 size)
-{
-    (void)size;
-    *(GeUInt32 *)((GeUInt8 *)destination + offset) = *(const GeUInt32 *)((const GeUInt8 *)source + offset);
-    return destination;
-}
-
 GeUInt32 *UsageFlags(const void *object, GeInt32 offset)
 {
     return (GeUInt32 *)((const GeUInt8 *)object + offset);

@@ -25,6 +25,10 @@ enum GpD3D9UsageFlag : GeUInt32
 };
 
 BOOL _gpD3D9UsageFlagPluginAttach(void);
+// The extension's constructor and destructor clear the word; copy copies it.
+void *_gpD3D9UsageFlagConst(void *object, GeInt32 offset, GeInt32 size);
+void *_gpD3D9UsageFlagDest(void *object, GeInt32 offset, GeInt32 size);
+void *_gpD3D9UsageFlagCopy(void *destination, const void *source, GeInt32 offset, GeInt32 size);
 GpGeometry *GpD3D9GeometrySetUsageFlags(GpGeometry *geometry, GeUInt32 flags);
 GeUInt32 GpD3D9GeometryGetUsageFlags(const GpGeometry *geometry);
 GpWorldSector *GpD3D9WorldSectorSetUsageFlags(GpWorldSector *sector, GeUInt32 flags);
