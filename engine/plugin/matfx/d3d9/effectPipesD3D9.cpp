@@ -13,6 +13,7 @@
 #include "driver/d3d9/d3d9rendstate.h"
 #include "plcore/gestring.h"
 #include "world/bageomet.h"
+#include "world/pipe/p2/bapipew.h"
 #include "world/pipe/p2/d3d9/d3d9render.h"
 #include "world/pipe/p2/d3d9/d3d9usage.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
@@ -71,13 +72,10 @@ GpAtomic *_gpMatFXPipelineAtomicSetup(GpAtomic *atomic)
     return GpAtomicSetPipeline(atomic, MatFXAtomicPipe);
 }
 
-// The world layer offers no sector pipeline setter: the sector's own
-// pipeline field is what its render runs first.
 GpWorldSector *_gpMatFXPipelineWorldSectorSetup(GpWorldSector *sector)
 {
     GECHECK(sector, NULL);
-    sector->pipeline = MatFXWorldSectorPipe;
-    return sector;
+    return GpWorldSectorSetPipeline(sector, MatFXWorldSectorPipe);
 }
 
 GxPipeline *GpMatFXGetD3D9Pipeline(GeInt32 index)

@@ -4,6 +4,7 @@
 #include "world/pipe/p2/bapipew.h"
 
 #include "plcore/gedebug.h"
+#include "world/baworld.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/nodeD3D9WorldSectorAllInOne.h"
@@ -64,6 +65,38 @@ GxPipeline *GpMaterialSetDefaultPipeline(GxPipeline *pipeline)
 GxPipeline *GpMaterialGetDefaultPipeline(void)
 {
     return slots.currentMaterialPipeline;
+}
+
+GpWorldSector *GpWorldSectorSetPipeline(GpWorldSector *sector, GxPipeline *pipeline)
+{
+    GECHECK(sector, NULL);
+    GEASSERT(gpWORLDSECTORTYPE == sector->type);
+    sector->pipeline = pipeline;
+    return sector;
+}
+
+GpWorldSector *GpWorldSectorGetPipeline(GpWorldSector *sector, GxPipeline **pipeline)
+{
+    GECHECK(sector, NULL);
+    GEASSERT(gpWORLDSECTORTYPE == sector->type);
+    GECHECK(pipeline, NULL);
+    *pipeline = sector->pipeline;
+    return sector;
+}
+
+GpWorld *GpWorldSetSectorPipeline(GpWorld *world, GxPipeline *pipeline)
+{
+    GECHECK(world, NULL);
+    world->pipeline = pipeline;
+    return world;
+}
+
+GpWorld *GpWorldGetSectorPipeline(GpWorld *world, GxPipeline **pipeline)
+{
+    GECHECK(world, NULL);
+    GECHECK(pipeline, NULL);
+    *pipeline = world->pipeline;
+    return world;
 }
 
 BOOL _gpWorldPipelineOpen(void)

@@ -12,6 +12,8 @@
 #include "pipe/p2/gepipeline.h"
 
 struct GpMaterial;
+struct GpWorld;
+struct GpWorldSector;
 
 GxPipeline *GpAtomicSetDefaultPipeline(GxPipeline *pipeline);
 GxPipeline *GpAtomicGetDefaultPipeline(void);
@@ -19,6 +21,13 @@ GxPipeline *GpWorldSetDefaultSectorPipeline(GxPipeline *pipeline);
 GxPipeline *GpWorldGetDefaultSectorPipeline(void);
 GxPipeline *GpMaterialSetDefaultPipeline(GxPipeline *pipeline);
 GxPipeline *GpMaterialGetDefaultPipeline(void);
+
+// A sector's own pipeline, and the one a world uses for its sectors; NULL
+// means the next in line (the sector's, then the world's, then the default).
+GpWorldSector *GpWorldSectorSetPipeline(GpWorldSector *sector, GxPipeline *pipeline);
+GpWorldSector *GpWorldSectorGetPipeline(GpWorldSector *sector, GxPipeline **pipeline);
+GpWorld *GpWorldSetSectorPipeline(GpWorld *world, GxPipeline *pipeline);
+GpWorld *GpWorldGetSectorPipeline(GpWorld *world, GxPipeline **pipeline);
 
 BOOL _gpWorldPipelineOpen(void);
 void _gpWorldPipelineClose(void);
