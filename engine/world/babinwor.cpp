@@ -62,17 +62,9 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
 {
     GEASSERT(binWorldModule.numInstances);
     GECHECK(stream, NULL);
-    GeUInt32 length;
-    if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
-        return NULL;
-    // A longer struct than the record is not a world this reader knows.
-    if (length > sizeof(GpWorldChunkInfo))
-    {
-        GPWORLDERROR(E_GE_READ);
-        return NULL;
-    }
-    GpWorldChunkInfo info = {};
-    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, length & ~3u) || !_gpStreamDiscard(stream, length & 3u))
+    GpWorldChunkInfo info;
+    GeInt32 bytesRead;
+    if (!_gpWorldChunkInfoRead(stream, &info, &bytesRead))
         return NULL;
     if (info.colSectorSize > 0)
     {
@@ -223,18 +215,11 @@ static GpSector *SectorStreamRead(GeStream *stream, WorldBlock *block, GpWorld *
 static GpPlaneSector *PlaneSectorStreamRead(GeStream *stream, WorldBlock *block,
                                             GpWorld *world, GeUInt32 format, GeInt32 depth)
 {
-    GeUInt32 length;
-    if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
+    GpPlaneSectorChunkInfo info;
+    GeInt32 bytesRead;
+    if (!_gpPlaneSectorChunkInfoRead(stream, &info, &bytesRead))
         return NULL;
-    if (depth >= gpWORLDMAXTREEDEPTH || length > sizeof(GpPlaneSectorChunkInfo))
-    {
-        GPWORLDERROR(E_GE_READ);
-        return NULL;
-    }
-    GpPlaneSectorChunkInfo info = {};
-    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, length & ~3u) || !_gpStreamDiscard(stream, length & 3u))
-        return NULL;
-    if (info.type != 0 && info.type != 4 && info.type != 8)
+    if (depth >= gpWORLDMAXTREEDEPTH || (info.type != 0 && info.type != 4 && info.type != 8))
     {
         GPWORLDERROR(E_GE_READ);
         return NULL;
@@ -274,19 +259,9 @@ static GpPlaneSector *PlaneSectorStreamRead(GeStream *stream, WorldBlock *block,
 static GpWorldSector *WorldSectorStreamRead(GeStream *stream, WorldBlock *block,
                                             GpWorld *world, GeUInt32 format)
 {
-    GeUInt32 length, version;
-    if (!GeStreamFindChunk(stream, geID_STRUCT, &length, &version))
-    {
-        GPWORLDERROR(E_GE_READ);
-        return NULL;
-    }
     GpWorldSectorChunkInfo info;
-    if (length < sizeof(info))
-    {
-        GPWORLDERROR(E_GE_READ);
-        return NULL;
-    }
-    if (!GeStreamReadInt32(stream, (GeInt32 *)&info, sizeof(info)))
+    GeUInt32 length, version;
+    if (!_gpWorldSectorHeaderRead(stream, &info, &length, &version))
         return NULL;
     if (info.matListWindowBase < 0 || info.matListWindowBase > 0xFFFF ||
         info.numTriangles < 0 || info.numTriangles > 0xFFFF || info.numVertices < 0 ||

@@ -65,6 +65,21 @@ GpWorld *GpWorldStreamRead(GeStream *stream);
 const GpWorld *GpWorldStreamWrite(const GpWorld *world, GeStream *stream);
 GeUInt32 GpWorldStreamGetSize(const GpWorld *world);
 
+// Header readers that build nothing: each finds its struct chunk, reads it
+// into the zeroed record and sets bytesRead to the struct's length + 12;
+// NULL when the chunk is missing, the stream ends or the struct does not
+// fit the record. World and plane structs may be shorter than their record
+// (later fields stay 0); a world sector's must hold its 44-byte header, and
+// the arrays after it are skipped.
+GpWorldChunkInfo *_gpWorldChunkInfoRead(GeStream *stream, GpWorldChunkInfo *info,
+                                        GeInt32 *bytesRead);
+GpPlaneSectorChunkInfo *_gpPlaneSectorChunkInfoRead(GeStream *stream,
+                                                    GpPlaneSectorChunkInfo *info,
+                                                    GeInt32 *bytesRead);
+GpWorldSectorChunkInfo *_gpWorldSectorChunkInfoRead(GeStream *stream,
+                                                    GpWorldSectorChunkInfo *info,
+                                                    GeInt32 *bytesRead);
+
 // The texture-coordinate set count a format word names.
 GeInt32 _gpWorldFormatTexCoordSets(GeUInt32 format);
 

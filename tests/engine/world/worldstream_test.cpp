@@ -1,6 +1,7 @@
 // The world chunk: levels written byte by byte read into one block and write
 // back the same; the reader's format cases; every truncation and a table of
-// corrupted headers refused with an error.
+// corrupted headers refused with an error; the header readers of the world,
+// plane-sector and world-sector structs.
 #include <cstring>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "support/streamtest.h"
 #include "world/babinwor.h"
+#include "world/baworldplugin.h"
 #include "world/baworlderr.h"
 
 class WorldStreamTest : public WorldTest
@@ -219,4 +221,148 @@ TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
     layout.columns = 65;
     EXPECT_EQ(Read(BuildLevel(layout)), nullptr);
     EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_READ);
+}
+
+// The three header readers over one struct chunk followed by a marker word:
+// each reads what its record holds (a shorter world or plane struct leaves
+// the later fields 0), skips a world sector's arrays, and refuses what does
+// not fit its record, a truncated body and a bad version.
+TEST_F(WorldStreamTest, HeaderReadersReadTheirStructsAndRefuseWhatDoesNotFit)
+{
+    enum Reader
+    {
+        world,
+        plane,
+        sector
+    };
+    struct Case
+    {
+        const char *what;
+        Reader reader;
+        GeUInt32 bodyBytes;  // bytes present after the struct's header
+        GeUInt32 declared;   // the struct's length field
+        GeUInt32 stamp;
+        bool read;
+    } cases[] = {
+        {"whole world struct", world, 64, 64, currentStamp, true},
+        {"short world struct", world, 40, 40, currentStamp, true},
+        {"odd-length world struct", world, 42, 42, currentStamp, true},
+        {"world struct longer than its record", world, 68, 68, currentStamp, false},
+        {"truncated world struct", world, 30, 64, currentStamp, false},
+        {"world struct of a newer version", world, 64, 64, 0x1C03002Du, false},
+        {"whole plane struct", plane, 24, 24, currentStamp, true},
+        {"short plane struct", plane, 16, 16, currentStamp, true},
+        {"plane struct longer than its record", plane, 28, 28, currentStamp, false},
+        {"sector header alone", sector, 44, 44, currentStamp, true},
+        {"sector header and arrays", sector, 44 + 100, 44 + 100, currentStamp, true},
+        {"sector struct shorter than its header", sector, 40, 40, currentStamp, false},
+        {"sector arrays cut short", sector, 44 + 20, 44 + 100, currentStamp, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes bytes;
+        PutHeader(&bytes, geID_STRUCT, c.declared, c.stamp);
+        for (GeUInt32 i = 0; i < c.bodyBytes / 4; i++)
+            PutU32(&bytes, i + 1);
+        PutZeros(&bytes, c.bodyBytes % 4);
+        const bool whole = c.bodyBytes == c.declared;
+        if (whole)
+            PutU32(&bytes, 0xCAFEF00Du);
+        MemoryReader reader(bytes);
+
+        GeInt32 words[16];
+        memset(words, 0xEE, sizeof(words));
+        GeInt32 bytesRead = -1;
+        GeUInt32 recordWords = 0;
+        bool read = false;
+        switch (c.reader)
+        {
+        case world:
+            read = _gpWorldChunkInfoRead(reader.stream(), (GpWorldChunkInfo *)words, &bytesRead);
+            recordWords = 16;
+            break;
+        case plane:
+            read = _gpPlaneSectorChunkInfoRead(reader.stream(), (GpPlaneSectorChunkInfo *)words,
+                                               &bytesRead);
+            recordWords = 6;
+            break;
+        case sector:
+            read = _gpWorldSectorChunkInfoRead(reader.stream(), (GpWorldSectorChunkInfo *)words,
+                                               &bytesRead);
+            recordWords = 11;
+            break;
+        }
+        GeError error = TakeError();
+        ASSERT_EQ(read, c.read);
+        if (!read)
+        {
+            EXPECT_NE(error.errorCode, (GeInt32)E_GE_NOERROR);
+            continue;
+        }
+        EXPECT_EQ(bytesRead, (GeInt32)(12 + c.declared));
+        const GeUInt32 wordsPresent = c.bodyBytes / 4;
+        for (GeUInt32 i = 0; i < recordWords; i++)
+            EXPECT_EQ(words[i], i < wordsPresent ? (GeInt32)(i + 1) : 0) << "word " << i;
+        for (GeUInt32 i = recordWords; i < 16; i++)
+            EXPECT_EQ(words[i], (GeInt32)0xEEEEEEEE) << "nothing past the record";
+        GeUInt32 marker = 0;
+        EXPECT_EQ(GeStreamRead(reader.stream(), &marker, 4), 4u);
+        EXPECT_EQ(marker, 0xCAFEF00Du) << "the stream stands after the struct";
+    }
+}
+
+// The world reader takes its headers through the header readers: a level's
+// structs read by them give the counts the level was written with.
+TEST_F(WorldStreamTest, HeaderReadersFollowALevelFromItsWorldStructToItsFirstSector)
+{
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    const Bytes level = BuildLevel(layout);
+    GpWorld *read = Read(level);
+    ASSERT_NE(read, nullptr);
+    const std::vector<GpWorldSector *> sectors = Sectors(read);
+
+    MemoryReader reader(level);
+    GeUInt32 length, version;
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, &length, &version));
+    GpWorldChunkInfo info;
+    GeInt32 bytesRead;
+    ASSERT_EQ(_gpWorldChunkInfoRead(reader.stream(), &info, &bytesRead), &info);
+    EXPECT_EQ(bytesRead, 76);
+    EXPECT_EQ(info.numWorldSectors, (GeInt32)sectors.size());
+    EXPECT_EQ(info.numPlaneSectors, (GeInt32)sectors.size() - 1);
+    EXPECT_EQ(info.rootIsWorldSector, 0);
+    EXPECT_EQ(info.format, GpWorldGetFlags(read)) << "the world keeps the format word as read";
+
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_MATLIST, &length, &version));
+    ASSERT_TRUE(GeStreamSkip(reader.stream(), length));
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_PLANESECT, &length, &version));
+    GpPlaneSectorChunkInfo plane;
+    ASSERT_EQ(_gpPlaneSectorChunkInfoRead(reader.stream(), &plane, &bytesRead), &plane);
+    EXPECT_EQ(bytesRead, 36);
+    const GpPlaneSector *root = (const GpPlaneSector *)read->rootSector;
+    EXPECT_EQ(plane.type, root->type);
+    EXPECT_EQ(plane.value, root->value);
+
+    // Down the left side to the first world sector.
+    const GpPlaneSector *node = root;
+    GpPlaneSectorChunkInfo current = plane;
+    while (!current.leftIsWorldSector)
+    {
+        ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_PLANESECT, &length, &version));
+        ASSERT_TRUE(_gpPlaneSectorChunkInfoRead(reader.stream(), &current, &bytesRead));
+        node = (const GpPlaneSector *)node->leftSubTree;
+        EXPECT_EQ(current.value, node->value);
+    }
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_ATOMICSECT, &length, &version));
+    GpWorldSectorChunkInfo first;
+    ASSERT_EQ(_gpWorldSectorChunkInfoRead(reader.stream(), &first, &bytesRead), &first);
+    EXPECT_EQ(first.numVertices, sectors[0]->numVertices);
+    EXPECT_EQ(first.numTriangles, sectors[0]->numTriangles);
+    EXPECT_EQ(first.inf.x, sectors[0]->tightBoundingBox.inf.x);
+    EXPECT_EQ(first.sup.z, sectors[0]->tightBoundingBox.sup.z);
+    // The arrays were passed over: the sector's extension comes next.
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), geID_EXTENSION, &length, &version));
+    GpWorldDestroy(read);
 }
