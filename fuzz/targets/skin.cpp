@@ -1,7 +1,8 @@
 // Skins in a geometry's extension chunk: a geometry read from the bytes is
 // written back and read again, and both must carry the same skin, field by
-// field. The starting inputs hold an unsplit and a split skin over the test
-// cube.
+// field; a skin in device form is not written, so its copy has none. The
+// starting inputs hold an unsplit and a split skin over the test cube, and
+// the bone count of a geometry in device form.
 #include <cstdio>
 #include <cstring>
 #include <sstream>
@@ -26,6 +27,11 @@ static std::string Describe(const GpGeometry *geometry)
     if (!skin)
         return "no skin";
     std::ostringstream text;
+    if (geometry->flags & gpGEOMETRYNATIVEDATA)
+    {
+        text << "native " << skin->numBones;
+        return text.str();
+    }
     text << skin->numBones << " " << skin->numUsedBones << " " << skin->vertexMaps.maxWeights;
     for (GeUInt32 i = 0; i < skin->numUsedBones; i++)
         text << " u" << (int)skin->boneData.usedBoneList[i];
@@ -61,6 +67,8 @@ static std::string ReadSkin(GeStream *stream)
     if (!geometry)
         return "refused";
     const std::string description = Describe(geometry);
+    const std::string expected =
+        (geometry->flags & gpGEOMETRYNATIVEDATA) ? std::string("no skin") : description;
     GeStream *writer = FuzzOpenWriter();
     if (!GpGeometryStreamWrite(geometry, writer))
         abort();
@@ -71,7 +79,7 @@ static std::string ReadSkin(GeStream *stream)
     GeStream *reader = FuzzOpenReader(bytes.data(), bytes.size());
     GpGeometry *copy = ReadChunk(reader);
     FuzzCloseStream(reader);
-    if (!copy || Describe(copy) != description)
+    if (!copy || Describe(copy) != expected)
     {
         fprintf(stderr, "read: %s\nre-read: %s\n", description.c_str(),
                 copy ? Describe(copy).c_str() : "refused");
@@ -79,6 +87,50 @@ static std::string ReadSkin(GeStream *stream)
     }
     GpGeometryDestroy(copy);
     return description;
+}
+
+static void PutWord(FuzzBytes *bytes, GeUInt32 value)
+{
+    for (int i = 0; i < 4; i++)
+        bytes->push_back((GeUInt8)(value >> (8 * i)));
+}
+
+// A geometry in device form without device data, written by the engine,
+// whose empty extension then gets the skin chunk a native writer would give:
+// a struct chunk with platform id 9 and 3 bones.
+static FuzzBytes NativeSkinnedGeometry()
+{
+    GpGeometry *geometry = GpGeometryCreate(4, 0, gpGEOMETRYNATIVEDATA);
+    GeStream *stream = FuzzOpenWriter();
+    GpGeometryStreamWrite(geometry, stream);
+    FuzzBytes bytes = FuzzTakeWritten(stream);
+    GpGeometryDestroy(geometry);
+    const GeUInt32 stamp = _geChunkLibraryStamp(geLIBRARYCURRENTVERSION, geLIBRARYCURRENTBUILD);
+    FuzzBytes skin;
+    PutWord(&skin, gpSKINPLUGINID);
+    PutWord(&skin, 20);
+    PutWord(&skin, stamp);
+    PutWord(&skin, geID_STRUCT);
+    PutWord(&skin, 8);
+    PutWord(&skin, stamp);
+    PutWord(&skin, 9);
+    PutWord(&skin, 3);
+    // The extension's header closes the written bytes; it and the
+    // geometry's header grow by the skin chunk.
+    const size_t extensionLength = bytes.size() - 8;
+    if (bytes.size() < 24 || bytes[bytes.size() - 12] != geID_EXTENSION || bytes[extensionLength] != 0)
+        abort();
+    for (size_t at : {(size_t)4, extensionLength})
+    {
+        GeUInt32 length = 0;
+        for (int i = 0; i < 4; i++)
+            length |= (GeUInt32)bytes[at + i] << (8 * i);
+        length += (GeUInt32)skin.size();
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = (GeUInt8)(length >> (8 * i));
+    }
+    bytes.insert(bytes.end(), skin.begin(), skin.end());
+    return bytes;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -116,4 +168,5 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
         seeds->push_back(FuzzTakeWritten(stream));
         GpGeometryDestroy(cube);
     }
+    seeds->push_back(NativeSkinnedGeometry());
 }

@@ -312,8 +312,11 @@ GeUInt32 _gpSkinFindNumUsedBones(const GpSkin *skin, const GeUInt32 *indices,
 GpAtomic *_gpSkinPipelinesAttach(GpAtomic *atomic, GpSkinType /*type*/)
 {
     // Every type draws through the one plain skinned pipeline; when it could
-    // not be made the atomic keeps the pipeline it has.
-    if (_gpSkinGlobals.pipelines[0])
+    // not be made the atomic keeps the pipeline it has. So does an atomic of
+    // a geometry in device form: its skin holds no vertex maps to blend, and
+    // its device data draws as stored.
+    const GpGeometry *geometry = atomic->geometry;
+    if (_gpSkinGlobals.pipelines[0] && !(geometry && (geometry->flags & gpGEOMETRYNATIVEDATA)))
         GpAtomicSetPipeline(atomic, _gpSkinGlobals.pipelines[0]);
     return atomic;
 }

@@ -29,6 +29,11 @@
 // The most pipelines the plugin can hold, one per skin type.
 #define gpSKINNUMPIPELINES 4
 
+// "NAME : message" of a skin code, in the formatter's own static buffer;
+// the plugin raises only common codes under its own id.
+const GeChar *_gpSkinErrorFormatMessage(GeInt32 code, ...);
+#define GPSKINERROR(...) GEMODULEERROR(gpSKINPLUGINID, _gpSkinErrorFormatMessage, __VA_ARGS__)
+
 enum GpSkinType
 {
     gpSKINTYPENATYPE = 0,
@@ -195,5 +200,15 @@ GeStream *_gpSkinAtomicRead(GeStream *stream, GeInt32 length, void *object, GeIn
 GeStream *_gpSkinAtomicWrite(GeStream *stream, GeInt32 length, const void *object,
                              GeInt32 offset, GeInt32 size);
 GeInt32 _gpSkinAtomicGetSize(const void *object, GeInt32 offset, GeInt32 size);
+
+// The skin of a geometry in device form (gpskinnative.cpp), reached through
+// the geometry callbacks above: size 0, so nothing is written for it; the
+// write would give a struct chunk {platform id 9, numBones}; the read takes
+// such a chunk and gives the geometry a skin that holds its bone count only.
+GeInt32 _gpSkinGeometryNativeSize(const void *object, GeInt32 offset, GeInt32 size);
+GeStream *_gpSkinGeometryNativeWrite(GeStream *stream, GeInt32 length, const void *object,
+                                     GeInt32 offset, GeInt32 size);
+GeStream *_gpSkinGeometryNativeRead(GeStream *stream, GeInt32 length, void *object,
+                                    GeInt32 offset, GeInt32 size);
 
 #endif

@@ -24,14 +24,12 @@ static GpSkin *SkinOf(const void *geometry);
 static GeStream *Discard(GpSkin *skin);
 static GeStream *Refuse(GpSkin *skin);
 
-GeStream *_gpSkinGeometryRead(GeStream *stream, GeInt32 length, void *object, GeInt32 /*offset*/,
-                              GeInt32 /*size*/)
+GeStream *_gpSkinGeometryRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offset,
+                              GeInt32 size)
 {
     GpGeometry *geometry = (GpGeometry *)object;
-    // Geometries held in device form keep no skin of their own here; their
-    // chunk is skipped.
     if (geometry->flags & gpGEOMETRYNATIVEDATA)
-        return stream;
+        return _gpSkinGeometryNativeRead(stream, length, object, offset, size);
     // A second skin chunk, or a skin for a geometry without vertices, has
     // nothing sound to attach to.
     if (SkinOf(geometry) || geometry->numVertices <= 0 || length < 4)
@@ -77,13 +75,15 @@ GeStream *_gpSkinGeometryRead(GeStream *stream, GeInt32 length, void *object, Ge
     return stream;
 }
 
-GeStream *_gpSkinGeometryWrite(GeStream *stream, GeInt32 /*length*/, const void *object,
-                               GeInt32 /*offset*/, GeInt32 /*size*/)
+GeStream *_gpSkinGeometryWrite(GeStream *stream, GeInt32 length, const void *object,
+                               GeInt32 offset, GeInt32 size)
 {
     const GpGeometry *geometry = (const GpGeometry *)object;
     const GpSkin *skin = SkinOf(geometry);
-    if (!skin || (geometry->flags & gpGEOMETRYNATIVEDATA))
+    if (!skin)
         return stream;
+    if (geometry->flags & gpGEOMETRYNATIVEDATA)
+        return _gpSkinGeometryNativeWrite(stream, length, object, offset, size);
     // The counts travel as bytes: a larger skin would come back as another.
     if (skin->numBones > 0xFF || skin->numUsedBones > 0xFF)
         return NULL;
@@ -103,12 +103,14 @@ GeStream *_gpSkinGeometryWrite(GeStream *stream, GeInt32 /*length*/, const void 
     return _gpSkinSplitDataStreamWrite(stream, skin);
 }
 
-GeInt32 _gpSkinGeometrySize(const void *object, GeInt32 /*offset*/, GeInt32 /*size*/)
+GeInt32 _gpSkinGeometrySize(const void *object, GeInt32 offset, GeInt32 size)
 {
     const GpGeometry *geometry = (const GpGeometry *)object;
     const GpSkin *skin = SkinOf(geometry);
-    if (!skin || (geometry->flags & gpGEOMETRYNATIVEDATA))
+    if (!skin)
         return 0;
+    if (geometry->flags & gpGEOMETRYNATIVEDATA)
+        return _gpSkinGeometryNativeSize(object, offset, size);
     return (GeInt32)(4 + skin->numUsedBones + SKINVERTEXBYTES * skin->numVertices +
                      SKINMATRIXBYTES * skin->numBones) +
            _gpSkinSplitDataStreamGetSize(skin);
