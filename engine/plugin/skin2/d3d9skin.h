@@ -51,9 +51,17 @@ GeMatrix *D3D9SkinPrepareAtomicMatrixTransposed(GpAtomic *atomic, const GpSkin *
                                                 const GpHAnimHierarchy *hierarchy);
 GeMatrix *_gpSkinPrepareAtomicMatrix(GpAtomic *atomic, const GpSkin *skin,
                                      const GpHAnimHierarchy *hierarchy);
+// Full matrices in world space, no key: for node i, the inverse binding
+// matrix, then the node's world matrix (its frame's, or the hierarchy's
+// matrix array, which local-space hierarchies follow with the atomic
+// frame's world matrix). Nothing in the engine draws with them.
+GeMatrix *_gpSkinPrepareAtomicMatrixWorldSpace(GpAtomic *atomic, const GpSkin *skin,
+                                               const GpHAnimHierarchy *hierarchy);
 // The product a x b in the generic three-row layout.
 void _geD3D9MatrixMultiplyTranspose(GeMatrix *dstMat, const GeMatrix *matA,
                                     const GeMatrix *matB);
+// The matrix itself in the generic three-row layout.
+void _geD3D9MatrixCopyTranspose(GeMatrix *dstMat, const GeMatrix *mat);
 
 // Blend loops. Positions and normals are written at stride bytes apart;
 // outNormals and inNormals are NULL for a geometry without normals.
@@ -106,5 +114,18 @@ void _gpSkinIntelSSEMatrixBlend1Matrix(GeInt32 numVertices, const GeMatrix *matr
                                        GeV3d *outPositions, const GeV3d *inPositions,
                                        GeV3d *outNormals, const GeV3d *inNormals,
                                        GeUInt32 stride);
+
+// The processor-specific blend, in GeMatrix layout (16-byte aligned, as the
+// SSE loops take them; the fourth column is never read into a result). It
+// walks the vertices from the last to the first and takes bones 0 to 3 while
+// their weight, read as a signed integer, is above 0, transforming by each
+// and adding the weighted results; a vertex whose first weight is not above
+// 0 is not written. Nothing in the engine calls it.
+void _gpSkinIntelx86MatrixBlend(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                const GeUInt32 *indices, const GeMatrix *matrices,
+                                GeV3d *outPositions, const GeV3d *inPositions,
+                                GeV3d *outNormals, const GeV3d *inNormals, GeUInt32 stride);
+// The blend needs no constants set up beforehand: it does nothing.
+void _gpSkinIntelx86ConfirmConstants(void);
 
 #endif

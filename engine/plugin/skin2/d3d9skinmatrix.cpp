@@ -89,6 +89,60 @@ GeMatrix *_gpSkinPrepareAtomicMatrix(GpAtomic *atomic, const GpSkin *skin,
     return cache;
 }
 
+GeMatrix *_gpSkinPrepareAtomicMatrixWorldSpace(GpAtomic *atomic, const GpSkin *skin,
+                                               const GpHAnimHierarchy *hierarchy)
+{
+    GECHECK(atomic, NULL);
+    GECHECK(NULL != skin && NULL != skin->boneData.invBoneToSkinMat, NULL);
+    if (!hierarchy)
+        return NULL;
+    GECHECK(hierarchy->numNodes <= gpSKINMAXNUMBEROFMATRICES, NULL);
+    // Matrices relative to the skeleton's top reach the world through the
+    // atomic's frame; the others are in the world already.
+    const GeMatrix *atomicWorld = NULL;
+    if (!(hierarchy->flags & gpHANIMHIERARCHYNOMATRIXARRAY) &&
+        (hierarchy->flags & gpHANIMHIERARCHYLOCALSPACEMATRICES))
+    {
+        GeFrame *frame = GpAtomicGetFrame(atomic);
+        GECHECK(NULL != frame, NULL);
+        atomicWorld = GeFrameGetLTM(frame);
+        GECHECK(NULL != atomicWorld, NULL);
+    }
+    GeMatrix *cache = _gpSkinGetAlignedMatrixCache();
+    // The factors of the atomic's space, with the identity for the inverse
+    // of the atomic's world matrix.
+    GeMatrix identity, scratch, bone;
+    GeMatrixSetIdentity(&identity);
+    const GeInt32 numBoneNodes = _gpSkinNumBoneNodes(skin, hierarchy);
+    for (GeInt32 i = 0; i < hierarchy->numNodes; i++)
+    {
+        const GeMatrix *left, *right;
+        if (i < numBoneNodes &&
+            _gpSkinNodeMatrixFactors(skin, hierarchy, i, &identity, &scratch, &left, &right))
+        {
+            GeMatrixMultiply(&bone, left, right);
+            if (atomicWorld)
+                GeMatrixMultiply(&cache[i], &bone, atomicWorld);
+            else
+                cache[i] = bone;
+        }
+        else
+            GeMatrixSetIdentity(&cache[i]);
+    }
+    return cache;
+}
+
+void _geD3D9MatrixCopyTranspose(GeMatrix *dstMat, const GeMatrix *mat)
+{
+    GECHECK(dstMat, );
+    GECHECK(mat, );
+    const GeV3d *vectors[4] = {&mat->right, &mat->up, &mat->at, &mat->pos};
+    GeReal *rows = (GeReal *)dstMat;
+    for (GeInt32 r = 0; r < 3; r++)
+        for (GeInt32 v = 0; v < 4; v++)
+            rows[4 * r + v] = (&vectors[v]->x)[r];
+}
+
 void _geD3D9MatrixMultiplyTranspose(GeMatrix *dstMat, const GeMatrix *matA,
                                     const GeMatrix *matB)
 {

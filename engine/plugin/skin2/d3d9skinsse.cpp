@@ -3,6 +3,8 @@
 // vectors: the weighted rows are added into one matrix first, then the
 // position and the normal are transformed once. The first weight is tested
 // as an unsigned bit pattern against 1.0, later weights as floats against 0.
+// Beside them, the processor-specific blend on the same rows, which
+// transforms by each bone and adds the weighted results.
 #include <xmmintrin.h>
 
 #include <cstring>
@@ -161,4 +163,36 @@ void _gpSkinIntelSSEMatrixBlend1Matrix(GeInt32 numVertices, const GeMatrix *matr
         if (outNormals)
             outNormals = Next(outNormals, stride);
     }
+}
+
+void _gpSkinIntelx86MatrixBlend(GeInt32 numVertices, const GpSkinMatrixWeights *weights,
+                                const GeUInt32 *indices, const GeMatrix *matrices,
+                                GeV3d *outPositions, const GeV3d *inPositions,
+                                GeV3d *outNormals, const GeV3d *inNormals, GeUInt32 stride)
+{
+    const bool normals = outNormals && inNormals;
+    for (GeInt32 v = numVertices - 1; v >= 0; v--)
+    {
+        const GeReal *w = &weights[v].w0;
+        if ((GeInt32)Bits(w[0]) <= 0)
+            continue;
+        const GeV3d &position = inPositions[v];
+        __m128 outPosition = _mm_setzero_ps(), outNormal = _mm_setzero_ps();
+        for (GeInt32 k = 0; k < 4 && (GeInt32)Bits(w[k]) > 0; k++)
+        {
+            const Rows m = Load(Bone(matrices, indices[v], k));
+            const __m128 weight = _mm_set1_ps(w[k]);
+            outPosition = _mm_add_ps(
+                outPosition, _mm_mul_ps(weight, _mm_add_ps(Linear(m, position), m.pos)));
+            if (normals)
+                outNormal = _mm_add_ps(outNormal, _mm_mul_ps(weight, Linear(m, inNormals[v])));
+        }
+        Store((GeV3d *)((GeUInt8 *)outPositions + (size_t)v * stride), outPosition);
+        if (normals)
+            Store((GeV3d *)((GeUInt8 *)outNormals + (size_t)v * stride), outNormal);
+    }
+}
+
+void _gpSkinIntelx86ConfirmConstants(void)
+{
 }

@@ -1,6 +1,6 @@
 // Processor skinning: the eight blend loops against a per-vertex reference
-// over a table of weight cases, and the bone matrices built in the atomic's
-// space for the three kinds of hierarchy, once per frame.
+// over a table of weight cases; the processor-specific blend against the
+// generic loops, and the copy into the generic layout against the product.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -120,6 +120,8 @@ protected:
     }
 };
 
+using SkinMatrixHelperTest = SkinTest;
+
 // Interleaved output: position, normal, then 8 bytes the loops must not touch.
 struct OutVertex
 {
@@ -216,6 +218,107 @@ TEST_P(SkinBlendTest, EveryWeightCaseMatchesTheReference)
     RunLoop(run, palette, 0, weights.data(), indices.data(), &untouched, positions.data(),
             normals.data());
     EXPECT_TRUE(Untouched(&untouched, sizeof(untouched)));
+    EXPECT_TRUE(reports.All().empty());
+}
+
+TEST_F(SkinMatrixHelperTest, CopyTransposeWritesTheMatrixAsMultiplyTransposeByTheIdentity)
+{
+    GeMatrix identity;
+    GeMatrixSetIdentity(&identity);
+    for (GeInt32 b = 0; b < numBones; b++)
+    {
+        const GeMatrix m = BoneMatrix(b);
+        GeMatrix copied, multiplied;
+        memset(&copied, 0xAB, sizeof(copied));
+        _geD3D9MatrixCopyTranspose(&copied, &m);
+        _geD3D9MatrixMultiplyTranspose(&multiplied, &m, &identity);
+        EXPECT_EQ(memcmp(&copied, &multiplied, 12 * sizeof(GeReal)), 0) << "bone " << b;
+        EXPECT_TRUE(Untouched((const GeReal *)&copied + 12, 4 * sizeof(GeReal)))
+            << "the slot's last 16 bytes are not written";
+    }
+}
+
+// The processor-specific blend against its own reference (bones taken while
+// their weight is above 0) and against the generic full blend wherever the
+// two agree: every case but a first weight above 1 with a negative second,
+// and a zero second weight before a non-zero third.
+TEST_F(SkinMatrixHelperTest, TheProcessorSpecificBlendAgreesWithTheGenericLoops)
+{
+    _gpSkinIntelx86ConfirmConstants();
+    GeMatrix *bones = _gpSkinGetAlignedMatrixCache();
+    std::vector<GeMatrix> generic(numBones);
+    for (GeInt32 b = 0; b < numBones; b++)
+    {
+        bones[b] = BoneMatrix(b); // the flags column stays as it is
+        _geD3D9MatrixCopyTranspose(&generic[b], &bones[b]);
+    }
+    std::vector<Vertex> vertices(std::begin(cases), std::end(cases));
+    vertices.push_back({{0, 0.5f, 0.5f, 0}, {1, 2, 3, 4}});  // a first weight of 0
+    vertices.push_back({{-0.5f, 1.5f, 0, 0}, {1, 2, 3, 4}}); // a negative first weight
+    const GeInt32 count = (GeInt32)vertices.size();
+    std::vector<GpSkinMatrixWeights> weights;
+    std::vector<GeUInt32> indices;
+    std::vector<GeV3d> positions, normals;
+    for (GeInt32 v = 0; v < count; v++)
+    {
+        const Vertex &c = vertices[v];
+        weights.push_back({c.weights[0], c.weights[1], c.weights[2], c.weights[3]});
+        indices.push_back(c.bones[0] | c.bones[1] << 8 | c.bones[2] << 16 |
+                          (GeUInt32)c.bones[3] << 24);
+        positions.push_back({0.5f + v, -1.0f + 0.25f * v, 2.0f - v});
+        normals.push_back({0.6f, 0.0f, 0.8f});
+    }
+    std::vector<OutVertex> x86(count), full(count);
+    memset(x86.data(), 0xAB, x86.size() * sizeof(OutVertex));
+    _gpSkinIntelx86MatrixBlend(count, weights.data(), indices.data(), bones, &x86[0].position,
+                               positions.data(), &x86[0].normal, normals.data(),
+                               sizeof(OutVertex));
+    _gpD3D9SkinGenericMatrixBlend(count, weights.data(), indices.data(), generic.data(),
+                                  &full[0].position, positions.data(), &full[0].normal,
+                                  normals.data(), sizeof(OutVertex));
+    for (GeInt32 v = 0; v < count; v++)
+    {
+        SCOPED_TRACE(v);
+        const Vertex &c = vertices[v];
+        if (c.weights[0] <= 0)
+        {
+            EXPECT_TRUE(Untouched(&x86[v], sizeof(OutVertex))) << "not written at all";
+            continue;
+        }
+        double p[3] = {0, 0, 0}, n[3] = {0, 0, 0};
+        for (GeInt32 k = 0; k < 4 && c.weights[k] > 0; k++)
+        {
+            const GeMatrix &m = bones[c.bones[k]];
+            const GeReal *r = &m.right.x, *u = &m.up.x, *a = &m.at.x, *t = &m.pos.x;
+            const GeV3d &q = positions[v], &o = normals[v];
+            for (int i = 0; i < 3; i++)
+            {
+                p[i] += c.weights[k] * ((double)q.x * r[i] + (double)q.y * u[i] + (double)q.z * a[i] + t[i]);
+                n[i] += c.weights[k] * ((double)o.x * r[i] + (double)o.y * u[i] + (double)o.z * a[i]);
+            }
+        }
+        const GeReal *gotP = &x86[v].position.x, *gotN = &x86[v].normal.x;
+        const bool agrees = v != 1 && v != 3;
+        for (int i = 0; i < 3; i++)
+        {
+            EXPECT_NEAR(gotP[i], p[i], 1e-4 * (1 + std::fabs(p[i])));
+            EXPECT_NEAR(gotN[i], n[i], 1e-4 * (1 + std::fabs(n[i])));
+            if (agrees)
+            {
+                EXPECT_NEAR(gotP[i], (&full[v].position.x)[i], 1e-4 * (1 + std::fabs(p[i])));
+                EXPECT_NEAR(gotN[i], (&full[v].normal.x)[i], 1e-4 * (1 + std::fabs(n[i])));
+            }
+        }
+        EXPECT_EQ(x86[v].guard[0], 0xABABABABu);
+    }
+    // Without normals only the positions are written.
+    std::vector<OutVertex> positionsOnly(count);
+    memset(positionsOnly.data(), 0xAB, positionsOnly.size() * sizeof(OutVertex));
+    _gpSkinIntelx86MatrixBlend(count, weights.data(), indices.data(), bones,
+                               &positionsOnly[0].position, positions.data(), nullptr, nullptr,
+                               sizeof(OutVertex));
+    EXPECT_EQ(memcmp(&positionsOnly[0].position, &x86[0].position, sizeof(GeV3d)), 0);
+    EXPECT_TRUE(Untouched(&positionsOnly[0].normal, sizeof(GeV3d)));
     EXPECT_TRUE(reports.All().empty());
 }
 

@@ -1,7 +1,7 @@
 // The bone matrices of processor skinning: built in the atomic's space for
 // hierarchies of world matrices, of local-space matrices and of frames, in
-// both cache layouts; identity for nodes the skin has no bone for; built
-// once per render frame.
+// both cache layouts, and in world space; identity for nodes the skin has no
+// bone for; built once per render frame.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -208,6 +208,28 @@ TEST_P(SkinMatrixTest, MovingTheAtomicLeavesWorldFixedBonesInPlace)
     EXPECT_NEAR(world[0].x, world[1].x, 1e-4f);
     EXPECT_NEAR(world[0].y, world[1].y, 1e-4f);
     EXPECT_NEAR(world[0].z, world[1].z, 1e-4f);
+}
+
+TEST_P(SkinMatrixTest, WorldSpaceMatricesAreTheAtomicSpaceOnesCarriedIntoTheWorld)
+{
+    const GeMatrix *atomicWorld = GeFrameGetLTM(GpAtomicGetFrame(atomic));
+    const GeMatrix *cache = _gpSkinPrepareAtomicMatrixWorldSpace(atomic, skin, hierarchy);
+    ASSERT_EQ(cache, _gpSkinGetAlignedMatrixCache());
+    for (GeInt32 i = 0; i < numNodes; i++)
+    {
+        if (i >= (GeInt32)skinBones)
+        {
+            GeMatrix identity;
+            GeMatrixSetIdentity(&identity);
+            ExpectRowsNear(cache[i], identity, i);
+            continue;
+        }
+        // Local-space matrices are carried by the atomic's frame; the others
+        // are in the world already, as the atomic-space ones undo.
+        ExpectRowsNear(cache[i], Product(Expected(i), *atomicWorld), i);
+    }
+    EXPECT_EQ(_gpSkinPrepareAtomicMatrixWorldSpace(atomic, skin, nullptr), nullptr);
+    EXPECT_TRUE(reports.All().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Hierarchies, SkinMatrixTest,
