@@ -33,6 +33,8 @@ void CThread::Join()
     if (m_hThread != NULL)
     {
         WaitForSingleObject(m_hThread, INFINITE);
+        CloseHandle(m_hThread);
+        m_hThread = NULL;
     }
 }
 
@@ -42,12 +44,23 @@ DWORD WINAPI CThread::ThreadEntry(LPVOID parameter)
     return 0;
 }
 
+CThreadManager *CThreadManager::ms_pInstance = NULL;
+
 CThreadManager *CThreadManager::GetInstance()
 {
-    // Made on first use and kept for the process: threads may be started and
+    // Made on first use and kept until DestroyAll: threads may be started and
     // forgotten at any time up to the end.
-    static CThreadManager *instance = new CThreadManager();
-    return instance;
+    if (ms_pInstance == NULL)
+    {
+        ms_pInstance = new CThreadManager();
+    }
+    return ms_pInstance;
+}
+
+void CThreadManager::DestroyAll()
+{
+    delete ms_pInstance;
+    ms_pInstance = NULL;
 }
 
 HANDLE CThreadManager::CreateThread(LPTHREAD_START_ROUTINE entry, CThread *parameter, LPDWORD threadId)
@@ -65,4 +78,15 @@ HANDLE CThreadManager::CreateThread(LPTHREAD_START_ROUTINE entry, CThread *param
 void CThreadManager::Forget(CThread *thread)
 {
     m_kThreads.erase(std::remove(m_kThreads.begin(), m_kThreads.end(), thread), m_kThreads.end());
+}
+
+void CThreadManager::WaitAll()
+{
+    // Joining does not change the list, so it is walked as it stands and
+    // emptied afterwards.
+    for (CThread *thread : m_kThreads)
+    {
+        thread->Join();
+    }
+    m_kThreads.clear();
 }

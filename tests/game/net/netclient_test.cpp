@@ -1,6 +1,7 @@
 // The network client end to end over loopback: the greeting, messages cut into
 // the queue in order, the pool, lost connections, reconnecting, sends that
-// free their copies, and stopping the threads.
+// free their copies, stopping the threads, and the thread manager's waiting
+// for and letting go of the threads it started.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -268,6 +269,61 @@ TEST(ThreadTest, StartingTwiceStartsOneThread)
     counter.Start();
     counter.Join();
     EXPECT_EQ(counter.runs, 1);
+}
+
+// A thread that runs until told to stop, and says when its Run has ended.
+struct Waiter : CThread
+{
+    std::atomic<int> ended{0};
+    void Run() override
+    {
+        while (IsRunning())
+        {
+            Sleep(1);
+        }
+        ended = 1;
+    }
+};
+
+TEST(ThreadTest, WaitAllJoinsEveryListedThreadOnceAndForgetsIt)
+{
+    CThreadManager *manager = CThreadManager::GetInstance();
+    ASSERT_EQ(manager->GetCount(), 0u);
+    Waiter *first = new Waiter;
+    Waiter *second = new Waiter;
+    first->Start();
+    second->Start();
+    EXPECT_EQ(manager->GetCount(), 2u);
+    first->RequestStop();
+    second->RequestStop();
+    manager->WaitAll();
+    EXPECT_EQ(manager->GetCount(), 0u);
+    EXPECT_EQ(first->ended, 1) << "WaitAll returned before the thread had ended";
+    EXPECT_EQ(second->ended, 1);
+    // The owners' joins find nothing left to wait for, and their deletes
+    // nothing left to forget.
+    first->Join();
+    second->Join();
+    delete first;
+    delete second;
+    EXPECT_EQ(manager->GetCount(), 0u);
+}
+
+TEST(ThreadTest, DestroyAllLetsTheManagerGoAndLeavesEachThreadToItsOwner)
+{
+    ASSERT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
+    Waiter *thread = new Waiter;
+    thread->Start();
+    ASSERT_EQ(CThreadManager::GetInstance()->GetCount(), 1u);
+    CThreadManager::DestroyAll();
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u) << "a new, empty manager";
+    // Still its owner's to stop, join and delete, once.
+    EXPECT_TRUE(thread->IsRunning());
+    thread->RequestStop();
+    thread->Join();
+    EXPECT_EQ(thread->ended, 1);
+    delete thread;
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
 }
 
 } // namespace
