@@ -195,8 +195,12 @@ void prepareTargets(const Device& device, DrawSetup* d, bool* ok)
     if (!*ok) return;
     ps.colorBits = rt->bits;
     ps.colorPitch = int(rt->pitch);
+    // Pixels are drawn where the viewport and the target (and below, the
+    // depth surface) overlap; vertices still map with the whole viewport.
     const D3DVIEWPORT9 vp = effectiveViewport(s);
-    ClipRect clip = {int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
+    ClipRect clip = {int(std::min(vp.X, rt->width)), int(std::min(vp.Y, rt->height)),
+                     int(std::min<uint64_t>(uint64_t(vp.X) + vp.Width, rt->width)),
+                     int(std::min<uint64_t>(uint64_t(vp.Y) + vp.Height, rt->height))};
 
     const DWORD* rs = s.renderStates;
     const Surface* ds = s.depthStencil;
