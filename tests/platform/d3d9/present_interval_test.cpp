@@ -32,11 +32,13 @@ TEST_F(D3D9PresentIntervalTest, PresentWaitsForTheNextRefreshWhenTheIntervalAsks
         UINT interval;
         BOOL windowed;
         LONGLONG hz;       // 0: no wait
-    } cases[] = {{"default, windowed", D3DPRESENT_INTERVAL_DEFAULT, TRUE, 60},
-                 {"one, windowed", D3DPRESENT_INTERVAL_ONE, TRUE, 60},
-                 {"immediate, windowed", D3DPRESENT_INTERVAL_IMMEDIATE, TRUE, 0},
-                 {"one, full screen at 75 Hz", D3DPRESENT_INTERVAL_ONE, FALSE, 75},
-                 {"immediate, full screen", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, 0}};
+        bool byReset;      // made immediate, then reset to the interval (as the driver turns vertical sync on)
+    } cases[] = {{"default, windowed", D3DPRESENT_INTERVAL_DEFAULT, TRUE, 60, false},
+                 {"one, windowed", D3DPRESENT_INTERVAL_ONE, TRUE, 60, false},
+                 {"one after a reset", D3DPRESENT_INTERVAL_ONE, TRUE, 60, true},
+                 {"immediate, windowed", D3DPRESENT_INTERVAL_IMMEDIATE, TRUE, 0, false},
+                 {"one, full screen at 75 Hz", D3DPRESENT_INTERVAL_ONE, FALSE, 75, false},
+                 {"immediate, full screen", D3DPRESENT_INTERVAL_IMMEDIATE, FALSE, 0, false}};
     for (const Case &c : cases) {
         D3DPRESENT_PARAMETERS p = windowedParameters(window);
         p.PresentationInterval = c.interval;
@@ -47,9 +49,13 @@ TEST_F(D3D9PresentIntervalTest, PresentWaitsForTheNextRefreshWhenTheIntervalAsks
             p.BackBufferHeight = 480;
             p.FullScreen_RefreshRateInHz = 75;
         }
+        D3DPRESENT_PARAMETERS made = p;
+        if (c.byReset) made.PresentationInterval = D3DPRESENT_INTERVAL_IMMEDIATE;
         IDirect3DDevice9 *dev = nullptr;
-        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &p, &dev), D3D_OK)
+        ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &made, &dev),
+                  D3D_OK)
             << c.name;
+        if (c.byReset) ASSERT_EQ(dev->Reset(&p), D3D_OK);
         Win32TestSetClock(kStart);
         UINT shown = D3D9TestPresentCount();
         ASSERT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK) << c.name;
