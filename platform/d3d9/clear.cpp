@@ -1,5 +1,7 @@
 // clear.cpp - Clear: the render target, the depth buffer and the stencil
-// buffer over the viewport, or over the given rectangles clipped to it.
+// buffer over the viewport, or over the given rectangles clipped to it; each
+// surface as far as the area reaches on it (a depth surface larger than the
+// render target is cleared beyond the target).
 #include "call_hooks.h"
 #include "device.h"
 #include "fill.h"

@@ -10,8 +10,8 @@ namespace sw {
 
 namespace {
 
-// Signed distance to plane p (>= 0 inside).
-inline float distance(int p, const float* v, float guard)
+// Signed distance to plane p (>= 0 inside): the frustum's, then the user's.
+inline float distance(int p, const float* v, float guard, const UserClipPlanes& user)
 {
     switch (p) {
     case 0: return v[2];                        // near
@@ -20,7 +20,11 @@ inline float distance(int p, const float* v, float guard)
     case 3: return guard * v[3] - v[0];         // right
     case 4: return v[1] + guard * v[3];         // bottom
     case 5: return guard * v[3] - v[1];         // top
-    default: return v[3] - 1e-6f;               // behind the eye
+    case 6: return v[3] - 1e-6f;                // behind the eye
+    default: {
+        const float* q = user.plane[p - kFrustumPlanes];
+        return q[0] * v[0] + q[1] * v[1] + q[2] * v[2] + q[3] * v[3];
+    }
     }
 }
 
@@ -36,7 +40,7 @@ uint32_t outcode(const float* v, float guard)
     const __m128 p = _mm_loadu_ps(v);  // x, y, z, w
     // |c| < infinity fails for infinities and NaN.
     const __m128 finite = _mm_cmplt_ps(_mm_andnot_ps(_mm_set1_ps(-0.0f), p), _mm_set1_ps(INFINITY));
-    if (_mm_movemask_ps(finite) != 0xF) return kNotFinite | ((1u << kClipPlanes) - 1);
+    if (_mm_movemask_ps(finite) != 0xF) return kNotFinite | ((1u << kFrustumPlanes) - 1);
     // The distances of distance() as differences a - b, lane for lane the
     // same bits (x + g w is x - (-g w) exactly): near, far, left, right in
     // the first register, bottom, top, behind the eye in the second.
@@ -46,7 +50,15 @@ uint32_t outcode(const float* v, float guard)
     const __m128 zero = _mm_setzero_ps();
     int inside = _mm_movemask_ps(_mm_cmpge_ps(_mm_sub_ps(a0, b0), zero)) |
                  (_mm_movemask_ps(_mm_cmpge_ps(_mm_sub_ps(a1, b1), zero)) << 4);
-    return uint32_t(~inside) & ((1u << kClipPlanes) - 1);
+    return uint32_t(~inside) & ((1u << kFrustumPlanes) - 1);
+}
+
+uint32_t userOutcode(const float* v, const UserClipPlanes& planes)
+{
+    uint32_t code = 0;
+    for (int k = 0; k < planes.count; ++k)
+        if (!(distance(kFrustumPlanes + k, v, 0.0f, planes) >= 0.0f)) code |= 1u << (kFrustumPlanes + k);
+    return code;
 }
 
 bool insideFrustum(const float* v)
@@ -55,18 +67,19 @@ bool insideFrustum(const float* v)
            v[1] <= v[3] && v[3] > 0.0f;
 }
 
-int clipPolygon(const float* const* poly, int n, int stride, float guard, float* out)
+int clipPolygon(const float* const* poly, int n, int stride, float guard, const UserClipPlanes& user, float* out)
 {
     float bufA[kMaxClippedVertices * kVertexFloats], bufB[kMaxClippedVertices * kVertexFloats];
     float* src = bufA;
     float* dst = bufB;
     for (int i = 0; i < n; ++i) std::memcpy(src + i * stride, poly[i], sizeof(float) * size_t(stride));
-    for (int p = 0; p < kClipPlanes && n > 0; ++p) {
+    const int planes = kFrustumPlanes + user.count;
+    for (int p = 0; p < planes && n > 0; ++p) {
         int m = 0;
         for (int i = 0; i < n; ++i) {
             const float* a = src + i * stride;
             const float* b = src + ((i + 1) % n) * stride;
-            float da = distance(p, a, guard), db = distance(p, b, guard);
+            float da = distance(p, a, guard, user), db = distance(p, b, guard, user);
             bool ina = da >= 0.0f, inb = db >= 0.0f;
             if (ina && m < kMaxClippedVertices) std::memcpy(dst + (m++) * stride, a, sizeof(float) * size_t(stride));
             if (ina != inb && m < kMaxClippedVertices) {
@@ -87,11 +100,13 @@ int clipPolygon(const float* const* poly, int n, int stride, float guard, float*
     return n < 3 ? 0 : n;
 }
 
-bool clipSegment(const float* a, const float* b, int stride, float guard, float* outA, float* outB)
+bool clipSegment(const float* a, const float* b, int stride, float guard, const UserClipPlanes& user, float* outA,
+                 float* outB)
 {
     float t0 = 0.0f, t1 = 1.0f;
-    for (int p = 0; p < kClipPlanes; ++p) {
-        float da = distance(p, a, guard), db = distance(p, b, guard);
+    const int planes = kFrustumPlanes + user.count;
+    for (int p = 0; p < planes; ++p) {
+        float da = distance(p, a, guard, user), db = distance(p, b, guard, user);
         if (da < 0.0f && db < 0.0f) return false;
         if (da < 0.0f) {
             float t = da / (da - db);

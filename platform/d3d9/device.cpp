@@ -383,7 +383,7 @@ HRESULT Device::Present(const RECT *pSourceRect, const RECT *pDestRect, HWND hDe
         return hr;
     if (loss != DeviceLoss::None) return D3DERR_DEVICELOST;
     if (state.insideScene) return D3DERR_INVALIDCALL;
-    presentSurface(*swapChain->backBuffer, hDestWindowOverride ? hDestWindowOverride : swapChain->window());
+    swapChain->show(hDestWindowOverride);
     return D3D_OK;
 }
 

@@ -98,9 +98,10 @@ inline float stateFloat(DWORD bits)
 // The palette P8 textures sample through: kPaletteEntries entries.
 const PALETTEENTRY *currentPaletteEntries(const DeviceState &state);
 
-// The viewport draws and clears work in: the one set, clipped to render
-// target 0, and with a depth range of at least 0.001 (a MaxZ at or below
-// MinZ counts as MinZ + 0.001), as the platform maps it.
+// The viewport draws map vertices with: the one set, even where it reaches
+// past the render target (draws and clears clip their pixels to each
+// surface they write), with a depth range of at least 0.001 (a MaxZ at or
+// below MinZ counts as MinZ + 0.001), as the platform maps it.
 D3DVIEWPORT9 effectiveViewport(const DeviceState &state);
 
 }  // namespace sw

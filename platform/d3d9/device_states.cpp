@@ -49,11 +49,6 @@ const PALETTEENTRY *currentPaletteEntries(const DeviceState &state)
 D3DVIEWPORT9 effectiveViewport(const DeviceState &state)
 {
     D3DVIEWPORT9 v = state.viewport;
-    const Surface *rt = state.renderTargets[0];
-    if (rt) {
-        if (v.X + v.Width > rt->width) v.Width = v.X < rt->width ? rt->width - v.X : 0;
-        if (v.Y + v.Height > rt->height) v.Height = v.Y < rt->height ? rt->height - v.Y : 0;
-    }
     if (!(v.MaxZ > v.MinZ)) v.MaxZ = v.MinZ + 0.001f;
     return v;
 }
@@ -129,8 +124,8 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9 *pViewport)
                                : SW_CALL("SetViewport", "%s", "NULL"))
         return hr;
     if (!pViewport) return D3DERR_INVALIDCALL;
-    // A viewport reaching past the render target is kept as given; draws
-    // and clears clip it to the target (effectiveViewport).
+    // A viewport reaching past the render target is kept as given: draws
+    // map vertices with it and clip only their pixels to the target.
     const Surface *rt = state.renderTargets[0];
     const D3DVIEWPORT9 &v = *pViewport;
     if (v.Width == 0 || v.Height == 0 || v.X >= rt->width || v.Y >= rt->height ||

@@ -195,8 +195,12 @@ void prepareTargets(const Device& device, DrawSetup* d, bool* ok)
     if (!*ok) return;
     ps.colorBits = rt->bits;
     ps.colorPitch = int(rt->pitch);
+    // Pixels are drawn where the viewport and the target (and below, the
+    // depth surface) overlap; vertices still map with the whole viewport.
     const D3DVIEWPORT9 vp = effectiveViewport(s);
-    ClipRect clip = {int(vp.X), int(vp.Y), int(vp.X + vp.Width), int(vp.Y + vp.Height)};
+    ClipRect clip = {int(std::min(vp.X, rt->width)), int(std::min(vp.Y, rt->height)),
+                     int(std::min<uint64_t>(uint64_t(vp.X) + vp.Width, rt->width)),
+                     int(std::min<uint64_t>(uint64_t(vp.Y) + vp.Height, rt->height))};
 
     const DWORD* rs = s.renderStates;
     const Surface* ds = s.depthStencil;
@@ -307,6 +311,29 @@ void preparePixelStates(const Device& device, DrawSetup* d)
     ps.colorWriteMask = rs[D3DRS_COLORWRITEENABLE] & 0xF;
 }
 
+// The enabled user clip planes in clip space: a vertex shader's as given
+// (its positions are in clip space), fixed function's from world space
+// through the view and projection. Pre-transformed vertices are not clipped.
+void prepareUserClipPlanes(const DeviceState& s, const VertexInput& input, UserClipPlanes* out)
+{
+    out->count = 0;
+    DWORD enabled = s.renderStates[D3DRS_CLIPPLANEENABLE];
+    bool shader = s.vertexShader != nullptr;
+    if (!enabled || (!shader && input.pretransformed)) return;
+    float viewProjection[16];
+    multiplyMatrices(matrixOf(s, D3DTS_VIEW), matrixOf(s, D3DTS_PROJECTION), viewProjection);
+    static_assert(kClipPlanes == UINT(kUserClipPlanes), "a draw applies every plane the device stores");
+    for (UINT k = 0; k < kClipPlanes; ++k) {
+        if (!(enabled >> k & 1)) continue;
+        float* plane = out->plane[out->count];
+        if (shader)
+            std::memcpy(plane, s.clipPlanes[k], sizeof(float) * 4);
+        else if (!transformPlane(viewProjection, s.clipPlanes[k], plane))
+            continue;   // a view and projection that flatten space leave no side to clip by
+        ++out->count;
+    }
+}
+
 }  // namespace
 
 bool prepareDraw(const Device& device, const VertexInput& input, D3DPRIMITIVETYPE type, DrawSetup* d)
@@ -349,6 +376,7 @@ bool prepareDraw(const Device& device, const VertexInput& input, D3DPRIMITIVETYP
     a.viewportHeight = float(vp.Height);
     a.minZ = vp.MinZ;
     a.maxZ = vp.MaxZ;
+    prepareUserClipPlanes(s, input, &a.userPlanes);
     DWORD cull = rs[D3DRS_CULLMODE];
     a.cull = cull == D3DCULL_CW ? kCullClockwise : (cull == D3DCULL_CCW ? kCullCounterClockwise : kCullNone);
     a.flat = rs[D3DRS_SHADEMODE] == D3DSHADE_FLAT;

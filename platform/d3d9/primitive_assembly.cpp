@@ -36,6 +36,16 @@ void PrimitiveAssembler::begin(const AssemblySetup& setup)
 
 void PrimitiveAssembler::mapVertices(uint32_t first, uint32_t count)
 {
+    // Draws without user clip planes run a loop that does not look for them.
+    if (s_.userPlanes.count)
+        mapRange<true>(first, count);
+    else
+        mapRange<false>(first, count);
+}
+
+template <bool kUserPlanes>
+void PrimitiveAssembler::mapRange(uint32_t first, uint32_t count)
+{
     size_t stride = size_t(s_.stride);
     uint32_t outside = 0;
     for (size_t i = first; i < size_t(first) + count; ++i) {
@@ -44,6 +54,7 @@ void PrimitiveAssembler::mapVertices(uint32_t first, uint32_t count)
             outcodes_[i] = 0;
         } else {
             outcodes_[i] = outcode(v, guard_);
+            if (kUserPlanes) outcodes_[i] |= userOutcode(v, s_.userPlanes);
             outside |= outcodes_[i];
             if (outcodes_[i] != 0) continue;
         }
@@ -139,7 +150,7 @@ void PrimitiveAssembler::triangle(uint32_t a, uint32_t b, uint32_t c)
     }
     const float* poly[3] = {va, vb, vc};
     float clipped[kMaxClippedVertices * kVertexFloats];
-    int n = clipPolygon(poly, 3, int(stride), guard_, clipped);
+    int n = clipPolygon(poly, 3, int(stride), guard_, s_.userPlanes, clipped);
     if (n == 0) return;
     uint32_t first = addScreenVertex(clipped);
     uint32_t prev = addScreenVertex(clipped + stride);
@@ -161,7 +172,7 @@ void PrimitiveAssembler::line(uint32_t a, uint32_t b)
     if (s_.pretransformed) {
         std::memcpy(ca, va, sizeof(float) * stride);
         std::memcpy(cb, vb, sizeof(float) * stride);
-    } else if (!clipSegment(va, vb, int(stride), guard_, ca, cb)) {
+    } else if (!clipSegment(va, vb, int(stride), guard_, s_.userPlanes, ca, cb)) {
         return;
     }
     if (s_.flat) flatten(va, cb);
@@ -179,7 +190,9 @@ void PrimitiveAssembler::point(uint32_t a)
 {
     size_t stride = size_t(s_.stride);
     const float* v = s_.vertices + a * stride;
-    if ((outcodes_[a] & kNotFinite) || (!s_.pretransformed && !insideFrustum(v))) return;
+    // A point outside the frustum or any user plane is dropped whole.
+    if ((outcodes_[a] & kNotFinite) || (!s_.pretransformed && !insideFrustum(v)) || (outcodes_[a] >> kFrustumPlanes))
+        return;
     float centre[kVertexFloats];
     std::memcpy(centre, pool_.data() + a * stride, sizeof(float) * stride);
     float size = s_.pointSizes ? s_.pointSizes[a] : 1.0f;

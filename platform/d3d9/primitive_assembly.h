@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "band_scheduler.h"
+#include "clip.h"
 #include "pixel_state.h"
 
 namespace sw {
@@ -24,6 +25,7 @@ struct AssemblySetup {
     float viewportX = 0, viewportY = 0, viewportWidth = 1, viewportHeight = 1;
     float minZ = 0, maxZ = 1;
     ClipRect clip = {0, 0, 0, 0};
+    UserClipPlanes userPlanes;          // clip space; none for pre-transformed vertices
     CullMode cull = kCullCounterClockwise;
     bool flat = false;
     bool pointSprite = false;
@@ -50,6 +52,8 @@ public:
     void end();
 
 private:
+    template <bool kUserPlanes>
+    void mapRange(uint32_t first, uint32_t count);
     void toScreen(const float* clip, float* screen) const;
     // Appends a screen vertex to the pool and returns its number.
     uint32_t addScreenVertex(const float* clip);

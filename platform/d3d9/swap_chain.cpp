@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "../win32/window.h"
 #include "adapter_config.h"
 #include "call_hooks.h"
 #include "device.h"
@@ -152,8 +153,19 @@ HRESULT SwapChain::Present(const RECT *pSourceRect, const RECT *pDestRect, HWND 
                              logObject(pDestRect), logObject(hDestWindowOverride), logObject(pDirtyRegion), dwFlags))
         return hr;
     if (device->loss != DeviceLoss::None) return D3DERR_DEVICELOST;
-    presentSurface(*backBuffer, hDestWindowOverride ? hDestWindowOverride : window());
+    show(hDestWindowOverride);
     return D3D_OK;
+}
+
+void SwapChain::show(HWND destination)
+{
+    if (params.PresentationInterval == D3DPRESENT_INTERVAL_DEFAULT ||
+        params.PresentationInterval == D3DPRESENT_INTERVAL_ONE) {
+        D3DDISPLAYMODE mode;
+        GetDisplayMode(&mode);
+        Win32WaitForRefresh(mode.RefreshRate ? mode.RefreshRate : 60);
+    }
+    presentSurface(*backBuffer, destination ? destination : window());
 }
 
 HRESULT SwapChain::GetFrontBufferData(IDirect3DSurface9 *pDestSurface)

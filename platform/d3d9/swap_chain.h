@@ -1,7 +1,8 @@
 // swap_chain.h - swap chains of the software Direct3D 9 device: the implicit
 // one of the device (its references count on the device) and additional
 // ones for other windows. Each has one back buffer; Present shows it in the
-// chain's window. Also the checks every set of present parameters passes.
+// chain's window, waiting for the display's refresh where the presentation
+// interval asks for it. Also the checks every set of present parameters passes.
 #ifndef PLATFORM_D3D9_SWAP_CHAIN_H
 #define PLATFORM_D3D9_SWAP_CHAIN_H
 
@@ -28,6 +29,10 @@ struct SwapChain final : ComObject<IDirect3DSwapChain9>, SurfaceOwner {
     // Gives the back buffer the new parameters' size and format in place.
     bool reset(const D3DPRESENT_PARAMETERS &newParams);
     HWND window() const { return params.hDeviceWindow; }
+    // Shows the back buffer in `window` (the chain's own when NULL); with a
+    // presentation interval of one (or the default), at the display mode's
+    // next refresh, as the platform's vertical sync does.
+    void show(HWND window);
 
     ~SwapChain() override;
     ULONG AddRef() override;

@@ -153,6 +153,22 @@ void normalMatrixOf(const float* m, float* out)
     for (int e = 0; e < 9; ++e) out[e] = c[e] * k;
 }
 
+bool transformPlane(const float* m, const float* plane, float* out)
+{
+    // A point v (a row) goes to u = v m, and v . p = u . (m^-1 p) with p as
+    // a column: the plane sought is m^-1 p. Entry (i, j) of m^-1 is the
+    // cofactor of entry (j, i) over the determinant.
+    float det = 0.0f;
+    for (int j = 0; j < 4; ++j) det += m[j] * cofactor4(m, 0, j);
+    if (!(std::fabs(det) >= 1e-30f)) return false;
+    for (int i = 0; i < 4; ++i) {
+        float sum = 0.0f;
+        for (int j = 0; j < 4; ++j) sum += cofactor4(m, j, i) * plane[j];
+        out[i] = sum / det;
+    }
+    return true;
+}
+
 void processVertices(const VertexSetup& s, const VertexInput& input, uint32_t first, uint32_t count,
                      float* out, float* pointSizes)
 {

@@ -73,6 +73,11 @@ void multiplyMatrices(const float* a, const float* b, float* r);
 // identity when neither can.
 void normalMatrixOf(const float* m, float* out);
 
+// The plane (a, b, c, d: inside where a x + b y + c z + d w >= 0) of the
+// space m transforms from, as the plane of the space it transforms to that
+// keeps every point on its side. False when m cannot be inverted.
+bool transformPlane(const float* m, const float* plane, float* out);
+
 }  // namespace sw
 
 #endif

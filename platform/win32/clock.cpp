@@ -1,7 +1,8 @@
 // clock.cpp - the performance counter and the millisecond clock: one
 // monotonic count in nanoseconds since the host started, or a test clock
 // that moves only when a test moves it (or by a set step at each counter
-// read, for tests that run a whole program loop).
+// read, for tests that run a whole program loop); and waiting on that clock
+// for the display's refresh.
 #include <atomic>
 #include <ctime>
 
@@ -41,6 +42,26 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount)
 }
 
 DWORD WINAPI timeGetTime(void) { return (DWORD)(uint64_t)(win32::NowNanoseconds() / 1000000); }
+
+void Win32WaitForRefresh(UINT hz)
+{
+    if (hz == 0)
+        return;
+    // The first refresh strictly after now: refresh k falls at k / hz seconds.
+    const int64_t now = win32::NowNanoseconds();
+    const __int128 k = (__int128)now * hz / 1000000000 + 1;
+    const int64_t next = (int64_t)((k * 1000000000 + hz - 1) / hz);
+    if (testClockOn.load()) {
+        int64_t seen = testClockNs.load();
+        while (seen < next && !testClockNs.compare_exchange_weak(seen, next)) {
+        }
+        return;
+    }
+    for (int64_t left = next - now; left > 0; left = next - win32::NowNanoseconds()) {
+        timespec wait = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
+        nanosleep(&wait, nullptr);
+    }
+}
 
 namespace win32 {
 

@@ -1,6 +1,6 @@
 // window.h - what the other stand-ins use of the window system (not part of
 // the Win32 interface): a window's client size, presenting a frame into it,
-// its focus, the one event pump, and the input listeners that receive the
+// the display's refresh, its focus, the one event pump, and the input listeners that receive the
 // keyboard and mouse (the DirectInput stand-in is one).
 //
 // Include as "win32/window.h" with platform/ on the include path, or
@@ -26,6 +26,12 @@ void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int heig
 // FALSE when the frame must go through Win32WindowPresent (or is not shown).
 BOOL Win32WindowBeginFrame(HWND window, int width, int height, uint32_t **pixels, int *pitchBytes);
 void Win32WindowEndFrame(HWND window);
+
+// Waits for the display's next refresh, the display refreshing `hz` times a
+// second on the clock QueryPerformanceCounter reads (refreshes fall on whole
+// multiples of 1/hz seconds of it). On the real clock this sleeps; a test
+// clock instead moves to that refresh at once, so tests never wait.
+void Win32WaitForRefresh(UINT hz);
 
 // TRUE when the window holds the keyboard focus (it is the active window).
 BOOL Win32WindowHasFocus(HWND window);

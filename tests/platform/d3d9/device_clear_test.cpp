@@ -70,6 +70,36 @@ TEST_F(D3D9ClearTest, AViewportPastTheTargetClearsUpToItsEdge)
     EXPECT_EQ(ds.depth[239 * ds.width + 319], 0.5f);
 }
 
+TEST_F(D3D9ClearTest, ADepthClearCoversTheViewportOnADepthSurfaceLargerThanTheTarget)
+{
+    // A 1 x 1 target over a 4 x 4 depth surface, with a 640 x 640 viewport:
+    // every depth value lies in the viewport, so every one is cleared.
+    IDirect3DSurface9 *target = nullptr, *depth = nullptr;
+    ASSERT_EQ(dev->CreateRenderTarget(1, 1, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &target, NULL), D3D_OK);
+    ASSERT_EQ(dev->CreateDepthStencilSurface(4, 4, D3DFMT_D16_LOCKABLE, D3DMULTISAMPLE_NONE, 0, FALSE, &depth, NULL),
+              D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, target), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(depth), D3D_OK);
+    D3DVIEWPORT9 vp = {0, 0, 640, 640, 0.0f, 1.0f};
+    ASSERT_EQ(dev->SetViewport(&vp), D3D_OK);
+    ASSERT_EQ(dev->Clear(0, NULL, D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF00FF00u, 0.5f, 0), D3D_OK);
+    D3DLOCKED_RECT lr;
+    ASSERT_EQ(depth->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+    int cleared = 0;
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x) cleared += ((const uint16_t *)((const BYTE *)lr.pBits + y * lr.Pitch))[x] == 32768;
+    ASSERT_EQ(depth->UnlockRect(), D3D_OK);
+    EXPECT_EQ(cleared, 16);
+
+    IDirect3DSurface9 *backBuffer = nullptr;
+    ASSERT_EQ(dev->GetBackBuffer(0, 0, D3DBACKBUFFER_TYPE_MONO, &backBuffer), D3D_OK);
+    ASSERT_EQ(dev->SetRenderTarget(0, backBuffer), D3D_OK);
+    ASSERT_EQ(dev->SetDepthStencilSurface(NULL), D3D_OK);
+    backBuffer->Release();
+    target->Release();
+    depth->Release();
+}
+
 TEST_F(D3D9ClearTest, DepthAndStencilClearIntoTheDepthSurface)
 {
     sw::Device *device = static_cast<sw::Device *>(dev);

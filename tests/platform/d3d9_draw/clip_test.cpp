@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr uint32_t kAllPlanes = (1u << sw::kClipPlanes) - 1;
+constexpr uint32_t kAllPlanes = (1u << sw::kFrustumPlanes) - 1;
 
 struct OutcodeCase {
     float x, y, z, w, guard;
