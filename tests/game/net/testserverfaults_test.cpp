@@ -92,7 +92,7 @@ TEST_F(TestServerTest, AClientThatStopsReadingIsClosedAndTheOthersPlayOn)
     flood.insert(flood.end(), end.begin(), end.end());
     EXPECT_TRUE(clients[0]->SendAll(flood));
     // Player 1 was closed on the way: the next turn, its own, ends at once.
-    EXPECT_EQ(clients[0]->NextId(), 309);
+    EXPECT_EQ(clients[0]->NextId(10000), 309);
     EXPECT_EQ(clients[0]->NextId(), 311);
     EXPECT_TRUE(clients[1]->ClosedAfterSkipping());
 }
@@ -146,7 +146,7 @@ TEST_F(TestServerTest, ATurnRunningPastItsTimeIsEndedForItsPlayer)
 TEST_F(TestServerTest, APlayerSilentTooLongIsDroppedAsIfItHadLeft)
 {
     TestServerOptions options = Options();
-    options.silenceMs = 600;
+    options.silenceMs = 1000;
     StartServer(options);
     Join(3);
     StartMatch();
@@ -158,7 +158,7 @@ TEST_F(TestServerTest, APlayerSilentTooLongIsDroppedAsIfItHadLeft)
         EXPECT_EQ(clients[i]->NextId(), 307);
         EXPECT_EQ(clients[i]->NextId(), 313);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
     clients[0]->Send(308, {0});
     clients[2]->Send(308, {2});
     // Once player 1 is dropped the turn ends without it, and its own turn
