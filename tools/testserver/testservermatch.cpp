@@ -60,7 +60,7 @@ bool TestServer::Handle(Client &client, const Frame &frame)
             bool present[4] = {};
             for (Client &player : m_clients)
             {
-                if (player.stage != Stage::Room)
+                if (player.stage != Stage::Room || !player.link.IsOpen())
                     continue;
                 player.stage = Stage::Match;
                 player.lastHeard = Now(); // the room's wait counts for nothing
@@ -108,7 +108,7 @@ bool TestServer::Greet(Client &client)
     }
     bool used[4] = {};
     for (const Client &other : m_clients)
-        if (other.stage == Stage::Room)
+        if (other.stage == Stage::Room && other.link.IsOpen())
             used[other.index] = true;
     client.index = (int)(std::find(used, used + 4, false) - used);
     client.stage = Stage::Room;
