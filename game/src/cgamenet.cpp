@@ -48,6 +48,24 @@ GeReal ReadReal(CPacket *packet)
 
 void WriteInt(CPacket *packet, GeInt32 value) { packet->Write(&value, 4); }
 
+// The relays of the turn player's walk, aim, throw and creature: they name
+// no player, and act on whoever's turn it is. The time-out (311) is not one:
+// the server may end a turn for its frozen player, whose own client must
+// end it too.
+bool IsRelayedMove(WORD id)
+{
+    switch (id)
+    {
+    case SC_STAND:
+    case SC_WALK_LEFT:
+    case SC_WALK_RIGHT:
+    case SC_AIM:
+    case SC_THROW:
+    case SC_CREATURE: return true;
+    default: return false;
+    }
+}
+
 // The thrower's slot does not travel with its throw: a slot holding the
 // thrown kind stands for it, so that after the refill every client holds
 // the same kinds for the thrower and the hand shows the thrown kind.
@@ -149,6 +167,24 @@ void CGameScene::HandlePackets()
     }
 }
 
+bool CGameScene::FollowsRelayedMove(WORD id)
+{
+    if (!IsOwnTurn() && kCharacter[iTurn] != nullptr)
+    {
+        return true;
+    }
+    // On the own turn a relay would act for this player: a lone 305 aims,
+    // and with no input throws at once. The server sends the turn player's
+    // moves to the others only, so such a relay is dropped, and the first of
+    // the match reported.
+    if (!bOwnTurnRelayReported)
+    {
+        std::fprintf(stderr, "match: a relayed move (%u) came on this player's own turn; dropped\n", (unsigned)id);
+        bOwnTurnRelayReported = 1;
+    }
+    return false;
+}
+
 void CGameScene::HandlePacket(CPacket *packet)
 {
     CTreeFolk *turnCharacter = kCharacter[iTurn];
@@ -158,6 +194,10 @@ void CGameScene::HandlePacket(CPacket *packet)
     // plays. Only the clock and the others' emoticons still show.
     const WORD id = packet->GetId();
     if (iMatchState == MATCH_GAME_OVER && id != SC_WORLD_TIME && id != SC_EMOTICON)
+    {
+        return;
+    }
+    if (IsRelayedMove(id) && !FollowsRelayedMove(id))
     {
         return;
     }

@@ -43,7 +43,7 @@ CGameScene::CGameScene()
       kInterface(nullptr), fElevation(0.0f), fElevationStep(1.5f), bDecision(0), fStateTime(0.0f),
       fCameraTime(0.0f), fTurnTime(60.0f), fWindDir(0.0f), fWindPower(0.0f), bThrow(0), fPower(0.0f),
       fAimYaw(0.0f), fThrowTime(0.0f), fAimTime(0.0f), iFruitKind(-1), iWinner(0), fWorldTime(0.0f),
-      fFireTime(0.0f), fEmoticonTime(40.0f)
+      fFireTime(0.0f), fEmoticonTime(40.0f), bOwnTurnRelayReported(0)
 {
 }
 
@@ -152,6 +152,7 @@ bool CGameScene::Init()
     }
     PlacePlayers(count);
     iTurn = 0;
+    bOwnTurnRelayReported = 0;
     fWorldTime = 0.0f;
     fTurnTime = 60.0f;
     iMatchState = MATCH_MOVE;

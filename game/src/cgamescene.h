@@ -129,6 +129,8 @@ private:
     // Network play: the received messages of this step, then one by one.
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // Whether a relayed move is followed: only on another player's turn.
+    bool FollowsRelayedMove(WORD id);
     // Network play's sends; single play sends nothing.
     void SendToServer(const CPacket &packet) const;
     void SendId(WORD id) const;
@@ -181,6 +183,7 @@ private:
     GeReal fWorldTime;
     GeReal fFireTime;
     GeReal fEmoticonTime;
+    GeUInt8 bOwnTurnRelayReported;
 };
 
 #endif

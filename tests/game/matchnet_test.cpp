@@ -326,6 +326,41 @@ TEST_F(MatchNetTest, AnotherPlayersMovesFollowTheRelays)
     EXPECT_TRUE(peer.Quiet(100));
 }
 
+// The server relays the turn player's moves to the others only. A relay on
+// the own turn would act for this player (a lone 305 aims, and with no
+// input throws at once): each is dropped, and the first one reported.
+TEST_F(MatchNetTest, RelayedMovesOnTheOwnTurnAreDroppedAndReportedOnce)
+{
+    Start(0);
+    CTreeFolk *own = scene->GetCharacter(0);
+    own->SetStep(0.0f);
+    EXPECT_EQ(peer.Read(12), Position(CS_STAND, own));
+    GeV3d before;
+    own->GetPosition(&before);
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    const GeReal angle = creature->GetAngle();
+    testing::internal::CaptureStderr();
+    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(-34.0f)})), Frame(SC_WALK_LEFT), Frame(SC_WALK_RIGHT),
+            Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)})),
+            Frame(SC_THROW, Fields({2, Bits(80.0f), Bits(70.0f), Bits(-10.0f)})),
+            Frame(SC_CREATURE, Fields({Bits(123.0f), Bits(45.0f)}))});
+    Step();
+    EXPECT_FLOAT_EQ(creature->GetAngle(), angle + 0.5f); // circling on from where it was
+    Inject({Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)}))});
+    Step(40);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "match: a relayed move (299) came on this player's own turn; dropped\n");
+    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+    EXPECT_EQ(own->GetMoveState(), CTreeFolk::MOVE_IDLE);
+    GeV3d at;
+    own->GetPosition(&at);
+    EXPECT_EQ(at.x, before.x);
+    EXPECT_EQ(at.z, before.z);
+    EXPECT_TRUE(scene->GetFruitLauncher()->IsEmpty());
+    EXPECT_TRUE(peer.Quiet(100)); // no throw went out
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
 TEST_F(MatchNetTest, AThrowBelowSixtyDegreesSwingsLow)
 {
     Start(1);

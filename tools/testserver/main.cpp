@@ -1,7 +1,9 @@
 // main.cpp - the test server as a program:
 //   testserver [--address A] [--port P] [--seed S] [--match-length L]
 //              [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]
-// It serves until interrupted (SIGINT or SIGTERM).
+//              [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--silence-ms MS]
+//              [--queue-bytes B]
+// It serves match after match until interrupted (SIGINT or SIGTERM).
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,16 @@ int main(int argc, char **argv)
             options.matchTurns = atoi(value);
         else if (!strcmp(name, "--noise"))
             options.noise = atoi(value) != 0;
+        else if (!strcmp(name, "--join-ms"))
+            options.joinMs = atoi(value);
+        else if (!strcmp(name, "--turn-ms"))
+            options.turnMs = atoi(value);
+        else if (!strcmp(name, "--grace-ms"))
+            options.graceMs = atoi(value);
+        else if (!strcmp(name, "--silence-ms"))
+            options.silenceMs = atoi(value);
+        else if (!strcmp(name, "--queue-bytes"))
+            options.queueBytes = (size_t)strtoul(value, nullptr, 10);
         else
         {
             fprintf(stderr, "testserver: unknown option %s\n", name);

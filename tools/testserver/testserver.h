@@ -9,21 +9,37 @@
 // - One 201 once every player of the match has sent 200; one 309 once every
 //   connected player has sent 308. A departed player's turn ends with 311 in
 //   the same write as the 309 that starts it, unless its throw went out.
+// - Turn actions (298 to 306, 310, 312) are relayed only from the player
+//   whose turn it is, until its throw or time-out.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 321 goes out only in the write of a 309, once the match clock has run out
 //   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.
 // - With `noise`, every write to a player in the match (from its 200 on)
 //   starts with messages it must drop (DroppableMessages).
+//
+// Surviving its clients:
+// - Writes never wait: a client whose queue of unsent bytes would pass
+//   `queueBytes` is closed, its place freed as when it leaves.
+// - A connection that has not greeted within `joinMs`, or that leaves a
+//   message unfinished for longer, is closed.
+// - A turn that runs `graceMs` past its `turnMs` without the player's own
+//   time-out or throw is ended with 311 for it; a player of a running match
+//   silent for `silenceMs` is dropped as if it had left.
+// - When a match ends (321 sent, or every player gone) its players keep their
+//   connections but take no part in what follows, and the server deals
+//   places for the next match, started from a new value of its generator.
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "connection.h"
 #include "framing.h"
 
 struct TestServerOptions
@@ -39,6 +55,19 @@ struct TestServerOptions
     int matchTurns = 0;
     int worldTimeIntervalMs = 1000;
     bool noise = false;
+    // The time a connection has to send its greeting, and to finish any
+    // message it has begun.
+    int joinMs = 5000;
+    // A turn's own time (the game's 60 units at 0.1 per step, 60 steps a
+    // second), and how long past it the server waits for the player's own
+    // time-out before it ends the turn itself.
+    int turnMs = 10000;
+    int graceMs = 5000;
+    // A player of a running match, or of an ended one still connected, that
+    // sends nothing for this long is dropped.
+    int silenceMs = 30000;
+    // The most unsent bytes one client may have waiting.
+    size_t queueBytes = 256 * 1024;
 };
 
 class TestServer
@@ -54,32 +83,61 @@ public:
     uint16_t Port() const { return m_port; }
 
 private:
+    enum class Stage
+    {
+        Joining, // connected, not yet greeted
+        Room,    // greeted, with a place, waiting for the match
+        Match,   // a player of the running match
+        Done     // a player of an ended match
+    };
+
     struct Client
     {
-        int fd = -1;
-        int index = -1; // -1 until its 100
-        std::vector<uint8_t> input;
-        bool inMatch = false;
+        Client(int fd, size_t queueLimit, double now) : link(fd, queueLimit), connectedAt(now), lastHeard(now) {}
+
+        Connection link;
+        Stage stage = Stage::Joining;
+        int index = -1; // from its 100
+        double connectedAt;
+        double lastHeard;
+        bool behind = false; // its queue overflowed: it is closed once the message at hand is handled
         bool sent200 = false;
         bool sent308 = false;
         std::vector<uint8_t> pendingThrow; // a 307 waiting for its 313
     };
 
+    // testserver.cpp: connections and time.
+    static double Now(); // seconds of a steady clock
     void Serve();
     void Accept();
     void Read(Client &client);
-    // False when the frame breaks the protocol.
-    bool Handle(Client &client, const Frame &frame);
+    // Closes the client; a player of the running match departs from it.
     void Drop(Client &client);
+    void DropThoseBehind();
+    // Acts on every time limit that has passed; returns when the next one
+    // falls due.
+    double RunDue();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
     void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes);
     void SendToAll(const std::vector<uint8_t> &bytes);
+    void SendWorldTime();
+    float WorldTime() const;
+
+    // testservermatch.cpp: the rules of the room and the match.
+    // False when the frame breaks the protocol.
+    bool Handle(Client &client, const Frame &frame);
+    bool Greet(Client &client);
+    bool HandleTurnAction(Client &client, const Frame &frame);
+    void Depart(const Client &client);
     void CheckAllReady();
     void CheckTurnEnd();
+    // Sends the wind that starts a turn, with the end of the match or the
+    // time-out of a departed player's turn in the same write.
+    void StartTurn(uint16_t windId, bool matchOver);
+    void EndTurnForItsPlayer();
+    void EndMatch();
     std::vector<uint8_t> Wind(uint16_t id);
     int Draw();
-    float WorldTime() const;
-    void SendWorldTime();
 
     TestServerOptions m_options;
     int m_listener;
@@ -89,6 +147,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running;
     std::vector<Client> m_clients;
+    uint32_t m_seed; // the running or next match's starting value
     uint32_t m_random;
     int m_map;
     bool m_matchRunning;
@@ -96,7 +155,8 @@ private:
     int m_playerCount;
     int m_turn;
     int m_turnsEnded;
-    bool m_thrown;
+    double m_turnStart;
+    bool m_turnSettled; // the turn's throw or time-out went out
     bool m_departed[4];
     double m_clockStart;
     double m_lastWorldTime;

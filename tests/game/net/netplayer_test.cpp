@@ -195,6 +195,12 @@ protected:
         plan.server.matchLength = 1.0e9f;
         plan.server.paceMs = 300;
         plan.server.matchTurns = 8;
+        // The clients step on the test clock, as fast as the machine lets
+        // them rather than 60 times a second: the server's limits on a turn
+        // and on a silent player, made for play in real time, stay out of
+        // the way of a loaded machine.
+        plan.server.graceMs = 600000;
+        plan.server.silenceMs = 600000;
         return plan;
     }
 

@@ -33,7 +33,9 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
                                            "--clock-rate", std::to_string(settings.clockRate),
                                            "--pace", std::to_string(settings.paceMs),
                                            "--match-turns", std::to_string(settings.matchTurns),
-                                           "--noise", settings.noise ? "1" : "0"};
+                                           "--noise", settings.noise ? "1" : "0",
+                                           "--grace-ms", std::to_string(settings.graceMs),
+                                           "--silence-ms", std::to_string(settings.silenceMs)};
     if (!server->Start(argv, folder, outputFile))
     {
         return false;

@@ -26,6 +26,8 @@ struct ServerSettings
     int paceMs = 1000;
     int matchTurns = 0;
     bool noise = false;
+    int graceMs = 5000;
+    int silenceMs = 30000;
 };
 
 // Starts the test server program and waits until it listens; false (the

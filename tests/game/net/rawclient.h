@@ -1,6 +1,7 @@
 // rawclient.h - a client of the test server made of plain host sockets, for
-// the network tests: connect, send frames or raw bytes, take the frames that
-// come back one by one, see the server close.
+// the network tests: connect, send frames or raw bytes (a flood without
+// waiting for ever), take the frames that come back one by one, see the
+// server close.
 #ifndef TESTS_GAME_NET_RAWCLIENT_H
 #define TESTS_GAME_NET_RAWCLIENT_H
 
@@ -34,6 +35,22 @@ public:
         ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
     }
     void SendRaw(const std::vector<uint8_t> &bytes) { ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL); }
+    // Sends all the bytes; false when the server stops taking them for waitMs.
+    bool SendAll(const std::vector<uint8_t> &bytes, int waitMs = 2000)
+    {
+        size_t sent = 0;
+        while (sent < bytes.size())
+        {
+            pollfd p = {fd, POLLOUT, 0};
+            if (poll(&p, 1, waitMs) != 1)
+                return false;
+            ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0)
+                return false;
+            sent += (size_t)n;
+        }
+        return true;
+    }
     // The next frame, or id 0 when none comes within waitMs.
     Frame Next(int waitMs = 2000)
     {
@@ -65,6 +82,15 @@ public:
         while (!closed && NextId() != 0)
         {
         }
+        return closed;
+    }
+    // Like Closed, for a flood: what comes first is skipped unread.
+    bool ClosedAfterSkipping()
+    {
+        uint8_t chunk[65536];
+        pollfd p = {fd, POLLIN, 0};
+        while (!closed && poll(&p, 1, 2000) == 1)
+            closed = ::recv(fd, chunk, sizeof(chunk), 0) <= 0;
         return closed;
     }
 

@@ -11,62 +11,12 @@
 #include "droppable.h"
 #include "framing.h"
 #include "rawclient.h"
+#include "testserverfixture.h"
 #include "src/cclientsocket.h"
 #include "src/cnetclient.h"
-#include "testserver.h"
 
 namespace
 {
-
-class TestServerTest : public ::testing::Test
-{
-protected:
-    void SetUp() override { StartServer(3600.0f); }
-    void StartServer(float matchLength, bool noise = false, int matchTurns = 0)
-    {
-        TestServerOptions options;
-        options.port = 0;
-        options.seed = 42;
-        options.matchLength = matchLength;
-        options.noise = noise;
-        options.matchTurns = matchTurns;
-        options.worldTimeIntervalMs = 60000;
-        server = std::make_unique<TestServer>(options);
-        ASSERT_TRUE(server->Start());
-    }
-    // n clients greeted in order, each having read its 101 and the 102s.
-    void Join(int n)
-    {
-        for (int i = 0; i < n; ++i)
-        {
-            clients.push_back(std::make_unique<RawClient>(server->Port()));
-            clients.back()->Send(100);
-            Frame welcome = clients.back()->Next();
-            ASSERT_EQ(welcome.id, 101);
-            EXPECT_EQ(welcome.Int(0), i);
-            EXPECT_EQ(welcome.Int(2), 42);
-            for (int j = 0; j < i; ++j)
-            {
-                Frame joined = clients[j]->Next();
-                ASSERT_EQ(joined.id, 102);
-                EXPECT_EQ(joined.Int(0), i);
-            }
-        }
-    }
-    void StartMatch()
-    {
-        clients[0]->Send(120);
-        for (auto &c : clients)
-            ASSERT_EQ(c->NextId(), 121);
-        for (size_t i = 0; i < clients.size(); ++i)
-            clients[i]->Send(200, {(uint32_t)i});
-        for (auto &c : clients)
-            ASSERT_EQ(c->NextId(), 201);
-    }
-
-    std::unique_ptr<TestServer> server;
-    std::vector<std::unique_ptr<RawClient>> clients;
-};
 
 TEST_F(TestServerTest, IndicesFollowJoinOrderUpToFour)
 {
@@ -173,8 +123,9 @@ TEST_F(TestServerTest, ADepartedPlayersTurnEndsWithTimeOver)
 
 TEST_F(TestServerTest, TheEndOfTheMatchComesWithAThreeHundredNine)
 {
-    server.reset();
-    StartServer(0.0f);
+    TestServerOptions options = Options();
+    options.matchLength = 0.0f;
+    StartServer(options);
     Join(1);
     StartMatch();
     clients[0]->Send(308, {0});
@@ -185,8 +136,9 @@ TEST_F(TestServerTest, TheEndOfTheMatchComesWithAThreeHundredNine)
 
 TEST_F(TestServerTest, AMatchOfSoManyTurnsEndsWithTheLastTurnsThreeHundredNine)
 {
-    server.reset();
-    StartServer(3600.0f, false, 3);
+    TestServerOptions options = Options();
+    options.matchTurns = 3;
+    StartServer(options);
     Join(2);
     StartMatch();
     for (int turn = 1; turn <= 3; ++turn)
@@ -231,8 +183,9 @@ TEST_F(TestServerTest, AClientBreakingTheProtocolIsClosed)
 
 TEST_F(TestServerTest, WithNoiseEveryWriteInTheMatchStartsWithMessagesTheClientDrops)
 {
-    server.reset();
-    StartServer(3600.0f, true);
+    TestServerOptions options = Options();
+    options.noise = true;
+    StartServer(options);
     Join(1);
     CNetClient client;
     client.Init();

@@ -1,0 +1,272 @@
+// testservermatch.cpp - the test server's rules: places in the room, the
+// host's map and start, relaying the turn player's moves, turn ends, the
+// winds, departures and the end of a match.
+#include <algorithm>
+#include <cstdio>
+
+#include "testserver.h"
+
+namespace
+{
+
+// Fields each client message carries; -1 for ids a client never sends.
+int FieldCount(uint16_t id)
+{
+    switch (id)
+    {
+    case 100: case 120: case 300: case 302: case 310: return 0;
+    case 110: case 200: case 308: return 1;
+    case 298: case 304: case 312: case 330: return 2;
+    case 306: return 4;
+    default: return -1;
+    }
+}
+
+bool IsTurnAction(uint16_t id)
+{
+    switch (id)
+    {
+    case 298: case 300: case 302: case 304: case 306: case 310: case 312: return true;
+    default: return false;
+    }
+}
+
+} // namespace
+
+bool TestServer::Handle(Client &client, const Frame &frame)
+{
+    int fields = FieldCount(frame.id);
+    if (fields < 0 || frame.body.size() != (size_t)(4 * fields))
+        return false;
+    if (frame.id == 100)
+        return Greet(client);
+    if (client.stage == Stage::Joining)
+        return false; // every other message comes after the greeting
+    if (client.stage == Stage::Done)
+        return true; // its match is over
+    switch (frame.id)
+    {
+    case 110:
+        if (client.index == 0 && !m_matchRunning && (frame.Int(0) == 1 || frame.Int(0) == 2))
+        {
+            m_map = frame.Int(0);
+            SendToAll(EncodeFrame(111, {(uint32_t)m_map}));
+        }
+        return true;
+    case 120:
+        if (client.index == 0 && !m_matchRunning)
+        {
+            m_matchRunning = true;
+            bool present[4] = {};
+            for (Client &player : m_clients)
+            {
+                if (player.stage != Stage::Room || !player.link.IsOpen())
+                    continue;
+                player.stage = Stage::Match;
+                player.lastHeard = Now(); // the room's wait counts for nothing
+                present[player.index] = true;
+                m_playerCount = std::max(m_playerCount, player.index + 1);
+            }
+            // A place left empty before the start plays no turns.
+            for (int i = 0; i < m_playerCount; ++i)
+                m_departed[i] = !present[i];
+            SendToAll(EncodeFrame(121));
+        }
+        return true;
+    default: break;
+    }
+    if (client.stage != Stage::Match)
+        return true;
+    if (IsTurnAction(frame.id))
+        return HandleTurnAction(client, frame);
+    switch (frame.id)
+    {
+    case 200:
+        client.sent200 = true;
+        CheckAllReady();
+        return true;
+    case 308:
+        client.sent308 = true;
+        CheckTurnEnd();
+        return true;
+    case 330:
+        SendToOthers(client, EncodeBody(331, frame.body));
+        return true;
+    default: return true;
+    }
+}
+
+bool TestServer::Greet(Client &client)
+{
+    if (client.stage != Stage::Joining)
+        return false;
+    if (m_matchRunning)
+    {
+        fprintf(stderr, "testserver: a connection greeted while a match runs; closed\n");
+        Drop(client);
+        return true;
+    }
+    bool used[4] = {};
+    for (const Client &other : m_clients)
+        if (other.stage == Stage::Room && other.link.IsOpen())
+            used[other.index] = true;
+    client.index = (int)(std::find(used, used + 4, false) - used);
+    client.stage = Stage::Room;
+    Send(client, EncodeFrame(101, {(uint32_t)client.index, (uint32_t)m_map, m_seed}));
+    for (Client &other : m_clients)
+        if (&other != &client && other.stage == Stage::Room)
+            Send(other, EncodeFrame(102, {(uint32_t)client.index}));
+    return true;
+}
+
+bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
+{
+    // Another player's move, or one after the turn's throw or time-out,
+    // would act for the turn player on everybody's screen.
+    if (!m_started201 || client.index != m_turn || m_turnSettled)
+        return true;
+    switch (frame.id)
+    {
+    case 306:
+        client.pendingThrow = EncodeBody(307, frame.body);
+        return true;
+    case 312:
+    {
+        std::vector<uint8_t> relay = client.pendingThrow;
+        client.pendingThrow.clear();
+        std::vector<uint8_t> creature = EncodeBody(313, frame.body);
+        relay.insert(relay.end(), creature.begin(), creature.end());
+        m_turnSettled = true;
+        SendToOthers(client, relay);
+        return true;
+    }
+    case 310: m_turnSettled = true; break;
+    default: break;
+    }
+    // 298, 300, 302, 304 and 310 are relayed as the next odd id.
+    SendToOthers(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+    return true;
+}
+
+void TestServer::Depart(const Client &client)
+{
+    m_departed[client.index] = true;
+    if (m_started201 && client.index == m_turn && !m_turnSettled)
+        EndTurnForItsPlayer();
+    if (std::none_of(m_clients.begin(), m_clients.end(),
+                     [](const Client &c) { return c.stage == Stage::Match && c.link.IsOpen(); }))
+    {
+        EndMatch();
+        return;
+    }
+    CheckAllReady();
+    CheckTurnEnd();
+}
+
+void TestServer::CheckAllReady()
+{
+    if (!m_matchRunning || m_started201)
+        return;
+    int players = 0;
+    for (const Client &client : m_clients)
+    {
+        if (client.stage != Stage::Match || !client.link.IsOpen())
+            continue;
+        if (!client.sent200)
+            return;
+        ++players;
+    }
+    if (players == 0)
+        return;
+    m_started201 = true;
+    m_clockStart = Now();
+    m_lastWorldTime = m_clockStart;
+    m_turn = 0;
+    StartTurn(201, false);
+}
+
+void TestServer::CheckTurnEnd()
+{
+    if (!m_started201)
+        return;
+    int players = 0;
+    for (const Client &client : m_clients)
+    {
+        if (client.stage != Stage::Match || !client.link.IsOpen())
+            continue;
+        if (!client.sent308)
+            return;
+        ++players;
+    }
+    if (players == 0)
+        return;
+    for (Client &client : m_clients)
+        client.sent308 = false;
+    m_turn = (m_turn + 1) % m_playerCount;
+    ++m_turnsEnded;
+    StartTurn(309, WorldTime() >= m_options.matchLength ||
+                       (m_options.matchTurns > 0 && m_turnsEnded >= m_options.matchTurns));
+}
+
+void TestServer::StartTurn(uint16_t windId, bool matchOver)
+{
+    std::vector<uint8_t> bytes = Wind(windId);
+    m_turnStart = Now();
+    m_turnSettled = false;
+    std::vector<uint8_t> after;
+    if (matchOver)
+        after = EncodeFrame(321);
+    else if (m_departed[m_turn])
+    {
+        after = EncodeFrame(311);
+        m_turnSettled = true;
+    }
+    bytes.insert(bytes.end(), after.begin(), after.end());
+    SendToAll(bytes);
+    if (matchOver)
+        EndMatch();
+}
+
+void TestServer::EndTurnForItsPlayer()
+{
+    m_turnSettled = true;
+    SendToAll(EncodeFrame(311));
+}
+
+void TestServer::EndMatch()
+{
+    for (Client &client : m_clients)
+    {
+        if (client.stage == Stage::Match)
+        {
+            client.stage = Stage::Done;
+            client.lastHeard = Now();
+        }
+    }
+    m_matchRunning = false;
+    m_started201 = false;
+    m_playerCount = 0;
+    m_turn = 0;
+    m_turnsEnded = 0;
+    m_turnSettled = false;
+    std::fill(m_departed, m_departed + 4, false);
+    m_map = 1;
+    // The next match starts from a value of this one's generator, so that a
+    // run of matches is repeated by the server's first value.
+    m_seed = (uint32_t)Draw() << 16 ^ (uint32_t)Draw();
+    m_random = m_seed;
+    fprintf(stderr, "testserver: the match is over; the next one starts from %u\n", m_seed);
+}
+
+std::vector<uint8_t> TestServer::Wind(uint16_t id)
+{
+    float direction = (float)(Draw() % 360);
+    float power = (float)(Draw() % 300) * 0.01f;
+    return EncodeFrame(id, {FloatBits(direction), FloatBits(power)});
+}
+
+int TestServer::Draw()
+{
+    m_random = m_random * 214013u + 2531011u;
+    return (int)((m_random >> 16) & 0x7FFF);
+}
