@@ -40,7 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
-    for (const ShaderText &s : generatorTexts()) {
+    std::vector<ShaderText> texts = generatorTexts(), more = instructionSetTexts();
+    texts.insert(texts.end(), more.begin(), more.end());
+    for (const ShaderText &s : texts) {
         std::string t = s.text();
         LPD3DXBUFFER buffer = nullptr;
         if (D3DXAssembleShader(t.data(), UINT(t.size()), NULL, NULL, 0, &buffer, NULL) != D3D_OK) abort();

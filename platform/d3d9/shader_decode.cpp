@@ -353,7 +353,8 @@ private:
             ++slots_;
             return n == 0;
         }
-        if (v2_ && flow(code, params, n)) return flowOk_;
+        bool sound = false;
+        if (v2_ && flow(code, params, n, &sound)) return sound;
         const OpcodeInfo* op = nullptr;
         for (const OpcodeInfo& o : kOpcodes)
             if (o.code == code) op = &o;
@@ -430,10 +431,6 @@ private:
         return true;
     }
 
-    // Flow control: returns false when `code` is not a flow instruction;
-    // otherwise decodes it and leaves in flowOk_ whether it was sound.
-    bool flowOk_ = false;
-
     // A parameter naming register `type` below `limit` with nothing else
     // set but its swizzle or mask bits; -1 otherwise.
     static int registerOf(DWORD t, int type, int limit)
@@ -444,11 +441,12 @@ private:
         return numberOf(t);
     }
 
-    bool flow(DWORD code, const DWORD* params, UINT n)
+    // Flow control: returns false when `code` is not a flow instruction;
+    // otherwise decodes it and sets `sound` when it is within the rules.
+    bool flow(DWORD code, const DWORD* params, UINT n, bool* sound)
     {
         ShaderInstruction in = {};
         int slots = 0;
-        flowOk_ = false;
         switch (code) {
         case D3DSIO_IF: {
             int b = n == 1 ? registerOf(params[0], D3DSPR_CONSTBOOL, kShaderBoolConstants) : -1;
@@ -531,7 +529,7 @@ private:
         slots_ += slots;
         p_->flowControl = true;
         p_->code.push_back(in);
-        flowOk_ = true;
+        *sound = true;
         return true;
     }
 };

@@ -118,18 +118,22 @@ void ShaderMachine::runFlow(const VertexProgram& program)
         case ShaderOp::EndIf: ++pc; break;
         case ShaderOp::Rep:
         case ShaderOp::Loop: {
+            // The count, aL's start and its step, held to their legal ranges
+            // ([0, 255], [0, 255], [-128, 127]).
             const int32_t* i = constants_.integers[in.constant];
             int count = std::min(std::max(i[0], 0), kShaderLoopLimit);
             if (count == 0 || loopDepth > kShaderLoopNesting) {
                 pc = in.target;
                 break;
             }
-            loops[loopDepth++] = {pc + 1, count, i[1], i[2]};
+            int32_t start = std::min(std::max(i[1], 0), 255), step = std::min(std::max(i[2], -128), 127);
+            loops[loopDepth++] = {pc + 1, count, start, step};
             ++pc;
             break;
         }
         case ShaderOp::EndRep:
         case ShaderOp::EndLoop: {
+            if (loopDepth == 0) return;
             Repeat& r = loops[loopDepth - 1];
             r.counter += r.step;
             if (--r.remaining > 0) {

@@ -246,6 +246,22 @@ TEST(VertexShaderInterpreter, FlowControlReadsTheIntegerAndBooleanConstants)
     EXPECT_EQ(h.slot(sw::kSlotTemp).c[0][0], 2.0f);
 }
 
+// The texts using the rest of both instruction sets assemble, decode and
+// run to finite positions.
+TEST(VertexShaderInterpreter, TheInstructionSetTextsRun)
+{
+    for (const ShaderText& t : instructionSetTexts()) {
+        SCOPED_TRACE(t.name);
+        ShaderHarness h;
+        ASSERT_TRUE(h.load(t.text()));
+        h.setInputEverywhere(0, 0.5f, -0.25f, 2, 1);
+        h.setInputEverywhere(3, 0, 0.6f, 0.8f, 0);
+        h.run();
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(h.slot(sw::kSlotOutPosition).c[c][0]));
+        EXPECT_TRUE(h.program.writesPointSize);
+    }
+}
+
 // Two bone weights blend vertices where blending on the processor puts them,
 // alike in the vs_1_1 and vs_2_0 forms of the text.
 TEST(VertexShaderInterpreter, TwoWeightSkinningMovesVerticesLikeProcessorBlending)
