@@ -295,8 +295,7 @@ void ShaderMachine::execute(const ShaderInstruction& in)
     case ShaderOp::Dst:
     case ShaderOp::Crs:
     case ShaderOp::Nrm:
-    case ShaderOp::SinCos:
-    case ShaderOp::ExppVector: executeVector(in); return;
+    case ShaderOp::SinCos: executeVector(in); return;
     default: break;
     }
 
@@ -344,7 +343,7 @@ void ShaderMachine::execute(const ShaderInstruction& in)
         for (int i = 0; i < N; ++i) o[i] = std::pow(std::fabs(a[i]), b[i] * sb);
         break;
     }
-    default: {   // Exp, and expp from vs_2_0 on: 2^x
+    default: {   // Exp and expp: 2^x
         const float* a = lane(0, 0);
         for (int i = 0; i < N; ++i) o[i] = std::exp2(a[i] * sa);
         break;
@@ -407,23 +406,12 @@ void ShaderMachine::executeVector(const ShaderInstruction& in)
         }
         break;
     }
-    case ShaderOp::SinCos: {
+    default: {   // SinCos: x = cos, y = sin
         const float* a = lane(0, 0);
         for (int i = 0; i < N; ++i) {
             float v = a[i] * sa;
             r[0][i] = std::cos(v);
             r[1][i] = std::sin(v);
-        }
-        break;
-    }
-    default: {   // ExppVector: vs_1_1 expp
-        const float* a = lane(0, 0);
-        for (int i = 0; i < N; ++i) {
-            float v = a[i] * sa, whole = std::floor(v);
-            r[0][i] = std::exp2(whole);
-            r[1][i] = v - whole;
-            r[2][i] = std::exp2(v);
-            r[3][i] = 1.0f;
         }
         break;
     }

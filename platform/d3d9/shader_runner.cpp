@@ -46,7 +46,7 @@ void fetchBlock(ShaderMachine& m, const Binding* bindings, int count, uint32_t f
 // Writes the block's outputs as the draw's processed vertices and, for
 // points, their sizes: oPts where the program writes it, the point-size
 // state otherwise (never scaled by distance), held within the state's
-// bounds.
+// bounds (a size that is not a number takes the least).
 void writeBlock(const ShaderMachine& m, const VertexProgram& program, const VertexSetup& setup, int n, float* out,
                 float* pointSizes)
 {
@@ -54,7 +54,7 @@ void writeBlock(const ShaderMachine& m, const VertexProgram& program, const Vert
         const float* written = m.slot(kSlotOutPointSize).c[0];
         for (int i = 0; i < n; ++i) {
             float size = program.writesPointSize ? written[i] : setup.pointSize;
-            pointSizes[i] = std::max(std::min(size, setup.pointMax), setup.pointMin);
+            pointSizes[i] = size >= setup.pointMin ? std::min(size, setup.pointMax) : setup.pointMin;
         }
     }
     const VaryingLayout& L = setup.layout;
