@@ -5,6 +5,8 @@
 // and /* */; the text is read only within the length given. The first error
 // stops the assembly and is reported with its line number.
 #include <algorithm>
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -225,12 +227,13 @@ private:
             if (!v.literal || (code == D3DSIO_DEFB && v.value != 0.0 && v.value != 1.0))
                 return fail(m == "defb" ? "defb takes true or false" : m + " takes numbers");
             if (code == D3DSIO_DEF) {
+                if (!(std::fabs(v.value) <= FLT_MAX)) return fail("a number beyond the float range");
                 float f = float(v.value);
                 DWORD bits;
                 std::memcpy(&bits, &f, sizeof bits);
                 tokens.push_back(bits);
             } else {
-                if (v.value != double(int(v.value)) || v.value < -2147483648.0 || v.value > 2147483647.0)
+                if (!(v.value >= -2147483648.0 && v.value <= 2147483647.0) || v.value != std::floor(v.value))
                     return fail(m + " takes whole numbers");
                 tokens.push_back(DWORD(int32_t(v.value)));
             }

@@ -275,6 +275,8 @@ TEST(D3DXAssembler, BadTextFailsWithAMessageNamingItsLine)
         {"vs_2_0\ndef i0, 1, 2, 3, 4\n", "line 2:"},
         {"vs_2_0\ndefi i0, 1.5, 2, 3, 4\n", "line 2:"},
         {"vs_2_0\ndefb b0, 2\n", "line 2:"},
+        {"vs_2_0\ndefi i0, 1, 2, 5555555555555555555555, 4\n", "line 2:"},
+        {"vs_2_0\ndef c0, 1, 2, 1e60, 4\n", "line 2:"},
         {"vs_2_0\ndef c0, 1, 2, 3, 4x\n", "line 2:"},
         {"vs_2_0\nmov r0, 1.5\n", "line 2:"},
         {"vs_2_0\nsincos r0.xyz, v0.x, c0, c1\n", "line 2:"},
