@@ -391,7 +391,8 @@ void BM_ProcessVerticesShader(benchmark::State& state)
     }
     const sw::Device& device = *static_cast<sw::Device*>(d.dev);
     for (auto _ : state) {
-        sw::runVertexShader(device, s.vertex, s.input, 0, uint32_t(s.vertices.size()), s.processed.data());
+        sw::runVertexShader(device, s.vertex, s.input, 0, uint32_t(s.vertices.size()), s.processed.data(),
+                            nullptr);
         benchmark::DoNotOptimize(s.processed.data());
     }
     state.SetItemsProcessed(state.iterations() * int64_t(s.vertices.size()));

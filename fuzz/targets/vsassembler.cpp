@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "../../platform/d3d9/shader_decode.h"
 #include "platform/d3dx9.h"
@@ -38,7 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
-    for (const ShaderText &s : generatorTexts()) {
+    std::vector<ShaderText> texts = generatorTexts(), more = instructionSetTexts();
+    texts.insert(texts.end(), more.begin(), more.end());
+    for (const ShaderText &s : texts) {
         std::string t = s.text();
         seeds->push_back(FuzzBytes(t.begin(), t.end()));
     }

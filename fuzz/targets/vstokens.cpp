@@ -27,18 +27,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
                                     std::numeric_limits<float>::infinity()};
             constants[r][c] = values[(r * 4 + c) % 6];
         }
+    static int32_t integers[sw::kShaderIntConstants][4] = {{3, 250, -2, 0}, {255, 0, 1, 0}, {-5, 7, 127, 0}};
+    static int32_t booleans[sw::kShaderBoolConstants] = {1, 0, 1};
     static sw::ShaderMachine machine;
-    machine.prepare(program, constants);
+    machine.prepare(program, {constants, integers, booleans});
     for (int v = 0; v < sw::kShaderInputs; ++v)
         for (int c = 0; c < 4; ++c)
             for (int i = 0; i < sw::kShaderBlock; ++i) machine.input(v).c[c][i] = float(i * 37 % 300) - 150.0f;
-    machine.run(program, constants);
+    machine.run(program);
     return 0;
 }
 
 void FuzzTargetSeeds(FuzzSeeds *seeds)
 {
-    for (const ShaderText &s : generatorTexts()) {
+    std::vector<ShaderText> texts = generatorTexts(), more = instructionSetTexts();
+    texts.insert(texts.end(), more.begin(), more.end());
+    for (const ShaderText &s : texts) {
         std::string t = s.text();
         LPD3DXBUFFER buffer = nullptr;
         if (D3DXAssembleShader(t.data(), UINT(t.size()), NULL, NULL, 0, &buffer, NULL) != D3D_OK) abort();

@@ -241,6 +241,8 @@ void Device::resetState()
     std::memset(s.clipPlanes, 0, sizeof s.clipPlanes);
     s.fvf = 0;
     std::memset(s.vertexConstants, 0, sizeof s.vertexConstants);
+    std::memset(s.vertexConstantsI, 0, sizeof s.vertexConstantsI);
+    std::memset(s.vertexConstantsB, 0, sizeof s.vertexConstantsB);
     std::memset(s.pixelConstants, 0, sizeof s.pixelConstants);
     s.currentPalette = 0;
 

@@ -1,6 +1,8 @@
 // device_input.cpp - the vertex input and shader bindings: declaration or
-// FVF (each replaces the other), vertex and pixel shaders with their float
+// FVF (each replaces the other), vertex and pixel shaders with their
 // constants, stream sources and indices, with their getters.
+#include <algorithm>
+
 #include "call_hooks.h"
 #include "device.h"
 
@@ -70,20 +72,21 @@ HRESULT Device::GetPixelShader(IDirect3DPixelShader9 **ppShader)
 
 namespace {
 
-// Shader constants: a range past the register file is refused as a whole.
-HRESULT copyConstants(float (*registers)[4], UINT registerCount, UINT start, const float *data, UINT count)
+// Shader constants, `width` values a register: a range past the register
+// file is refused as a whole.
+template <class T>
+HRESULT copyConstants(T *registers, UINT registerCount, UINT width, UINT start, const T *data, UINT count)
 {
     if ((uint64_t)start + count > registerCount || (count && !data)) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) registers[start + i][c] = data[i * 4 + c];
+    std::copy(data, data + size_t(count) * width, registers + size_t(start) * width);
     return D3D_OK;
 }
 
-HRESULT readConstants(const float (*registers)[4], UINT registerCount, UINT start, float *data, UINT count)
+template <class T>
+HRESULT readConstants(const T *registers, UINT registerCount, UINT width, UINT start, T *data, UINT count)
 {
     if ((uint64_t)start + count > registerCount || (count && !data)) return D3DERR_INVALIDCALL;
-    for (UINT i = 0; i < count; ++i)
-        for (int c = 0; c < 4; ++c) data[i * 4 + c] = registers[start + i][c];
+    std::copy(registers + size_t(start) * width, registers + size_t(start + count) * width, data);
     return D3D_OK;
 }
 
@@ -96,14 +99,49 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConst
         return hr;
     // The range the capabilities report, as the platform checks it.
     UINT limit = caps.MaxVertexShaderConst < kVertexShaderConstants ? caps.MaxVertexShaderConst : kVertexShaderConstants;
-    HRESULT hr = copyConstants(state.vertexConstants, limit, StartRegister, pConstantData, Vector4fCount);
+    HRESULT hr = copyConstants(&state.vertexConstants[0][0], limit, 4, StartRegister, pConstantData, Vector4fCount);
     if (hr == D3D_OK) ++state.changeCount;
     return hr;
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
 {
-    return readConstants(state.vertexConstants, kVertexShaderConstants, StartRegister, pConstantData, Vector4fCount);
+    return readConstants(&state.vertexConstants[0][0], kVertexShaderConstants, 4, StartRegister, pConstantData,
+                         Vector4fCount);
+}
+
+HRESULT Device::SetVertexShaderConstantI(UINT StartRegister, const int *pConstantData, UINT Vector4iCount)
+{
+    if (HRESULT hr = SW_CALL("SetVertexShaderConstantI", "%u, %s, %u", StartRegister, logObject(pConstantData),
+                             Vector4iCount))
+        return hr;
+    HRESULT hr = copyConstants(&state.vertexConstantsI[0][0], kVertexShaderIntConstants, 4, StartRegister,
+                               pConstantData, Vector4iCount);
+    if (hr == D3D_OK) ++state.changeCount;
+    return hr;
+}
+
+HRESULT Device::GetVertexShaderConstantI(UINT StartRegister, int *pConstantData, UINT Vector4iCount)
+{
+    return readConstants(&state.vertexConstantsI[0][0], kVertexShaderIntConstants, 4, StartRegister, pConstantData,
+                         Vector4iCount);
+}
+
+HRESULT Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL *pConstantData, UINT BoolCount)
+{
+    if (HRESULT hr = SW_CALL("SetVertexShaderConstantB", "%u, %s, %u", StartRegister, logObject(pConstantData),
+                             BoolCount))
+        return hr;
+    HRESULT hr = copyConstants(state.vertexConstantsB, kVertexShaderBoolConstants, 1, StartRegister, pConstantData,
+                               BoolCount);
+    if (hr == D3D_OK) ++state.changeCount;
+    return hr;
+}
+
+HRESULT Device::GetVertexShaderConstantB(UINT StartRegister, BOOL *pConstantData, UINT BoolCount)
+{
+    return readConstants(state.vertexConstantsB, kVertexShaderBoolConstants, 1, StartRegister, pConstantData,
+                         BoolCount);
 }
 
 HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConstantData, UINT Vector4fCount)
@@ -111,7 +149,7 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConsta
     if (HRESULT hr = SW_CALL("SetPixelShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
                              Vector4fCount))
         return hr;
-    HRESULT hr = copyConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData,
+    HRESULT hr = copyConstants(&state.pixelConstants[0][0], kPixelShaderConstants, 4, StartRegister, pConstantData,
                                Vector4fCount);
     if (hr == D3D_OK) ++state.changeCount;
     return hr;
@@ -119,7 +157,8 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConsta
 
 HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
 {
-    return readConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData, Vector4fCount);
+    return readConstants(&state.pixelConstants[0][0], kPixelShaderConstants, 4, StartRegister, pConstantData,
+                         Vector4fCount);
 }
 
 HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStreamData, UINT OffsetInBytes,

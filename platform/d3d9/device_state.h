@@ -25,6 +25,8 @@ constexpr UINT kTransformCount = 512;         // VIEW 2, PROJECTION 3, TEXTUREn 
 constexpr UINT kStreams = 4;
 constexpr UINT kRenderTargets = 4;
 constexpr UINT kVertexShaderConstants = 256;
+constexpr UINT kVertexShaderIntConstants = 16;
+constexpr UINT kVertexShaderBoolConstants = 16;
 constexpr UINT kPixelShaderConstants = 32;
 constexpr UINT kClipPlanes = 6;
 constexpr UINT kPaletteEntries = 256;
@@ -65,10 +67,13 @@ struct DeviceState {
     DWORD fvf;
     VertexDeclaration *declaration;
 
-    // Shaders (NULL: fixed function) and their float constants.
+    // Shaders (NULL: fixed function) and their constants: float, and for
+    // vertex shaders the integer and boolean ones their flow control reads.
     VertexShader *vertexShader;
     PixelShader *pixelShader;
     float vertexConstants[kVertexShaderConstants][4];
+    int vertexConstantsI[kVertexShaderIntConstants][4];
+    BOOL vertexConstantsB[kVertexShaderBoolConstants];
     float pixelConstants[kPixelShaderConstants][4];
 
     // Textures per stage (NULL: none bound).

@@ -93,10 +93,11 @@ constexpr uint32_t kVertexSlice = 1024;
 void processRun(const VertexJob& job, uint32_t vertex, uint32_t slot, uint32_t n)
 {
     float* out = job.out + size_t(slot) * size_t(vertexStride(job.setup->layout));
+    float* pointSizes = job.pointSizes ? job.pointSizes + slot : nullptr;
     if (job.device)
-        gShaderRunner(*job.device, *job.setup, *job.input, vertex, n, out);
+        gShaderRunner(*job.device, *job.setup, *job.input, vertex, n, out, pointSizes);
     else
-        processVertices(*job.setup, *job.input, vertex, n, out, job.pointSizes ? job.pointSizes + slot : nullptr);
+        processVertices(*job.setup, *job.input, vertex, n, out, pointSizes);
 }
 
 // Runs of kVertexSlice vertices, claimed until none is left.
@@ -212,8 +213,7 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
 
     DrawSetup setup;
     if (!prepareDraw(device, input, type, &setup)) return D3D_OK;
-    if (s.vertexShader) {  // a shader's positions are in clip space, its point sizes unused
-        setup.vertex.pointSizes = false;
+    if (s.vertexShader) {  // a shader's positions are in clip space
         setup.vertex.pretransformed = false;
         setup.assembly.pretransformed = false;
     }

@@ -13,6 +13,8 @@ namespace {
 constexpr DWORD kEndToken = 0x0000FFFF;
 constexpr DWORD kCommentOpcode = 0xFFFE;
 constexpr DWORD kDefOpcode = 0x51;
+constexpr DWORD kDefBoolOpcode = 0x2F;
+constexpr DWORD kDefIntOpcode = 0x30;
 constexpr UINT kMaxTokens = 1u << 20;
 
 // Tokens up to and including the end token; 0 when there is none within
@@ -29,6 +31,10 @@ UINT tokenStreamLength(const DWORD *tokens)
         DWORD opcode = t & 0xFFFF;
         if (opcode == kCommentOpcode) {
             i += 1 + ((t >> 16) & 0x7FFF);
+        } else if (sizedInstructions && (opcode == kDefOpcode || opcode == kDefBoolOpcode || opcode == kDefIntOpcode)) {
+            // A definition's values are plain words, whatever their top
+            // bit: its length is taken as it is.
+            i += 1 + ((t >> 24) & 0x0F);
         } else if (sizedInstructions) {
             // The length counts parameter tokens (bit 31 set); a wrong one
             // must not step over the end token.

@@ -3,6 +3,7 @@
 #include "shader_decode.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace sw {
 
@@ -11,21 +12,34 @@ namespace {
 struct OpcodeInfo {
     DWORD code;
     ShaderOp op;
-    int sources;
-    int slots;
+    int sources;     // source tokens
+    int used;        // of which the interpreter reads (sgn and sincos name scratch registers too)
+    int slots11;     // instruction slots on vs_1_1, 0 when vs_1_1 lacks the instruction
+    int slots20;     // on vs_2_0 and vs_2_x
     int rows;        // macros: matrix rows, one dot product each
-    bool scalar;     // reads one component (a replicate swizzle)
+    bool scalar;     // the sources read need a replicate swizzle
 };
 
 const OpcodeInfo kOpcodes[] = {
-    {D3DSIO_MOV, ShaderOp::Mov, 1, 1, 0, false},   {D3DSIO_MOVA, ShaderOp::SetAddress, 1, 1, 0, false},
-    {D3DSIO_ADD, ShaderOp::Add, 2, 1, 0, false},   {D3DSIO_MUL, ShaderOp::Mul, 2, 1, 0, false},
-    {D3DSIO_MAD, ShaderOp::Mad, 3, 1, 0, false},   {D3DSIO_MAX, ShaderOp::Max, 2, 1, 0, false},
-    {D3DSIO_SLT, ShaderOp::Slt, 2, 1, 0, false},   {D3DSIO_DP3, ShaderOp::Dp3, 2, 1, 0, false},
-    {D3DSIO_DP4, ShaderOp::Dp4, 2, 1, 0, false},   {D3DSIO_RSQ, ShaderOp::Rsq, 1, 1, 0, true},
-    {D3DSIO_RCP, ShaderOp::Rcp, 1, 1, 0, true},    {D3DSIO_EXPP, ShaderOp::Expp, 1, 1, 0, true},
-    {D3DSIO_M4x4, ShaderOp::Dp4, 2, 4, 4, false},  {D3DSIO_M4x3, ShaderOp::Dp4, 2, 3, 3, false},
-    {D3DSIO_M3x3, ShaderOp::Dp3, 2, 3, 3, false},
+    {D3DSIO_MOV, ShaderOp::Mov, 1, 1, 1, 1, 0, false},      {D3DSIO_MOVA, ShaderOp::SetAddress, 1, 1, 0, 1, 0, false},
+    {D3DSIO_ADD, ShaderOp::Add, 2, 2, 1, 1, 0, false},      {D3DSIO_SUB, ShaderOp::Add, 2, 2, 1, 1, 0, false},
+    {D3DSIO_MUL, ShaderOp::Mul, 2, 2, 1, 1, 0, false},      {D3DSIO_MAD, ShaderOp::Mad, 3, 3, 1, 1, 0, false},
+    {D3DSIO_MAX, ShaderOp::Max, 2, 2, 1, 1, 0, false},      {D3DSIO_MIN, ShaderOp::Min, 2, 2, 1, 1, 0, false},
+    {D3DSIO_SLT, ShaderOp::Slt, 2, 2, 1, 1, 0, false},      {D3DSIO_SGE, ShaderOp::Sge, 2, 2, 1, 1, 0, false},
+    {D3DSIO_DP3, ShaderOp::Dp3, 2, 2, 1, 1, 0, false},      {D3DSIO_DP4, ShaderOp::Dp4, 2, 2, 1, 1, 0, false},
+    {D3DSIO_RSQ, ShaderOp::Rsq, 1, 1, 1, 1, 0, true},       {D3DSIO_RCP, ShaderOp::Rcp, 1, 1, 1, 1, 0, true},
+    // expp gives 2^x in every lane written on vs_1_1 too, where the platform
+    // gives 1 in w: the world layer's exponential fog reads w.
+    {D3DSIO_EXP, ShaderOp::Exp, 1, 1, 10, 1, 0, true},      {D3DSIO_EXPP, ShaderOp::Exp, 1, 1, 1, 1, 0, true},
+    {D3DSIO_LOG, ShaderOp::Log, 1, 1, 10, 1, 0, true},      {D3DSIO_LOGP, ShaderOp::Log, 1, 1, 1, 1, 0, true},
+    {D3DSIO_LIT, ShaderOp::Lit, 1, 1, 1, 3, 0, false},      {D3DSIO_DST, ShaderOp::Dst, 2, 2, 1, 1, 0, false},
+    {D3DSIO_FRC, ShaderOp::Frc, 1, 1, 3, 1, 0, false},      {D3DSIO_ABS, ShaderOp::Abs, 1, 1, 0, 1, 0, false},
+    {D3DSIO_SGN, ShaderOp::Sgn, 3, 1, 0, 3, 0, false},      {D3DSIO_LRP, ShaderOp::Lrp, 3, 3, 0, 2, 0, false},
+    {D3DSIO_POW, ShaderOp::Pow, 2, 2, 0, 3, 0, true},       {D3DSIO_CRS, ShaderOp::Crs, 2, 2, 0, 2, 0, false},
+    {D3DSIO_NRM, ShaderOp::Nrm, 1, 1, 0, 3, 0, false},      {D3DSIO_SINCOS, ShaderOp::SinCos, 3, 1, 0, 8, 0, true},
+    {D3DSIO_M4x4, ShaderOp::Dp4, 2, 2, 4, 4, 4, false},     {D3DSIO_M4x3, ShaderOp::Dp4, 2, 2, 3, 3, 3, false},
+    {D3DSIO_M3x4, ShaderOp::Dp3, 2, 2, 4, 4, 4, false},     {D3DSIO_M3x3, ShaderOp::Dp3, 2, 2, 3, 3, 3, false},
+    {D3DSIO_M3x2, ShaderOp::Dp3, 2, 2, 2, 2, 2, false},
 };
 
 constexpr int kMaxUsage = 13;   // D3DDECLUSAGE_SAMPLE
@@ -54,9 +68,20 @@ struct RawSource {
     int lane;
 };
 
+// A flow-control block open in the program being decoded.
+struct Block {
+    DWORD code;       // D3DSIO_IF, D3DSIO_REP or D3DSIO_LOOP
+    size_t at;        // its instruction
+    size_t elseAt;    // its else, when it has one
+    bool hasElse;
+};
+
 class Decoder {
 public:
-    Decoder(const DWORD* tokens, UINT count, VertexProgram* out) : t_(tokens), count_(count), p_(out) {}
+    Decoder(const DWORD* tokens, UINT count, VertexProgram* out) : t_(tokens), count_(count), p_(out)
+    {
+        std::fill(labelAt_, labelAt_ + kShaderLabels, -1);
+    }
 
     bool run()
     {
@@ -79,11 +104,19 @@ public:
             // Controls, predication and reserved bits are never set by the
             // instructions run here.
             if (t & ~(D3DSI_OPCODE_MASK | D3DSI_INSTLENGTH_MASK)) return false;
-            UINT n = 0;
-            while (i + 1 + n < count_ && (t_[i + 1 + n] & 0x80000000u)) ++n;
+            DWORD code = t & D3DSI_OPCODE_MASK;
             UINT length = (t & D3DSI_INSTLENGTH_MASK) >> D3DSI_INSTLENGTH_SHIFT;
-            if (length != (v2_ ? n : 0)) return false;
-            if (!instruction(t & D3DSI_OPCODE_MASK, t_ + i + 1, n)) return false;
+            UINT n = 0;
+            if (isDefinition(code)) {
+                // The values of a definition are plain words, whatever their
+                // top bit; vs_1_1 gives no length, def takes five.
+                n = v2_ ? length : (code == D3DSIO_DEF ? 5 : 0);
+                if (n > count_ - 1 - i) return false;
+            } else {
+                while (i + 1 + n < count_ && (t_[i + 1 + n] & 0x80000000u)) ++n;
+                if (length != (v2_ ? n : 0)) return false;
+            }
+            if (!instruction(code, t_ + i + 1, n)) return false;
             i += 1 + n;
         }
         return false;   // no end token
@@ -100,11 +133,37 @@ private:
     int constantSlot_[kShaderConstants] = {};
     uint16_t gatherSlot_[3] = {}, copySlot_ = 0;
 
+    // Flow control.
+    std::vector<Block> blocks_;
+    int loops_ = 0;            // open loop and rep blocks
+    int openLoops_ = 0;        // of which loop blocks (aL is defined)
+    int flowCount_ = 0;
+    int currentLabel_ = -1;    // the subroutine being decoded, -1 in the main program
+    int labelAt_[kShaderLabels];
+    bool labelHasLoop_[kShaderLabels] = {};
+    struct PendingCall {
+        size_t at;
+        int label;
+        bool insideLoop;
+    };
+    std::vector<PendingCall> calls_;
+    bool defined_[3][kShaderConstants] = {};
+
+    static bool isDefinition(DWORD code)
+    {
+        return code == D3DSIO_DEF || code == D3DSIO_DEFI || code == D3DSIO_DEFB;
+    }
+
     uint16_t newSlot() { return uint16_t(p_->slotCount++); }
 
     bool finish()
     {
-        if (slots_ > (v2_ ? 256 : 128)) return false;
+        if (slots_ > (v2_ ? 256 : 128) || !blocks_.empty()) return false;
+        for (const PendingCall& c : calls_) {
+            int at = labelAt_[c.label];
+            if (at < 0 || (c.insideLoop && labelHasLoop_[c.label])) return false;
+            p_->code[c.at].target = uint16_t(at);
+        }
         for (int r = 0; r < kShaderTemps; ++r)
             if (tempUsed_[r]) p_->resetSlots.push_back(uint16_t(kSlotTemp + r));
         p_->resultSlot = newSlot();
@@ -124,6 +183,37 @@ private:
         p_->declared[v] = true;
         p_->usage[v] = uint8_t(usage & D3DSP_DCL_USAGE_MASK);
         p_->usageIndex[v] = uint8_t((usage & D3DSP_DCL_USAGEINDEX_MASK) >> D3DSP_DCL_USAGEINDEX_SHIFT);
+        return true;
+    }
+
+    // def c#, defi i#, defb b#: the register as a full-mask destination,
+    // then its values.
+    bool definition(DWORD code, const DWORD* params, UINT n)
+    {
+        if (code != D3DSIO_DEF && !v2_) return false;
+        UINT values = code == D3DSIO_DEFB ? 1 : 4;
+        if (n != 1 + values) return false;
+        DWORD reg = params[0];
+        int type = code == D3DSIO_DEF ? D3DSPR_CONST : (code == D3DSIO_DEFI ? D3DSPR_CONSTINT : D3DSPR_CONSTBOOL);
+        int limit = code == D3DSIO_DEF ? kShaderConstants : (code == D3DSIO_DEFI ? kShaderIntConstants : kShaderBoolConstants);
+        if (!(reg & 0x80000000u) || typeOf(reg) != type || numberOf(reg) >= limit ||
+            (reg & (D3DSHADER_ADDRMODE_RELATIVE | 0xC000u | D3DSP_DSTMOD_MASK | D3DSP_DSTSHIFT_MASK)))
+            return false;
+        int r = numberOf(reg);
+        int kind = code == D3DSIO_DEF ? 0 : (code == D3DSIO_DEFI ? 1 : 2);
+        if (defined_[kind][r]) return false;
+        defined_[kind][r] = true;
+        if (code == D3DSIO_DEF) {
+            FloatDefinition d = {uint16_t(r), {}};
+            std::memcpy(d.value, params + 1, sizeof d.value);
+            p_->floatDefinitions.push_back(d);
+        } else if (code == D3DSIO_DEFI) {
+            IntDefinition d = {uint16_t(r), {}};
+            std::memcpy(d.value, params + 1, sizeof d.value);
+            p_->intDefinitions.push_back(d);
+        } else {
+            p_->boolDefinitions.push_back({uint16_t(r), params[1] != 0 ? 1 : 0});
+        }
         return true;
     }
 
@@ -159,10 +249,15 @@ private:
             if (v2_) {
                 if (*at >= n) return false;
                 DWORD a = params[(*at)++];
-                if (typeOf(a) != D3DSPR_ADDR || numberOf(a) != 0 || (a & ~(0xF0001FFFu | D3DVS_SWIZZLE_MASK)) ||
-                    !replicate((a & D3DVS_SWIZZLE_MASK) >> D3DVS_SWIZZLE_SHIFT))
+                if ((a & ~(0xF0001FFFu | D3DVS_SWIZZLE_MASK)) || numberOf(a) != 0) return false;
+                // a0 names its lane with a replicate swizzle; aL has one value.
+                if (typeOf(a) == D3DSPR_ADDR && replicate((a & D3DVS_SWIZZLE_MASK) >> D3DVS_SWIZZLE_SHIFT)) {
+                    s->lane = int((a >> D3DVS_SWIZZLE_SHIFT) & 3);
+                } else if (typeOf(a) == D3DSPR_LOOP && openLoops_ > 0) {
+                    s->lane = kLoopCounterLane;
+                } else {
                     return false;
-                s->lane = int((a >> D3DVS_SWIZZLE_SHIFT) & 3);
+                }
             }
         }
         return true;
@@ -218,6 +313,7 @@ private:
         case D3DSPR_RASTOUT:
             if (n == D3DSRO_POSITION) *slot = kSlotOutPosition;
             else if (n == D3DSRO_FOG) *slot = kSlotOutFog;
+            else if (n == D3DSRO_POINT_SIZE) *slot = kSlotOutPointSize, p_->writesPointSize = true;
             else return false;
             break;
         case D3DSPR_ATTROUT:
@@ -231,18 +327,44 @@ private:
         default: return false;
         }
         if (op.rows && (*mask & ~((1 << op.rows) - 1))) return false;
-        return true;
+        switch (op.code) {
+        case D3DSIO_SINCOS: return type == D3DSPR_TEMP && (*mask == 1 || *mask == 2 || *mask == 3);
+        case D3DSIO_CRS: return (*mask & 8) == 0;
+        case D3DSIO_FRC: return v2_ || *mask == 1 || *mask == 2 || *mask == 3;
+        default: return true;
+        }
+    }
+
+    // The operands sgn and sincos name besides their input: two different
+    // temporaries (sgn) or the two constants of the series (sincos).
+    static bool scratchOperands(const OpcodeInfo& op, const RawSource* raw)
+    {
+        if (op.code != D3DSIO_SGN && op.code != D3DSIO_SINCOS) return true;
+        int type = op.code == D3DSIO_SGN ? D3DSPR_TEMP : D3DSPR_CONST;
+        for (int k = 1; k < 3; ++k)
+            if (raw[k].type != type || raw[k].relative || raw[k].negate) return false;
+        return raw[1].number != raw[2].number;
     }
 
     bool instruction(DWORD code, const DWORD* params, UINT n)
     {
         if (code == D3DSIO_DCL) return declaration(params, n);
+        if (isDefinition(code)) return definition(code, params, n);
+        if (code == D3DSIO_NOP) {
+            begun_ = true;
+            ++slots_;
+            return n == 0;
+        }
+        bool sound = false;
+        if (v2_ && flow(code, params, n, &sound)) return sound;
         const OpcodeInfo* op = nullptr;
         for (const OpcodeInfo& o : kOpcodes)
             if (o.code == code) op = &o;
         if (!op || n == 0) return false;
+        int slots = v2_ ? op->slots20 : op->slots11;
+        if (slots == 0) return false;
         begun_ = true;
-        slots_ += op->slots;
+        slots_ += slots;
         uint16_t dst = 0;
         int mask = 0;
         if (!destination(*op, params[0], &dst, &mask)) return false;
@@ -251,20 +373,24 @@ private:
         for (int k = 0; k < op->sources; ++k) {
             int rows = op->rows && k == 1 ? op->rows : 1;
             if (!readSource(params, n, &at, rows, &raw[k])) return false;
-            if (op->scalar && !replicate(raw[k].swizzle)) return false;
+            if (op->scalar && k < op->used && !replicate(raw[k].swizzle)) return false;
             if (rows > 1 && (raw[k].negate || raw[k].swizzle != 0xE4)) return false;
         }
-        if (at != n) return false;
+        if (at != n || !scratchOperands(*op, raw)) return false;
+        if (code == D3DSIO_SUB) raw[1].negate = !raw[1].negate;
 
         ShaderInstruction in = {};
         in.mask = uint8_t(mask);
         in.dst = dst;
         if (op->rows) return macro(*op, raw, in);
-        in.op = (code == D3DSIO_MOV && typeOf(params[0]) == D3DSPR_ADDR) ? ShaderOp::SetAddress : op->op;
-        in.sourceCount = uint8_t(op->sources);
-        for (int k = 0; k < op->sources; ++k) {
+        in.op = op->op;
+        if (code == D3DSIO_MOV && typeOf(params[0]) == D3DSPR_ADDR) in.op = ShaderOp::SetAddressFloor;
+        in.sourceCount = uint8_t(op->used);
+        for (int k = 0; k < op->used; ++k) {
             in.src[k] = compact(raw[k], 0, k);
-            if (!in.src[k].relative && in.src[k].slot == dst && in.op != ShaderOp::SetAddress) in.aliased = true;
+            if (!in.src[k].relative && in.src[k].slot == dst && in.op != ShaderOp::SetAddress &&
+                in.op != ShaderOp::SetAddressFloor)
+                in.aliased = true;
         }
         p_->code.push_back(in);
         return true;
@@ -286,7 +412,8 @@ private:
             mov.dst = copySlot_;
             mov.sourceCount = 1;
             mov.src[0] = {s.slot, {0, 1, 2, 3}, 1.0f, false, 0, 0};
-            if (p_->code.empty() || p_->code.back().dst != copySlot_ || p_->code.back().src[0].slot != s.slot)
+            if (p_->code.empty() || p_->code.back().dst != copySlot_ || p_->code.back().src[0].slot != s.slot ||
+                p_->code.back().op != ShaderOp::Mov)
                 p_->code.push_back(mov);
             s.slot = copySlot_;
         };
@@ -302,6 +429,108 @@ private:
             in.src[1] = rows[r];
             p_->code.push_back(in);
         }
+        return true;
+    }
+
+    // A parameter naming register `type` below `limit` with nothing else
+    // set but its swizzle or mask bits; -1 otherwise.
+    static int registerOf(DWORD t, int type, int limit)
+    {
+        if (!(t & 0x80000000u) || typeOf(t) != type || numberOf(t) >= limit ||
+            (t & (D3DSHADER_ADDRMODE_RELATIVE | 0xC000u | D3DSP_SRCMOD_MASK)))
+            return -1;
+        return numberOf(t);
+    }
+
+    // Flow control: returns false when `code` is not a flow instruction;
+    // otherwise decodes it and sets `sound` when it is within the rules.
+    bool flow(DWORD code, const DWORD* params, UINT n, bool* sound)
+    {
+        ShaderInstruction in = {};
+        int slots = 0;
+        switch (code) {
+        case D3DSIO_IF: {
+            int b = n == 1 ? registerOf(params[0], D3DSPR_CONSTBOOL, kShaderBoolConstants) : -1;
+            if (b < 0) return true;
+            in.op = ShaderOp::If, in.constant = uint8_t(b), slots = 3, ++flowCount_;
+            blocks_.push_back({code, p_->code.size(), 0, false});
+            break;
+        }
+        case D3DSIO_ELSE:
+            if (n != 0 || blocks_.empty() || blocks_.back().code != D3DSIO_IF || blocks_.back().hasElse) return true;
+            in.op = ShaderOp::Else, slots = 1, ++flowCount_;
+            blocks_.back().hasElse = true;
+            blocks_.back().elseAt = p_->code.size();
+            p_->code[blocks_.back().at].target = uint16_t(p_->code.size() + 1);
+            break;
+        case D3DSIO_ENDIF: {
+            if (n != 0 || blocks_.empty() || blocks_.back().code != D3DSIO_IF) return true;
+            Block b = blocks_.back();
+            blocks_.pop_back();
+            in.op = ShaderOp::EndIf, slots = 1;
+            p_->code[b.hasElse ? b.elseAt : b.at].target = uint16_t(p_->code.size());
+            break;
+        }
+        case D3DSIO_REP:
+        case D3DSIO_LOOP: {
+            bool isLoop = code == D3DSIO_LOOP;
+            if (n != (isLoop ? 2u : 1u)) return true;
+            if (isLoop && registerOf(params[0], D3DSPR_LOOP, 1) != 0) return true;
+            int i = registerOf(params[isLoop ? 1 : 0], D3DSPR_CONSTINT, kShaderIntConstants);
+            if (i < 0 || loops_ >= kShaderLoopNesting) return true;
+            in.op = isLoop ? ShaderOp::Loop : ShaderOp::Rep, in.constant = uint8_t(i), slots = 3, ++flowCount_;
+            ++loops_;
+            openLoops_ += isLoop;
+            if (currentLabel_ >= 0) labelHasLoop_[currentLabel_] = true;
+            blocks_.push_back({code, p_->code.size(), 0, false});
+            break;
+        }
+        case D3DSIO_ENDREP:
+        case D3DSIO_ENDLOOP: {
+            DWORD opener = code == D3DSIO_ENDLOOP ? D3DSIO_LOOP : D3DSIO_REP;
+            if (n != 0 || blocks_.empty() || blocks_.back().code != opener) return true;
+            in.op = code == D3DSIO_ENDLOOP ? ShaderOp::EndLoop : ShaderOp::EndRep, slots = 2;
+            p_->code[blocks_.back().at].target = uint16_t(p_->code.size() + 1);
+            blocks_.pop_back();
+            --loops_;
+            openLoops_ -= code == D3DSIO_ENDLOOP;
+            break;
+        }
+        case D3DSIO_CALL:
+        case D3DSIO_CALLNZ: {
+            bool conditional = code == D3DSIO_CALLNZ;
+            if (n != (conditional ? 2u : 1u)) return true;
+            int l = registerOf(params[0], D3DSPR_LABEL, kShaderLabels);
+            int b = conditional ? registerOf(params[1], D3DSPR_CONSTBOOL, kShaderBoolConstants) : 0;
+            // Subroutines call nothing: the call depth is one.
+            if (l < 0 || b < 0 || currentLabel_ >= 0) return true;
+            in.op = conditional ? ShaderOp::CallNz : ShaderOp::Call, in.constant = uint8_t(b);
+            slots = conditional ? 3 : 2, ++flowCount_;
+            calls_.push_back({p_->code.size(), l, loops_ > 0});
+            break;
+        }
+        case D3DSIO_RET:
+            if (n != 0 || !blocks_.empty()) return true;
+            in.op = ShaderOp::Ret, slots = 1;
+            break;
+        case D3DSIO_LABEL: {
+            int l = n == 1 ? registerOf(params[0], D3DSPR_LABEL, kShaderLabels) : -1;
+            if (l < 0 || labelAt_[l] >= 0 || !blocks_.empty()) return true;
+            // The main program ends at the first label: reaching a label
+            // returns, as ret does.
+            labelAt_[l] = int(p_->code.size()) + 1;
+            currentLabel_ = l;
+            in.op = ShaderOp::Ret;
+            break;
+        }
+        default: return false;
+        }
+        if (flowCount_ > kShaderStaticFlowCount) return true;
+        begun_ = true;
+        slots_ += slots;
+        p_->flowControl = true;
+        p_->code.push_back(in);
+        *sound = true;
         return true;
     }
 };

@@ -3,6 +3,7 @@
 // that carries them; a declared input no element feeds reads (0, 0, 0, 1).
 #include "shader_runner.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "device.h"
@@ -42,9 +43,20 @@ void fetchBlock(ShaderMachine& m, const Binding* bindings, int count, uint32_t f
     }
 }
 
-// Writes the block's outputs as the draw's processed vertices.
-void writeBlock(const ShaderMachine& m, const VertexSetup& setup, int n, float* out)
+// Writes the block's outputs as the draw's processed vertices and, for
+// points, their sizes: oPts where the program writes it, the point-size
+// state otherwise (never scaled by distance), held within the state's
+// bounds (a size that is not a number takes the least).
+void writeBlock(const ShaderMachine& m, const VertexProgram& program, const VertexSetup& setup, int n, float* out,
+                float* pointSizes)
 {
+    if (pointSizes) {
+        const float* written = m.slot(kSlotOutPointSize).c[0];
+        for (int i = 0; i < n; ++i) {
+            float size = program.writesPointSize ? written[i] : setup.pointSize;
+            pointSizes[i] = size >= setup.pointMin ? std::min(size, setup.pointMax) : setup.pointMin;
+        }
+    }
     const VaryingLayout& L = setup.layout;
     int stride = vertexStride(L);
     const ShaderRegister& pos = m.slot(kSlotOutPosition);
@@ -70,12 +82,14 @@ void writeBlock(const ShaderMachine& m, const VertexSetup& setup, int n, float* 
 }  // namespace
 
 void runVertexShader(const Device& device, const VertexSetup& setup, const VertexInput& input, uint32_t first,
-                     uint32_t count, float* out)
+                     uint32_t count, float* out, float* pointSizes)
 {
     const VertexShader* shader = device.state.vertexShader;
     if (!shader || !shader->program) return;
     const VertexProgram& program = *shader->program;
-    const float(*constants)[4] = device.state.vertexConstants;
+    static_assert(sizeof(BOOL) == sizeof(int32_t) && sizeof(int) == sizeof(int32_t), "constants read as int32_t");
+    const ShaderConstants constants = {device.state.vertexConstants, device.state.vertexConstantsI,
+                                       reinterpret_cast<const int32_t*>(device.state.vertexConstantsB)};
 
     static thread_local ShaderMachine machine;
     machine.prepare(program, constants);
@@ -100,8 +114,9 @@ void runVertexShader(const Device& device, const VertexSetup& setup, const Verte
     for (uint32_t done = 0; done < count; done += kShaderBlock) {
         int n = int(count - done < uint32_t(kShaderBlock) ? count - done : uint32_t(kShaderBlock));
         fetchBlock(machine, bindings, bound, first + done, n);
-        machine.run(program, constants);
-        writeBlock(machine, setup, n, out + size_t(done) * size_t(stride));
+        machine.run(program);
+        writeBlock(machine, program, setup, n, out + size_t(done) * size_t(stride),
+                   pointSizes ? pointSizes + done : nullptr);
     }
 }
 

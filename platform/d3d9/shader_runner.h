@@ -10,7 +10,7 @@
 namespace sw {
 
 void runVertexShader(const Device& device, const VertexSetup& setup, const VertexInput& input, uint32_t first,
-                     uint32_t count, float* out);
+                     uint32_t count, float* out, float* pointSizes);
 
 }  // namespace sw
 

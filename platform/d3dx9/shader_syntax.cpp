@@ -1,9 +1,10 @@
-// shader_syntax.cpp - reading a line of vertex-shader assembly (see
-// shader_syntax.h). Register names and letters are matched without regard
-// to case, as the platform's assembler does.
+// shader_syntax.cpp - reading shader assembly text (see shader_syntax.h).
+// Register names and letters are matched without regard to case, as the
+// platform's assembler does.
 #include "shader_syntax.h"
 
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/d3d9.h"
 
@@ -81,13 +82,20 @@ bool readLetters(Cursor& c, int lanes[4], int* count, std::string* error)
     return true;
 }
 
-// The inside of c[...]: a sum of integer literals and at most one a0 lane.
-bool readIndex(Cursor& c, Operand* o, std::string* error)
+// The inside of c[...] (or cN[...], N counted in `sum`): a sum of integer
+// literals and at most one a0 lane or aL.
+bool readIndex(Cursor& c, Operand* o, int sum, std::string* error)
 {
-    int sum = 0;
     do {
         std::string term = c.word();
-        if (term == "a0") {
+        if (term == "al") {
+            if (o->relative) {
+                *error = "bad relative address";
+                return false;
+            }
+            o->relative = true;
+            o->relativeLane = kLoopCounterLane;
+        } else if (term == "a0") {
             if (o->relative || !c.take('.')) {
                 *error = "bad relative address";
                 return false;
@@ -130,17 +138,23 @@ bool readRegister(Cursor& c, Operand* o, std::string* error)
         o->type = D3DSPR_ATTROUT, o->number = std::stoi(w.substr(2));
     } else if (w.compare(0, 2, "ot") == 0 && isDigits(w, 2)) {
         o->type = D3DSPR_TEXCRDOUT, o->number = std::stoi(w.substr(2));
+    } else if (w == "opts") {
+        o->type = D3DSPR_RASTOUT, o->number = D3DSRO_POINT_SIZE;
     } else if (w == "a0") {
         o->type = D3DSPR_ADDR, o->number = 0;
-    } else if (w == "c") {
+    } else if (w == "al") {
+        o->type = D3DSPR_LOOP, o->number = 0;
+    } else if (w == "c" || (w[0] == 'c' && isDigits(w, 1) && c.take('['))) {
+        // c[index] or cN[index]; a plain cN is read below.
         o->type = D3DSPR_CONST;
-        if (!c.take('[')) {
+        if (w == "c" && !c.take('[')) {
             *error = "bad register 'c'";
             return false;
         }
-        return readIndex(c, o, error);
-    } else if (!w.empty() && (w[0] == 'v' || w[0] == 'r' || w[0] == 'c') && isDigits(w, 1)) {
-        o->type = w[0] == 'v' ? D3DSPR_INPUT : (w[0] == 'r' ? D3DSPR_TEMP : D3DSPR_CONST);
+        return readIndex(c, o, w == "c" ? 0 : std::stoi(w.substr(1)), error);
+    } else if (!w.empty() && std::string("vrcibl").find(w[0]) != std::string::npos && isDigits(w, 1)) {
+        const int types[] = {D3DSPR_INPUT, D3DSPR_TEMP, D3DSPR_CONST, D3DSPR_CONSTINT, D3DSPR_CONSTBOOL, D3DSPR_LABEL};
+        o->type = types[std::string("vrcibl").find(w[0])];
         o->number = std::stoi(w.substr(1));
     } else {
         *error = w.empty() ? "missing register" : "unknown register '" + w + "'";
@@ -149,8 +163,47 @@ bool readRegister(Cursor& c, Operand* o, std::string* error)
     return true;
 }
 
+// A number as constant definitions write it: an optional sign, digits with
+// an optional point and exponent.
+bool readNumber(Cursor& c, Operand* o, std::string* error)
+{
+    const char* start = c.p;
+    std::string text;
+    if (c.p < c.end && (*c.p == '-' || *c.p == '+')) text += *c.p++;
+    while (c.p < c.end && (std::isalnum((unsigned char)*c.p) || *c.p == '.' ||
+                           ((*c.p == '-' || *c.p == '+') && (c.p[-1] == 'e' || c.p[-1] == 'E'))))
+        text += *c.p++;
+    char* stop = nullptr;
+    o->value = std::strtod(text.c_str(), &stop);
+    if (text.size() > 64 || stop != text.c_str() + text.size()) {
+        *error = "bad number '" + std::string(start, c.p) + "'";
+        return false;
+    }
+    o->literal = true;
+    return true;
+}
+
+bool startsNumber(const Cursor& c)
+{
+    const char* p = c.p;
+    if (p < c.end && (*p == '-' || *p == '+')) ++p;
+    return p < c.end && (std::isdigit((unsigned char)*p) || *p == '.');
+}
+
 bool readOperand(Cursor& c, bool destination, Operand* o, std::string* error)
 {
+    if (!destination) {
+        c.skipSpace();
+        if (startsNumber(c)) return readNumber(c, o, error);
+        Cursor ahead = c;
+        std::string w = ahead.word();
+        if (w == "true" || w == "false") {
+            c = ahead;
+            o->literal = true;
+            o->value = w == "true" ? 1.0 : 0.0;
+            return true;
+        }
+    }
     if (!destination && c.take('-')) o->negate = true;
     if (!readRegister(c, o, error)) return false;
     if (!c.take('.')) return true;
@@ -175,6 +228,31 @@ bool readOperand(Cursor& c, bool destination, Operand* o, std::string* error)
 }
 
 }  // namespace
+
+void blankComments(std::string* text)
+{
+    std::string& t = *text;
+    for (size_t i = 0; i < t.size(); ++i) {
+        if (t[i] == ';' || (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '/')) {
+            while (i < t.size() && t[i] != '\n') t[i++] = ' ';
+        } else if (t[i] == '/' && i + 1 < t.size() && t[i + 1] == '*') {
+            t[i] = t[i + 1] = ' ';
+            for (i += 2; i < t.size() && !(t[i] == '*' && i + 1 < t.size() && t[i + 1] == '/'); ++i)
+                if (t[i] != '\n') t[i] = ' ';
+            if (i < t.size()) t[i] = t[i + 1] = ' ', ++i;
+        }
+    }
+}
+
+bool readVersion(const char* begin, const char* end, std::string* name)
+{
+    Cursor c = {begin, end};
+    c.skipSpace();
+    name->clear();
+    while (c.p < c.end && (std::isalnum((unsigned char)*c.p) || *c.p == '_' || *c.p == '.'))
+        *name += *c.p == '.' ? '_' : char(std::tolower((unsigned char)*c.p)), ++c.p;
+    return !name->empty() && c.atEnd();
+}
 
 bool readLine(const char* begin, const char* end, Line* out, std::string* error)
 {

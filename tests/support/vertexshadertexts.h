@@ -1,7 +1,8 @@
 // vertexshadertexts.h - vertex-shader assembly texts as the world layer's
 // shader generator writes them (register numbers as its constant layout
-// places them for each case), shared by the assembler tests and the
-// interpreter tests.
+// places them for each case), and texts using the rest of vs_1_1 and
+// vs_2_0, shared by the assembler tests, the interpreter tests and the fuzz
+// targets' seeds.
 #ifndef TESTS_SUPPORT_VERTEXSHADERTEXTS_H
 #define TESTS_SUPPORT_VERTEXSHADERTEXTS_H
 
@@ -157,6 +158,27 @@ inline std::vector<ShaderText> generatorTexts()
           "dp3 r7.w, r7, v3", "add r7.w, r7.w, r7.w", "mad r7, r7.w, v3, -r7", "dp3 oT2.x, r7, c[10]",
           "dp3 oT2.y, r7, c[11]", "dp3 oT2.z, r7, c[12]", "dp3 oT0.x, r7, c[13]", "dp3 oT0.y, r7, c[14]",
           "dp3 oT0.z, r7, c[15]"}},
+    };
+}
+
+// Every other instruction of vs_1_1 and vs_2_0, with flow control,
+// definitions and comments.
+inline std::vector<ShaderText> instructionSetTexts()
+{
+    return {
+        {"Version11",
+         {"vs.1.1 // every vs_1_1 instruction the generator does not write", "dcl_position0 v0", "dcl_normal0 v3",
+          "def c20, 1.5, -2, 0.25, 8", "mov a0.x, c[20].x", "sub r0, v0, c20[a0.x]", "min r1, r0, v3",
+          "sge r2, r1, c[21]", "exp r3, r2.x", "log r3.y, r1.y ; partial below", "logp r3.z, r1.z", "lit r4, r3",
+          "dst r5, r4, r3", "frc r6.xy, r5", "expp r7, r6.y", "m3x4 r8, v3, c[4]", "m3x2 r9.xy, v3, c[4]", "nop",
+          "/* point size */ mov oPts.x, r7.x", "m4x4 oPos, v0, c[0]", "mov oD0, r8"}},
+        {"FlowControl",
+         {"vs_2_0", "dcl_position0 v0", "dcl_normal0 v3", "defi i0, 3, 8, 2, 0", "defb b1, true", "mov r0, c[4]",
+          "loop aL, i0", "if b1", "add r0, r0, c[aL + 1]", "else", "sub r0, r0, c0[aL]", "endif", "endloop",
+          "rep i0", "callnz l2, b1", "endrep", "nrm r1, v3", "pow r2.x, r0.x, c[5].y", "lrp r3, c[6].x, r1, r0",
+          "crs r4.xyz, r1, r3", "sgn r5, r4, r6, r7", "abs r5, r5", "mova a0.xy, r5", "mov r8, c[a0.y + 9]",
+          "m4x4 oPos, v0, c[0]", "mov oD0, r8", "mov oPts, r2.x", "ret", "label l2",
+          "sincos r9.xy, r0.x, c[10], c[11]", "add r0.xy, r0, r9", "ret"}},
     };
 }
 

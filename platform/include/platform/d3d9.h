@@ -710,21 +710,55 @@ typedef struct _D3DCAPS9 {
 #define D3DSIO_NOP 0
 #define D3DSIO_MOV 1
 #define D3DSIO_ADD 2
+#define D3DSIO_SUB 3
 #define D3DSIO_MAD 4
 #define D3DSIO_MUL 5
 #define D3DSIO_RCP 6
 #define D3DSIO_RSQ 7
 #define D3DSIO_DP3 8
 #define D3DSIO_DP4 9
+#define D3DSIO_MIN 10
 #define D3DSIO_MAX 11
 #define D3DSIO_SLT 12
+#define D3DSIO_SGE 13
+#define D3DSIO_EXP 14
+#define D3DSIO_LOG 15
+#define D3DSIO_LIT 16
+#define D3DSIO_DST 17
+#define D3DSIO_LRP 18
+#define D3DSIO_FRC 19
 #define D3DSIO_M4x4 20
 #define D3DSIO_M4x3 21
+#define D3DSIO_M3x4 22
 #define D3DSIO_M3x3 23
+#define D3DSIO_M3x2 24
+#define D3DSIO_CALL 25
+#define D3DSIO_CALLNZ 26
+#define D3DSIO_LOOP 27
+#define D3DSIO_RET 28
+#define D3DSIO_ENDLOOP 29
+#define D3DSIO_LABEL 30
 #define D3DSIO_DCL 31
+#define D3DSIO_POW 32
+#define D3DSIO_CRS 33
+#define D3DSIO_SGN 34
+#define D3DSIO_ABS 35
+#define D3DSIO_NRM 36
+#define D3DSIO_SINCOS 37
+#define D3DSIO_REP 38
+#define D3DSIO_ENDREP 39
+#define D3DSIO_IF 40
+#define D3DSIO_IFC 41
+#define D3DSIO_ELSE 42
+#define D3DSIO_ENDIF 43
+#define D3DSIO_BREAK 44
+#define D3DSIO_BREAKC 45
 #define D3DSIO_MOVA 46
+#define D3DSIO_DEFB 47
+#define D3DSIO_DEFI 48
 #define D3DSIO_TEX 66
 #define D3DSIO_EXPP 78
+#define D3DSIO_LOGP 79
 #define D3DSIO_DEF 81
 #define D3DSIO_COMMENT 0xFFFE
 #define D3DSIO_END 0xFFFF
@@ -775,6 +809,10 @@ typedef enum _D3DSHADER_PARAM_REGISTER_TYPE {
     D3DSPR_RASTOUT = 4,
     D3DSPR_ATTROUT = 5,
     D3DSPR_TEXCRDOUT = 6,
+    D3DSPR_CONSTINT = 7,
+    D3DSPR_CONSTBOOL = 14,
+    D3DSPR_LOOP = 15,
+    D3DSPR_LABEL = 18,
     D3DSPR_FORCE_DWORD = 0x7fffffff
 } D3DSHADER_PARAM_REGISTER_TYPE;
 
@@ -1524,6 +1562,10 @@ struct IDirect3DDevice9 : IUnknown {
     virtual HRESULT SetVertexShaderConstantF(UINT StartRegister, const float *pConstantData,
                                              UINT Vector4fCount) = 0;
     virtual HRESULT GetVertexShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount) = 0;
+    virtual HRESULT SetVertexShaderConstantI(UINT StartRegister, const int *pConstantData, UINT Vector4iCount) = 0;
+    virtual HRESULT GetVertexShaderConstantI(UINT StartRegister, int *pConstantData, UINT Vector4iCount) = 0;
+    virtual HRESULT SetVertexShaderConstantB(UINT StartRegister, const BOOL *pConstantData, UINT BoolCount) = 0;
+    virtual HRESULT GetVertexShaderConstantB(UINT StartRegister, BOOL *pConstantData, UINT BoolCount) = 0;
     virtual HRESULT SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStreamData, UINT OffsetInBytes,
                                     UINT Stride) = 0;
     virtual HRESULT GetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 **ppStreamData,

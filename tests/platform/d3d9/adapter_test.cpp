@@ -80,7 +80,9 @@ TEST_F(D3D9AdapterTest, DefaultProfileReportsWhatTheDeviceDoesAndNothingElse)
     EXPECT_EQ(caps.CursorCaps, 0u);
 }
 
-void doNothing(const sw::Device &, const sw::VertexSetup &, const sw::VertexInput &, uint32_t, uint32_t, float *) {}
+void doNothing(const sw::Device &, const sw::VertexSetup &, const sw::VertexInput &, uint32_t, uint32_t, float *, float *)
+{
+}
 
 TEST_F(D3D9AdapterTest, VertexShadersAreReportedOnlyWithAnInterpreter)
 {

@@ -10,7 +10,7 @@ namespace {
 
 // Passes the position through as clip coordinates and paints every vertex green.
 void passThrough(const sw::Device&, const sw::VertexSetup& setup, const sw::VertexInput& input, uint32_t first,
-                 uint32_t count, float* out)
+                 uint32_t count, float* out, float*)
 {
     int stride = sw::vertexStride(setup.layout);
     for (uint32_t i = 0; i < count; ++i, out += stride) {

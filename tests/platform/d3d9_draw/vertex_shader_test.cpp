@@ -1,6 +1,7 @@
 // Vertex shaders on the device: what CreateVertexShader accepts and refuses,
 // constants bounded by the capabilities, inputs bound by usage for every
-// element type, outputs clamped, non-finite positions dropped, and a lit,
+// element type, outputs clamped, non-finite positions dropped, fog and point
+// sizes, flow control on the device's integer and boolean constants, and a lit,
 // textured, fogged scene drawn alike through fixed function and through the
 // generator's equivalent shader, on any number of workers.
 #include "draw_fixture.h"
@@ -98,7 +99,9 @@ TEST_F(VertexShaderTest, StreamsTheInterpreterCannotRunAreRefused)
         std::vector<DWORD> body;
     };
     const Bad cases[] = {
-        {"an opcode not run here (sub)", v11, true, {0x00000003, 0x800F0000, 0x90E40000, 0x90E40000}},
+        {"a pixel-shader opcode (tex)", v11, true, {0x00000042, 0x800F0000, 0x90E40000}},
+        {"an opcode of vs_2_0 on vs_1_1 (lrp)", v11, true, {0x00000012, 0x800F0000, 0x90E40000, 0x90E40000, 0x90E40000}},
+        {"an opcode beyond vs_2_0 (break)", v20, false, {0x0000002C}},
         {"r12", v11, false, {0x00000001, 0x800F000C, 0xA0E40000}},
         {"c256", v11, false, {0x00000001, 0x800F0000, 0xA0E40100}},
         {"an undeclared input", v11, true, {0x00000001, 0x800F0000, 0x90E40001}},
@@ -116,7 +119,11 @@ TEST_F(VertexShaderTest, StreamsTheInterpreterCannotRunAreRefused)
         {"a declaration after an instruction", v11, false, {0x00000001, 0x800F0000, 0xA0E40000, 0x0000001F, 0x80000000, 0x900F0000}},
         {"a saturated destination", v11, false, {0x00000001, 0x801F0000, 0xA0E40000}},
         {"a predicated instruction", v20, false, {0x12000001, 0x800F0000, 0xA0E40000}},
-        {"the point-size output", v11, false, {0x00000001, 0xC00F0002, 0xA0E40000}},
+        {"a rasterizer output past oPts", v11, false, {0x00000001, 0xC00F0003, 0xA0E40000}},
+        {"an integer constant past i15", v20, false, {0x01000026, 0xF0E40010, 0x00000027}},
+        {"an else without its if", v20, false, {0x0000002A}},
+        {"an if never closed", v20, false, {0x01000028, 0xE0E40800}},
+        {"defi on vs_1_1", v11, false, {0x00000030, 0xF00F0000, 1, 2, 3, 4}},
         {"version 3.0", 0xFFFE0300, false, {}},
     };
     for (const Bad& b : cases) {
@@ -313,6 +320,165 @@ TEST_F(VertexShaderTest, ColoursAreClampedAndNonFinitePositionsDropTheirPrimitiv
     }
     d->Release();
     vs->Release();
+}
+
+// With fog on and no fog table, a shader's oFog is the fog factor; one that
+// never writes it gives full fog, as the platform does.
+TEST_F(VertexShaderTest, AnUnwrittenFogGivesFullFog)
+{
+    struct FogCase {
+        const char* fogLine;
+        uint32_t expected;
+    };
+    const FogCase cases[] = {{"", 0xFF0000}, {"mov oFog, c[1].x\n", 0xFFFFFF}, {"mov oFog, c[1].y\n", 0xFF4040}};
+    const float c0[4] = {1, 1, 1, 1}, c1[4] = {1, 0.25f, 0, 0};
+    const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    for (const FogCase& k : cases) {
+        SCOPED_TRACE(k.fogLine);
+        IDirect3DVertexShader9* vs =
+            create(std::string("vs_2_0\ndcl_position0 v0\nmov oPos, v0\nmov oD0, c[0]\n") + k.fogLine);
+        ASSERT_NE(vs, nullptr);
+        dev->SetVertexShaderConstantF(0, c0, 1);
+        dev->SetVertexShaderConstantF(1, c1, 1);
+        dev->SetRenderState(D3DRS_FOGENABLE, TRUE);
+        dev->SetRenderState(D3DRS_FOGCOLOR, 0xFFFF0000);
+        dev->SetRenderState(D3DRS_FOGVERTEXMODE, D3DFOG_LINEAR);
+        uint32_t got = centreOf(vs, decl, nullptr, 0) & 0xFFFFFF;
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((k.expected >> shift) & 0xFF), 1) << std::hex << got;
+        vs->Release();
+    }
+}
+
+// A point drawn through a shader is D3DRS_POINTSIZE pixels wide, or oPts
+// where the shader writes it, within POINTSIZE_MIN and POINTSIZE_MAX and
+// never scaled by distance.
+TEST_F(VertexShaderTest, PointSizesComeFromTheStateOrFromThePointSizeOutput)
+{
+    struct PointCase {
+        float size, least, most;
+        bool scale;
+        float written;   // oPts, or 0 for none
+        int side;
+    };
+    const PointCase cases[] = {{5, 1, 64, false, 0, 5}, {5, 8, 64, false, 0, 8},  {5, 1, 3, false, 0, 3},
+                               {5, 1, 64, true, 0, 5},  {5, 1, 64, false, 3, 3},  {1, 1, 64, false, 12, 12},
+                               {5, 1, 10, false, 20, 10}, {5, 4, 64, true, 2, 4}};
+    const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT4, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    IDirect3DVertexDeclaration9* d = nullptr;
+    ASSERT_EQ(dev->CreateVertexDeclaration(decl, &d), D3D_OK);
+    auto bits = [](float f) {
+        DWORD b;
+        std::memcpy(&b, &f, 4);
+        return b;
+    };
+    for (const PointCase& k : cases) {
+        SCOPED_TRACE(std::to_string(k.size) + " " + std::to_string(k.written));
+        std::string text = "vs_1_1\ndcl_position0 v0\nmov oPos, v0\nmov oD0, c[0]\n";
+        if (k.written > 0) text += "mov oPts.x, c[1].x\n";
+        IDirect3DVertexShader9* vs = create(text);
+        ASSERT_NE(vs, nullptr);
+        const float c0[4] = {1, 1, 1, 1}, c1[4] = {k.written, 0, 0, 0};
+        dev->SetVertexShaderConstantF(0, c0, 1);
+        dev->SetVertexShaderConstantF(1, c1, 1);
+        dev->SetRenderState(D3DRS_POINTSIZE, bits(k.size));
+        dev->SetRenderState(D3DRS_POINTSIZE_MIN, bits(k.least));
+        dev->SetRenderState(D3DRS_POINTSIZE_MAX, bits(k.most));
+        dev->SetRenderState(D3DRS_POINTSCALEENABLE, k.scale);
+        dev->SetRenderState(D3DRS_POINTSCALE_A, bits(0.0f));
+        dev->SetRenderState(D3DRS_POINTSCALE_C, bits(16.0f));
+        const float point[4] = {0, 0, 0.5f, 1};
+        begin();
+        dev->SetVertexDeclaration(d);
+        dev->SetVertexShader(vs);
+        dev->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        EXPECT_EQ(dev->DrawPrimitiveUP(D3DPT_POINTLIST, 1, point, sizeof point), D3D_OK);
+        dev->SetVertexShader(NULL);
+        Frame f = end();
+        int lit = 0;
+        for (uint32_t p : f.pixels) lit += (p & 0xFFFFFF) != 0;
+        EXPECT_EQ(lit, k.side * k.side);
+        vs->Release();
+    }
+    dev->SetRenderState(D3DRS_POINTSCALEENABLE, FALSE);
+    d->Release();
+}
+
+TEST_F(VertexShaderTest, IntegerAndBooleanConstantsAreKeptWithinTheirRegisters)
+{
+    const int ints[8] = {1, -2, 3, 255, 5, 6, 7, 8};
+    const BOOL bools[3] = {TRUE, FALSE, 7};
+    int gotInts[8] = {};
+    BOOL gotBools[3] = {};
+    EXPECT_EQ(dev->SetVertexShaderConstantI(14, ints, 2), D3D_OK);
+    EXPECT_EQ(dev->GetVertexShaderConstantI(14, gotInts, 2), D3D_OK);
+    EXPECT_EQ(std::vector<int>(gotInts, gotInts + 8), std::vector<int>(ints, ints + 8));
+    EXPECT_EQ(dev->SetVertexShaderConstantI(15, ints, 2), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetVertexShaderConstantI(0, nullptr, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetVertexShaderConstantI(16, gotInts, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->SetVertexShaderConstantB(13, bools, 3), D3D_OK);
+    EXPECT_EQ(dev->GetVertexShaderConstantB(13, gotBools, 3), D3D_OK);
+    EXPECT_EQ(std::vector<BOOL>(gotBools, gotBools + 3), std::vector<BOOL>(bools, bools + 3));
+    EXPECT_EQ(dev->SetVertexShaderConstantB(14, bools, 3), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetVertexShaderConstantB(0, nullptr, 1), D3DERR_INVALIDCALL);
+    EXPECT_EQ(dev->GetVertexShaderConstantB(0, gotBools, 0), D3D_OK);
+}
+
+// A loop over constants under an if: what it draws follows the integer and
+// boolean constants set on the device.
+TEST_F(VertexShaderTest, FlowControlFollowsTheDevicesConstants)
+{
+    IDirect3DVertexShader9* vs = create(
+        "vs_2_0\ndcl_position0 v0\nmov oPos, v0\nmov r0, c[0]\nloop aL, i0\nif b0\nadd r0, r0, c[aL + 0]\n"
+        "endif\nendloop\nmov oD0, r0\n");
+    ASSERT_NE(vs, nullptr);
+    const float c[4][4] = {{0, 0, 0, 1}, {0.2f, 0, 0, 0}, {0, 0.4f, 0, 0}, {0, 0, 0.6f, 0}};
+    dev->SetVertexShaderConstantF(0, &c[0][0], 4);
+    struct FlowCase {
+        int loop[4];
+        BOOL flag;
+        uint32_t expected;
+    };
+    const FlowCase cases[] = {{{3, 1, 1, 0}, TRUE, 0x336699}, {{3, 1, 1, 0}, FALSE, 0x000000},
+                              {{1, 2, 0, 0}, TRUE, 0x006600}, {{2, 3, -2, 0}, TRUE, 0x330099}};
+    const D3DVERTEXELEMENT9 decl[] = {{0, 0, D3DDECLTYPE_FLOAT3, 0, D3DDECLUSAGE_POSITION, 0}, D3DDECL_END()};
+    for (const FlowCase& k : cases) {
+        SCOPED_TRACE(k.loop[0]);
+        dev->SetVertexShaderConstantI(0, k.loop, 1);
+        dev->SetVertexShaderConstantB(0, &k.flag, 1);
+        uint32_t got = centreOf(vs, decl, nullptr, 0) & 0xFFFFFF;
+        for (int shift = 0; shift < 24; shift += 8)
+            EXPECT_NEAR(int((got >> shift) & 0xFF), int((k.expected >> shift) & 0xFF), 1) << std::hex << got;
+    }
+    vs->Release();
+}
+
+// Texts the assembler takes whose flow control the device refuses: calls
+// nest one deep, loop and rep blocks one deep (through a call too), labels
+// are defined once and before use ends.
+TEST_F(VertexShaderTest, FlowControlBeyondTheStaticLimitsIsRefused)
+{
+    const char* refused[] = {
+        "vs_2_0\ncall l0\nret\nlabel l0\ncall l1\nret\nlabel l1\nret\n",
+        "vs_2_0\ncall l3\nret\n",
+        "vs_2_0\ndefi i0, 2, 0, 0, 0\nrep i0\ncall l0\nendrep\nret\nlabel l0\nrep i0\nendrep\nret\n",
+        "vs_2_0\nret\nlabel l0\nret\nlabel l0\nret\n",
+    };
+    for (const char* text : refused) {
+        SCOPED_TRACE(text);
+        std::vector<DWORD> tokens = assembled(text);
+        ASSERT_FALSE(tokens.empty());
+        IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
+        EXPECT_EQ(dev->CreateVertexShader(tokens.data(), &vs), D3DERR_INVALIDCALL);
+        EXPECT_EQ(vs, nullptr);
+    }
+    std::string atTheLimit = "vs_2_0\n";
+    for (int i = 0; i < 8; ++i) atTheLimit += "if b0\nelse\nendif\n";
+    IDirect3DVertexShader9* vs = create(atTheLimit);
+    ASSERT_NE(vs, nullptr);
+    vs->Release();
+    std::string beyond = atTheLimit + "if b0\nendif\n";
+    EXPECT_TRUE(assembled(beyond).empty());
 }
 
 // A textured sphere of more vertices than one worker processes, lit by one

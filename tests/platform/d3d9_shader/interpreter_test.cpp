@@ -1,8 +1,12 @@
 // The vertex-shader interpreter, one instruction at a time: every
-// instruction with its masks, swizzles, negation and edge values, relative
-// constant reads in and out of range, and destinations that are also read.
+// instruction of vs_1_1 and vs_2_0 with its masks, swizzles, negation and
+// edge values, relative constant reads in and out of range, destinations
+// that are also read, the address register's rounding, constant
+// definitions and static flow control.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -16,6 +20,7 @@
 namespace {
 
 const float kInf = std::numeric_limits<float>::infinity();
+const float kMaxLit = std::exp2(127.9961f);
 
 struct Case {
     const char* version;
@@ -45,10 +50,52 @@ const Case kCases[] = {
     {"vs_1_1", {"rcp r0, c[0].x"}, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"vs_1_1", {"rcp r0, c[3].z"}, {-2, -2, -2, -2}},
     {"vs_1_1", {"rcp r0.y, c[2].y"}, {0, kInf, 0, 0}},
+    // expp: 2^x in every lane written, vs_1_1 included (the world layer's
+    // exponential fog reads w).
     {"vs_1_1", {"expp r0.w, c[0].y"}, {0, 0, 0, 8}},
+    {"vs_1_1", {"expp r0, c[3].x"}, {2.8284271f, 2.8284271f, 2.8284271f, 2.8284271f}},
     {"vs_2_0", {"expp r0, c[0].y"}, {8, 8, 8, 8}},
     {"vs_2_0", {"expp r0.zw, -c[1].x"}, {0, 0, 2, 2}},
+    {"vs_1_1", {"sub r0, v0, v1"}, {0.75f, -6, 4, -1.5f}},
+    {"vs_1_1", {"sub r0, v0, -v1"}, {1.25f, 2, 2, 2.5f}},
+    {"vs_1_1", {"min r0, v0, v1"}, {0.25f, -2, -1, 0.5f}},
+    {"vs_1_1", {"sge r0, v0, v1"}, {1, 0, 1, 0}},
+    {"vs_1_1", {"sge r0, v0, v0"}, {1, 1, 1, 1}},
+    {"vs_1_1", {"exp r0, c[0].y"}, {8, 8, 8, 8}},
+    {"vs_2_0", {"exp r0.yz, -c[1].x"}, {0, 2, 2, 0}},
+    {"vs_1_1", {"log r0, c[1].w"}, {4, 4, 4, 4}},
+    {"vs_1_1", {"log r0.x, -c[1].y"}, {-1, 0, 0, 0}},
+    {"vs_1_1", {"log r0, c[2].x"}, {-FLT_MAX, -FLT_MAX, -FLT_MAX, -FLT_MAX}},
+    {"vs_1_1", {"logp r0, c[1].w"}, {4, 4, 4, 4}},
+    {"vs_2_0", {"logp r0.w, c[2].y"}, {0, 0, 0, -FLT_MAX}},
+    // lit: (1, N.L clamped, N.H^power where both are positive, 1).
+    {"vs_1_1", {"lit r0, v0"}, {1, 1, 0, 1}},
+    {"vs_1_1", {"lit r0, v1"}, {1, 0.25f, 16, 1}},
+    {"vs_1_1", {"lit r0, -v0"}, {1, 0, 0, 1}},
+    {"vs_2_0", {"mov r1, c[4].yyxx", "mul r1.w, r1.w, c[1].w", "mul r1.w, r1.w, c[1].w", "lit r0, r1"},
+     {1, 2, kMaxLit, 1}},
+    {"vs_2_0", {"mov r1, c[4].yyxx", "mul r1.w, -r1.w, c[1].w", "mul r1.w, r1.w, c[1].w", "lit r0, r1"},
+     {1, 2, 1 / kMaxLit, 1}},
+    {"vs_1_1", {"dst r0, v0, v1"}, {1, -8, 3, 2}},
+    {"vs_1_1", {"dst r0.yw, c[0], c[4]"}, {0, 6, 0, 4}},
+    {"vs_1_1", {"frc r0.xy, c[3]"}, {0.5f, 0.5f, 0, 0}},
+    {"vs_2_0", {"frc r0, c[3]"}, {0.5f, 0.5f, 0.5f, 0.4f}},
+    {"vs_2_0", {"abs r0, -v0"}, {1, 2, 3, 0.5f}},
+    {"vs_2_0", {"sgn r0, v0, r1, r2"}, {1, -1, 1, 1}},
+    {"vs_2_0", {"sgn r0, -c[2], r1, r2"}, {0, 0, -1, -1}},
+    {"vs_2_0", {"lrp r0, c[1].y, v0, v1"}, {0.625f, 1, 1, 1.25f}},
+    {"vs_2_0", {"pow r0, c[0].x, c[0].y"}, {8, 8, 8, 8}},
+    {"vs_2_0", {"pow r0.x, -c[0].x, c[1].y"}, {1.4142135f, 0, 0, 0}},
+    {"vs_2_0", {"crs r0.xyz, v0, v1"}, {-10, 1.75f, 4.5f, 0}},
+    {"vs_2_0", {"crs r0.y, v0, -v1"}, {0, -1.75f, 0, 0}},
+    {"vs_2_0", {"nrm r0, c[0]"}, {0.3713907f, 0.5570860f, 0.7427813f, 0.9284767f}},
+    // sincos: x = cos, y = sin; z and w are left alone.
+    {"vs_2_0", {"mov r0, c[4]", "sincos r0.xy, c[1].y, c[5], c[6]"}, {0.8775826f, 0.4794255f, 3, 4}},
+    {"vs_2_0", {"sincos r0.y, -c[1].y, c[5], c[6]"}, {0, -0.4794255f, 0, 0}},
+    {"vs_1_1", {"nop", "mov r0, v0", "nop"}, {1, -2, 3, 0.5f}},
     {"vs_1_1", {"m4x4 r0, v0, c[4]"}, {8, 18, 28, 38}},
+    {"vs_1_1", {"m3x4 r0, v0, c[4]"}, {6, 14, 22, 30}},
+    {"vs_2_0", {"m3x2 r0.xy, v0, c[4]"}, {6, 14, 0, 0}},
     {"vs_1_1", {"m4x3 r0.xyz, v0, c[4]"}, {8, 18, 28, 0}},
     {"vs_1_1", {"m3x3 r0.xyz, v0, c[4]"}, {6, 14, 22, 0}},
     {"vs_1_1", {"m3x3 r0.xy, v0, c[4]"}, {6, 14, 0, 0}},
@@ -59,10 +106,9 @@ const Case kCases[] = {
     {"vs_1_1", {"mov r0, c[4]", "mov r1, v0", "m3x3 r1.xyz, r0, r0"}, {1, 2, 3, 4}},
     // Temporaries start at zero.
     {"vs_1_1", {"add r0, r5, c[0]"}, {2, 3, 4, 5}},
-    // Relative constants; a0 rounds to nearest (halves up); outside c0 to
-    // c255 reads zero.
+    // Relative constants; outside c0 to c255 reads zero.
     {"vs_1_1", {"mov a0.x, c[2].w", "mov r0, c[a0.x + 2]"}, {1, 2, 3, 4}},
-    {"vs_1_1", {"mov a0.x, c[3].x", "mov r0, c[a0.x + 2]"}, {1, 2, 3, 4}},
+    {"vs_1_1", {"mov a0.x, c[2].w", "mov r0, c2[a0.x]"}, {1, 2, 3, 4}},
     {"vs_2_0", {"mova a0.x, c[0].x", "mov r0, c[a0.x + 3]"}, {5, 6, 7, 8}},
     {"vs_2_0", {"mova a0.y, c[3].x", "mov r0, c[a0.y + 2]"}, {1, 2, 3, 4}},
     {"vs_2_0", {"mova a0.z, c[3].y", "mov r0, c[a0.z + 1]"}, {1, 2, 3, 4}},
@@ -76,6 +122,31 @@ const Case kCases[] = {
     {"vs_2_0", {"mova a0.x, c[8].x", "mov r0, c[a0.x + 4]"}, {0, 0, 0, 0}},
     {"vs_2_0", {"mova a0.x, c[8].y", "mov r0, c[a0.x + 4]"}, {0, 0, 0, 0}},
     {"vs_2_0", {"mova a0.x, c[8].w", "mov r0, c[a0.x + 4]"}, {0, 0, 0, 0}},
+    // Definitions replace the constant's value, for relative reads too.
+    {"vs_1_1", {"def c0, 1.5, -2, 0.25, 8e1", "mov r0, c[0]"}, {1.5f, -2, 0.25f, 80}},
+    {"vs_2_0", {"def c10, 9, 8, 7, 6", "mova a0.x, c[0].x", "mov r0, c[a0.x + 8]"}, {9, 8, 7, 6}},
+    // Static flow control.
+    {"vs_2_0", {"defi i0, 3, 0, 0, 0", "rep i0", "add r0, r0, c[4]", "endrep"}, {3, 6, 9, 12}},
+    {"vs_2_0", {"defi i0, 0, 0, 0, 0", "mov r0, c[0]", "rep i0", "add r0, r0, c[4]", "endrep"}, {2, 3, 4, 5}},
+    {"vs_2_0", {"defi i1, 3, 4, 1, 0", "loop aL, i1", "add r0, r0, c[aL + 0]", "endloop"}, {15, 18, 21, 24}},
+    {"vs_2_0", {"defi i1, 2, 7, -2, 0", "loop aL, i1", "add r0, r0, c0[aL]", "endloop"}, {18, 20, 22, 24}},
+    {"vs_2_0", {"defi i1, 2, 3, 2, 0", "loop aL, i1", "mova a0.x, c[0].x", "add r0, r0, c[aL + 2]", "endloop"},
+     {18, 20, 22, 24}},
+    {"vs_2_0", {"defb b0, true", "if b0", "mov r0, c[4]", "else", "mov r0, c[5]", "endif"}, {1, 2, 3, 4}},
+    {"vs_2_0", {"defb b0, false", "if b0", "mov r0, c[4]", "else", "mov r0, c[5]", "endif"}, {5, 6, 7, 8}},
+    {"vs_2_0", {"if b3", "mov r0, c[4]", "endif", "add r0, r0, c[0]"}, {2, 3, 4, 5}},
+    {"vs_2_0",
+     {"defb b1, true", "defi i2, 2, 0, 0, 0", "rep i2", "if b1", "add r0, r0, c[4]", "endif", "endrep"},
+     {2, 4, 6, 8}},
+    {"vs_2_0", {"call l1", "add r0, r0, c[4]", "ret", "label l1", "mov r0, c[5]", "ret"}, {6, 8, 10, 12}},
+    {"vs_2_0",
+     {"defb b2, false", "callnz l0, b2", "mov r0.x, c[0].x", "ret", "label l0", "mov r0, c[4]", "ret"},
+     {2, 0, 0, 0}},
+    {"vs_2_0",
+     {"defi i0, 4, 0, 0, 0", "rep i0", "call l3", "endrep", "ret", "label l3", "add r0, r0, c[4]", "ret"},
+     {4, 8, 12, 16}},
+    // The main program ends at the first label even without ret.
+    {"vs_2_0", {"mov r0, c[4]", "label l0", "mov r0, c[5]", "ret"}, {1, 2, 3, 4}},
 };
 
 TEST(VertexShaderInterpreter, EachInstructionComputesItsDocumentedResult)
@@ -95,20 +166,22 @@ TEST(VertexShaderInterpreter, EachInstructionComputesItsDocumentedResult)
                 if (std::isinf(c.r0[lane])) {
                     ASSERT_EQ(got, c.r0[lane]) << "lane " << lane;
                 } else {
-                    ASSERT_NEAR(got, c.r0[lane], 1e-5f) << "lane " << lane << " vertex " << i;
+                    float tolerance = 1e-5f * std::max(1.0f, std::fabs(c.r0[lane]));
+                    ASSERT_NEAR(got, c.r0[lane], tolerance) << "lane " << lane << " vertex " << i;
                 }
             }
     }
 }
 
-// Outputs keep their start values where the program does not write them.
+// Outputs keep their start values where the program does not write them;
+// an unwritten fog is 0, full fog, as on the platform.
 TEST(VertexShaderInterpreter, UnwrittenOutputsHoldTheirStartValues)
 {
     ShaderHarness h;
     ASSERT_TRUE(h.load("vs_2_0\ndcl_position0 v0\nmov oT1.xy, v0\n"));
     h.setInputEverywhere(0, 1, 2, 3, 4);
     h.run();
-    const float expected[][4] = {{0, 0, 0, 1}, {1, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 2, 0, 1}};
+    const float expected[][4] = {{0, 0, 0, 1}, {0, 0, 0, 0}, {1, 1, 1, 1}, {0, 0, 0, 0}, {0, 0, 0, 1}, {1, 2, 0, 1}};
     const int slots[] = {sw::kSlotOutPosition, sw::kSlotOutFog, sw::kSlotOutColor, sw::kSlotOutColor + 1,
                          sw::kSlotOutTex, sw::kSlotOutTex + 1};
     for (int k = 0; k < 6; ++k)
@@ -116,6 +189,78 @@ TEST(VertexShaderInterpreter, UnwrittenOutputsHoldTheirStartValues)
             if (!(k == 1 && c > 0)) {
                 EXPECT_EQ(h.slot(slots[k]).c[c][5], expected[k][c]) << k << " " << c;
             }
+}
+
+// vs_1_1 loads a0 with mov, rounding down; mova rounds to nearest, halves
+// up. c[20 + n] holds n in x.
+TEST(VertexShaderInterpreter, TheAddressRegisterRoundsByVersion)
+{
+    struct Rounding {
+        float value;
+        int movIndex, movaIndex;
+    };
+    const Rounding cases[] = {{-2.4f, -3, -2}, {-0.4f, -1, 0}, {1.6f, 1, 2}, {2.5f, 2, 3},
+                              {-2.5f, -3, -2}, {3.0f, 3, 3},  {0.49f, 0, 0}};
+    for (const Rounding& r : cases) {
+        for (bool mova : {false, true}) {
+            SCOPED_TRACE(std::to_string(r.value) + (mova ? " mova" : " mov"));
+            ShaderHarness h;
+            for (int n = -8; n < 8; ++n) h.constants[20 + n][0] = float(n);
+            h.constants[9][0] = r.value;
+            ASSERT_TRUE(h.load(mova ? "vs_2_0\nmova a0.x, c[9].x\nmov r0, c[a0.x + 20]\n"
+                                    : "vs_1_1\nmov a0.x, c[9].x\nmov r0, c[a0.x + 20]\n"));
+            h.run();
+            EXPECT_EQ(h.slot(sw::kSlotTemp).c[0][7], float(mova ? r.movaIndex : r.movIndex));
+        }
+    }
+}
+
+// Integer and boolean constants come from the caller unless the program
+// defines them.
+TEST(VertexShaderInterpreter, FlowControlReadsTheIntegerAndBooleanConstants)
+{
+    const std::string text = "vs_2_0\nloop aL, i4\nif b7\nadd r0, r0, c[aL + 0]\nelse\nadd r0, r0, c[4]\nendif\n"
+                             "endloop\n";
+    struct Setting {
+        int32_t loop[4];
+        int32_t flag;
+        float x;
+    };
+    // c[n].x: c4 = 1, c5 = 5, c6 = 9, c7 = 13; c0 = 2.
+    const Setting settings[] = {{{2, 5, 1, 0}, 1, 14}, {{2, 5, 1, 0}, 0, 2}, {{0, 5, 1, 0}, 1, 0},
+                                {{-3, 5, 1, 0}, 1, 0}, {{3, 7, -3, 0}, 1, 13 + 1 - 1}, {{1, 0, 0, 0}, 1, 2}};
+    for (const Setting& k : settings) {
+        SCOPED_TRACE(std::to_string(k.loop[0]) + " " + std::to_string(k.loop[1]) + " " + std::to_string(k.flag));
+        ShaderHarness h;
+        std::memcpy(h.integers[4], k.loop, sizeof k.loop);
+        h.booleans[7] = k.flag;
+        ASSERT_TRUE(h.load(text));
+        h.run();
+        EXPECT_EQ(h.slot(sw::kSlotTemp).c[0][3], k.x);
+    }
+    ShaderHarness h;
+    h.booleans[7] = 1;
+    h.integers[4][0] = 1;
+    ASSERT_TRUE(h.load("vs_2_0\ndefb b7, false\ndefi i4, 2, 0, 0, 0\nrep i4\nif b7\nmov r0, c[5]\nelse\n"
+                       "add r0, r0, c[4]\nendif\nendrep\n"));
+    h.run();
+    EXPECT_EQ(h.slot(sw::kSlotTemp).c[0][0], 2.0f);
+}
+
+// The texts using the rest of both instruction sets assemble, decode and
+// run to finite positions.
+TEST(VertexShaderInterpreter, TheInstructionSetTextsRun)
+{
+    for (const ShaderText& t : instructionSetTexts()) {
+        SCOPED_TRACE(t.name);
+        ShaderHarness h;
+        ASSERT_TRUE(h.load(t.text()));
+        h.setInputEverywhere(0, 0.5f, -0.25f, 2, 1);
+        h.setInputEverywhere(3, 0, 0.6f, 0.8f, 0);
+        h.run();
+        for (int c = 0; c < 4; ++c) EXPECT_TRUE(std::isfinite(h.slot(sw::kSlotOutPosition).c[c][0]));
+        EXPECT_TRUE(h.program.writesPointSize);
+    }
 }
 
 // Two bone weights blend vertices where blending on the processor puts them,

@@ -1,6 +1,6 @@
 // shader_harness.h - runs assembled vertex-shader text on the interpreter
 // directly: one block of vertices, inputs set per vertex, constants in a
-// plain array.
+// plain arrays.
 #ifndef TESTS_PLATFORM_D3D9_SHADER_HARNESS_H
 #define TESTS_PLATFORM_D3D9_SHADER_HARNESS_H
 
@@ -15,6 +15,8 @@ struct ShaderHarness {
     sw::VertexProgram program;
     sw::ShaderMachine machine;
     float constants[sw::kShaderConstants][4];
+    int32_t integers[sw::kShaderIntConstants][4] = {};
+    int32_t booleans[sw::kShaderBoolConstants] = {};
     float inputs[sw::kShaderInputs][4][sw::kShaderBlock];
 
     ShaderHarness()
@@ -51,9 +53,9 @@ struct ShaderHarness {
 
     void run()
     {
-        machine.prepare(program, constants);
+        machine.prepare(program, {constants, integers, booleans});
         for (int v = 0; v < sw::kShaderInputs; ++v) std::memcpy(machine.input(v).c, inputs[v], sizeof inputs[v]);
-        machine.run(program, constants);
+        machine.run(program);
     }
 
     const sw::ShaderRegister& slot(int s) const { return machine.slot(s); }

@@ -1,6 +1,7 @@
 // The vertex-shader assembler: each form of operand and instruction on each
-// version against hand-checked tokens, the generator's texts, and bad text
-// failing with a message that names its line.
+// version against hand-checked tokens, flow control, comments and line
+// ends, the generator's texts, and bad text failing with a message that
+// names its line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -96,6 +97,38 @@ const FormCase kForms[] = {
     {"vs_1_1", "dp3 oT3.z, c[255], v3", {0x00000008, 0xE0040003, 0xA0E400FF, 0x90E40003}},
     {"vs_1_1", "mov oT7.xyz, v12", {0x00000001, 0xE0070007, 0x90E4000C}},
     {"vs_1_1", "mov r0.xz, v0.xxx", {0x00000001, 0x80050000, 0x90000000}},
+    {"vs_1_1", "sub r0, v0, v1", {0x00000003, 0x800F0000, 0x90E40000, 0x90E40001}},
+    {"vs_2_0", "sge r0, v0, c[1]", {0x0300000D, 0x800F0000, 0x90E40000, 0xA0E40001}},
+    {"vs_1_1", "min r1.xy, r0, c[2].x", {0x0000000A, 0x80030001, 0x80E40000, 0xA0000002}},
+    {"vs_1_1", "exp r0, v0.w", {0x0000000E, 0x800F0000, 0x90FF0000}},
+    {"vs_1_1", "log r0.x, v0.y", {0x0000000F, 0x80010000, 0x90550000}},
+    {"vs_1_1", "logp r0, v0.z", {0x0000004F, 0x800F0000, 0x90AA0000}},
+    {"vs_1_1", "lit r0, r1", {0x00000010, 0x800F0000, 0x80E40001}},
+    {"vs_1_1", "dst r0, r1, r2", {0x00000011, 0x800F0000, 0x80E40001, 0x80E40002}},
+    {"vs_1_1", "frc r0.xy, v0", {0x00000013, 0x80030000, 0x90E40000}},
+    {"vs_1_1", "m3x4 r0, v0, c[4]", {0x00000016, 0x800F0000, 0x90E40000, 0xA0E40004}},
+    {"vs_1_1", "m3x2 r0.xy, v0, c[4]", {0x00000018, 0x80030000, 0x90E40000, 0xA0E40004}},
+    {"vs_1_1", "nop", {0x00000000}},
+    {"vs_2_0", "nop", {0x00000000}},
+    {"vs_1_1", "mov oPts.x, v0.x", {0x00000001, 0xC0010002, 0x90000000}},
+    {"vs_1_1", "mov r0, c2[a0.x]", {0x00000001, 0x800F0000, 0xA0E42002}},
+    {"vs_2_0", "mov r0, c2[a0.y + 3]", {0x03000001, 0x800F0000, 0xA0E42005, 0xB0550000}},
+    {"vs_1_1", "def c3, 1.0, -2, .5, 0", {0x00000051, 0xA00F0003, 0x3F800000, 0xC0000000, 0x3F000000, 0x00000000}},
+    {"vs_2_0", "def c255, 1e1, -0.0, 2.5e-1, 1", {0x05000051, 0xA00F00FF, 0x41200000, 0x80000000, 0x3E800000, 0x3F800000}},
+    {"vs_2_0", "defi i2, 3, -1, 255, 0", {0x05000030, 0xF00F0002, 3, 0xFFFFFFFF, 255, 0}},
+    {"vs_2_0", "defb b5, true", {0x0200002F, 0xE00F0805, 1}},
+    {"vs_2_0", "defb b15, FALSE", {0x0200002F, 0xE00F080F, 0}},
+    {"vs_2_0", "abs r0, -v0", {0x02000023, 0x800F0000, 0x91E40000}},
+    {"vs_2_0", "sgn r0, v0, r1, r2", {0x04000022, 0x800F0000, 0x90E40000, 0x80E40001, 0x80E40002}},
+    {"vs_2_0", "lrp r0, v0, v1, c[0]", {0x04000012, 0x800F0000, 0x90E40000, 0x90E40001, 0xA0E40000}},
+    {"vs_2_0", "pow r0.x, v0.x, c[1].y", {0x03000020, 0x80010000, 0x90000000, 0xA0550001}},
+    {"vs_2_0", "crs r0.xyz, v0, v1", {0x03000021, 0x80070000, 0x90E40000, 0x90E40001}},
+    {"vs_2_0", "nrm r0, v0", {0x02000024, 0x800F0000, 0x90E40000}},
+    {"vs_2_0", "sincos r0.xy, v0.x, c[10], c[11]", {0x04000025, 0x80030000, 0x90000000, 0xA0E4000A, 0xA0E4000B}},
+    {"vs_2_0", "call l4", {0x01000019, 0xA0E41004}},
+    {"vs_2_0", "callnz l4, b2", {0x0200001A, 0xA0E41004, 0xE0E40802}},
+    {"vs_2_0", "ret", {0x0000001C}},
+    {"vs_2_0", "label l4", {0x0100001E, 0xA0E41004}},
 };
 
 TEST(D3DXAssembler, EachFormGivesItsDocumentedTokens)
@@ -138,6 +171,46 @@ TEST(D3DXAssembler, TheWorkedExampleAssemblesToItsTokens)
         0xA0E40005, 0x90E40003, 0x0000000B, 0x80010006, 0xA0FF0005, 0x81000006, 0x00000004, 0xD00F0000,
         0xA0E40006, 0x80000006, 0x80E4000B, 0x00000001, 0xE0030000, 0x90E40005, 0x0000FFFF};
     EXPECT_EQ(a.tokens, expected);
+}
+
+// Blocks of flow control, a loop addressing constants by aL, and a
+// subroutine called from a rep block.
+TEST(D3DXAssembler, FlowControlGivesItsDocumentedTokens)
+{
+    Assembled a = assemble(
+        "vs_2_0\ndefi i0, 2, 1, 1, 0\ndefb b1, true\nloop aL, i0\nif b1\nadd r0, r0, c[aL + 3]\nelse\nnop\nendif\n"
+        "endloop\nrep i0\ncallnz l2, b1\nendrep\nret\nlabel l2\nmov r0, r0\nret\n");
+    ASSERT_EQ(a.hr, D3D_OK) << a.errors;
+    const std::vector<DWORD> expected = {
+        0xFFFE0200, 0x05000030, 0xF00F0000, 2,          1,          1,          0,          0x0200002F,
+        0xE00F0801, 1,          0x0200001B, 0xF0E40800, 0xF0E40000, 0x01000028, 0xE0E40801, 0x04000002,
+        0x800F0000, 0x80E40000, 0xA0E42003, 0xF0E40800, 0x0000002A, 0x00000000, 0x0000002B, 0x0000001D,
+        0x01000026, 0xF0E40000, 0x0200001A, 0xA0E41002, 0xE0E40801, 0x00000027, 0x0000001C, 0x0100001E,
+        0xA0E41002, 0x02000001, 0x800F0000, 0x80E40000, 0x0000001C, 0x0000FFFF};
+    EXPECT_EQ(a.tokens, expected);
+}
+
+// Comments (// and ; to the end of the line, /* */ over lines), CRLF line
+// ends, upper case and the dotted version give the tokens of the plain text,
+// and lines keep their numbers.
+TEST(D3DXAssembler, CommentsLineEndsAndTheDottedVersionAreRead)
+{
+    Assembled plain = assemble("vs_1_1\ndcl_position0 v0\nm4x4 oPos, v0, c0\nmov oD0, c4\n");
+    ASSERT_EQ(plain.hr, D3D_OK);
+    const char* forms[] = {
+        "VS.1.1 // version\r\n; a comment line\r\ndcl_position0 v0 /* inline */\r\n/* a block\r\n over lines */ "
+        "M4X4 oPos, v0, c0 ; trailing\r\nmov oD0, c4",
+        "  vs.1.1\n//\n;;\n/**/dcl_position0 v0\nm4x4 oPos, v0, c0 // c1\n/* mov oD0, c5 */mov oD0, c4 /* unclosed",
+    };
+    for (const char* f : forms) {
+        SCOPED_TRACE(f);
+        Assembled a = assemble(f);
+        ASSERT_EQ(a.hr, D3D_OK) << a.errors;
+        EXPECT_EQ(a.tokens, plain.tokens);
+    }
+    Assembled bad = assemble("vs.2.0\r\n/*\r\n\r\n*/\r\nfrob r0\r\n");
+    EXPECT_EQ(bad.errors.compare(0, 7, "line 5:"), 0) << bad.errors;
+    EXPECT_EQ(assemble("vs.2.x\nmov r0, c0\n").tokens.front(), 0xFFFE0201u);
 }
 
 std::string repeated(const char* version, const char* line, int count)
@@ -186,6 +259,34 @@ TEST(D3DXAssembler, BadTextFailsWithAMessageNamingItsLine)
         {repeated("vs_1_1", "m4x4 r0, v0, c[0]", 32) + "mov r0, v0\n", "line 35:"},
         {repeated("vs_2_0", "m4x4 r0, v0, c[0]", 64) + "mov r0, v0\n", "line 67:"},
         {"", "line 1:"},
+        {"vs_1_1\nlrp r0, v0, v0, v0\n", "line 2:"},
+        {"vs_1_1\nrep i0\nendrep\n", "line 2:"},
+        {"vs_1_1\ndefi i0, 1, 2, 3, 4\n", "line 2:"},
+        {"vs_2_0\nendif\n", "line 2:"},
+        {"vs_2_0\nif b0\nendrep\n", "line 3:"},
+        {"vs_2_0\nmov r0, v0\nif b0\n", "line 3:"},
+        {"vs_2_0\ndefi i0, 1, 1, 1, 0\nloop aL, i0\nrep i0\nendrep\nendloop\n", "line 4:"},
+        {"vs_2_0\nmov r0, c[aL + 1]\n", "line 2:"},
+        {"vs_2_0\nif b0\nlabel l0\nendif\n", "line 3:"},
+        {"vs_2_0\nif b16\nendif\n", "line 2:"},
+        {"vs_2_0\ncall l16\n", "line 2:"},
+        {"vs_2_0\nrep b0\nendrep\n", "line 2:"},
+        {"vs_2_0\ndef c0, 1, 2, 3\n", "line 2:"},
+        {"vs_2_0\ndef i0, 1, 2, 3, 4\n", "line 2:"},
+        {"vs_2_0\ndefi i0, 1.5, 2, 3, 4\n", "line 2:"},
+        {"vs_2_0\ndefb b0, 2\n", "line 2:"},
+        {"vs_2_0\ndefi i0, 1, 2, 5555555555555555555555, 4\n", "line 2:"},
+        {"vs_2_0\ndef c0, 1, 2, 1e60, 4\n", "line 2:"},
+        {"vs_2_0\ndef c0, 1, 2, 3, 4x\n", "line 2:"},
+        {"vs_2_0\nmov r0, 1.5\n", "line 2:"},
+        {"vs_2_0\nsincos r0.xyz, v0.x, c0, c1\n", "line 2:"},
+        {"vs_2_0\nsincos r0.xy, v0.x, c0, c0\n", "line 2:"},
+        {"vs_2_0\nsincos r0.xy, v0, c0, c1\n", "line 2:"},
+        {"vs_2_0\nsgn r0, v0, c1, r2\n", "line 2:"},
+        {"vs_1_1\nfrc r0, v0\n", "line 2:"},
+        {"vs_2_0\ncrs r0, v0, v1\n", "line 2:"},
+        {"vs_2_0\npow r0, v0.x, v0\n", "line 2:"},
+        {repeated("vs_2_0", "if b0\nendif", 16) + "rep i0\nendrep\n", "line 35:"},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
