@@ -150,7 +150,6 @@ void runArithmetic(const PixelState& ps, const Ps11Program& program, int n, Pixe
     float result[2][4][kChunk];
     for (int p = program.textureCount; p < program.count; ++p) {
         const Ps11Instruction& in = program.instruction[p];
-        if (in.opcode == D3DSIO_NOP) continue;
         const bool paired = p + 1 < program.count && program.instruction[p + 1].coissued;
         compute(ps, in, n, s, regs, result[0]);
         if (paired) {

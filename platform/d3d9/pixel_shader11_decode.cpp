@@ -105,21 +105,19 @@ public:
                 i += 5;
                 continue;
             }
-            if (p_.count == kPs11MaxInstructions) return false;
-            if (info.kind != kNoOperation) {
-                if (info.kind == kTexture && phase_ == kArithmetic) return false;
-                phase_ = info.kind;
-            }
+            // nop does nothing and is not kept; nothing pairs with it.
+            const bool afterNop = afterNop_;
+            afterNop_ = info.kind == kNoOperation;
+            if (afterNop_) continue;
+            if (info.kind == kTexture && phase_ == kArithmetic) return false;
+            if (p_.count == kPs11MaxInstructions || (coissued && afterNop)) return false;
+            phase_ = info.kind;
             Ps11Instruction& in = p_.instruction[p_.count];
             std::memset(&in, 0, sizeof in);
             in.opcode = int(opcode);
             in.scale = 1.0f;
             in.numSources = info.sources;
             in.coissued = coissued;
-            if (info.kind == kNoOperation) {
-                p_.count++;
-                continue;
-            }
             if (count - i < UINT(1 + info.sources)) return false;
             if (!destination(tokens[i++], info.kind, &in)) return false;
             for (int k = 0; k < info.sources; ++k)
@@ -133,6 +131,7 @@ public:
 private:
     Ps11Program& p_;
     Kind phase_ = kDefinition;
+    bool afterNop_ = false;
     int arithmeticSlots_ = 0;
     unsigned written_[4][kPs11Textures] = {};   // per register type: the channels holding a value
     unsigned before_[4][kPs11Textures] = {};    // written_ before the current slot
@@ -283,7 +282,7 @@ private:
             // A colour and an alpha instruction in one slot.
             if (p_.count == p_.textureCount) return false;
             const Ps11Instruction& partner = p_.instruction[p_.count - 1];
-            if (partner.coissued || partner.opcode == D3DSIO_NOP) return false;
+            if (partner.coissued) return false;
             if ((partner.writeMask | in.writeMask) != kMaskAll || (partner.writeMask & in.writeMask)) return false;
         } else {
             if (++arithmeticSlots_ > kPs11ArithmeticSlots) return false;

@@ -170,7 +170,7 @@ struct InputCase {
 const InputCase kInputs[] = {
     {"ps_1_1\nmov r0, v0", {}, {0x80 / 255.0f, 0x40 / 255.0f, 0x20 / 255.0f}},
     {"ps_1_1\nmov r0, v1", {}, {0x40 / 255.0f, 0x80 / 255.0f, 0xC0 / 255.0f}},
-    {"ps_1_1\ntexcoord t1\nmov r0, t1", {{}, {0.25f, 0.5f, 0.75f, 0.3f}}, {0.25f, 0.5f, 0.75f}},
+    {"ps_1_1\nnop\ntexcoord t1\nmov r0, t1", {{}, {0.25f, 0.5f, 0.75f, 0.3f}}, {0.25f, 0.5f, 0.75f}},
     // texcoord holds its values to [0, 1].
     {"ps_1_1\ntexcoord t2\nmov r0, t2", {{}, {}, {-0.5f, 1.5f, 0.5f, 0.0f}}, {0.0f, 1.0f, 0.5f}},
     // Arithmetic may write a t register.
@@ -331,6 +331,8 @@ const RefusedCase kRefused[] = {
     {"cnd on r0.r", {kVersion, kMov, dst(R, 0), src(C, 0), kCnd, dst(R, 0), src(R, 0), src(C, 0), src(C, 1), kEnd}},
     {"co-issued colour halves",
      {kVersion, kMov, dst(R, 0), src(C, 0), kAdd | 0x40000000u, dst(R, 0), src(C, 0), src(C, 1), kEnd}},
+    {"co-issued after a nop",
+     {kVersion, kMov, dst(R, 0, 0x7), src(C, 0), 0, kMov | 0x40000000u, dst(R, 0, 0x8), src(C, 0), kEnd}},
     {"co-issued texture instruction", {kVersion, kTex | 0x40000000u, dst(T, 0), kMov, dst(R, 0), src(T, 0), kEnd}},
     {"texbem from a later register", {kVersion, kTex, dst(T, 1), kTexbem, dst(T, 0), src(T, 1), kMov, dst(R, 0), src(T, 0), kEnd}},
     {"texm3x2pad alone", {kVersion, kTex, dst(T, 0), kTexm3x2pad, dst(T, 1), src(T, 0), kMov, dst(R, 0), src(T, 0), kEnd}},
