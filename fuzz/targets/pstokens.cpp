@@ -21,12 +21,13 @@ const float kOdd[] = {0.25f, -0.5f, 1.5f, 1e9f, -1e9f, std::numeric_limits<float
 constexpr int kOddCount = int(sizeof kOdd / sizeof kOdd[0]);
 
 // The draw state a program runs in: diffuse, specular, then four
-// coordinates for each of four stages, each stage sampling a 2 x 2 texture
-// (linear and wrapped on even stages, point and clamped on odd ones).
+// coordinates for each of four stages, stages 0 to 2 sampling a 2 x 2
+// texture (linear and wrapped on even stages, point and clamped on odd
+// ones), stage 3 a cube map of 2 x 2 faces.
 struct Harness {
     sw::PixelState ps;
     sw::PixelScratch scratch;
-    sw::SampledTexture texture;
+    sw::SampledTexture texture, cube;
     uint32_t texels[4] = {0xFF0080FFu, 0x80FF0000u, 0x00000000u, 0xFFFFFFFFu};
     alignas(8) unsigned char primitive[sizeof(sw::PrimitiveSetup) + sizeof(float) * 3 * (2 + 24)] = {};
 
@@ -35,6 +36,9 @@ struct Harness {
         texture.levelCount = 1;
         texture.levels[0][0].texels = texels;
         texture.levels[0][0].width = texture.levels[0][0].height = 2;
+        cube.cube = true;
+        cube.levelCount = 1;
+        for (sw::TexelLevel(&face)[sw::kMaxLevels] : cube.levels) face[0] = texture.levels[0][0];
         ps.layout.diffuse = 0;
         ps.layout.specular = 4;
         ps.varyings = ps.layout.count = 24;
@@ -46,7 +50,8 @@ struct Harness {
             st.coords = ps.layout.tex[k] = 8 + 4 * k;
             ps.layout.texComponents[k] = 4;
             const bool even = k % 2 == 0;
-            sw::prepareSampler(&st.sampler, &texture, even ? D3DTEXF_LINEAR : D3DTEXF_POINT,
+            st.cube = k == 3;
+            sw::prepareSampler(&st.sampler, st.cube ? &cube : &texture, even ? D3DTEXF_LINEAR : D3DTEXF_POINT,
                                even ? D3DTEXF_LINEAR : D3DTEXF_POINT, D3DTEXF_NONE,
                                even ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP, even ? D3DTADDRESS_WRAP : D3DTADDRESS_CLAMP,
                                0, 0, 0.0f);

@@ -43,13 +43,19 @@ void setOpaqueBlack(float (*reg)[kChunk], int n)
         for (int i = 0; i < n; ++i) reg[c][i] = c == 3 ? 1.0f : 0.0f;
 }
 
-// Samples stage k at (u, v, r) into t register k; opaque black without a texture.
+// Samples stage k at (u, v, r) into t register k; opaque black without a
+// texture. A cube map read with two coordinates (r null) reads at r = 0.
 void sampleInto(const PixelState& ps, int k, int n, const float* u, const float* v, const float* r, PixelScratch& s,
                 Ps11Registers& regs)
 {
     if (!ps.stages[k].samples) {
         setOpaqueBlack(regs.texture[k], n);
         return;
+    }
+    float zeros[kChunk];
+    if (!r && ps.stages[k].cube) {
+        std::memset(zeros, 0, sizeof(float) * size_t(n));
+        r = zeros;
     }
     sampleStageTexelsAt(ps, k, n, u, v, r, s);
     for (int c = 0; c < 4; ++c) std::memcpy(regs.texture[k][c], s.texel[c], sizeof(float) * size_t(n));
