@@ -59,7 +59,7 @@ struct Ps11Program {
     int textureCount = 0;           // instructions [0, textureCount) address textures
     Ps11Instruction instruction[kPs11MaxInstructions];
     unsigned defined = 0;           // bit k: c[k] comes from a def
-    float constants[kPs11Constants][4] = {};   // the def values, held to [-1, 1]
+    float constants[kPs11Constants][4] = {};   // the def values as written
     unsigned sampled = 0;           // bit k: an instruction reads stage k's texture
     unsigned ownCoordinates = 0;    // bit k: tex tk samples at stage k's coordinates
     unsigned coordinates = 0;       // bit k: an instruction reads stage k's coordinates as values

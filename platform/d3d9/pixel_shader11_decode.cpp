@@ -70,11 +70,6 @@ int registerLimit(int type)
     }
 }
 
-float clampSigned(float v)
-{
-    return v < -1.0f ? -1.0f : (v > 1.0f ? 1.0f : v);   // NaN stays NaN; the run clamps it later
-}
-
 class Decoder {
 public:
     explicit Decoder(Ps11Program* program) : p_(*program) {}
@@ -147,11 +142,7 @@ private:
             return false;
         const int index = int(d & D3DSP_REGNUM_MASK);
         if (index >= kPs11Constants) return false;
-        for (int c = 0; c < 4; ++c) {
-            float v;
-            std::memcpy(&v, &t[1 + c], sizeof v);
-            p_.constants[index][c] = clampSigned(v);
-        }
+        std::memcpy(p_.constants[index], t + 1, sizeof p_.constants[index]);
         p_.defined |= 1u << index;
         return true;
     }
