@@ -107,6 +107,17 @@ void prepareCoords(const DeviceState& s, const VertexInput& input, UINT k, Stage
     }
 }
 
+// A pixel shader's constants: the device's, with the program's defs over
+// them, held to the version's range [-1, 1].
+void prepareShaderConstants(const DeviceState& s, const Ps11Program& program, float (*out)[4])
+{
+    for (int r = 0; r < kPs11Constants; ++r)
+        for (int c = 0; c < 4; ++c) {
+            const float v = ((program.defined >> r) & 1u) ? program.constants[r][c] : s.pixelConstants[r][c];
+            out[r][c] = v > -1.0f ? (v < 1.0f ? v : 1.0f) : -1.0f;
+        }
+}
+
 // Texture stages, samplers and the coordinates each stage needs.
 void prepareStages(const Device& device, const VertexInput& input, uint64_t serial, DrawSetup* d)
 {
@@ -118,19 +129,20 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
     const PALETTEENTRY* palette = currentPaletteEntries(s);
     bool paletteAlpha = (device.caps.TextureCaps & D3DPTEXTURECAPS_ALPHAPALETTE) != 0;
     ps.stageCount = 0;
-    // A pixel shader replaces the stage operations: its tex instructions say
-    // which stages sample.
+    // A pixel shader replaces the stage operations: its instructions say
+    // which stages sample and which stages' coordinates it reads.
     const PixelShader* shader = s.pixelShader;
     ps.pixelShader = shader && decodePixelShader11(shader->tokens, shader->tokenCount, &ps.shader);
-    unsigned shaderStages = 0;
+    const unsigned shaderSamples = ps.pixelShader ? ps.shader.sampled : 0u;
+    const unsigned shaderCoords = ps.pixelShader ? ps.shader.coordinates : 0u;
     if (ps.pixelShader) {
-        for (int i = 0; i < ps.shader.count; ++i)
-            if (ps.shader.instruction[i].opcode == D3DSIO_TEX) shaderStages |= 1u << ps.shader.instruction[i].dstIndex;
-        std::memcpy(ps.shaderConstants, s.pixelConstants, sizeof ps.shaderConstants);
+        prepareShaderConstants(s, ps.shader, ps.shaderConstants);
+        // v1 is the specular colour, whether or not it is added.
+        if (ps.shader.readsSpecular && ps.layout.specular < 0) ps.layout.specular = addVarying(ps.layout, 4);
     }
     for (UINT k = 0; k < maxStages; ++k) {
         const DWORD* st = s.stageStates[k];
-        if (ps.pixelShader ? !(shaderStages >> k) : st[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
+        if (ps.pixelShader ? !((shaderSamples | shaderCoords) >> k) : st[D3DTSS_COLOROP] == D3DTOP_DISABLE) break;
         StageSetup& out = ps.stages[k];
         out.colorOp = int(st[D3DTSS_COLOROP]);
         out.alphaOp = int(st[D3DTSS_ALPHAOP]);
@@ -141,7 +153,7 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.alphaArg[1] = int(st[D3DTSS_ALPHAARG1]);
         out.alphaArg[2] = int(st[D3DTSS_ALPHAARG2]);
         out.writesTemp = st[D3DTSS_RESULTARG] == D3DTA_TEMP;
-        bool colorTex = ps.pixelShader ? ((shaderStages >> k) & 1u) != 0
+        bool colorTex = ps.pixelShader ? ((shaderSamples >> k) & 1u) != 0
                                        : opReadsTexture(st[D3DTSS_COLOROP], st[D3DTSS_COLORARG0],
                                                         st[D3DTSS_COLORARG1], st[D3DTSS_COLORARG2]);
         bool alphaTex = !ps.pixelShader && opReadsTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG0],
@@ -151,6 +163,18 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         out.cube = false;
         out.projected = false;
         ps.stageCount = int(k) + 1;
+        for (int m = 0; m < 4; ++m) out.bumpMatrix[m] = stateFloat(st[D3DTSS_BUMPENVMAT00 + m]);
+        out.luminanceScale = stateFloat(st[D3DTSS_BUMPENVLSCALE]);
+        out.luminanceOffset = stateFloat(st[D3DTSS_BUMPENVLOFFSET]);
+        // A shader reading the coordinates as values takes all four, undivided.
+        if ((shaderCoords >> k) & 1u) {
+            StageCoords& sc = vs.coords[k];
+            prepareCoords(s, input, k, &sc);
+            sc.divisor = -1;
+            out.coords = addVarying(ps.layout, 4);
+            ps.layout.tex[k] = out.coords;
+            ps.layout.texComponents[k] = 4;
+        }
 
         const SampledTexture* tex = nullptr;
         if ((colorTex || alphaTex) && s.textures[k])
@@ -174,6 +198,8 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
                        stateFloat(sm[D3DSAMP_MIPMAPLODBIAS]));
         out.samples = true;
         out.cube = tex->cube;
+        // Only tex samples at the stage's own coordinates; other reads bring theirs.
+        if (ps.pixelShader && !((ps.shader.ownCoordinates >> k) & 1u)) continue;
         StageCoords& sc = vs.coords[k];
         prepareCoords(s, input, k, &sc);
         // Projected 2D coordinates carry their divisor as a third varying.

@@ -38,6 +38,9 @@ inline void interpolateDepth(const PixelState& ps, const PrimitiveSetup& prim, i
     for (int i = 0; i < n; ++i) s.z[i] = quantizeDepth(z0 + zp[1] * float(i), ps.depthSteps, ps.depthStepSize);
 }
 
+// Shader: a pixel shader program colours the pixels in place of the
+// texture stages (chosen per draw, so that other draws do not test for it).
+template <bool Shader>
 void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, int x1, void* scratch)
 {
     const PixelState& ps = *static_cast<const PixelState*>(context);
@@ -55,7 +58,7 @@ void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, 
             if (!live) continue;
         }
         interpolate(ps, prim, x, y, n, s);
-        if (ps.pixelShader)
+        if (Shader)
             runPixelShader11(ps, prim, n, s);
         else
             runTextureStages(ps, prim, n, s);
@@ -66,9 +69,10 @@ void genericRow(const void* context, const PrimitiveSetup& prim, int y, int x0, 
     }
 }
 
+template <bool Shader>
 void genericSpan(const void* context, const PrimitiveSetup& prim, const Span* spans, int count, void* scratch)
 {
-    for (int k = 0; k < count; ++k) genericRow(context, prim, spans[k].y, spans[k].x0, spans[k].x1, scratch);
+    for (int k = 0; k < count; ++k) genericRow<Shader>(context, prim, spans[k].y, spans[k].x0, spans[k].x1, scratch);
 }
 
 // Where the alpha of the common state comes from.
@@ -357,8 +361,12 @@ bool commonAlpha(const StageSetup& st, AlphaSource* out)
 
 void choosePixelRoutine(PixelState& ps)
 {
-    SpanFn common = ps.pixelShader ? nullptr : commonStateRoutine(ps);
-    ps.span = common ? common : genericSpan;
+    if (ps.pixelShader) {
+        ps.span = genericSpan<true>;
+        return;
+    }
+    SpanFn common = commonStateRoutine(ps);
+    ps.span = common ? common : genericSpan<false>;
 }
 
 

@@ -37,6 +37,10 @@ struct StageSetup {
     bool cube;
     bool projected;                 // 2D coordinates divided by a third varying before sampling
     SamplerSetup sampler;
+    // Pixel shaders' texbem and texbeml: the bump-environment matrix
+    // (00, 01, 10, 11) and the luminance scale and offset.
+    float bumpMatrix[4];
+    float luminanceScale, luminanceOffset;
 };
 
 struct PixelState {
@@ -48,7 +52,8 @@ struct PixelState {
     float textureFactor[4] = {};    // r, g, b, a
     bool addSpecular = false;
     // A ps_1_1 program in place of the stage operations; the stages then
-    // only say what tex tN samples.
+    // only say what the program samples and where. The constants are the
+    // device's with the program's defs over them, held to [-1, 1].
     bool pixelShader = false;
     Ps11Program shader;
     float shaderConstants[kPs11Constants][4] = {};

@@ -222,6 +222,18 @@ void sampleStageTexels(const PixelState& ps, int k, const PrimitiveSetup& prim, 
     unpackTexels(n, s.texels, s);
 }
 
+void sampleStageTexelsAt(const PixelState& ps, int k, int n, const float* u, const float* v, const float* r,
+                         PixelScratch& s)
+{
+    const StageSetup& st = ps.stages[k];
+    const CoordGradients still = {};
+    if (st.cube)
+        sampleCube(st.sampler, n, u, v, r, s.w, still, s.texels);
+    else
+        sample2D(st.sampler, n, u, v, s.w, still, s.texels);
+    unpackTexels(n, s.texels, s);
+}
+
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
     spreadConstants(ps, s);

@@ -20,6 +20,12 @@ void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, P
 // Samples stage k's texture for n pixels into s.texel (r, g, b, a in [0, 1]).
 void sampleStageTexels(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s);
 
+// Samples stage k's texture for n pixels at coordinates a shader worked out
+// (u, v, and r for a cube map) into s.texel. Such coordinates have no
+// screen gradients: the magnification filter reads the largest level.
+void sampleStageTexelsAt(const PixelState& ps, int k, int n, const float* u, const float* v, const float* r,
+                         PixelScratch& s);
+
 }  // namespace sw
 
 #endif

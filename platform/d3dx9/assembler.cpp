@@ -1,9 +1,10 @@
 // assembler.cpp - D3DXAssembleShader for vertex shaders: text of the
 // versions vs_1_1, vs_2_0 and vs_2_x (the latter uses nothing beyond 2_0)
-// becomes the documented Direct3D 9 token stream. Lines end in '\n' (a
-// '\r' before it is a blank); comments are // and ; to the end of the line
-// and /* */; the text is read only within the length given. The first error
-// stops the assembly and is reported with its line number.
+// becomes the documented Direct3D 9 token stream; pixel shader texts go to
+// pixel_assembler.cpp. Lines end in '\n' (a '\r' before it is a blank);
+// comments are // and ; to the end of the line and /* */; the text is read
+// only within the length given. The first error stops the assembly and is
+// reported with its line number.
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "buffer.h"
+#include "pixel_assembler.h"
 #include "platform/d3dx9.h"
 #include "shader_syntax.h"
 
@@ -421,7 +423,10 @@ HRESULT D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pD
     if (ppShader) *ppShader = nullptr;
     if (!pSrcData || !ppShader) return D3DERR_INVALIDCALL;
     Assembler a;
-    if (!a.run(pSrcData, SrcDataLen)) {
+    const bool assembled = dx::isPixelShaderText(pSrcData, SrcDataLen)
+                               ? dx::assemblePixelShader(pSrcData, SrcDataLen, &a.tokens, &a.error)
+                               : a.run(pSrcData, SrcDataLen);
+    if (!assembled) {
         setErrors(ppErrorMsgs, a.error + "\n");
         return D3DXERR_INVALIDDATA;
     }

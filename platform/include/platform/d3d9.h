@@ -824,6 +824,34 @@ typedef enum _D3DVS_RASTOUT_OFFSETS {
     D3DSRO_FORCE_DWORD = 0x7fffffff
 } D3DVS_RASTOUT_OFFSETS;
 
+// Pixel shader 1.x tokens: the instructions of the version (arithmetic and
+// texture addressing), the co-issue bit of an instruction that pairs with
+// the one before it, the destination's saturate and shift (bits 24-27:
+// 1 = _x2, 2 = _x4, 15 = _d2) and the further source modifiers.
+#define D3DSIO_SUB 3
+#define D3DSIO_LRP 18
+#define D3DSIO_TEXCOORD 64
+#define D3DSIO_TEXKILL 65
+#define D3DSIO_TEXBEM 67
+#define D3DSIO_TEXBEML 68
+#define D3DSIO_TEXREG2AR 69
+#define D3DSIO_TEXREG2GB 70
+#define D3DSIO_TEXM3x2PAD 71
+#define D3DSIO_TEXM3x2TEX 72
+#define D3DSIO_TEXM3x3PAD 73
+#define D3DSIO_TEXM3x3TEX 74
+#define D3DSIO_TEXM3x3SPEC 76
+#define D3DSIO_TEXM3x3VSPEC 77
+#define D3DSIO_CND 80
+#define D3DSI_COISSUE 0x40000000
+#define D3DSPDM_SATURATE (1 << 20)
+#define D3DSP_DSTSHIFT_SHIFT 24
+#define D3DSPSM_BIAS (2 << D3DSP_SRCMOD_SHIFT)
+#define D3DSPSM_BIASNEG (3 << D3DSP_SRCMOD_SHIFT)
+#define D3DSPSM_SIGN (4 << D3DSP_SRCMOD_SHIFT)
+#define D3DSPSM_SIGNNEG (5 << D3DSP_SRCMOD_SHIFT)
+#define D3DPS_END() 0x0000FFFF
+
 // ---------------------------------------------------------------------------
 // States
 // ---------------------------------------------------------------------------

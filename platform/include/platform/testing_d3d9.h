@@ -25,8 +25,8 @@ typedef enum D3D9TestProfile {
     D3D9_TEST_PROFILE_DESKTOP16,
     // As the default, with no DXT format at all.
     D3D9_TEST_PROFILE_NO_DXT,
-    // As the default, with pixel shaders 1.1 (the instructions the ps_1_1
-    // stage runs).
+    // As the default, with pixel shaders 1.1: every ps_1_1 program runs,
+    // its registers holding [-1, 1].
     D3D9_TEST_PROFILE_PS11
 } D3D9TestProfile;
 
