@@ -96,11 +96,8 @@ public:
 
     bool run(const char* text, size_t length)
     {
-        // Comments become blanks in a copy of the text; line ends stay.
-        std::string copy(text, length);
-        dx::blankComments(&copy);
-        const char* p = copy.data();
-        const char* end = p + copy.size();
+        const char* p = text;
+        const char* end = text + length;
         bool versionSeen = false;
         for (line_ = 1; p < end; ++line_) {
             const char* eol = static_cast<const char*>(std::memchr(p, '\n', size_t(end - p)));
@@ -422,10 +419,14 @@ HRESULT D3DXAssembleShader(LPCSTR pSrcData, UINT SrcDataLen, const D3DXMACRO* pD
     if (ppErrorMsgs) *ppErrorMsgs = nullptr;
     if (ppShader) *ppShader = nullptr;
     if (!pSrcData || !ppShader) return D3DERR_INVALIDCALL;
+    // Comments become blanks in a copy of the text; line ends stay, so errors
+    // keep their line numbers.
+    std::string text(pSrcData, SrcDataLen);
+    dx::blankComments(&text);
     Assembler a;
-    const bool assembled = dx::isPixelShaderText(pSrcData, SrcDataLen)
-                               ? dx::assemblePixelShader(pSrcData, SrcDataLen, &a.tokens, &a.error)
-                               : a.run(pSrcData, SrcDataLen);
+    const bool assembled = dx::isPixelShaderText(text.data(), text.size())
+                               ? dx::assemblePixelShader(text.data(), text.size(), &a.tokens, &a.error)
+                               : a.run(text.data(), text.size());
     if (!assembled) {
         setErrors(ppErrorMsgs, a.error + "\n");
         return D3DXERR_INVALIDDATA;

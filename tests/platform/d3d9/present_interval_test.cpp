@@ -55,7 +55,9 @@ TEST_F(D3D9PresentIntervalTest, PresentWaitsForTheNextRefreshWhenTheIntervalAsks
         ASSERT_EQ(d3d->CreateDevice(0, D3DDEVTYPE_HAL, window, D3DCREATE_HARDWARE_VERTEXPROCESSING, &made, &dev),
                   D3D_OK)
             << c.name;
-        if (c.byReset) ASSERT_EQ(dev->Reset(&p), D3D_OK);
+        if (c.byReset) {
+            ASSERT_EQ(dev->Reset(&p), D3D_OK);
+        }
         Win32TestSetClock(kStart);
         UINT shown = D3D9TestPresentCount();
         ASSERT_EQ(dev->Present(NULL, NULL, NULL, NULL), D3D_OK) << c.name;
