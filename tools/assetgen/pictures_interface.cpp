@@ -361,7 +361,7 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
         Notice(c, "No server answered", "The address is read from Data/IPAddress.txt");
     }));
     p->push_back(Drawn("Title/Lost.png", 560, 80, [](Canvas *c, AssetRandom *) {
-        Notice(c, "The connection to the server was lost", "NetPlay connects again");
+        Notice(c, "The server connection was lost", "NetPlay connects again");
     }));
     p->push_back(
         Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
