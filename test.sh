@@ -5,12 +5,12 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 . scripts/packages.sh
+. scripts/configure.sh
 install_missing_packages
 
 BUILD=build-test
 # Line tables (-g1) are all the sanitizers need for their reports.
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DPILOTUMBO_SANITIZE=ON >/dev/null
+configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DPILOTUMBO_SANITIZE=ON
 cmake --build "$BUILD" -j "$(nproc)"
 cd "$BUILD"
 xvfb-run -a -s "-screen 0 1024x768x24" ctest --output-on-failure -j "$(nproc)"

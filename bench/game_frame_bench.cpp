@@ -7,18 +7,29 @@
 // without placement, poses, effects or the render queue. Compare the two
 // figures of one run. Run it pinned to two cores:
 //   taskset -c 0,1 env PILOTUMBO_D3D9_THREADS=2 build-release/bench/game_frame_bench
+// BM_MatchFrameUnderLoad times each of its frames with the device's workers
+// or its calling thread alone, quiet or beside a busy process on every
+// processor the device may use (as a build or a browser would keep them):
+// the median, the 99th percentile and the worst frame, to compare within
+// one run:
+//   build-release/bench/game_frame_bench --benchmark_filter=UnderLoad
 #include <benchmark/benchmark.h>
 
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "common/gamerand.h"
+#include "d3d9/processors.h"
+#include "d3d9/worker_pool.h"
 #include "driver/common/gerenderstate.h"
 #include "game/gameassets.h"
 #include "gecamera.h"
@@ -237,6 +248,76 @@ void BM_MatchFrame(benchmark::State &state)
     state.counters["objects"] = (double)static_cast<BusyMatch *>(system->GetCurrentScene())->objects.size();
 }
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
+
+// Processes that keep every processor the device may use busy until they
+// are stopped.
+class BusyProcessors
+{
+public:
+    explicit BusyProcessors(bool busy)
+    {
+        for (int i = 0, n = busy ? sw::usableProcessors() : 0; i < n; ++i)
+        {
+            pid_t child = fork();
+            if (child == 0)
+            {
+                for (volatile unsigned long spin = 0;; spin = spin + 1)
+                {
+                }
+            }
+            if (child > 0)
+            {
+                children.push_back(child);
+            }
+        }
+    }
+    ~BusyProcessors()
+    {
+        for (pid_t child : children)
+        {
+            kill(child, SIGKILL);
+            waitpid(child, nullptr, 0);
+        }
+    }
+
+private:
+    std::vector<pid_t> children;
+};
+
+double Percentile(const std::vector<double> &sorted, double share)
+{
+    return sorted[std::min(sorted.size() - 1, (size_t)(share * (double)(sorted.size() - 1) + 0.5))];
+}
+
+// Argument 0: the device's threads (0 all its workers, 1 the calling thread
+// alone); argument 1: 1 with a busy process on every processor.
+void BM_MatchFrameUnderLoad(benchmark::State &state)
+{
+    CSystem *system = StartedMatch();
+    sw::setWorkerCount((int)state.range(0));
+    std::vector<double> frames;
+    {
+        BusyProcessors load(state.range(1) != 0);
+        for (auto _ : state)
+        {
+            auto start = std::chrono::steady_clock::now();
+            system->Frame();
+            frames.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        }
+    }
+    sw::setWorkerCount(0);
+    std::sort(frames.begin(), frames.end());
+    state.counters["workers"] = state.range(0) ? (double)state.range(0) : (double)sw::workerCount();
+    state.counters["median_ms"] = Percentile(frames, 0.5);
+    state.counters["p99_ms"] = Percentile(frames, 0.99);
+    state.counters["worst_ms"] = frames.back();
+}
+BENCHMARK(BM_MatchFrameUnderLoad)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"threads", "loaded"})
+    ->Iterations(400)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 GpWorldSector *RenderSector(GpWorldSector *sector, void *)
 {

@@ -1,6 +1,6 @@
 # Installs, with apt-get, the Debian packages the build and the tests need that
 # are not installed yet. Sourced by run.sh and test.sh.
-PACKAGES="g++ make cmake pkg-config libsdl2-dev libpng-dev zlib1g-dev
+PACKAGES="g++ make cmake ninja-build pkg-config libsdl2-dev libpng-dev zlib1g-dev
           libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
           libfluidsynth-dev fluid-soundfont-gm libfreetype-dev fonts-dejavu-core"
 

@@ -9,6 +9,7 @@
 
 #include "plcore/gememory.h"
 #include "plugin/collis/collquery.h"
+#include "src/cacheerror.h"
 #include "src/cclumpcache.h"
 #include "src/csystem.h"
 
@@ -92,7 +93,12 @@ void CBaseRender::LoadAnimation(const char *fileName, GeInt32 slot)
             *c = '\\';
         }
     }
+    CacheClearEngineError();
     m_ppAnimations[slot] = GtAnimAnimationRead(name);
+    if (m_ppAnimations[slot] == nullptr)
+    {
+        CacheReportUnreadable("animation", fileName);
+    }
     GeFree(name);
 }
 

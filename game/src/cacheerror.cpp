@@ -1,9 +1,56 @@
-// cacheerror.cpp - the caches' reports on standard error.
+// cacheerror.cpp - the reports on standard error of data files that could not
+// be read.
 #include "src/cacheerror.h"
 
 #include <cstdio>
 
 #include "plcore/geerror.h"
+
+namespace
+{
+// What the engine's error means for a file being read, in words; NULL for a
+// code readers do not raise.
+const char *ErrorInWords(const GeError &error)
+{
+    if (error.pluginID == 0)
+    {
+        switch (error.errorCode)
+        {
+        case E_GE_NOERROR:
+            return "the engine recorded no error: the file holds nothing it can use";
+        case E_GE_BADOPEN:
+            return "the file cannot be opened";
+        case E_GE_BADVERSION:
+            return "the file was written by a version this game cannot read";
+        case E_GE_NOMEM:
+            return "out of memory";
+        case E_GE_RANGE:
+            return "a count or size in the file is out of range";
+        case E_GE_READ:
+            return "the file ends before its data does";
+        default:
+            return nullptr;
+        }
+    }
+    if (error.pluginID == geCOREPLUGINID)
+    {
+        switch (error.errorCode)
+        {
+        case E_GE_CHUNKTYPEGET:
+            return "the file does not hold the data expected there";
+        case E_GE_ENDOFSTREAM:
+            return "the file ends before its data does";
+        case E_GE_INSUFFICIENTRESOURCES:
+            return "out of memory";
+        case E_GE_STREAMOPEN:
+            return "the file cannot be opened";
+        default:
+            return nullptr;
+        }
+    }
+    return nullptr;
+}
+} // namespace
 
 void CacheClearEngineError()
 {
@@ -15,8 +62,9 @@ void CacheReportUnreadable(const char *what, const char *path)
 {
     GeError error;
     GeErrorGet(&error);
-    fprintf(stderr, "PiloTumbo: %s \"%s\" cannot be read (engine error 0x%08X of plugin 0x%X)\n", what, path,
-            (unsigned)error.errorCode, (unsigned)error.pluginID);
+    const char *words = ErrorInWords(error);
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read (engine error 0x%08X of plugin 0x%X%s%s)\n", what, path,
+            (unsigned)error.errorCode, (unsigned)error.pluginID, words ? ": " : "", words ? words : "");
 }
 
 void CacheReportRefused(const char *what, const char *path, const char *reason)

@@ -1,12 +1,13 @@
-// cacheerror.h - how the caches tell about a file they could not read: one
-// line on standard error with the path and the engine's pending error.
+// cacheerror.h - how the game tells about a data file it could not read: one
+// line on standard error with the path and the reason, the engine's pending
+// error named by its code and said in words.
 #ifndef GAME_SRC_CACHEERROR_H
 #define GAME_SRC_CACHEERROR_H
 
 // Clears the engine's pending error before a read, so that the report
 // names the read's own error.
 void CacheClearEngineError();
-// "<what> "<path>" cannot be read (engine error ...)".
+// "<what> "<path>" cannot be read (engine error <code> of plugin <id>: <words>)".
 void CacheReportUnreadable(const char *what, const char *path);
 // "<what> "<path>" is refused: <reason>".
 void CacheReportRefused(const char *what, const char *path, const char *reason);

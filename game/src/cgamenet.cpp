@@ -16,6 +16,7 @@
 #include "src/csoundmanager.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
+#include "src/netnotice.h"
 #include "src/screens.h"
 
 namespace
@@ -156,6 +157,7 @@ void CGameScene::HandlePackets()
         if (net->IsConnectionLost(packet))
         {
             std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
+            PostNetNotice(NET_NOTICE_LOST);
             bStarted = 0;
             PostSceneChange(SCENE_TITLE);
         }

@@ -1,9 +1,10 @@
 // cmusicmanager.cpp - DirectMusic's loader and performance, the seven
 // segments set to repeat without end, and play, stop and master volume. The
 // first file that does not load ends loading and closes the performance, so
-// the game runs on without music.
+// the game runs on without music; a line on standard error names the file.
 #include "src/cmusicmanager.h"
 
+#include <cstdio>
 #include <cwchar>
 
 #include "platform/win32.h"
@@ -14,6 +15,32 @@ namespace
 const wchar_t *const kMusicFiles[MUSIC_COUNT] = {
     L"Sound\\Title.mid", L"Sound\\Credit.mid", L"Sound\\InGame_5x5.mid", L"Sound\\InGame_7x7.mid",
     L"Sound\\Room.mid",  L"Sound\\Score.mid",  L"Sound\\Opening.mid"};
+
+// Why a piece did not load, in words.
+const char *LoadFailureInWords(HRESULT hr)
+{
+    switch (hr)
+    {
+    case DMUS_E_LOADER_FAILEDOPEN:
+        return "the file is missing or cannot be read";
+    case DMUS_E_LOADER_BADPATH:
+        return "its path cannot be found";
+    case DMUS_E_UNSUPPORTED_STREAM:
+        return "it is not a MIDI file that can be played (damaged or cut short)";
+    case E_OUTOFMEMORY:
+        return "out of memory";
+    default:
+        return "the loader failed";
+    }
+}
+
+// One piece that does not load silences all seven: the line says which.
+void ReportUnloadable(const wchar_t *file, HRESULT hr)
+{
+    fprintf(stderr, "PiloTumbo: music \"%ls\" cannot be loaded (DirectMusic error 0x%08X: %s); the game plays without "
+                    "music\n",
+            file, (unsigned)hr, LoadFailureInWords(hr));
+}
 
 } // namespace
 
@@ -55,9 +82,11 @@ bool CMusicManager::LoadAll()
     {
         WCHAR file[MAX_PATH];
         wcsncpy(file, kMusicFiles[id], MAX_PATH);
-        if (FAILED(m_pLoader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, file,
-                                                 (void **)&m_apSegments[id])))
+        HRESULT hr = m_pLoader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, file,
+                                                   (void **)&m_apSegments[id]);
+        if (FAILED(hr))
         {
+            ReportUnloadable(kMusicFiles[id], hr);
             m_apSegments[id] = nullptr;
             Unload();
             return false;

@@ -17,6 +17,7 @@
 #include "src/csoundmanager.h"
 #include "src/destroyanddelete.h"
 #include "src/netmessages.h"
+#include "src/netnotice.h"
 #include "src/screens.h"
 
 namespace
@@ -26,6 +27,8 @@ const GeInt32 kButtonLayer = 6;
 const int kEscapeKey = 1;
 const GeRGBA kWhite = {255, 255, 255, 255};
 const GeRGBA kHoverGreen = {100, 255, 100, 255};
+// How the screen shows what cannot be used: the grey of a free slot.
+const GeRGBA kUnavailableGrey = {100, 100, 100, 255};
 
 struct Placement
 {
@@ -212,16 +215,28 @@ void CRoomScene::UpdateButtons()
         {
             kSlot[0]->SetTaken(true);
         }
+        // In network play the player's own place shows in the hover green,
+        // which no slot shows there otherwise.
+        if (network && info && info->GetOwnIndex() == i)
+        {
+            kSlot[i]->SetColor(kHoverGreen);
+        }
     }
     if (info)
     {
         info->SetPlayerCount(CountPlayers());
         info->SetMap(kPreview->GetMap());
     }
-    // Only the host has the map and Start buttons. (The settings' map has
-    // just been taken from the preview, which so already shows it.)
+    // Only the host has the map and Start buttons; the others see them
+    // greyed. (The settings' map has just been taken from the preview, which
+    // so already shows it.)
     if (network && (info == nullptr || info->GetOwnIndex() != 0))
     {
+        for (CRoomButton *button : kButton)
+        {
+            button->SetColor(kUnavailableGrey);
+            button->Update();
+        }
         return;
     }
 
@@ -305,6 +320,7 @@ void CRoomScene::HandlePackets()
         if (lost)
         {
             std::fprintf(stderr, "room: the connection to the server is lost; back to the title\n");
+            PostNetNotice(NET_NOTICE_LOST);
             LeaveForTitle();
         }
     }

@@ -3,7 +3,10 @@
 // be read leaves its slot empty, and playing an empty slot does nothing.
 #include "src/csoundmanager.h"
 
+#include <cstdio>
 #include <string>
+
+#include "platform/path.h"
 
 #include "src/csoundbuffer.h"
 #include "src/cwavreader.h"
@@ -54,12 +57,37 @@ HRESULT CSoundManager::Init(HWND hWnd, DWORD dwCoopLevel)
     return S_OK;
 }
 
+namespace
+{
+// A sound effect that will not play is told on standard error, with why.
+void ReportUnreadableSound(const char *file, HRESULT hr)
+{
+    if (hr != E_FAIL)
+    {
+        fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be played (DirectSound error 0x%08X)\n", file,
+                (unsigned)hr);
+        return;
+    }
+    FILE *present = PlatformFopen(file, "rb");
+    if (present)
+    {
+        fclose(present);
+    }
+    fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be read: %s\n", file,
+            present ? "it is not a whole RIFF WAVE file (damaged or cut short)" : "the file is missing");
+}
+} // namespace
+
 HRESULT CSoundManager::CreateSounds()
 {
     for (int id = 0; id < SOUND_COUNT; id++)
     {
         std::string file = std::string("sound\\Effect\\") + kSoundNames[id] + ".WAV";
-        CreateSound(&m_apSounds[id], file.c_str(), DSBCAPS_CTRLVOLUME, GUID_NULL, 1);
+        HRESULT hr = CreateSound(&m_apSounds[id], file.c_str(), DSBCAPS_CTRLVOLUME, GUID_NULL, 1);
+        if (FAILED(hr))
+        {
+            ReportUnreadableSound(file.c_str(), hr);
+        }
     }
     return S_OK;
 }

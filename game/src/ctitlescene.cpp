@@ -2,6 +2,8 @@
 // hit tests and what each button starts.
 #include "src/ctitlescene.h"
 
+#include <cstdio>
+
 #include "platform/win32.h"
 #include "src/cclientsocket.h"
 #include "src/ceffect.h"
@@ -12,6 +14,7 @@
 #include "src/ctitlepicture.h"
 #include "src/destroyanddelete.h"
 #include "src/netmessages.h"
+#include "src/netnotice.h"
 #include "src/screens.h"
 #include "src/serveraddress.h"
 
@@ -25,6 +28,9 @@ const float kForestSlide = -0.93f;
 const float kButtonTop = 780.0f;
 const float kButtonSpacing = 70.0f;
 const int kEscapeKey = 1;
+// The notice caption: below the tree, over the forest, above the captions.
+const float kNoticeY = -230.0f;
+const GeInt32 kNoticeLayer = 11;
 
 struct ButtonLook
 {
@@ -58,7 +64,9 @@ void SetHeight(CBaseRender *picture, float y)
 }
 } // namespace
 
-CTitleScene::CTitleScene() : kSky(nullptr), kForest(nullptr), kTree(nullptr), kButton{}, fScroll(0.0f)
+CTitleScene::CTitleScene()
+    : kSky(nullptr), kForest(nullptr), kTree(nullptr), kButton{}, fScroll(0.0f), kNotice(nullptr),
+      bNetPlayHeld(false)
 {
 }
 
@@ -75,6 +83,8 @@ bool CTitleScene::Init()
         kButton[i]->SetPosition(kButtonLooks[i].x, 300.0f, kDepth);
     }
     fScroll = 0.0f;
+    bNetPlayHeld = false;
+    ShowNotice(TakeNetNotice());
     if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
     {
         effects->AddEffect(EFFECT_TITLE, 0.0f, 0.0f, kDepth);
@@ -99,6 +109,7 @@ void CTitleScene::Release()
     DestroyAndDelete(kSky);
     DestroyAndDelete(kForest);
     DestroyAndDelete(kTree);
+    DestroyAndDelete(kNotice);
 }
 
 // The slide ends at its 300th step; the buttons are live from the first.
@@ -122,6 +133,14 @@ void CTitleScene::Update()
         {
             Click(i);
         }
+        else if (i == BUTTON_NETPLAY)
+        {
+            bNetPlayHeld = false; // let go: NetPlay may try again
+        }
+    }
+    if (kNotice)
+    {
+        kNotice->Update();
     }
 }
 
@@ -134,6 +153,10 @@ void CTitleScene::Render()
     {
         button->Render();
     }
+    if (kNotice)
+    {
+        kNotice->Render();
+    }
 }
 
 void CTitleScene::OnKey(int state, int key)
@@ -145,7 +168,8 @@ void CTitleScene::OnKey(int state, int key)
 }
 
 // A click counts in every step the button is held; the scene change posted
-// in that step ends the screen before the next.
+// in that step ends the screen before the next. NetPlay connects first
+// (ConnectToServer).
 void CTitleScene::Click(int button)
 {
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
@@ -155,23 +179,12 @@ void CTitleScene::Click(int button)
         PostSceneChange(SCENE_CREDIT);
         break;
     case BUTTON_NETPLAY:
-    {
-        PostSceneChange(SCENE_ROOM);
-        if (info)
+        // A failed connect is not tried again until the button is let go.
+        if (!bNetPlayHeld && !ConnectToServer())
         {
-            info->SetPlayMode(CGameInfo::PLAY_NETWORK);
-        }
-        // A missing file leaves the address empty, and the connect then
-        // fails before any network call; the room opens either way.
-        char address[256] = "";
-        ReadFirstLine(address, kServerAddressFile);
-        CNetClient *net = CSingleton<CNetClient>::GetInstance();
-        if (net && net->GetSocket())
-        {
-            net->GetSocket()->Connect(address, kServerPort);
+            bNetPlayHeld = true;
         }
         break;
-    }
     case BUTTON_EXIT:
         PostQuitMessage(0);
         break;
@@ -185,4 +198,44 @@ void CTitleScene::Click(int button)
     default:
         break;
     }
+}
+
+// NetPlay: the room opens once the server of the address file has accepted
+// the connection. Without an address, with one that is not a dotted IPv4
+// address, or when nothing answers within the connect's time limit, the
+// title stays and says so, so that the player does not wait in a room no
+// message will reach.
+bool CTitleScene::ConnectToServer()
+{
+    char address[256] = "";
+    ReadFirstLine(address, kServerAddressFile);
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    if (net == nullptr || net->GetSocket() == nullptr || !net->GetSocket()->Connect(address, kServerPort))
+    {
+        fprintf(stderr, "title: no server answered at \"%.255s\" port %d (the address is read from %s)\n", address,
+                (int)kServerPort, kServerAddressFile);
+        ShowNotice(NET_NOTICE_NO_SERVER);
+        return false;
+    }
+    PostSceneChange(SCENE_ROOM);
+    if (CGameInfo *info = CSingleton<CGameInfo>::GetInstance())
+    {
+        info->SetPlayMode(CGameInfo::PLAY_NETWORK);
+    }
+    return true;
+}
+
+void CTitleScene::ShowNotice(int notice)
+{
+    const char *picture = NetNoticePicture((NetNotice)notice);
+    if (picture == nullptr)
+    {
+        return;
+    }
+    DestroyAndDelete(kNotice);
+    kNotice = new CTitlePicture();
+    kNotice->Init();
+    kNotice->CreateInterfaceSprite(picture);
+    kNotice->SetLayer(kNoticeLayer);
+    kNotice->SetPosition(0.0f, kNoticeY, kDepth);
 }

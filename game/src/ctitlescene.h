@@ -1,7 +1,8 @@
 // ctitlescene.h - the title screen: a sky, a near forest and a big tree that
 // slide into place over 300 update steps, and the four menu buttons hanging
 // from the tree (Credit, NetPlay, Exit, Single). Every return to the menu
-// ends here; Esc quits.
+// ends here; Esc quits. When network play failed (no server answered
+// NetPlay, or the connection was lost) a caption below the tree says so.
 #ifndef GAME_SRC_CTITLESCENE_H
 #define GAME_SRC_CTITLESCENE_H
 
@@ -36,16 +37,25 @@ public:
     CTitlePicture *GetSky() const { return kSky; }
     CTitlePicture *GetForest() const { return kForest; }
     CTitlePicture *GetTree() const { return kTree; }
+    // The caption of a failed network play; NULL when there is none.
+    CTitlePicture *GetNotice() const { return kNotice; }
 
 private:
     // What a click on the button does.
     void Click(int button);
+    // Connects to the server of the address file; false when none answered.
+    bool ConnectToServer();
+    // Shows the caption of a failed network play for the rest of the visit.
+    void ShowNotice(int notice);
 
     CTitlePicture *kSky;
     CTitlePicture *kForest;
     CTitlePicture *kTree;
     CTitleButton *kButton[BUTTON_COUNT];
     float fScroll;
+    CTitlePicture *kNotice;
+    // NetPlay failed while its button is held: no new try until it is let go.
+    bool bNetPlayHeld;
 };
 
 #endif

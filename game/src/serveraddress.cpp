@@ -16,7 +16,8 @@ const int kMaxLine = 255;
 
 char *ReadFirstLine(char *destination, const char *path)
 {
-    FILE *file = PlatformFopen(path, "r+");
+    // Read only: the file of a game installed by another user is read-only.
+    FILE *file = PlatformFopen(path, "r");
     if (file == nullptr)
     {
         return nullptr;

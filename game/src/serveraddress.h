@@ -8,8 +8,8 @@ extern const char kServerAddressFile[];
 
 // Reads the first line of the file at path into destination (at least 256
 // bytes): at most 255 characters, without the line break or a carriage return
-// before it, then a terminating zero. The file is opened for reading and
-// writing; NULL (destination untouched) when that fails.
+// before it, then a terminating zero. The file is opened for reading only;
+// NULL (destination untouched) when that fails.
 char *ReadFirstLine(char *destination, const char *path);
 
 #endif

@@ -4,7 +4,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <thread>
+
+#include <emmintrin.h>
 
 #include "pixel_state.h"
 #include "worker_pool.h"
@@ -23,12 +26,14 @@ constexpr int64_t kParallelPixels = 8192;
 // Regions are at most 64, one bit each of a slice's mask.
 constexpr int kMaxRegions = 64;
 
+// A batch shared out as pieces: first its setup slices (when the workers set
+// it up), then its regions.
 struct BatchJob {
     const RasterBatch* batch;
     int regions = 1;                    // a power of two: band b is in region b & (regions - 1)
-    std::atomic<int> nextSetup{0};      // first slice no worker has claimed for setup
-    std::atomic<int> setUp{0};          // slices set up
-    std::atomic<int> nextRegion{0};     // first region no worker has claimed
+    int setupPieces = 0;                // slices the workers set up, 0 when the caller did
+    // Per slice, 1 once it is set up (only when the workers set up).
+    std::unique_ptr<std::atomic<uint8_t>[]> setUp;
 };
 
 PrimitiveSetup* slot(const RasterBatch& b, int i)
@@ -87,12 +92,26 @@ int64_t setupSlice(const RasterBatch& b, int slice, int regions)
     return pixels;
 }
 
+// Waits for a slice whose setup another thread has started. Pieces are
+// claimed in order, so every setup slice is in hand before any region is.
+void waitUntilSetUp(const std::atomic<uint8_t>& setUp)
+{
+    for (int spins = 1; !setUp.load(std::memory_order_acquire); ++spins) {
+        _mm_pause();
+        if ((spins & 63) == 0) std::this_thread::yield();
+    }
+}
+
 // Draws the bands of one region: every primitive in order over the region's
 // rows only, so each pixel is drawn by one worker in primitive order. Slices
-// with nothing in the region are passed over whole.
-void drawRegion(const RasterBatch& b, int region, int regions, PixelScratch& scratch)
+// with nothing in the region are passed over whole. With `setUp`, each slice
+// is drawn once its setup is done, so the region starts while the last
+// slices are still being set up.
+void drawRegion(const RasterBatch& b, int region, int regions, const std::atomic<uint8_t>* setUp,
+                PixelScratch& scratch)
 {
     for (int slice = 0, slices = setupSlices(b.count); slice < slices; ++slice) {
+        if (setUp) waitUntilSetUp(setUp[slice]);
         if (regions > 1 && !(b.sliceRegions[slice] >> region & 1)) continue;
         int end = std::min((slice + 1) * kSetupSlice, b.count);
         for (int i = slice * kSetupSlice; i < end; ++i) {
@@ -110,30 +129,16 @@ void drawRegion(const RasterBatch& b, int region, int regions, PixelScratch& scr
     }
 }
 
-// Regions claimed one at a time until none is left.
-void drawRegions(const void* context, int, int, PixelScratch& scratch)
+// Piece p of a batch: setup slice p, then region p - setupPieces.
+void setupOrDraw(const void* context, int piece, PixelScratch& scratch)
 {
-    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
-    for (int r = job.nextRegion.fetch_add(1); r < job.regions; r = job.nextRegion.fetch_add(1))
-        drawRegion(*job.batch, r, job.regions, scratch);
-}
-
-// Setup slices, claimed until none is left; then (once every primitive is set
-// up) regions: one job, so the workers are woken once per batch.
-void setupAndDraw(const void* context, int worker, int workers, PixelScratch& scratch)
-{
-    BatchJob& job = *const_cast<BatchJob*>(static_cast<const BatchJob*>(context));
-    const RasterBatch& b = *job.batch;
-    int slices = setupSlices(b.count);
-    for (int slice = job.nextSetup.fetch_add(1); slice < slices; slice = job.nextSetup.fetch_add(1)) {
-        setupSlice(b, slice, job.regions);
-        job.setUp.fetch_add(1, std::memory_order_acq_rel);
+    const BatchJob& job = *static_cast<const BatchJob*>(context);
+    if (piece < job.setupPieces) {
+        setupSlice(*job.batch, piece, job.regions);
+        job.setUp[piece].store(1, std::memory_order_release);
+        return;
     }
-    // The last slices are in other workers' hands: a short wait, yielding now
-    // and then in case their processors are busy with other work.
-    for (int spins = 0; job.setUp.load(std::memory_order_acquire) < slices; ++spins)
-        if ((spins & 63) == 63) std::this_thread::yield();
-    drawRegions(context, worker, workers, scratch);
+    drawRegion(*job.batch, piece - job.setupPieces, job.regions, job.setUp.get(), scratch);
 }
 
 // Four regions per worker, so that a worker the system holds back holds back
@@ -155,18 +160,20 @@ void drawBatch(const RasterBatch& batch)
     job.batch = &batch;
     int workers = workerCount();
     job.regions = workers == 1 ? 1 : regionsFor(workers);
+    int slices = setupSlices(batch.count);
     if (workers == 1 || batch.count < kParallelSetup) {
         int64_t pixels = 0;
-        for (int slice = 0, slices = setupSlices(batch.count); slice < slices; ++slice)
-            pixels += setupSlice(batch, slice, job.regions);
+        for (int slice = 0; slice < slices; ++slice) pixels += setupSlice(batch, slice, job.regions);
         if (workers == 1 || pixels < kParallelPixels) {
-            drawRegion(batch, 0, 1, callerScratch());
+            drawRegion(batch, 0, 1, nullptr, callerScratch());
             return;
         }
-        runJob(drawRegions, &job);
+        runPieces(job.regions, setupOrDraw, &job);
         return;
     }
-    runJob(setupAndDraw, &job);
+    job.setupPieces = slices;
+    job.setUp.reset(new std::atomic<uint8_t>[size_t(slices)]());
+    runPieces(slices + job.regions, setupOrDraw, &job);
 }
 
 }  // namespace sw

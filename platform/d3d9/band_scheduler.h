@@ -4,7 +4,7 @@
 // its own slot, so the order stays the primitives' order). Then the screen's
 // bands of rows are dealt into regions (band b into region b mod R); a worker
 // takes the next region and walks every primitive in order over that
-// region's rows only. A pixel is therefore always drawn by one worker, in
+// region's rows only, each slice once it is set up. A pixel is therefore always drawn by one worker, in
 // primitive order, and the picture is the same with any number of workers
 // and whichever worker draws what. Small batches stay on the calling thread.
 #ifndef PLATFORM_D3D9_BAND_SCHEDULER_H

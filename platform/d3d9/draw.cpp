@@ -83,7 +83,6 @@ struct VertexJob {
     float* out;
     float* pointSizes;
     PrimitiveAssembler* assembler;
-    mutable std::atomic<uint32_t> next{0};  // first vertex no worker has claimed
 };
 
 constexpr uint32_t kParallelVertices = 4096;
@@ -100,20 +99,18 @@ void processRun(const VertexJob& job, uint32_t vertex, uint32_t slot, uint32_t n
         processVertices(*job.setup, *job.input, vertex, n, out, pointSizes);
 }
 
-// Runs of kVertexSlice vertices, claimed until none is left.
-void processSlice(const void* context, int, int, PixelScratch&)
+// Run `piece` of kVertexSlice vertices.
+void processSlice(const void* context, int piece, PixelScratch&)
 {
     const VertexJob& job = *static_cast<const VertexJob*>(context);
-    for (uint32_t begin = job.next.fetch_add(kVertexSlice); begin < job.count;
-         begin = job.next.fetch_add(kVertexSlice)) {
-        uint32_t n = std::min(kVertexSlice, job.count - begin);
-        if (job.numbers) {
-            for (uint32_t k = begin; k < begin + n; ++k) processRun(job, job.numbers[k], k, 1);
-        } else {
-            processRun(job, job.first + begin, begin, n);
-        }
-        job.assembler->mapVertices(begin, n);
+    uint32_t begin = uint32_t(piece) * kVertexSlice;
+    uint32_t n = std::min(kVertexSlice, job.count - begin);
+    if (job.numbers) {
+        for (uint32_t k = begin; k < begin + n; ++k) processRun(job, job.numbers[k], k, 1);
+    } else {
+        processRun(job, job.first + begin, begin, n);
     }
+    job.assembler->mapVertices(begin, n);
 }
 
 void assemble(PrimitiveAssembler& a, D3DPRIMITIVETYPE type, uint32_t primitives, const uint32_t* v)
@@ -229,10 +226,11 @@ HRESULT runDraw(Device& device, D3DPRIMITIVETYPE type, uint32_t primitives, cons
     VertexJob job = {s.vertexShader ? &device : nullptr, &setup.vertex, &input, uint32_t(lo), used, numbers,
                      scratch.vertices.data(),
                      setup.vertex.pointSizes ? scratch.pointSizes.data() : nullptr, &scratch.assembler};
+    int slices = int((used + kVertexSlice - 1) / kVertexSlice);
     if (used >= kParallelVertices)
-        runJob(processSlice, &job);
+        runPieces(slices, processSlice, &job);
     else
-        processSlice(&job, 0, 1, callerScratch());
+        for (int slice = 0; slice < slices; ++slice) processSlice(&job, slice, callerScratch());
     if (type != D3DPT_TRIANGLELIST || !scratch.assembler.triangleList(scratch.slots.data(), primitives))
         assemble(scratch.assembler, type, primitives, scratch.slots.data());
     scratch.assembler.end();

@@ -67,37 +67,36 @@ public:
         wanted_ = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : n);
     }
 
-    void run(JobFn fn, const void* context)
+    void run(int pieces, PieceFn fn, const void* context)
     {
         int n = count();
-        if (n == 1) {
-            fn(context, 0, 1, callerScratch());
+        if (n == 1 || pieces == 1) {
+            for (int piece = 0; piece < pieces; ++piece) fn(context, piece, callerScratch());
             return;
         }
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
+        // The job is written before its number is published with the claims;
+        // the previous job is over, so no worker reads these meanwhile.
+        fn_.store(fn, std::memory_order_relaxed);
+        context_.store(context, std::memory_order_relaxed);
+        pieces_.store(pieces, std::memory_order_relaxed);
+        done_.store(0, std::memory_order_relaxed);
         uint64_t job;
         {
             std::lock_guard<std::mutex> lock(mutex_);
-            fn_ = fn;
-            context_ = context;
-            workers_ = n;
-            finished_.store(0, std::memory_order_relaxed);
             job = ++generation_;
-            seats_.store(job << 32 | uint64_t(n - 1), std::memory_order_release);
+            claims_.store(job << 32, std::memory_order_release);
             if (sleepers_ > 0) wake_.notify_all();
         }
-        fn(context, 0, n, callerScratch());
-        // Jobs hand their work out piece by piece, so once the caller is done
-        // the work is; a worker that has not taken its seat by now (the system
-        // has not run it yet) is not waited for.
-        uint64_t left = seats_.exchange(job << 32, std::memory_order_acq_rel) & 0xFFFFFFFFu;
-        int joined = n - 1 - int(left);
-        auto finished = [&] { return finished_.load(std::memory_order_acquire) == joined; };
+        claimAndRun(job, callerScratch());
+        // Every piece is claimed; only those other threads have started
+        // are left to wait for.
+        auto finished = [&] { return done_.load(std::memory_order_acquire) == pieces; };
         if (watch(finished)) return;
         std::unique_lock<std::mutex> lock(mutex_);
-        done_.wait(lock, finished);
+        finished_.wait(lock, finished);
     }
 
 private:
@@ -111,7 +110,7 @@ private:
             quit_ = false;
             now = generation_;
         }
-        for (int i = 1; i < n; ++i) threads_.emplace_back([this, i, now] { work(i, now); });
+        for (int i = 1; i < n; ++i) threads_.emplace_back([this, now] { work(now); });
     }
 
     void stop()
@@ -125,12 +124,13 @@ private:
         threads_.clear();
     }
 
-    void work(int thread, uint64_t seen)
+    void work(uint64_t seen)
     {
         std::unique_ptr<PixelScratch> scratch(new PixelScratch());
         for (;;) {
-            watch([&] { return (seats_.load(std::memory_order_acquire) >> 32) != seen; });
-            {
+            if (watch([&] { return (claims_.load(std::memory_order_acquire) >> 32) != seen; })) {
+                seen = claims_.load(std::memory_order_acquire) >> 32;
+            } else {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++sleepers_;
                 wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
@@ -138,24 +138,35 @@ private:
                 if (quit_) return;
                 seen = generation_;
             }
-            if (!takeSeat(seen)) continue;
-            fn_(context_, thread, workers_, *scratch);
-            {
-                std::lock_guard<std::mutex> lock(mutex_);
-                finished_.fetch_add(1, std::memory_order_release);
-            }
-            done_.notify_all();
+            claimAndRun(seen, *scratch);
         }
     }
 
-    // A place in job `job`, unless the job is over or full.
-    bool takeSeat(uint64_t job)
+    // Claims the pieces of job `job` one at a time and runs each, until none
+    // is left or the job is over. The job's function and context are read
+    // before the claim and used only when it succeeds: a claim of job `job`
+    // succeeds only while the job runs, and a job ends only once every piece
+    // claimed of it is done, so they are that job's and its data are alive.
+    void claimAndRun(uint64_t job, PixelScratch& scratch)
     {
-        uint64_t seats = seats_.load(std::memory_order_acquire);
-        while ((seats >> 32) == job && (seats & 0xFFFFFFFFu) != 0)
-            if (seats_.compare_exchange_weak(seats, seats - 1, std::memory_order_acq_rel, std::memory_order_acquire))
-                return true;
-        return false;
+        uint64_t claims = claims_.load(std::memory_order_acquire);
+        for (;;) {
+            if ((claims >> 32) != job) return;
+            PieceFn fn = fn_.load(std::memory_order_relaxed);
+            const void* context = context_.load(std::memory_order_relaxed);
+            int pieces = pieces_.load(std::memory_order_relaxed);
+            int piece = int(claims & 0xFFFFFFFFu);
+            if (piece >= pieces) return;
+            if (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
+                                               std::memory_order_acquire))
+                continue;
+            fn(context, piece, scratch);
+            if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                finished_.notify_all();
+            }
+            claims = claims_.load(std::memory_order_acquire);
+        }
     }
 
     std::mutex configMutex_;
@@ -163,18 +174,18 @@ private:
     std::mutex runMutex_;
     std::vector<std::thread> threads_;
     std::mutex mutex_;
-    std::condition_variable wake_, done_;
-    // The job, written under mutex_ as `generation_` moves on; a worker
-    // reads it once it holds a seat of that job.
-    JobFn fn_ = nullptr;
-    const void* context_ = nullptr;
-    int workers_ = 1;
-    uint64_t generation_ = 0;        // guarded by mutex_
-    // The job's number (high half) and the seats still free for workers.
-    std::atomic<uint64_t> seats_{0};
-    std::atomic<int> finished_{0};  // workers of the job done; changed under mutex_
-    int sleepers_ = 0;   // guarded by mutex_
-    bool quit_ = false;  // guarded by mutex_
+    std::condition_variable wake_, finished_;
+    // The running job, written by its caller before it publishes the job's
+    // number in `claims_`.
+    std::atomic<PieceFn> fn_{nullptr};
+    std::atomic<const void*> context_{nullptr};
+    std::atomic<int> pieces_{0};
+    // The job's number (high half) and its next unclaimed piece.
+    std::atomic<uint64_t> claims_{0};
+    std::atomic<int> done_{0};       // pieces of the job done
+    uint64_t generation_ = 0;        // the last job's number; guarded by mutex_
+    int sleepers_ = 0;               // guarded by mutex_
+    bool quit_ = false;              // guarded by mutex_
 };
 
 Pool& pool()
@@ -195,9 +206,9 @@ void setWorkerCount(int count)
     pool().setCount(count);
 }
 
-void runJob(JobFn fn, const void* context)
+void runPieces(int pieces, PieceFn fn, const void* context)
 {
-    pool().run(fn, context);
+    if (pieces > 0) pool().run(pieces, fn, context);
 }
 
 namespace {
@@ -206,14 +217,13 @@ struct RowsJob {
     RowsFn fn;
     const void* context;
     int count, piece;
-    std::atomic<int> next{0};
 };
 
-void runRowPieces(const void* context, int, int, PixelScratch&)
+void runRowPiece(const void* context, int piece, PixelScratch&)
 {
-    RowsJob& job = *const_cast<RowsJob*>(static_cast<const RowsJob*>(context));
-    for (int begin = job.next.fetch_add(job.piece); begin < job.count; begin = job.next.fetch_add(job.piece))
-        job.fn(job.context, begin, std::min(begin + job.piece, job.count));
+    const RowsJob& job = *static_cast<const RowsJob*>(context);
+    int begin = piece * job.piece;
+    job.fn(job.context, begin, std::min(begin + job.piece, job.count));
 }
 
 }  // namespace
@@ -225,9 +235,8 @@ void runRows(int count, int piece, RowsFn fn, const void* context)
         fn(context, 0, count);
         return;
     }
-    RowsJob job;
-    job.fn = fn, job.context = context, job.count = count, job.piece = piece;
-    runJob(runRowPieces, &job);
+    RowsJob job = {fn, context, count, piece};
+    runPieces((count + piece - 1) / piece, runRowPiece, &job);
 }
 
 PixelScratch& callerScratch()

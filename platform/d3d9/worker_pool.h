@@ -1,10 +1,11 @@
 // worker_pool.h - the small persistent pool of worker threads the software
-// Direct3D 9 device draws with. A job is a function the calling thread runs as
-// worker 0 and each other worker runs at most once, with its own index; one
-// job runs at a time (callers on other threads wait their turn). A worker the
-// system has not run by the time the caller finishes its call is not waited
-// for, so a job hands its work out in pieces that whoever comes takes (never
-// by worker index), and the caller alone gets it all done.
+// Direct3D 9 device draws with. A job is a count of pieces that the calling
+// thread and the workers claim one at a time, whoever is free taking the next
+// (the calling thread included), so no piece belongs to a worker before it
+// starts it. The caller waits only for pieces already started: a worker the
+// system has not run holds nothing, and a worker that wakes after the job has
+// ended finds nothing to claim and never touches the job's data. One job runs
+// at a time (callers on other threads wait their turn).
 #ifndef PLATFORM_D3D9_WORKER_POOL_H
 #define PLATFORM_D3D9_WORKER_POOL_H
 
@@ -12,8 +13,8 @@ namespace sw {
 
 struct PixelScratch;
 
-// `worker` runs from 0 to workers - 1; `scratch` is that thread's own.
-typedef void (*JobFn)(const void* context, int worker, int workers, PixelScratch& scratch);
+// Does piece `piece` of a job; `scratch` is the running thread's own.
+typedef void (*PieceFn)(const void* context, int piece, PixelScratch& scratch);
 
 // Workers used for large jobs: the processors the process may use (see
 // processors.h), or fewer when PILOTUMBO_D3D9_THREADS asks for fewer; worked
@@ -28,9 +29,10 @@ constexpr int kMaxWorkerThreads = 16;
 // counts.
 void setWorkerCount(int count);
 
-// Runs `fn` on the caller (worker 0) and on the workers that join in time;
-// returns when every call of it has returned.
-void runJob(JobFn fn, const void* context);
+// Calls fn(context, piece, scratch) once for each piece from 0 to pieces - 1,
+// claimed in order by the caller and the workers; returns when every piece
+// is done. With one worker, or one piece, all run on the caller in order.
+void runPieces(int pieces, PieceFn fn, const void* context);
 
 // Calls fn(context, begin, end) over rows [0, count) in pieces of `piece`
 // rows that the pool's workers take as they come (all on the caller with one

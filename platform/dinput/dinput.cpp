@@ -1,7 +1,9 @@
 // dinput.cpp - DirectInput 8 over the window system's input events: the
 // DirectInput object makes the system keyboard (256 key bytes by scan code)
 // and the system mouse (motion and wheel summed between reads, button bytes
-// 0x80 while held). A device listens to the input events from its creation
+// 0x80 while held). A key or button that went down since the last read reads
+// as down once even if it is up again, so that no press falls between two
+// reads. A device listens to the input events from its creation
 // to its last Release; it is read only while acquired, and losing the
 // window's focus unacquires it as the platform does: the next read answers
 // DIERR_INPUTLOST, later ones DIERR_NOTACQUIRED until Acquire succeeds,
@@ -62,6 +64,9 @@ struct Device : Counted<IDirectInputDevice8A> {
     bool lost = false; // the focus went while acquired: the next read reports it
     BYTE keys[256] = {};
     DIMOUSESTATE mouse = {};
+    // Keys and buttons that went down since the last read (0x80 each).
+    BYTE pressedKeys[256] = {};
+    BYTE pressedButtons[4] = {};
 
     explicit Device(DeviceKind deviceKind) : kind(deviceKind) { Win32AddInputListener(Listen, this); }
     ~Device() override { Win32RemoveInputListener(Listen, this); }
@@ -94,8 +99,10 @@ struct Device : Counted<IDirectInputDevice8A> {
         if ((cooperation & DISCL_FOREGROUND) && !Win32WindowHasFocus(window))
             return DIERR_OTHERAPPHASPRIO;
         if (!acquired) {
-            // Motion made while unacquired is not reported.
+            // Motion and presses made while unacquired are not reported.
             mouse.lX = mouse.lY = mouse.lZ = 0;
+            memset(pressedKeys, 0, sizeof(pressedKeys));
+            memset(pressedButtons, 0, sizeof(pressedButtons));
         }
         acquired = true;
         lost = false;
@@ -122,9 +129,16 @@ struct Device : Counted<IDirectInputDevice8A> {
         if (!acquired)
             return DIERR_NOTACQUIRED;
         if (kind == DeviceKind::Keyboard) {
-            memcpy(lpvData, keys, sizeof(keys));
+            BYTE *read = static_cast<BYTE *>(lpvData);
+            for (int i = 0; i < 256; ++i)
+                read[i] = keys[i] | pressedKeys[i];
+            memset(pressedKeys, 0, sizeof(pressedKeys));
         } else {
-            memcpy(lpvData, &mouse, sizeof(mouse));
+            DIMOUSESTATE *read = static_cast<DIMOUSESTATE *>(lpvData);
+            *read = mouse;
+            for (int i = 0; i < 4; ++i)
+                read->rgbButtons[i] |= pressedButtons[i];
+            memset(pressedButtons, 0, sizeof(pressedButtons));
             mouse.lX = mouse.lY = mouse.lZ = 0;
         }
         return DI_OK;
@@ -139,8 +153,11 @@ struct Device : Counted<IDirectInputDevice8A> {
     {
         switch (event.kind) {
         case WIN32_INPUT_KEY:
-            if (kind == DeviceKind::Keyboard)
+            if (kind == DeviceKind::Keyboard) {
                 keys[event.scanCode] = event.down ? kHeld : 0;
+                if (event.down)
+                    pressedKeys[event.scanCode] = kHeld;
+            }
             break;
         case WIN32_INPUT_MOUSE_MOTION:
             if (kind == DeviceKind::Mouse && acquired) {
@@ -153,14 +170,19 @@ struct Device : Counted<IDirectInputDevice8A> {
                 mouse.lZ += event.wheel;
             break;
         case WIN32_INPUT_MOUSE_BUTTON:
-            if (kind == DeviceKind::Mouse && event.button >= 0 && event.button < 4)
+            if (kind == DeviceKind::Mouse && event.button >= 0 && event.button < 4) {
                 mouse.rgbButtons[event.button] = event.down ? kHeld : 0;
+                if (event.down)
+                    pressedButtons[event.button] = kHeld;
+            }
             break;
         case WIN32_INPUT_FOCUS:
             if (!event.down && event.window == window) {
                 // Nothing stays held in a window without the focus.
                 memset(keys, 0, sizeof(keys));
+                memset(pressedKeys, 0, sizeof(pressedKeys));
                 memset(mouse.rgbButtons, 0, sizeof(mouse.rgbButtons));
+                memset(pressedButtons, 0, sizeof(pressedButtons));
                 if (acquired)
                     lost = true;
                 acquired = false;

@@ -283,7 +283,14 @@ void DisplaySync(Window *window)
         SDL_SetWindowTitle(screen, window->title.c_str());
     bool fullScreen = WantsFullScreen(window);
     if (fullScreen != window->fullScreen) {
-        SDL_SetWindowFullscreen(screen, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        // Without a window manager the full-screen state would leave the
+        // window at its size: it covers the screen as a borderless window.
+        if (DisplayHasWindowManager(screen)) {
+            SDL_SetWindowFullscreen(screen, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        } else {
+            DisplayCover(screen, fullScreen);
+            window->shownX = window->x + 1; // placed again below when it leaves
+        }
         window->fullScreen = fullScreen;
     }
     if (!fullScreen && !window->Minimized()) {

@@ -97,6 +97,8 @@ void DisplayDestroy(Window *window);
 void DisplaySync(Window *window); // applies size, visibility, title, full screen
 bool DisplayOwnsThread(); // the calling thread may pump the display's events
 void DisplayToClient(const Window *window, int *x, int *y); // on-screen pixel -> client pixel
+bool DisplayHasWindowManager(SDL_Window *screen); // false on an X display without one
+void DisplayCover(SDL_Window *screen, bool cover); // a borderless window over its whole screen, or back
 // The window shown as this SDL window, or NULL.
 Window *FindWindowBySdlId(uint32_t sdlWindowId);
 bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);

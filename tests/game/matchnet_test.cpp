@@ -25,6 +25,7 @@
 #include "src/cnetclient.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
+#include "src/netnotice.h"
 #include "support/loopbackpeer.h"
 
 namespace
@@ -693,13 +694,14 @@ TEST_F(MatchNetTest, UnknownIdsAreGivenBackUnread)
     EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
 }
 
-TEST_F(MatchNetTest, ALostConnectionReturnsToTheTitle)
+TEST_F(MatchNetTest, ALostConnectionReturnsToTheTitleWhichTellsIt)
 {
     Start(1);
     net->PushLost();
     Step();
     EXPECT_FALSE(scene->IsStarted());
     EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_LOST);
 }
 
 TEST_F(MatchNetTest, EscapeClosesTheConnection)

@@ -3,6 +3,7 @@
 // full tables, refused handles, and world operations without a world.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/ge/cgeobjectfactory.h"
@@ -187,10 +188,27 @@ TEST_F(ObjectFactoryTest, WorldsAreLoadedOrCreatedButNotKept)
     std::vector<GeUInt8> level = BuildLevel(LevelLayout());
     WriteBytes(folder + "World.bsp", std::vector<unsigned char>(level.begin(), level.end()));
     WriteBytes(folder + "Empty.bsp", {0, 0, 0, 0});
+    // The level cut in the middle of its world chunk.
+    WriteBytes(folder + "Cut.bsp", std::vector<unsigned char>(level.begin(), level.begin() + level.size() / 2));
     GpWorld *read = CGEObjectFactory::LoadWorld((folder + "World.bsp").c_str());
     EXPECT_NE(read, nullptr);
-    EXPECT_EQ(CGEObjectFactory::LoadWorld((folder + "Empty.bsp").c_str()), nullptr);
-    EXPECT_EQ(CGEObjectFactory::LoadWorld((folder + "Missing.bsp").c_str()), nullptr);
+    // Each file that cannot be read is told on a line of its own with why.
+    const struct
+    {
+        const char *file;
+        const char *said;
+    } bad[] = {{"Empty.bsp", "is refused: the file holds no world"},
+               {"Missing.bsp", "is refused: the file cannot be opened"},
+               {"Cut.bsp", "cannot be read (engine error"}};
+    for (const auto &b : bad)
+    {
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(CGEObjectFactory::LoadWorld((folder + b.file).c_str()), nullptr) << b.file;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find(std::string("PiloTumbo: level \"") + folder + b.file + "\" " + b.said), std::string::npos)
+            << said;
+    }
     GpWorld *made = CGEObjectFactory::LoadWorld(nullptr);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(GpWorldGetBBox(made)->inf.x, -640.0f);

@@ -9,6 +9,7 @@
 #include "plugin/hanim/gphanim.h"
 #include "plugin/hanim/stdkey.h"
 #include "src/csoundbuffer.h"
+#include "src/netnotice.h"
 #include "support/audiofiles.h"
 #include "support/modelbuilder.h"
 #include "world/baatomic.h"
@@ -61,6 +62,7 @@ void PlayTest::SetUp()
         return;
     }
     WorkInFolder();
+    TakeNetNotice(); // none left by an earlier test's lost connection
 
     for (const char *name : {"Effect/Tile", "Effect/Turn", "Effect/ButterFly0", "Effect/ButterFly1", "Shadow"})
     {

@@ -4,6 +4,7 @@
 // measured frame time (loop, play once, blended switch).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "platform/testing.h"
@@ -458,6 +459,8 @@ TEST_F(RenderObjectTest, ASphereTestAdvancesTheAnimationOnceMore)
     walker.Destroy();
 }
 
+// Each prefix, the empty file too, is told on a line of its own with the
+// reason.
 TEST_F(RenderObjectTest, EveryPrefixOfAnAnimationLeavesItsSlotEmpty)
 {
     WriteBoxModel("Box.dff", 10.0f, kWhite);
@@ -470,7 +473,11 @@ TEST_F(RenderObjectTest, EveryPrefixOfAnAnimationLeavesItsSlotEmpty)
     for (size_t length = 0; length < bytes.size(); ++length)
     {
         WriteBytes(folder + "Cut.anm", std::vector<unsigned char>(bytes.begin(), bytes.begin() + length));
+        ::testing::internal::CaptureStderr();
         walker.LoadAnimation((folder + "Cut.anm").c_str(), 0);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("PiloTumbo: animation \"" + folder + "Cut.anm\" cannot be read (engine error", 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
         walker.SetAnimation(0);
         DrawOne(walker);
         EXPECT_EQ(GtAnimInterpolatorGetCurrentAnim(walker.GetInterpolator()), nullptr) << length;

@@ -25,6 +25,7 @@
 #include "src/croombutton.h"
 #include "src/croomhelp.h"
 #include "src/croomscene.h"
+#include "src/netnotice.h"
 #include "src/screens.h"
 #include "src/netmessages.h"
 #include "support/loopbackpeer.h"
@@ -618,12 +619,28 @@ TEST_F(RoomNetTest, TheWelcomeSetsTheSlotsTheMapTheIndexAndTheSeed)
 }
 
 // A player other than the host follows the host's map and has no buttons:
-// a held Start sends nothing; the server's start leads to the loading screen.
+// they show grey, as the screen shows what cannot be used, and a held Start
+// sends nothing; the player's own place shows green; the server's start
+// leads to the loading screen.
 TEST_F(RoomNetTest, APlayerOtherThanTheHostFollowsTheServer)
 {
     Enter();
     Inject({Frame(SC_WELCOME, Fields({1, 1, 5}))});
     Step();
+    Step();
+    const auto colourOf = [](const CBaseRender *object) {
+        GeRGBA c;
+        object->GetColor(&c);
+        return std::vector<int>{c.red, c.green, c.blue, c.alpha};
+    };
+    const std::vector<int> grey = {100, 100, 100, 255}, green = {100, 255, 100, 255}, white = {255, 255, 255, 255};
+    for (int i = 0; i < CRoomScene::BUTTON_COUNT; ++i)
+    {
+        EXPECT_EQ(colourOf(room.GetButton(i)), grey) << "button " << i;
+    }
+    EXPECT_EQ(colourOf(room.GetSlot(0)), white);
+    EXPECT_EQ(colourOf(room.GetSlot(1)), green) << "the player's own place";
+    EXPECT_EQ(colourOf(room.GetSlot(2)), (std::vector<int>{100, 100, 100, 255}));
     Inject({Frame(SC_MAP, Fields({2}))});
     Step();
     EXPECT_EQ(room.GetPreview()->GetMap(), 2);
@@ -742,6 +759,7 @@ TEST_F(RoomNetTest, SinglePlayDiscardsWhatTheServerSends)
     EXPECT_TRUE(Posted().empty());
     EXPECT_EQ(net->PopReceived(), nullptr);
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
 }
 
 TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
@@ -754,6 +772,7 @@ TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(said, "room: the connection to the server is lost; back to the title\n");
     EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_LOST) << "for the title to show";
     EXPECT_FALSE(net->GetSocket()->IsConnected());
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }

@@ -11,6 +11,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -28,6 +29,7 @@
 #include "src/ctitleleaf.h"
 #include "src/ctitlepicture.h"
 #include "src/ctitlescene.h"
+#include "src/netnotice.h"
 #include "src/screens.h"
 
 namespace
@@ -35,7 +37,8 @@ namespace
 const char *const kPictures[] = {
     "Effect/Title.png",  "Title/Sky.png",    "Title/NearForest.png", "Title/BigTree.png", "Title/Credit.png",
     "Title/NetPlay.png", "Title/Exit.png",   "Title/Single.png",     "Title/Leaf_1.png",  "Title/Leaf_2.png",
-    "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png"};
+    "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png",
+    "Title/NoServer.png", "Title/Lost.png"};
 
 // The buttons at rest, in interface space.
 const float kRestX[CTitleScene::BUTTON_COUNT] = {-170.0f, 130.0f, -220.0f, 220.0f};
@@ -459,7 +462,8 @@ TEST_F(TitleTest, TheFourButtonsClickInEveryHeldStep)
         int quits;
     } cases[] = {
         {CTitleScene::BUTTON_CREDIT, {SCENE_CREDIT, SCENE_CREDIT}, 1, 1, 0},
-        {CTitleScene::BUTTON_NETPLAY, {SCENE_ROOM, SCENE_ROOM}, 1, 0, 0},
+        // No server here: the title stays (NetPlayConnectsToTheAddressInTheFileOnPort30000).
+        {CTitleScene::BUTTON_NETPLAY, {}, 1, 1, 0},
         {CTitleScene::BUTTON_EXIT, {}, 1, 1, 2},
         {CTitleScene::BUTTON_SINGLE, {SCENE_ROOM, SCENE_ROOM}, 0, 1, 0},
     };
@@ -666,27 +670,67 @@ TEST_F(TitleNetPlayTest, NetPlayConnectsToTheAddressInTheFileOnPort30000)
     EXPECT_TRUE(server.Accept());
 }
 
-// Without a file, or without an address in it, no connection is tried and
-// the room opens all the same.
-TEST_F(TitleNetPlayTest, NetPlayWithoutAnAddressStillOpensTheRoom)
+// Without a file, without an address in it, or with nothing listening at
+// the address, the title stays and shows that no server answered; a held
+// button does not try again in every step, a new click does.
+TEST_F(TitleNetPlayTest, NetPlayThatReachesNoServerStaysOnTheTitleAndSaysSo)
 {
     const struct
     {
         bool file;
         const char *text;
-    } cases[] = {{false, ""}, {true, ""}, {true, "game.server.example\n"}, {true, "\n127.0.0.1\n"}};
+    } cases[] = {{false, ""}, {true, ""}, {true, "game.server.example\n"}, {true, "\n127.0.0.1\n"},
+                 {true, "127.0.0.33\n"}};
     for (const auto &c : cases)
     {
         if (c.file)
         {
             WriteText("Data/IPAddress.txt", c.text);
         }
-        ClickNetPlay();
+        info->SetPlayMode(1);
+        Start();
+        StepToRest();
+        EXPECT_EQ(title->GetNotice(), nullptr);
+        PointAtButton(CTitleScene::BUTTON_NETPLAY);
+        HoldLeft(true);
+        testing::internal::CaptureStderr();
+        Step(5);
+        const std::string held = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(held.begin(), held.end(), '\n'), 1) << c.text << held;
+        EXPECT_NE(held.find("no server answered"), std::string::npos) << held;
+        EXPECT_TRUE(Posted().empty()) << c.text;
+        EXPECT_EQ(info->GetPlayMode(), 1) << c.text;
+        ASSERT_NE(title->GetNotice(), nullptr) << c.text;
+        EXPECT_EQ(title->GetNotice()->GetLayer(), 11);
         EXPECT_FALSE(net->GetSocket()->IsConnected()) << c.text;
         EXPECT_EQ(WinsockTestOpenSockets(), 0) << c.text;
         HoldLeft(false);
+        Step();
+        HoldLeft(true);
+        testing::internal::CaptureStderr();
+        Step();
+        EXPECT_NE(testing::internal::GetCapturedStderr(), "") << "a new click tries again";
+        HoldLeft(false);
         Leave();
     }
+}
+
+// A connection lost in the room or the match is told on the title it
+// returns to, for that visit only.
+TEST_F(TitleTest, ALostConnectionIsToldOnTheNextVisitOnly)
+{
+    PostNetNotice(NET_NOTICE_LOST);
+    Start();
+    ASSERT_NE(title->GetNotice(), nullptr);
+    Step();
+    queue->Clear();
+    title->Render();
+    ASSERT_GT(queue->GetCount(), 0);
+    EXPECT_EQ(queue->GetAt(queue->GetCount() - 1), title->GetNotice()) << "drawn last, over the forest";
+    queue->Clear();
+    Leave();
+    Start();
+    EXPECT_EQ(title->GetNotice(), nullptr);
 }
 
 namespace

@@ -337,7 +337,12 @@ TEST_P(WinMainFailureTest, EndsWithOneMessageAndShutsDownWhatExists)
     int result = Run();
     std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(result, 0);
-    EXPECT_EQ(errors, std::string("PiloTumbo: start-up failed: ") + GetParam().message + "\n");
+    // The test folder has no sound files (each told on a line of its own):
+    // the start-up failure is the last line, and the only one of its kind.
+    const std::string failure = std::string("PiloTumbo: start-up failed: ") + GetParam().message + "\n";
+    ASSERT_GE(errors.size(), failure.size()) << errors;
+    EXPECT_EQ(errors.substr(errors.size() - failure.size()), failure) << errors;
+    EXPECT_EQ(errors.find("start-up failed"), errors.rfind("start-up failed")) << errors;
     EXPECT_EQ(log.inits, 0);
     EXPECT_EQ(Win32TestComInitCount(), 0);
     EXPECT_EQ(GESRCGLOBAL(engineStatus), geENGINESTATUSIDLE);

@@ -221,6 +221,16 @@ void Label(Canvas *c, const char *text)
     DrawTitleText(c, text, w / 2, h / 2, h * 0.55f);
 }
 
+// A caption of two lines, a heading and a smaller line under it, on the
+// captions' box: what the title says when network play failed.
+void Notice(Canvas *c, const char *heading, const char *line)
+{
+    float w = (float)c->Width(), h = (float)c->Height();
+    c->Paint(RoundBox{w / 2, h / 2, w / 2 - 3, h / 2 - 6, 16}, Solid{Colour{0.23f, 0.14f, 0.08f, 0.8f}});
+    DrawTitleText(c, heading, w / 2, h * 0.36f, h * 0.34f);
+    DrawTitleText(c, line, w / 2, h * 0.7f, h * 0.2f);
+}
+
 void RoundButton(Canvas *c, const Colour &colour)
 {
     float m = (float)c->Width() / 2;
@@ -347,6 +357,12 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
     p->push_back(Drawn("Title/NetPlay.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "NetPlay"); }));
     p->push_back(Drawn("Title/Exit.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
     p->push_back(Drawn("Title/Single.png", 160, 48, [](Canvas *c, AssetRandom *) { Label(c, "Single"); }));
+    p->push_back(Drawn("Title/NoServer.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "No server answered", "The address is read from Data/IPAddress.txt");
+    }));
+    p->push_back(Drawn("Title/Lost.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "The server connection was lost", "NetPlay connects again");
+    }));
     p->push_back(
         Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
     p->push_back(

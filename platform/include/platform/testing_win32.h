@@ -74,6 +74,9 @@ void Win32TestSetFrame(LONG left, LONG top, LONG right, LONG bottom);
 // When the window is shown on a real display: its size on screen, whether it
 // is mapped visible, and TRUE. FALSE for a headless window.
 BOOL Win32TestGetScreenWindow(HWND window, int *width, int *height, BOOL *shown);
+// On an X display: the window's size as the X server has it (the size above
+// is the one SDL assumes), and TRUE. FALSE elsewhere.
+BOOL Win32TestGetServerWindowSize(HWND window, int *width, int *height);
 // The pixel at (x, y) of the window's surface on a real display, as
 // 0x00RRGGBB; FALSE for a headless window or a point outside it.
 BOOL Win32TestGetScreenPixel(HWND window, int x, int y, DWORD *rgb);

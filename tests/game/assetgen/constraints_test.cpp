@@ -41,7 +41,7 @@ unsigned BigEndian(const std::vector<unsigned char> &bytes, size_t at)
 // -------------------------------------------------------------------------
 // Pictures
 
-TEST(AssetPictures, NinetyThreePicturesAndTheMaterialTexturesBesideThem)
+TEST(AssetPictures, NinetyFivePicturesAndTheMaterialTexturesBesideThem)
 {
     std::vector<std::string> names = CataloguePaths("Image/Textures/");
     int game = 0;
@@ -59,7 +59,7 @@ TEST(AssetPictures, NinetyThreePicturesAndTheMaterialTexturesBesideThem)
             game++;
         }
     }
-    EXPECT_EQ(game, 93);
+    EXPECT_EQ(game, 95); // the game's 93 and the title's two network notices
 }
 
 TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)

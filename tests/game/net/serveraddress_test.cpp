@@ -1,9 +1,9 @@
 // The server-address file: the first line, at most 255 characters, without
-// its line break; a file that cannot be opened for reading and writing gives
-// nothing.
+// its line break; a file that cannot be opened for reading gives nothing.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -57,14 +57,36 @@ TEST(ServerAddressTest, AMissingFileGivesNullAndLeavesTheDestination)
     EXPECT_STREQ(line, "untouched");
 }
 
-TEST(ServerAddressTest, AWriteProtectedFileCountsAsMissing)
+// A game installed by one user and played by another finds the file
+// read-only; it is read all the same. Root may write any file, so there the
+// read is made by a child process that has given up root.
+TEST(ServerAddressTest, AReadOnlyFileIsRead)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root opens any file for writing";
     std::string path = WriteFile("protected-address.txt", "127.0.0.1\n");
     chmod(path.c_str(), 0444);
-    char line[256] = "untouched";
-    EXPECT_EQ(ReadFirstLine(line, path.c_str()), nullptr);
+    auto readsAddress = [&path] {
+        char line[256] = "untouched";
+        return ReadFirstLine(line, path.c_str()) == line && strcmp(line, "127.0.0.1") == 0;
+    };
+    if (geteuid() != 0)
+    {
+        EXPECT_TRUE(readsAddress());
+    }
+    else
+    {
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0)
+        {
+            const uid_t nobody = 65534;
+            _exit(setgid(nobody) == 0 && setuid(nobody) == 0 && access(path.c_str(), W_OK) != 0 && readsAddress()
+                      ? 0
+                      : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "read as an unprivileged user";
+    }
     chmod(path.c_str(), 0644);
 }
 

@@ -4,6 +4,7 @@
 // closing the window.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -44,6 +45,7 @@ Spot Over(int x, int y)
     return {400 - x, 300 - y};
 }
 const Spot kSingle = Over(220, -30); // the title's buttons at rest
+const Spot kNetPlay = Over(130, 110);
 const Spot kCredit = Over(-170, 180);
 const Spot kExit = Over(-220, 40);
 const Spot kSlot3 = Over(90, -150); // the room's fourth slot
@@ -235,6 +237,54 @@ TEST_F(WholeProgramTest, PlaysThroughEveryScreenHeadlessWithTheSameFramesTwice)
     ProgramRun second = Play(script);
     ExpectCleanRun(second, script.size());
     ExpectSameFrames(second, first);
+}
+
+// The generated set's address file holds another text until destroyed (the
+// program tests run alone, so no other test reads it meanwhile).
+class AddressFileText
+{
+public:
+    explicit AddressFileText(const std::string &text) : path(AssetSet("a") + "/Data/IPAddress.txt")
+    {
+        std::vector<unsigned char> bytes = FileBytes(path);
+        before.assign(bytes.begin(), bytes.end());
+        Write(text);
+    }
+    ~AddressFileText() { Write(before); }
+
+private:
+    void Write(const std::string &text) const
+    {
+        if (FILE *file = fopen(path.c_str(), "wb"))
+        {
+            fwrite(text.data(), 1, text.size(), file);
+            fclose(file);
+        }
+    }
+    std::string path;
+    std::string before;
+};
+
+// NetPlay with nothing listening at the file's address: the title stays and
+// says below the tree that no server answered and where the address comes
+// from; the room never opens.
+TEST_F(WholeProgramTest, NetPlayWithNoServerStaysOnTheTitleAndSaysSo)
+{
+    AddressFileText address("127.0.0.34\n");
+    const std::vector<ProgramStep> script = {
+        {SCENE_TITLE, 300, {To(kNetPlay)}},
+        {SCENE_TITLE, 302, {Press()}},
+        {SCENE_TITLE, 304, {Release(), To(kNothing)}},
+        {SCENE_TITLE, 320, {Capture("title_no_server")}},
+        {SCENE_TITLE, 322, {To(kExit)}},
+        {SCENE_TITLE, 324, {Press()}},
+    };
+    ProgramRun run = Play(script);
+    ExpectCleanRun(run, script.size());
+    EXPECT_EQ(run.scenes, (std::vector<int>{SCENE_LOGO, SCENE_OPENING, SCENE_TITLE}));
+    const CapturedFrame *frame = run.Find("title_no_server");
+    ASSERT_NE(frame, nullptr);
+    expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_title_no_server");
 }
 
 // The script played in a real window, which the user closes on the last

@@ -80,7 +80,11 @@ TEST_F(MusicManagerTest, SevenPiecesLoadAndPlayQueuedWithoutEnd)
 TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
 {
     Remove("Sound/InGame_7x7.mid");
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(manager->Init());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "PiloTumbo: music \"Sound\\InGame_7x7.mid\" cannot be loaded (DirectMusic error 0x88781197: the file "
+              "is missing or cannot be read); the game plays without music\n");
     EXPECT_EQ(LogLines("LoadObjectFromFile").size(), 4u);
     EXPECT_EQ(LogLines("CloseDown").size(), 1u);
     EXPECT_EQ(LogLines("Release performance").size(), 1u);
@@ -100,6 +104,17 @@ TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
     manager = nullptr;
     EXPECT_EQ(LogLines("Release segment").size(), 3u); // the three loaded before it
     EXPECT_EQ(LogLines("Release performance").size(), 0u);
+}
+
+// A damaged piece is named with why, as a missing one is.
+TEST_F(MusicManagerTest, ADamagedFileIsNamedWithTheReason)
+{
+    Write("Sound/Room.mid", AudioBytes{'M', 'T', 'h', 'd'});
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(manager->Init());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("music \"Sound\\Room.mid\" cannot be loaded"), std::string::npos) << said;
+    EXPECT_NE(said.find("not a MIDI file that can be played"), std::string::npos) << said;
 }
 
 TEST_F(MusicManagerTest, WithoutDirectMusicNothingPlays)

@@ -2,6 +2,7 @@
 // mixer and the call log: nineteen buffers from nineteen files, how long
 // and how loud a sound plays, the platform's Play and Stop rules as the
 // screens use them, lost buffers, empty slots and a missing device.
+#include <algorithm>
 #include <cmath>
 
 #include "platform/testing.h"
@@ -149,9 +150,22 @@ TEST_F(SoundManagerTest, UnplayableFilesEmptyTheirSlotsAndEmptySlotsDoNothing)
     Write("sound/Effect/Tree_Absorb.WAV", MakeWav(bits24));
     Write("sound/Effect/Tree_Grow.WAV", MakeWav(badAlign));
     Remove("sound/Effect/Stone_Fly.WAV");
+    AudioBytes cut = MakeWav(mono);
+    cut.resize(30); // inside the format chunk
+    Write("sound/Effect/win.WAV", cut);
+    testing::internal::CaptureStderr();
     Start();
-    for (int id : {0, 1, 2, 3})
+    const std::string said = testing::internal::GetCapturedStderr();
+    for (int id : {0, 1, 2, 3, 5})
         EXPECT_EQ(manager->GetSound(id), nullptr) << id;
+    // Each is named on a line with why.
+    EXPECT_NE(said.find("sound effect \"sound\\Effect\\Stone_Fly.WAV\" cannot be read: the file is missing\n"),
+              std::string::npos)
+        << said;
+    EXPECT_NE(said.find("sound effect \"sound\\Effect\\win.WAV\" cannot be read: it is not a whole RIFF WAVE"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;
     EXPECT_NE(manager->GetSound(4), nullptr);
     AudioTestLogClear();
     for (int id : {-1, 0, 3, (int)SOUND_COUNT, 1000})

@@ -1,6 +1,6 @@
 // The drawing threads fit the processors the process may use: the pool
 // follows the affinity mask, a control group's CPU quota caps it, and the
-// quota files are read safely; rows handed out in pieces are each done once.
+// quota files are read safely; pieces and rows handed out are each done once.
 #include <gtest/gtest.h>
 
 #include <sched.h>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <vector>
 
 #include "../../../platform/d3d9/processors.h"
@@ -80,18 +81,41 @@ TEST(WorkerPool, OneProcessorRunsJobsOnTheCallingThread)
     sw::setWorkerCount(0);
     ASSERT_EQ(sw::workerCount(), 1);
     struct Seen {
-        int worker = -1, workers = -1;
-        sw::PixelScratch* scratch = nullptr;
+        std::vector<int> pieces;
+        std::vector<sw::PixelScratch*> scratch;
     } seen;
-    sw::runJob(
-        [](const void* context, int worker, int workers, sw::PixelScratch& scratch) {
-            Seen& s = *const_cast<Seen*>(static_cast<const Seen*>(context));
-            s.worker = worker, s.workers = workers, s.scratch = &scratch;
-        },
-        &seen);
-    EXPECT_EQ(seen.worker, 0);
-    EXPECT_EQ(seen.workers, 1);
-    EXPECT_EQ(seen.scratch, &sw::callerScratch());
+    sw::runPieces(3, [](const void* context, int piece, sw::PixelScratch& scratch) {
+        Seen& s = *const_cast<Seen*>(static_cast<const Seen*>(context));
+        s.pieces.push_back(piece);
+        s.scratch.push_back(&scratch);
+    }, &seen);
+    EXPECT_EQ(seen.pieces, (std::vector<int>{0, 1, 2}));
+    EXPECT_EQ(seen.scratch, std::vector<sw::PixelScratch*>(3, &sw::callerScratch()));
+    sw::setWorkerCount(0);
+}
+
+// Pieces are claimed by whoever is free, the caller included, each run once
+// over many short jobs in a row (workers that wake after a job has ended
+// find nothing to claim and leave its data alone).
+TEST(WorkerPool, PiecesAreClaimedByWhoeverIsFreeTheCallerIncluded)
+{
+    sw::setWorkerCount(4);
+    for (int round = 0; round < 20; ++round) {
+        struct Job {
+            std::atomic<int> runs[64];
+            std::thread::id caller;
+            std::atomic<int> onCaller{0};
+        } job;
+        for (auto& r : job.runs) r.store(0);
+        job.caller = std::this_thread::get_id();
+        sw::runPieces(64, [](const void* context, int piece, sw::PixelScratch&) {
+            Job& j = *const_cast<Job*>(static_cast<const Job*>(context));
+            j.runs[piece].fetch_add(1);
+            if (std::this_thread::get_id() == j.caller) j.onCaller.fetch_add(1);
+        }, &job);
+        for (int piece = 0; piece < 64; ++piece) ASSERT_EQ(job.runs[piece].load(), 1) << "piece " << piece;
+        EXPECT_GE(job.onCaller.load(), 1);
+    }
     sw::setWorkerCount(0);
 }
 

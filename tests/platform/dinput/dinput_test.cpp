@@ -95,6 +95,37 @@ TEST_F(DInputTest, MouseMotionAndWheelAreSummedBetweenReads)
     EXPECT_EQ(state.rgbButtons[2], 0x80);
 }
 
+// A press and release both between two reads (a click during a stalled
+// frame) still reads as down once; the read after shows it up again.
+TEST_F(DInputTest, APressReleasedBeforeTheReadIsReportedDownForThatRead)
+{
+    DIMOUSESTATE state;
+    Win32TestInjectMouseButton(0, TRUE);
+    Win32TestInjectMouseButton(0, FALSE);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[0], 0x80);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[0], 0);
+
+    BYTE keys[256];
+    Win32TestInjectKey(0x39, TRUE);
+    Win32TestInjectKey(0x39, FALSE);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    EXPECT_EQ(keys[0x39], 0x80);
+    ASSERT_EQ(keyboard->GetDeviceState(sizeof(keys), keys), DI_OK);
+    EXPECT_EQ(keys[0x39], 0);
+
+    // A release and a new press between reads: down, and still held after.
+    Win32TestInjectMouseButton(1, TRUE);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    Win32TestInjectMouseButton(1, FALSE);
+    Win32TestInjectMouseButton(1, TRUE);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[1], 0x80);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof(state), &state), DI_OK);
+    EXPECT_EQ(state.rgbButtons[1], 0x80);
+}
+
 TEST_F(DInputTest, LosingTheFocusReportsInputLostOnceThenNotAcquired)
 {
     BYTE keys[256];

@@ -1,5 +1,6 @@
 // screen_test.cpp - a real window on a display (test.sh provides a virtual
-// one): the game's window appears at 800 x 600 and takes presented frames.
+// one): the game's window appears at 800 x 600 and takes presented frames;
+// full screen covers the screen.
 // Skipped where no display is available.
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -88,7 +89,18 @@ TEST_F(ScreenTest, TheGameWindowAppearsAt800By600)
     EXPECT_FALSE(shown);
 }
 
-TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSize)
+std::vector<Win32InputEvent> heard;
+
+void Listen(const Win32InputEvent *event, void *context)
+{
+    (void)context;
+    heard.push_back(*event);
+}
+
+// Full screen keeps the 800 x 600 client area, shown scaled over the whole
+// screen: the window covers the screen even without a window manager (as
+// under xvfb-run), and the pointer maps back to client pixels.
+TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSizeAndCoversTheScreen)
 {
     DEVMODEA mode = {};
     mode.dmSize = sizeof mode;
@@ -97,7 +109,7 @@ TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSize)
     mode.dmPelsWidth = 800;
     mode.dmPelsHeight = 600;
     ASSERT_EQ(ChangeDisplaySettingsA(&mode, CDS_FULLSCREEN), DISP_CHANGE_SUCCESSFUL);
-    window = CreateWindowExA(0, "ScreenTest", "PiloTumbo", WS_POPUP, 0, 0, 800, 600, NULL, NULL,
+    window = CreateWindowExA(0, "ScreenTest", "FullScreenTest", WS_POPUP, 0, 0, 800, 600, NULL, NULL,
                              GetModuleHandleA(NULL), NULL);
     ASSERT_NE(window, (HWND)NULL);
     ShowWindow(window, SW_SHOW);
@@ -112,17 +124,47 @@ TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSize)
     BOOL shown = FALSE;
     ASSERT_TRUE(Win32TestGetScreenWindow(window, &width, &height, &shown));
     EXPECT_TRUE(shown);
-    EXPECT_GE(width, 800);
-    EXPECT_GE(height, 600);
+    SDL_Window *screen = NULL;
+    for (Uint32 i = 1; i < 1000 && !screen; ++i) {
+        SDL_Window *w = SDL_GetWindowFromID(i);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "FullScreenTest")
+            screen = w;
+    }
+    ASSERT_NE(screen, (SDL_Window *)NULL);
+    SDL_Rect bounds;
+    ASSERT_EQ(SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(screen), &bounds), 0);
+    EXPECT_EQ(width, bounds.w);
+    EXPECT_EQ(height, bounds.h);
+    int xWidth = 0, xHeight = 0;
+    if (Win32TestGetServerWindowSize(window, &xWidth, &xHeight)) {
+        EXPECT_EQ(xWidth, bounds.w) << "the window itself, not only its picture";
+        EXPECT_EQ(xHeight, bounds.h);
+    }
+
+    // The screen's centre and the client area's lower right corner on it.
+    heard.clear();
+    Win32AddInputListener(Listen, NULL);
+    const int scaledRight = bounds.w / 2 + (int)((int64_t)bounds.h * 800 / 600) / 2 - 1;
+    for (SDL_Point at : {SDL_Point{bounds.w / 2, bounds.h / 2}, SDL_Point{scaledRight, bounds.h - 1}}) {
+        SDL_Event event = {};
+        event.type = SDL_MOUSEMOTION;
+        event.motion.windowID = SDL_GetWindowID(screen);
+        event.motion.x = at.x;
+        event.motion.y = at.y;
+        SDL_PushEvent(&event);
+    }
+    Pump();
+    Win32RemoveInputListener(Listen, NULL);
+    std::vector<std::pair<int, int>> moves;
+    for (const Win32InputEvent &e : heard)
+        if (e.kind == WIN32_INPUT_MOUSE_MOTION)
+            moves.push_back({e.x, e.y});
+    ASSERT_GE(moves.size(), 2u);
+    EXPECT_EQ(moves[moves.size() - 2], std::make_pair(400, 300));
+    EXPECT_NEAR(moves.back().first, 799, 1);
+    EXPECT_NEAR(moves.back().second, 599, 1);
 }
 
-std::vector<Win32InputEvent> heard;
-
-void Listen(const Win32InputEvent *event, void *context)
-{
-    (void)context;
-    heard.push_back(*event);
-}
 
 TEST_F(ScreenTest, TheDisplaysEventsBecomeInputAndMessages)
 {

@@ -1,0 +1,80 @@
+// window_manager.cpp - whether the display has a window manager, and a
+// full-screen window's place without one. The system's full-screen state is
+// carried out by the window manager; on an X display without one, SDL scales
+// its picture to the screen while the window keeps its size, so there the
+// window is made a borderless window over the whole screen instead. Tests
+// read the window's size from the X server here.
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include "internal.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#endif
+
+namespace win32 {
+
+bool DisplayHasWindowManager(SDL_Window *screen)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!SDL_GetWindowWMInfo(screen, &info) || info.subsystem != SDL_SYSWM_X11)
+        return true;
+    // A window manager that follows the desktop conventions names its check
+    // window on the root window.
+    Display *display = info.info.x11.display;
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None)
+        return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, left = 0;
+    unsigned char *value = nullptr;
+    bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW, &type,
+                                    &format, &count, &left, &value) == Success &&
+                 type == XA_WINDOW && count == 1;
+    if (value)
+        XFree(value);
+    return found;
+#else
+    (void)screen;
+    return true;
+#endif
+}
+
+void DisplayCover(SDL_Window *screen, bool cover)
+{
+    SDL_SetWindowBordered(screen, cover ? SDL_FALSE : SDL_TRUE);
+    if (!cover)
+        return;
+    SDL_Rect bounds;
+    if (SDL_GetDisplayBounds(SDL_GetWindowDisplayIndex(screen), &bounds) != 0)
+        return;
+    SDL_SetWindowPosition(screen, bounds.x, bounds.y);
+    SDL_SetWindowSize(screen, bounds.w, bounds.h);
+}
+
+} // namespace win32
+
+BOOL Win32TestGetServerWindowSize(HWND window, int *width, int *height)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    win32::Window *record = win32::FindWindow(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes;
+    if (!record || !record->sdlWindow || !SDL_GetWindowWMInfo(record->sdlWindow, &info) ||
+        info.subsystem != SDL_SYSWM_X11 ||
+        !XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
+        return FALSE;
+    *width = attributes.width;
+    *height = attributes.height;
+    return TRUE;
+#else
+    (void)window, (void)width, (void)height;
+    return FALSE;
+#endif
+}
