@@ -9,6 +9,9 @@
 # -t: time per target (default 300); -j: targets run at once (default 1);
 # TARGET: names of files in fuzz/targets/ without .cpp (default: all).
 # Prints executions and coverage per target; exits 1 when an input failed.
+# An input fails when it crashes, leaks, times out, makes the engine assert
+# (the harness aborts on any assertion) or asks for one allocation above
+# MALLOC_LIMIT_MB, the same cap the replay executables run under in ctest.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
@@ -17,6 +20,7 @@ install_missing_packages
 
 SECONDS_EACH=300
 JOBS=1
+MALLOC_LIMIT_MB=64
 while getopts "t:j:" option; do
   case $option in
     t) SECONDS_EACH=$OPTARG ;;
@@ -48,7 +52,7 @@ run_target() {
   # New inputs go to the first folder; the starting inputs are read from the second.
   PILOTUMBO_HEADLESS=1 "$BUILD/fuzz/fuzz_$target" "$corpus" "$corpus/seeds" \
       -dict="$dictionary" -max_total_time="$SECONDS_EACH" -timeout=10 \
-      -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$crashes/" \
+      -rss_limit_mb=2048 -malloc_limit_mb="$MALLOC_LIMIT_MB" -print_final_stats=1 -artifact_prefix="$crashes/" \
       >"$BUILD/$target.log" 2>&1 || true
 }
 

@@ -238,6 +238,8 @@ static void CameraSetPlane(GeFrustumPlane *plane, const GeV3d *normal, const GeV
 }
 
 // unit((a - origin) x (b - origin)), through the table inverse square root.
+// A degenerate frame (a matrix from a file may hold anything) gives corners
+// without a direction, or not numbers: their planes get a zero normal.
 static void CameraUnitNormal(GeV3d *normal, const GeV3d *origin, const GeV3d *a,
                              const GeV3d *b)
 {
@@ -245,5 +247,11 @@ static void CameraUnitNormal(GeV3d *normal, const GeV3d *origin, const GeV3d *a,
     GeV3dSub(&edgeA, a, origin);
     GeV3dSub(&edgeB, b, origin);
     GeV3dCrossProduct(&cross, &edgeA, &edgeB);
+    const GeReal lengthSquared = GeV3dDotProduct(&cross, &cross);
+    if (!(lengthSquared > (GeReal)0) || !std::isfinite(lengthSquared))
+    {
+        *normal = {(GeReal)0, (GeReal)0, (GeReal)0};
+        return;
+    }
     _geV3dNormalize(normal, &cross);
 }

@@ -167,7 +167,12 @@ GeImage *GeImageReadMaskedImage(const GeChar *imageName, const GeChar *maskname)
         GeImageDestroy(image);
         return NULL;
     }
-    if (GeImageMakeMask(mask) && GeImageApplyMask(image, mask))
+    // Two files may hold pictures of any size: a mask that does not fit is
+    // refused here rather than asserted on as a caller's mistake.
+    BOOL fits = image->width == mask->width && image->height == mask->height;
+    if (!fits)
+        GEERROR(E_GE_INVIMAGEMASK);
+    if (fits && GeImageMakeMask(mask) && GeImageApplyMask(image, mask))
     {
         GeImageDestroy(mask);
         return image;

@@ -1,6 +1,7 @@
 // geimagestream.cpp - the image chunk: a struct of width, height, depth and
 // stride, followed (inside the image chunk, after the struct's 16 bytes) by
-// the pixel rows as held in memory and, for depth 4 and 8, the palette.
+// the pixel rows as held in memory and, for depth 4 and 8, the palette. The
+// image is made only once the stream is known to hold its rows and palette.
 #include "geimageimpl.h"
 
 #include "plcore/gechunk.h"
@@ -60,6 +61,12 @@ GeImage *GeImageStreamRead(GeStream *stream)
         storedStride < width * IMAGEBYTESPERPIXEL(depth))
     {
         GEERROR(E_GE_INVIMAGEFORMAT);
+        return NULL;
+    }
+    GeUInt64 dataBytes = (GeUInt64)storedStride * (GeUInt64)height + ImagePaletteBytes(depth);
+    if (dataBytes > _geStreamGetRemaining(stream))
+    {
+        GEERROR(E_GE_ENDOFSTREAM);
         return NULL;
     }
 

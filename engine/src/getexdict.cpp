@@ -72,8 +72,17 @@ GeTexture *GeTexDictionaryAddTexture(GeTexDictionary *dict, GeTexture *texture)
 {
     TEXDICTASSERTS(dict);
     TEXTUREASSERTS(texture);
-    if (GeTexDictionaryFindNamedTexture(dict, texture->name))
-        GEMESSAGE("Texture name \"%s\" already exist in the dictionary.", texture->name);
+    return _geTexDictionaryAddTextureKnown(dict, texture,
+                                           GeTexDictionaryFindNamedTexture(dict, texture->name) != NULL);
+}
+
+GeTexture *_geTexDictionaryAddTextureKnown(GeTexDictionary *dict, GeTexture *texture,
+                                           BOOL duplicate)
+{
+    if (duplicate)
+        _geDebugReport(geDEBUGMESSAGETYPEMESSAGE, __FILE__, __LINE__, "GeTexDictionaryAddTexture",
+                       _geDebugPrintf("Texture name \"%s\" already exist in the dictionary.",
+                                      texture->name));
     if (texture->dict)
         GeTexDictionaryRemoveTexture(texture);
     texture->dict = dict;

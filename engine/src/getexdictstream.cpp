@@ -2,8 +2,12 @@
 // count and the device id, then each texture as a native-texture chunk (the
 // driver's own form, through standard functions 25 to 27) followed by its
 // plugins' data, then the dictionary plugins' data. A dictionary read back
-// lists its textures in the reverse of the chunk's order.
+// lists its textures in the reverse of the chunk's order. Names read are
+// kept in a set, so that the duplicate warning costs no search.
 #include "getexturestream.h"
+
+#include <string>
+#include <unordered_set>
 
 #include "gedevice.h"
 #include "getextureimpl.h"
@@ -15,6 +19,7 @@ static GeInt32 DictionaryDeviceId(void);
 static BOOL WriteNativeTexture(const GeTexture *texture, GeStream *stream);
 static GeTexture *ReadNativeTexture(GeStream *stream);
 static GeTexDictionary *DictionaryCleanUp(GeTexDictionary *dict);
+static std::string FoldedName(const GeChar *name);
 
 GeUInt32 GeTexDictionaryStreamGetSize(const GeTexDictionary *dict)
 {
@@ -78,7 +83,6 @@ GeTexDictionary *GeTexDictionaryStreamRead(GeStream *stream)
     GeInt32 myId = DictionaryDeviceId() & 0xFF;
     if (myId && storedId && myId != storedId)
     {
-        GEASSERT(myId == storedId);
         GEMESSAGE("Texture dictionary for wrong platform");
         return NULL;
     }
@@ -86,12 +90,14 @@ GeTexDictionary *GeTexDictionaryStreamRead(GeStream *stream)
     GeTexDictionary *dict = GeTexDictionaryCreate();
     if (!dict)
         return NULL;
+    std::unordered_set<std::string> names;
     for (GeUInt32 i = 0; i < numTextures; i++)
     {
         GeTexture *texture = ReadNativeTexture(stream);
         if (!texture)
             return DictionaryCleanUp(dict);
-        GeTexDictionaryAddTexture(dict, texture);
+        BOOL duplicate = !names.insert(FoldedName(texture->name)).second;
+        _geTexDictionaryAddTextureKnown(dict, texture, duplicate);
     }
     if (!_gePluginRegistryReadDataChunks(&texDictTKList, stream, dict))
         return DictionaryCleanUp(dict);
@@ -180,4 +186,14 @@ static GeTexDictionary *DictionaryCleanUp(GeTexDictionary *dict)
     GeTexDictionaryForAllTextures(dict, DestroyTexture, NULL);
     GeTexDictionaryDestroy(dict);
     return NULL;
+}
+
+// The name as dictionaries compare names: a-z folded to A-Z.
+static std::string FoldedName(const GeChar *name)
+{
+    std::string folded(name);
+    for (char &c : folded)
+        if (c >= 'a' && c <= 'z')
+            c = (char)(c - 'a' + 'A');
+    return folded;
 }

@@ -27,6 +27,11 @@
 BOOL _geTexDictionaryCreateFreeList(void);
 BOOL _geTexDictionaryOpenDefault(void);
 void _geTexDictionaryCloseDefault(void);
+// GeTexDictionaryAddTexture for callers that know whether the name is
+// already in the dictionary (and so need no search): the same warning when
+// it is, then the texture is added.
+GeTexture *_geTexDictionaryAddTextureKnown(GeTexDictionary *dict, GeTexture *texture,
+                                           BOOL duplicate);
 
 // The default callbacks of texture reading, installed at open.
 GeTexture *TextureDefaultFind(const GeChar *name);

@@ -1,5 +1,6 @@
 // babinwor.cpp - reading the world chunk into one memory block. The header's
-// totals size the block before anything else is read; every object and
+// totals size the block before anything else is read, once the stream is
+// known to hold at least the arrays and sector chunks they claim; every object and
 // array is then taken from it, each take checked against its end, and the
 // block must be used up exactly. Objects (world, sectors, plane sectors)
 // and arrays (positions, normals, colours, texture coordinates, triangles)
@@ -99,6 +100,15 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
             arrayBytes += 4 * v;
         if (format & gpWORLDPRELIT)
             arrayBytes += 4 * v;
+    }
+    // The arrays are stored as they are held, and every sector is at least a
+    // chunk header: a stream shorter than that cannot be the level claimed.
+    GeUInt64 sectorBytes = (GeUInt64)geCHUNKHEADERSIZE *
+                           ((GeUInt64)info.numWorldSectors + (GeUInt64)info.numPlaneSectors);
+    if (arrayBytes + sectorBytes > _geStreamGetRemaining(stream))
+    {
+        GEERROR(E_GE_ENDOFSTREAM);
+        return NULL;
     }
     GeUInt64 worldSize = objectBytes + arrayBytes;
     if (worldSize > gpWORLDMAXBLOCKBYTES)

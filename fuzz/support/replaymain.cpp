@@ -7,6 +7,9 @@
 //                                           skipped); a fault aborts
 //   fuzz_replay_<target> --write-seeds DIR  writes the starting inputs as files to DIR
 //                                           (the start of a fuzzing corpus)
+//
+// An assertion aborts (see fuzzengine.cpp), and so does an allocation above
+// 64 MB in a sanitizer build.
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,6 +19,14 @@
 #include "support/fuzztarget.h"
 
 namespace fs = std::filesystem;
+
+// In a sanitizer build, any one allocation above the cap aborts the replay,
+// as libFuzzer's -malloc_limit_mb does in scripts/fuzz.sh: no input may make
+// a reader allocate by what a file claims rather than by what it holds.
+extern "C" const char *__asan_default_options(void)
+{
+    return "max_allocation_size_mb=64:allocator_may_return_null=0";
+}
 
 static int WriteSeeds(const char *folder, const FuzzSeeds &seeds)
 {

@@ -1,6 +1,8 @@
 // Animations: an animation chunk read from a stream (the body reader) and
 // from a file (with the chunk's length), written back and read again (the
-// two must agree); memory and file streams must agree.
+// two must agree), and played forwards and backwards over more than its
+// duration (an animation read must play without an assertion); memory and
+// file streams must agree.
 #include <cstdio>
 #include <cstring>
 
@@ -45,6 +47,28 @@ static void CheckRoundTrip(const GtAnimAnimation *animation)
     GtAnimAnimationDestroy(copy);
 }
 
+// Plays the animation through an interpolator of its node count, in steps
+// that do not divide its duration, forwards past one loop and back again.
+static void PlayThrough(GtAnimAnimation *animation)
+{
+    const GeInt32 nodes = GtAnimAnimationGetNumNodes(animation);
+    if (nodes < 1)
+        return;
+    GtAnimInterpolator *player =
+        GtAnimInterpolatorCreate(nodes, animation->interpInfo->interpKeyFrameSize);
+    if (!player)
+        abort();
+    if (GtAnimInterpolatorSetCurrentAnim(player, animation))
+    {
+        const GeReal step = animation->duration / 7.0f;
+        for (int i = 0; i < 10; i++)
+            GtAnimInterpolatorAddAnimTime(player, step);
+        for (int i = 0; i < 10; i++)
+            GtAnimInterpolatorSubAnimTime(player, step);
+    }
+    GtAnimInterpolatorDestroy(player);
+}
+
 static std::string ReadAnimationBody(GeStream *stream)
 {
     if (!GeStreamFindChunk(stream, gtID_ANIMANIMATION, nullptr, nullptr))
@@ -54,6 +78,7 @@ static std::string ReadAnimationBody(GeStream *stream)
         return "refused";
     const std::string description = DescribeAnimation(animation);
     CheckRoundTrip(animation);
+    PlayThrough(animation);
     GtAnimAnimationDestroy(animation);
     return description;
 }
@@ -91,7 +116,8 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
                 GpHAnimKeyFrame *frame = &frames[key * numNodes + node];
                 frame->time = 0.5f * (GeReal)key;
                 const GeReal sign = (node == 1) ? -1.0f : 1.0f;
-                GtQuatInit(&frame->q, 0, 0, sign * 0.38268343f * (GeReal)key,
+                GtQuatInit(&frame->q, 0, 0,
+                           sign * (key == 1 ? 0.38268343f : key == 2 ? 0.70710678f : 0.0f),
                            sign * (key == 1 ? 0.92387953f : key == 2 ? 0.70710678f : 1.0f));
                 frame->t = {(GeReal)key, (GeReal)node, 0};
                 frame->prevFrame = key ? &frames[(key - 1) * numNodes + node] : nullptr;

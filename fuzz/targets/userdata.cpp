@@ -21,7 +21,8 @@ static GpGeometry *ReadChunk(GeStream *stream)
 static std::string Describe(const GpGeometry *geometry)
 {
     std::ostringstream text;
-    // Slot by slot: the count would assert on arrays without a name.
+    // Slot by slot, skipping free slots; the count must hold without a report.
+    text << GpGeometryGetUserDataArrayCount(geometry);
     for (GeInt32 i = 0; const GpUserDataArray *array = GpGeometryGetUserDataArray(geometry, i);
          i++)
     {

@@ -1,13 +1,9 @@
 // cmappreview.cpp - the preview grid: markers 20 units apart around the
-// interface point (-215, -80), and the map file's first number read with a
-// bounded conversion.
+// interface point (-215, -80), sized by the map file as the match reads it.
 #include "src/cmappreview.h"
 
 #include <cstdio>
-#include <string>
 
-#include "platform/path.h"
-#include "src/cacheerror.h"
 #include "src/cinterfacewidget.h"
 #include "src/destroyanddelete.h"
 #include "src/mapfile.h"
@@ -45,8 +41,8 @@ void CMapPreview::Load(GeInt32 map)
     iMap = map;
     char path[32];
     std::snprintf(path, sizeof path, ".\\Data\\Map0%d.Dat", (int)map);
-    GeInt32 size = 0;
-    iSize = ReadMapPreviewSize(path, &size) ? size : 0;
+    MapData data;
+    iSize = ReadMapFile(path, &data) ? data.iSize : 0;
     const GeReal h = (GeReal)(iSize - 1) / 2.0f;
     for (GeInt32 i = 0; i < iSize; ++i)
     {
@@ -120,32 +116,4 @@ void CMapPreview::ChangeMap(GeInt32 map)
     }
     fGuard = 0.0f;
     Load(map);
-}
-
-bool ReadMapPreviewSize(const char *path, GeInt32 *size)
-{
-    FILE *file = PlatformFopen(path, "rt");
-    if (file == nullptr)
-    {
-        CacheReportRefused("map file", path, "the file cannot be opened");
-        return false;
-    }
-    // At most 18 digits: the number cannot pass the conversion's range, and
-    // anything that long is refused below anyway.
-    long long value = 0;
-    const int read = std::fscanf(file, "%18lld", &value);
-    std::fclose(file);
-    if (read != 1)
-    {
-        CacheReportRefused("map file", path, "the file does not begin with the board size");
-        return false;
-    }
-    if (value < 1 || value > MAP_LARGEST_SIZE || value % 2 == 0)
-    {
-        const std::string reason = "board size " + std::to_string(value) + " (expected an odd number from 1 to 7)";
-        CacheReportRefused("map file", path, reason.c_str());
-        return false;
-    }
-    *size = (GeInt32)value;
-    return true;
 }

@@ -1,7 +1,7 @@
 // cmappreview.h - the room's preview of the chosen map: a grid of N x N
-// mini-map markers, N being the board size the map file begins with (the
-// tile types are not read), and the previous/next map choice between maps
-// 1 and 2, allowed at most once every 20 update steps.
+// mini-map markers, N being the board size of the map file as the match
+// reads it (the tile types are not shown), and the previous/next map choice
+// between maps 1 and 2, allowed at most once every 20 update steps.
 #ifndef GAME_SRC_CMAPPREVIEW_H
 #define GAME_SRC_CMAPPREVIEW_H
 
@@ -22,10 +22,9 @@ public:
 
     // Makes the 64 markers.
     void Init();
-    // Shows map `map` (".\Data\Map0<map>.Dat"): the size is read and the
-    // first N x N markers are laid out. A file that cannot be opened or
-    // whose size is not an odd number from 1 to 7 shows no grid and is
-    // reported in one line.
+    // Shows map `map` (".\Data\Map0<map>.Dat"): the file is read as the
+    // match reads it and the first N x N markers are laid out. A file the
+    // match would refuse shows no grid and is reported in one line.
     void Load(GeInt32 map);
     // The map before or after this one (1 and 2 in a ring), from the 20th
     // update step after the last change on.
@@ -48,10 +47,5 @@ private:
     CMiniMap *kTile[GRID][GRID];
     GeReal fGuard;
 };
-
-// Reads the board size that begins the map file at path (through the game's
-// path rules). False, with one line on standard error, when the file cannot
-// be opened or does not begin with an odd number from 1 to 7.
-bool ReadMapPreviewSize(const char *path, GeInt32 *size);
 
 #endif

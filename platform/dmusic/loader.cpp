@@ -1,7 +1,10 @@
 // loader.cpp - the DirectMusic loader: a search folder and MIDI files read
-// into segments through the program's path rules.
+// into segments through the program's path rules. Files far larger than any
+// tune are refused unread, and no allocation failure leaves the loader as an
+// exception: the caller gets a failure code.
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -21,18 +24,31 @@ std::string Narrow(const WCHAR *text)
     return out;
 }
 
-bool ReadWholeFile(const char *path, std::vector<uint8_t> *bytes)
+// No real piece comes near this; larger files are refused before reading.
+constexpr long maxMusicFileBytes = 16L << 20;
+
+enum class ReadResult { ok, failed, tooLarge };
+
+ReadResult ReadWholeFile(const char *path, std::vector<uint8_t> *bytes)
 {
     FILE *file = fopen(path, "rb");
     if (!file)
-        return false;
-    uint8_t block[65536];
-    size_t got;
-    while ((got = fread(block, 1, sizeof(block), file)) > 0)
-        bytes->insert(bytes->end(), block, block + got);
-    bool ok = !ferror(file);
+        return ReadResult::failed;
+    long size = -1;
+    if (fseek(file, 0, SEEK_END) == 0)
+        size = ftell(file);
+    if (size < 0 || fseek(file, 0, SEEK_SET) != 0) {
+        fclose(file);
+        return ReadResult::failed;
+    }
+    if (size > maxMusicFileBytes) {
+        fclose(file);
+        return ReadResult::tooLarge;
+    }
+    bytes->resize((size_t)size);
+    bool ok = fread(bytes->data(), 1, bytes->size(), file) == bytes->size() && !ferror(file);
     fclose(file);
-    return ok;
+    return ok ? ReadResult::ok : ReadResult::failed;
 }
 
 class Loader : public IDirectMusicLoader8 {
@@ -88,9 +104,28 @@ public:
         HRESULT failure;
         if (audio::ShouldFail(AUDIO_TEST_LOAD_OBJECT, &failure))
             return failure;
+        try {
+            return LoadSegment(path, logName, ppObject);
+        } catch (const std::bad_alloc &) {
+            fprintf(stderr, "dmusic: %s: out of memory while loading\n", logName.c_str());
+            return E_OUTOFMEMORY;
+        }
+    }
+
+private:
+    static HRESULT LoadSegment(const char *path, const std::string &logName, void **ppObject)
+    {
         std::vector<uint8_t> bytes;
-        if (!ReadWholeFile(path, &bytes))
+        switch (ReadWholeFile(path, &bytes)) {
+        case ReadResult::failed:
             return DMUS_E_LOADER_FAILEDOPEN;
+        case ReadResult::tooLarge:
+            fprintf(stderr, "dmusic: %s: refused, larger than %ld MB\n", logName.c_str(),
+                    maxMusicFileBytes >> 20);
+            return DMUS_E_UNSUPPORTED_STREAM;
+        case ReadResult::ok:
+            break;
+        }
         auto sequence = std::make_shared<MidiSequence>();
         if (!ParseMidiFile(bytes.data(), bytes.size(), audio::outputRate, sequence.get()))
             return DMUS_E_UNSUPPORTED_STREAM;
@@ -100,7 +135,6 @@ public:
         return S_OK;
     }
 
-private:
     std::atomic<ULONG> references{1};
     std::wstring folder;
 };

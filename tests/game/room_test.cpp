@@ -224,19 +224,28 @@ TEST_F(RoomSceneTest, ThePreviewLaysOutTheBoardSizeAroundItsCentre)
     preview.Destroy();
 }
 
-// Only the board size is read: a file that ends after it still shows its
-// grid. A file that cannot be opened or begins with anything but an odd
-// size from 1 to 7 shows no grid and is reported in one line.
-TEST_F(RoomSceneTest, ThePreviewReadsOnlyTheSizeAndRefusesBadOnes)
+// The preview reads a map file as the match does: it shows the grid of a
+// file the match plays, and no grid, with one line, for a file the match
+// refuses (or that cannot be opened).
+TEST_F(RoomSceneTest, ThePreviewShowsWhatTheMatchPlays)
 {
+    const std::string zeros3 = " 0 0 0 0 0 0 0 0 0";
+    const std::string zeros5 = zeros3 + zeros3 + " 0 0 0 0 0 0 0";
+    const std::string long3 = "0000000000000000003" + zeros3;
+    const std::string glued5 = "5x" + zeros5;
+    const std::string short5 = "5" + zeros3;
+    const std::string plus1 = "+1\n6";
     const struct
     {
         const char *text; // NULL: no file
         GeInt32 size;
     } cases[] = {
-        {"3", 3},         {"  7 x y z", 7},  {"+1\n", 1},      {nullptr, 0}, {"", 0},
-        {"4\n0 0 0 0", 0}, {"9", 0},         {"0", 0},         {"-1", 0},     {"x 5", 0},
-        {"99999999999999999999999", 0},      {"2147483653", 0},
+        {"3 1 2 3 4 5 6 0 1 2", 3}, {plus1.c_str(), 1}, {long3.c_str(), 3},
+        {glued5.c_str(), 0},       {short5.c_str(), 0}, {"3", 0},
+        {"  7 x y z", 0},          {nullptr, 0},        {"", 0},
+        {"4\n0 0 0 0", 0},         {"9", 0},            {"0", 0},
+        {"-1", 0},                 {"x 5", 0},          {"99999999999999999999999", 0},
+        {"2147483653", 0},
     };
     CMapPreview preview;
     preview.Init();

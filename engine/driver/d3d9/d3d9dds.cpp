@@ -183,6 +183,12 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     }
     file->mipmapped = (file->flags & 0x20000) != 0;
     file->cube = (ReadU32(header + 104) & 0x8) && (file->caps2 & 0xFE00);
+    // Cube faces are square: a cube file of another shape cannot be one.
+    if (file->cube && file->width != file->height)
+    {
+        GED3D9MESSAGE("GeD3D9RasterStreamReadDDS", "Cube texture faces are not square");
+        return FALSE;
+    }
     // No more levels than halving the larger side down to 1 gives.
     const GeUInt32 side = file->width > file->height ? file->width : file->height;
     const GeUInt32 maxLevels = (GeUInt32)_geD3D9FindMSB((GeInt32)side) + 1;

@@ -43,6 +43,8 @@ static GeStream *CollisionDataStreamWrite(GeStream *stream, GeInt32 length, cons
                                           GeInt32 offset, GeInt32 size);
 static GeInt32 CollisionDataStreamGetSize(const void *object, GeInt32 offset, GeInt32 size);
 static GpCollTree **TreeSlot(const void *object, GeInt32 offset);
+static void DropTreeThatMisses(GpCollTree **slot, const GeV3d *vertices, GeInt32 numVertices,
+                               const GpTriangle *triangles);
 
 BOOL GpCollisionPluginAttach(void)
 {
@@ -226,16 +228,39 @@ static GeStream *GeometryCollisionStreamRead(GeStream *stream, GeInt32 length, v
         box.inf = {sphere->center.x - sphere->radius, sphere->center.y - sphere->radius,
                    sphere->center.z - sphere->radius};
     }
-    return CollisionDataStreamRead(stream, length, TreeSlot(object, offset),
-                                   geometry->numTriangles, &box);
+    GpCollTree **slot = TreeSlot(object, offset);
+    if (!CollisionDataStreamRead(stream, length, slot, geometry->numTriangles, &box))
+        return NULL;
+    // Without positions (a native geometry) queries test nothing to miss.
+    if (geometry->numMorphTargets > 0 && geometry->morphTargets[0].verts)
+        DropTreeThatMisses(slot, geometry->morphTargets[0].verts, geometry->numVertices,
+                           geometry->triangles);
+    return stream;
 }
 
 static GeStream *SectorCollisionStreamRead(GeStream *stream, GeInt32 length, void *object,
                                            GeInt32 offset, GeInt32 /*size*/)
 {
     const GpWorldSector *sector = (const GpWorldSector *)object;
-    return CollisionDataStreamRead(stream, length, TreeSlot(object, offset),
-                                   sector->numTriangles, GpWorldSectorGetTightBBox(sector));
+    GpCollTree **slot = TreeSlot(object, offset);
+    if (!CollisionDataStreamRead(stream, length, slot, sector->numTriangles,
+                                 GpWorldSectorGetTightBBox(sector)))
+        return NULL;
+    if (sector->vertices)
+        DropTreeThatMisses(slot, sector->vertices, sector->numVertices, sector->triangles);
+    return stream;
+}
+
+// A tree read whose boxes miss its owner's triangles is dropped, as a tree
+// that cannot be walked is: the owner's triangles are then all tested.
+static void DropTreeThatMisses(GpCollTree **slot, const GeV3d *vertices, GeInt32 numVertices,
+                               const GpTriangle *triangles)
+{
+    if (!*slot || _gpCollTreeBoundsHold(*slot, vertices, numVertices, triangles))
+        return;
+    _gpCollTreeDestroy(*slot);
+    *slot = NULL;
+    GPCOLLISERROR(E_GP_COLLIS_STREAM_FAILURE);
 }
 
 // Data that holds no usable tree leaves the owner without one; the registry

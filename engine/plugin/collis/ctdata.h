@@ -12,6 +12,7 @@
 #include "geengine.h"
 #include "plcore/gebbox.h"
 #include "plcore/gestream.h"
+#include "world/bageomet.h"
 
 #define gpCOLLISPLUGINID 0x11D
 #define geID_COLLTREE 44
@@ -65,6 +66,13 @@ GeUInt16 *GpCollTreeGetEntryMap(const GpCollTree *tree);
 // gpCOLLTREE_MAXDEPTH splits deep, leaves of at most 239 entries running
 // 0 .. numEntries - 1 in order, entries naming existing triangles.
 BOOL _gpCollTreeIsSound(const GpCollTree *tree, GeInt32 numTriangles);
+// Whether a sound tree's boxes hold the triangles it sorts: every triangle
+// within the tree's box, and on each split the left side's triangles at or
+// below its left value and the right side's at or above its right value on
+// the split's axis. Queries clip by these, so a box that misses a triangle
+// makes them miss it.
+BOOL _gpCollTreeBoundsHold(const GpCollTree *tree, const GeV3d *vertices, GeInt32 numVertices,
+                           const GpTriangle *triangles);
 
 // The current layout: chunk 44 with its struct, without the chunk's own
 // header in the size.

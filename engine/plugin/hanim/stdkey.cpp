@@ -1,8 +1,12 @@
 // stdkey.cpp - the standard keyframe scheme: interpolation (spherical for
 // rotations, along the shorter arc), blending, adding, making relative,
 // applying as a matrix, and the 36-byte keyframe records of .anm files with
-// each predecessor checked to be an earlier keyframe.
+// each predecessor checked to be an earlier keyframe and the whole checked to
+// be playable.
 #include "plugin/hanim/stdkey.h"
+
+#include <cmath>
+#include <vector>
 
 // Rotations closer than this (as a cosine) are interpolated linearly.
 static const GeReal stdKeyLinearCosine = (GeReal)0.999;
@@ -10,6 +14,8 @@ static const GeReal stdKeyLinearCosine = (GeReal)0.999;
 #define gpHANIMSTDKEYFRAMEREALS 8
 // The predecessor offset written for a node's first keyframe.
 #define gpHANIMNOPREVFRAME ((GeInt32)-1)
+// How far from 1 a rotation's squared length read from a file may be.
+static const GeReal stdKeyUnitTolerance = (GeReal)0.01;
 
 const GtAnimInterpolatorInfo gpHAnimStdKeyFrameScheme = {
     gpHANIMSTDKEYFRAMETYPEID,     gpHANIMSTDKEYFRAMESIZE,    gpHANIMSTDKEYFRAMESIZE,
@@ -20,6 +26,7 @@ const GtAnimInterpolatorInfo gpHAnimStdKeyFrameScheme = {
 static void StdKeyInterpolate(GtQuat *q, GeV3d *t, const GtQuat *q1, const GeV3d *t1,
                               GtQuat *q2, const GeV3d *t2, GeReal u);
 static GeReal StdKeyArcCos(GeReal x);
+static BOOL StdKeyFramesPlayable(const GtAnimAnimation *animation);
 static GeReal StdKeySine(GeReal x);
 
 void GpHAnimKeyFrameApply(void *matrix, void *interpFrame)
@@ -107,6 +114,11 @@ GtAnimAnimation *GpHAnimKeyFrameStreamRead(GeStream *stream, GtAnimAnimation *an
             frame->prevFrame = &frames[0];
         }
     }
+    if (!StdKeyFramesPlayable(animation))
+    {
+        GEERROR(E_GE_READ);
+        return NULL;
+    }
     return animation;
 }
 
@@ -166,6 +178,54 @@ static void StdKeyInterpolate(GtQuat *q, GeV3d *t, const GtQuat *q1, const GeV3d
     q->imag.y = w1 * q1->imag.y + w2 * q2->imag.y;
     q->imag.z = w1 * q1->imag.z + w2 * q2->imag.z;
     q->real = w1 * q1->real + w2 * q2->real;
+}
+
+// Whether the keyframes read can be played from time 0 to the duration, as
+// the interpolator plays them: with N nodes, keyframes 0 to N-1 start the
+// nodes at time 0 and N to 2N-1 are their second keyframes; each node's
+// times rise strictly along its chain and its last keyframe reaches the
+// duration; each keyframe is followed at most once; the keyframes after the
+// first 2N come in the order of their predecessors' times; every value is
+// finite and every rotation of unit length.
+static BOOL StdKeyFramesPlayable(const GtAnimAnimation *animation)
+{
+    const GpHAnimKeyFrame *frames = (const GpHAnimKeyFrame *)animation->pFrames;
+    const GeInt32 count = animation->numFrames;
+    GeInt32 nodes = 0;
+    for (GeInt32 i = 1; i < count && !nodes; i++)
+        if (frames[i].prevFrame == &frames[0])
+            nodes = i;
+    if (nodes == 0 || count < 2 * nodes)
+        return FALSE;
+    std::vector<bool> followed((size_t)count, false);
+    for (GeInt32 i = 0; i < count; i++)
+    {
+        const GpHAnimKeyFrame *frame = &frames[i];
+        const GtQuat *q = &frame->q;
+        const GeReal lengthSquared = q->imag.x * q->imag.x + q->imag.y * q->imag.y +
+                                     q->imag.z * q->imag.z + q->real * q->real;
+        if (!std::isfinite(frame->time) || !std::isfinite(frame->t.x) ||
+            !std::isfinite(frame->t.y) || !std::isfinite(frame->t.z) ||
+            !(std::fabs(lengthSquared - (GeReal)1) <= stdKeyUnitTolerance))
+            return FALSE;
+        if (i < nodes)
+        {
+            if (frame->prevFrame || frame->time != (GeReal)0)
+                return FALSE;
+            continue;
+        }
+        const GpHAnimKeyFrame *previous = frame->prevFrame;
+        const size_t index = (size_t)(previous - frames);
+        if (followed[index] || !(frame->time > previous->time) ||
+            (i < 2 * nodes && index != (size_t)(i - nodes)) ||
+            (i > 2 * nodes && previous->time < frames[i - 1].prevFrame->time))
+            return FALSE;
+        followed[index] = true;
+    }
+    for (GeInt32 i = 0; i < count; i++)
+        if (!followed[(size_t)i] && frames[i].time < animation->duration)
+            return FALSE;
+    return TRUE;
 }
 
 // Single-precision arc cosine by a rational approximation on [0, 1]: the

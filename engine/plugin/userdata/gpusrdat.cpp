@@ -143,7 +143,8 @@ GeInt32 _gpUserDataListGetNumElements(const GpUserDataList *list)
     {
         if (!list->userData[i].data)
             continue;
-        GEASSERT(NULL != list->userData[i].name);
+        // A name is optional: arrays without one are added by programs and
+        // read from files alike, so they are counted without a report.
         GEASSERT(gpNAUSERDATAFORMAT != list->userData[i].format);
         GEASSERT(0 != list->userData[i].numElements);
         count++;

@@ -1,7 +1,8 @@
 // gpusrdatstream.cpp - user data in an object's extension chunk: the arrays
 // in use, each as name length and name, format, element count and elements
 // (strings as length and bytes). Every count and length read is checked
-// against the bytes left in the sub-chunk before anything is allocated.
+// against the bytes left in the sub-chunk, and the sub-chunk against what the
+// stream still holds, before anything is allocated.
 #include <cstring>
 
 #include "plcore/gechunk.h"
@@ -36,7 +37,9 @@ GeStream *_gpUserDataStreamRead(GeStream *stream, GeInt32 length, void *object, 
         GEERROR(E_GE_READ);
         return NULL;
     }
-    PayloadReader reader = {stream, length};
+    // The sub-chunk's claimed length is bounded by what the stream can hold.
+    GeUInt64 available = _geStreamGetRemaining(stream);
+    PayloadReader reader = {stream, (GeUInt64)length > available ? (GeInt32)available : length};
     GeInt32 numArrays;
     if (!ReadInt(&reader, &numArrays))
         return NULL;

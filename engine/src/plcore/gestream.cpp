@@ -282,6 +282,26 @@ GeUInt64 _geStreamGetOffset(const GeStream *stream)
     return stream ? stream->offset : 0;
 }
 
+GeUInt64 _geStreamGetRemaining(const GeStream *stream)
+{
+    GEASSERT(stream);
+    if (!stream)
+        return 0;
+    switch (stream->type)
+    {
+    case geSTREAMFILE:
+    case geSTREAMFILENAME:
+    {
+        const GtFile *file = stream->Type.file;
+        return (file->length > file->position) ? file->length - file->position : 0;
+    }
+    case geSTREAMMEMORY:
+        return stream->Type.memory.size - stream->Type.memory.position;
+    default:
+        return ~(GeUInt64)0;
+    }
+}
+
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     streamModule.globalsOffset = offset;

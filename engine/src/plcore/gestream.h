@@ -109,6 +109,10 @@ BOOL GeStreamClose(GeStream *stream, void *pData);
 // Bytes read, skipped or written through the stream since it was opened;
 // readers use it to tell how far a nested reader went.
 GeUInt64 _geStreamGetOffset(const GeStream *stream);
+// The bytes a read stream can still deliver where that is known (memory and
+// file streams), or the largest value for custom streams; readers size what
+// they allocate by no more than this.
+GeUInt64 _geStreamGetRemaining(const GeStream *stream);
 
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_geStreamModuleClose(void *instance, GeInt32 offset, GeInt32 size);

@@ -2,7 +2,8 @@
 // (the 12-byte core form or the 40-byte form and its longer successors), the
 // palette, and the rows from the bottom of the picture up, stored or 8-bit
 // run-length encoded, one row at a time through one span buffer. Every size
-// and run is checked against the image and the row before it is used.
+// and run is checked against the image and the row before it is used, and the
+// picture's size against the bytes the file still holds before it is made.
 #include "tool/bmp/gtbmp.h"
 
 #include <cstring>
@@ -39,6 +40,8 @@ static BOOL BMPReadPalette(GeStream *stream, BMPInfo *info, GeImage *image);
 static BOOL BMPReadRows(GeStream *stream, const BMPInfo *info, GeImage *image, GeUInt8 *span);
 static BOOL BMPReadRunLengths(GeStream *stream, const BMPInfo *info, GeImage *image,
                               GeUInt8 *span);
+static BOOL BMPDataFits(GeStream *stream, const BMPInfo *info);
+static GeUInt32 BMPRowBytes(const BMPInfo *info);
 static GeUInt32 ReadLE32(const GeUInt8 *bytes);
 static GeUInt16 ReadLE16(const GeUInt8 *bytes);
 
@@ -101,7 +104,7 @@ BOOL BMPImageSetSpan(GeImage *image, GeInt32 row, const GeUInt8 *cpSpan, GeInt32
 static GeImage *BMPReadImage(GeStream *stream)
 {
     BMPInfo info;
-    if (!BMPReadHeaders(stream, &info))
+    if (!BMPReadHeaders(stream, &info) || !BMPDataFits(stream, &info))
         return NULL;
     GeInt32 depth = info.bitCount <= 4 ? 4 : (info.bitCount == 8 ? 8 : 32);
     GeImage *image = GeImageCreate(info.width, info.height, depth);
@@ -211,6 +214,33 @@ static BOOL BMPReadHeaders(GeStream *stream, BMPInfo *info)
             (colorsUsed >= 1 && colorsUsed <= (1u << bits)) ? colorsUsed : (1u << bits);
     // Rows stored top down (a negative height) and empty pictures are refused.
     return info->width > 0 && info->height > 0;
+}
+
+// Whether the rest of the stream can hold the palette and the pixels the
+// headers claim: stored rows take their full size; a run-length pair gives at
+// most 255 pixels, so the runs cannot cover more than 128 pixels a byte.
+static BOOL BMPDataFits(GeStream *stream, const BMPInfo *info)
+{
+    GeUInt64 remaining = _geStreamGetRemaining(stream);
+    GeUInt64 palette = (GeUInt64)info->paletteLength *
+                       (info->infoSize == gtBMPCOREHEADERSIZE ? 3 : 4);
+    GeUInt64 before = info->pixelOffset > info->consumed ? info->pixelOffset - info->consumed
+                                                         : palette;
+    if (before > remaining)
+    {
+        GEERROR(E_GE_ENDOFSTREAM);
+        return FALSE;
+    }
+    remaining -= before;
+    BOOL stored = info->compression == gtBMPRGB || info->bitCount >= 24;
+    GeUInt64 pixels = (GeUInt64)info->width * (GeUInt64)info->height;
+    if (stored ? (GeUInt64)BMPRowBytes(info) * (GeUInt64)info->height > remaining
+               : pixels / 128 > remaining)
+    {
+        GEERROR(E_GE_ENDOFSTREAM);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 static BOOL BMPReadPalette(GeStream *stream, BMPInfo *info, GeImage *image)

@@ -1,5 +1,9 @@
 // gtwinfs.cpp - the Win32 file system: file objects over Win32 file handles,
 // opened with CreateFileA and read, written and positioned synchronously.
+// Reads are buffered: small reads are served from a block read ahead, moves
+// within that block only move in it, and a write or any other move first
+// puts the handle back at the file's position, so that the file reads and
+// writes exactly as it would unbuffered.
 #include "tool/fsyst/gtwinfs.h"
 
 #include <cstring>
@@ -9,8 +13,14 @@
 
 // Built file names hold at most 255 characters.
 #define WINFSNAMEBUFFERSIZE 256
+// Bytes read ahead per file; reads this large or larger bypass the buffer.
+#define WINFSREADBUFFERSIZE 32768u
 
 static GtWinFile *WinFile(GtFile *file);
+static BOOL DropReadBuffer(GtWinFile *winFile);
+static void FreeReadBuffer(GtWinFile *winFile);
+static GeUInt32 TakeBuffered(GtWinFile *winFile, GeUInt8 *out, GeUInt32 bytes);
+static GeUInt32 ReadHandle(GtWinFile *winFile, void *buffer, GeUInt32 bytes);
 
 GtFileSystem *GtWinFSystemInit(GeInt32 maxNbOpenFiles, const GeChar *deviceName,
                                const GeChar *fileSystemName)
@@ -94,6 +104,7 @@ void TkWinFSClose(GtFileSystem *fs)
     {
         if (winFS->files[i].handle != INVALID_HANDLE_VALUE)
             CloseHandle(winFS->files[i].handle);
+        FreeReadBuffer(&winFS->files[i]);
     }
     GeFree(winFS->files);
     winFS->files = NULL;
@@ -145,6 +156,7 @@ GeInt32 TkWinFSystemFOpen(GtFileSystem *fs, GtFile *file, const GeChar *path, Ge
 
     GtWinFile *winFile = WinFile(file);
     winFile->handle = handle;
+    winFile->bufferedBytes = winFile->bufferedNext = 0;
     file->status = GTFILE_STATUS_READY;
     file->position = 0;
     DWORD sizeHigh = 0;
@@ -164,6 +176,7 @@ BOOL TkWinFSystemFClose(GtFile *file)
 {
     GtWinFile *winFile = WinFile(file);
     file->status = GTFILE_STATUS_CLOSED;
+    FreeReadBuffer(winFile);
     if (winFile->handle == INVALID_HANDLE_VALUE)
         return FALSE;
     BOOL closed = CloseHandle(winFile->handle);
@@ -178,17 +191,26 @@ GeUInt32 TkWinFSystemFRead(GtFile *file, void *buffer, GeUInt32 bytes)
         GEASSERT(FALSE);
         return 0;
     }
-    DWORD count = 0;
-    file->status = GTFILE_STATUS_BUSY;
-    if (ReadFile(WinFile(file)->handle, buffer, bytes, &count, NULL))
+    GtWinFile *winFile = WinFile(file);
+    GeUInt8 *out = (GeUInt8 *)buffer;
+    GeUInt32 done = TakeBuffered(winFile, out, bytes);
+    if (done < bytes)
     {
-        file->status = GTFILE_STATUS_READY;
-        file->position += count;
+        // The buffer is empty, so the handle stands at the file's position.
+        GeUInt32 rest = bytes - done;
+        if (!winFile->readBuffer && rest < WINFSREADBUFFERSIZE)
+            winFile->readBuffer = (GeUInt8 *)GeMalloc(WINFSREADBUFFERSIZE, GTFSHINT);
+        if (rest >= WINFSREADBUFFERSIZE || !winFile->readBuffer)
+            done += ReadHandle(winFile, out + done, rest);
+        else
+        {
+            winFile->bufferedNext = 0;
+            winFile->bufferedBytes = ReadHandle(winFile, winFile->readBuffer, WINFSREADBUFFERSIZE);
+            done += TakeBuffered(winFile, out + done, rest);
+        }
     }
-    else
-        file->status = GTFILE_STATUS_ERROR;
-    _gtGetFSManager()->lastError = GetLastError();
-    return count;
+    file->position += done;
+    return done;
 }
 
 GeUInt32 TkWinFSystemFWrite(GtFile *file, const void *buffer, GeUInt32 bytes)
@@ -198,6 +220,8 @@ GeUInt32 TkWinFSystemFWrite(GtFile *file, const void *buffer, GeUInt32 bytes)
         GEASSERT(FALSE);
         return 0;
     }
+    if (!DropReadBuffer(WinFile(file)))
+        return 0;
     DWORD count = 0;
     file->status = GTFILE_STATUS_BUSY;
     if (WriteFile(WinFile(file)->handle, buffer, bytes, &count, NULL))
@@ -217,10 +241,24 @@ GeUInt32 TkWinFSystemFWrite(GtFile *file, const void *buffer, GeUInt32 bytes)
 
 GeUInt32 TkWinFSystemSetPosition(GtFile *file, GeInt32 offset, GeInt32 mode)
 {
+    GtWinFile *winFile = WinFile(file);
+    // A move within the bytes read ahead stays in the buffer.
+    if (mode == GTFILE_SEEK_CURRENT && winFile->bufferedBytes)
+    {
+        GeInt64 next = (GeInt64)winFile->bufferedNext + offset;
+        if (next >= 0 && next <= (GeInt64)winFile->bufferedBytes)
+        {
+            winFile->bufferedNext = (GeUInt32)next;
+            file->position = (GeUInt64)((GeInt64)file->position + offset);
+            return (GeUInt32)file->position;
+        }
+    }
+    if (!DropReadBuffer(winFile))
+        return INVALID_SET_FILE_POINTER;
     DWORD method = (mode == GTFILE_SEEK_BEGIN)     ? FILE_BEGIN
                    : (mode == GTFILE_SEEK_CURRENT) ? FILE_CURRENT
                                                    : FILE_END;
-    DWORD position = SetFilePointer(WinFile(file)->handle, offset, NULL, method);
+    DWORD position = SetFilePointer(winFile->handle, offset, NULL, method);
     // A failed move leaves the file where it was.
     if (position != INVALID_SET_FILE_POINTER)
         file->position = position;
@@ -236,6 +274,7 @@ GeInt32 TkWinFSystemFSync(GtFile *file, BOOL /*block*/)
 BOOL TkWinFSystemAbort(GtFile *file)
 {
     GtWinFile *winFile = WinFile(file);
+    FreeReadBuffer(winFile);
     if (winFile->handle != INVALID_HANDLE_VALUE)
     {
         CloseHandle(winFile->handle);
@@ -264,4 +303,57 @@ BOOL TkWinFSystemFileExists(GtFileSystem *fs, const GeChar *path)
 static GtWinFile *WinFile(GtFile *file)
 {
     return (GtWinFile *)file;
+}
+
+// Puts the handle back at the file's position and empties the buffer; FALSE
+// when the handle cannot be moved back.
+static BOOL DropReadBuffer(GtWinFile *winFile)
+{
+    GeUInt32 ahead = winFile->bufferedBytes - winFile->bufferedNext;
+    winFile->bufferedBytes = winFile->bufferedNext = 0;
+    if (!ahead)
+        return TRUE;
+    // With the high word, so that the move also works past 4 GB.
+    LONG high = -1;
+    SetLastError(NO_ERROR);
+    if (SetFilePointer(winFile->handle, -(LONG)ahead, &high, FILE_CURRENT) ==
+            INVALID_SET_FILE_POINTER &&
+        GetLastError() != NO_ERROR)
+    {
+        winFile->file.status = GTFILE_STATUS_ERROR;
+        return FALSE;
+    }
+    return TRUE;
+}
+
+static void FreeReadBuffer(GtWinFile *winFile)
+{
+    if (winFile->readBuffer)
+        GeFree(winFile->readBuffer);
+    winFile->readBuffer = NULL;
+    winFile->bufferedBytes = winFile->bufferedNext = 0;
+}
+
+// Copies up to bytes of what the buffer holds; the count copied.
+static GeUInt32 TakeBuffered(GtWinFile *winFile, GeUInt8 *out, GeUInt32 bytes)
+{
+    GeUInt32 held = winFile->bufferedBytes - winFile->bufferedNext;
+    GeUInt32 take = (bytes < held) ? bytes : held;
+    if (take)
+        memcpy(out, winFile->readBuffer + winFile->bufferedNext, take);
+    winFile->bufferedNext += take;
+    return take;
+}
+
+// Reads from the handle; the file's position is the caller's to move.
+static GeUInt32 ReadHandle(GtWinFile *winFile, void *buffer, GeUInt32 bytes)
+{
+    DWORD count = 0;
+    winFile->file.status = GTFILE_STATUS_BUSY;
+    if (ReadFile(winFile->handle, buffer, bytes, &count, NULL))
+        winFile->file.status = GTFILE_STATUS_READY;
+    else
+        winFile->file.status = GTFILE_STATUS_ERROR;
+    _gtGetFSManager()->lastError = GetLastError();
+    return count;
 }

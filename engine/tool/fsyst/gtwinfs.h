@@ -1,18 +1,24 @@
 // gtwinfs.h - the Win32 file system: a GtFileSystem on the Win32 file API
 // (CreateFileA, ReadFile, WriteFile, SetFilePointer), registered by name.
 // Transfers are synchronous: an open that asks for overlapped access is
-// served synchronously as well.
+// served synchronously as well. Reads go through a buffer per file, so that
+// the many small reads of a chunk file cost few system calls.
 #ifndef GTWINFS_H
 #define GTWINFS_H
 
 #include "platform/win32.h"
 #include "tool/fsyst/gtfsyst.h"
 
-// A Win32 file object: the common part and the file's handle.
+// A Win32 file object: the common part, the file's handle and its read
+// buffer. The handle stands (bufferedBytes - bufferedNext) bytes ahead of the
+// file's position while the buffer holds bytes not yet handed out.
 struct GtWinFile
 {
     GtFile file;
     HANDLE handle;
+    GeUInt8 *readBuffer;      // made at the first read, freed at the close
+    GeUInt32 bufferedBytes;   // bytes the buffer holds
+    GeUInt32 bufferedNext;    // the next of them to hand out
 };
 
 struct GtWinFileSystem

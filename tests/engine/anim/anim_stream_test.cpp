@@ -210,6 +210,17 @@ TEST_F(AnimFileReadTest, CorruptHeadersAndPredecessorsAreRefused)
         {"predecessor forward", framesAt + 2 * keySize + 32, 2 * 36},
         {"predecessor past the end", framesAt + 2 * keySize + 32, 100 * 36},
         {"predecessor negative", framesAt + 2 * keySize + 32, 0xFFFFFFDCu},
+        // Keyframes that cannot be played.
+        {"a time going back", framesAt + 2 * keySize, RealBits(0.5f)},
+        {"a time repeated", framesAt + 2 * keySize, RealBits(1.0f)},
+        {"a node that starts after 0", framesAt, RealBits(0.5f)},
+        {"a node that ends before the duration", framesAt + 2 * keySize, RealBits(1.5f)},
+        {"no keyframe follows the first", framesAt + keySize + 32, 0xFFFFFFFFu},
+        {"a keyframe followed twice", framesAt + 2 * keySize + 32, 0},
+        {"a rotation far from unit length", framesAt + keySize + 16, RealBits(1.5f)},
+        {"a rotation of length 0", framesAt + 16, 0},
+        {"a position NaN", framesAt + 2 * keySize + 20, RealBits(nan)},
+        {"a time infinite", framesAt + 2 * keySize, RealBits(inf)},
     };
     for (const Case &c : cases)
     {

@@ -171,15 +171,15 @@ protected:
         GpGeometryDestroy(read);
     }
 
-    // A sound tree over the sheet's 32 triangles: a root split on x with
-    // two leaves of 16, entries in reverse triangle order.
+    // A sound tree over the sheet's 32 triangles (x and z from -4 to 4): a
+    // root split on x with two leaves of 16 whose values hold the whole
+    // sheet, entries in reverse triangle order.
     TreeBytes SoundTree() const
     {
         TreeBytes tree;
         tree.numEntries = 32;
-        tree.splits = {{Split(0, 1.0f), {0, 16, 16, -1.0f}}};
-        tree.splits[0].leftNode = Leaf(0, 16);
-        tree.splits[0].leftNode.value = 1.0f;
+        tree.splits = {{Leaf(0, 16), {0, 16, 16, -4.0f}}};
+        tree.splits[0].leftNode.value = 4.0f;
         for (int e = 0; e < 32; e++)
             tree.map.push_back((GeUInt16)(31 - e));
         return tree;
@@ -244,8 +244,9 @@ TEST_F(CollisionDataTest, ATreeWithoutMapOrSplitsIsOneLeaf)
 
 TEST_F(CollisionDataTest, ALeafMayHold239Entries)
 {
-    GpGeometry *large = BuildBumpyGeometry(11); // 242 triangles
+    GpGeometry *large = BuildBumpyGeometry(11); // 242 triangles, x and z from -11 to 11
     TreeBytes tree;
+    tree.box = {{12, 2, 12}, {-12, -2, -12}};
     tree.flags = 0;
     tree.numEntries = 239;
     Bytes geometry = WithExtension(WriteGeometry(large), {{gpCOLLISPLUGINID, tree.Payload()}});
@@ -317,12 +318,28 @@ TEST_F(CollisionDataTest, BrokenTreesAreDroppedWhileTheOwnerLoads)
     tree.splits[0].leftNode.type = 0x0C;
     ExpectDropped(tree.Payload(), "an axis past z");
 
+    // Boxes that do not hold the triangles: queries would clip them away.
+    tree = SoundTree();
+    tree.box.sup.x = 3.5f;
+    ExpectDropped(tree.Payload(), "a box short of the sheet");
+    tree = SoundTree();
+    tree.splits[0].leftNode.value = 3.5f;
+    ExpectDropped(tree.Payload(), "a left value below its side's triangles");
+    tree = SoundTree();
+    tree.splits[0].rightNode.value = -3.5f;
+    ExpectDropped(tree.Payload(), "a right value above its side's triangles");
+    tree = SoundTree();
+    tree.splits[0].leftNode.type = 0x08;
+    tree.splits[0].leftNode.value = 0.0f;
+    ExpectDropped(tree.Payload(), "a split on z whose left side passes it");
+
     // 33 splits deep: each split's left child is the next split.
     tree = SoundTree();
     tree.splits.clear();
     for (int s = 0; s < 33; s++)
-        tree.splits.push_back({s < 32 ? Split(s + 1) : Leaf(0, 0), Leaf(0, 0)});
+        tree.splits.push_back({s < 32 ? Split(s + 1, 4.0f) : Leaf(0, 0), Leaf(0, 0)});
     tree.splits[32].rightNode = Leaf(0, 32);
+    tree.splits[32].rightNode.value = -4.0f;
     for (int s = 0; s < 32; s++)
         tree.splits[s].rightNode = Leaf(32, 0);
     ExpectDropped(tree.Payload(), "a path of 33 splits");
@@ -456,11 +473,12 @@ TEST_F(CollisionDataTest, OldLayoutConverts)
     GpGeometryDestroy(read);
 
     // Three leaves under two splits on z, then x: the leaf words follow the
-    // walk, left first.
+    // walk, left first. The split values hold the whole sheet, so that the
+    // tree's boxes hold its triangles.
     OldTree three;
     three.numLeaves = 3;
-    three.splits = {{(8u << 16) | (1u << 8) | 2u, (0u << 16) | 1u, FloatWord(0.5f), FloatWord(-0.5f)},
-                    {(0u << 16) | (1u << 8) | 1u, (1u << 16) | 2u, FloatWord(2.0f), FloatWord(1.0f)}};
+    three.splits = {{(8u << 16) | (1u << 8) | 2u, (0u << 16) | 1u, FloatWord(4.0f), FloatWord(-4.5f)},
+                    {(0u << 16) | (1u << 8) | 1u, (1u << 16) | 2u, FloatWord(4.5f), FloatWord(-4.0f)}};
     three.leaves = {(10u << 16) | 0u, (12u << 16) | 10u, (10u << 16) | 22u};
     for (GeUInt32 e = 0; e < 32; e++)
         three.map.push_back(e);
@@ -476,8 +494,8 @@ TEST_F(CollisionDataTest, OldLayoutConverts)
     EXPECT_EQ(root.leftNode.index, 0);
     EXPECT_EQ(root.rightNode.count, gpCOLLTREENODESPLIT);
     EXPECT_EQ(root.rightNode.index, 1);
-    EXPECT_EQ(root.leftNode.value, 0.5f);
-    EXPECT_EQ(root.rightNode.value, -0.5f);
+    EXPECT_EQ(root.leftNode.value, 4.0f);
+    EXPECT_EQ(root.rightNode.value, -4.5f);
     EXPECT_EQ(tree->splits[1].leftNode.index, 10);
     EXPECT_EQ(tree->splits[1].rightNode.count, 10);
     EXPECT_EQ(tree->splits[1].rightNode.index, 22);

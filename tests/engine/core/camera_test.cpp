@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "gecamera.h"
 #include "support/enginefixture.h"
@@ -344,6 +345,30 @@ TEST_F(CameraTest, UnflaggedOrthonormalFrameIsReportedOnce)
     GeCameraEndUpdate(camera);
     EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEASSERT, "CameraBeginUpdate",
                             "TRUE == CameraFrameIsOrthonormal"));
+}
+
+// A frame read from a file may be degenerate: the sync builds planes without
+// a direction rather than asserting.
+TEST_F(CameraTest, DegenerateFramesSyncWithoutAnAssertion)
+{
+    const GeReal nan = std::numeric_limits<GeReal>::quiet_NaN();
+    const GeV3d zero = {0, 0, 0};
+    struct Case
+    {
+        const char *what;
+        GeV3d right, up, at;
+    } cases[] = {
+        {"all zero", zero, zero, zero},
+        {"not a number", {nan, 0, 0}, {0, 1, 0}, {0, 0, 1}},
+        {"overflowing", {3e38f, 3e38f, 0}, {0, 3e38f, 3e38f}, {3e38f, 0, 3e38f}},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        reports.Clear();
+        Place(c.right, c.up, c.at, zero);
+        EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    }
 }
 
 TEST_F(CameraTest, ClearAndShowGoThroughTheDriver)

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "imagetest.h"
+#include "support/allocwatch.h"
 #include "tool/bmp/gtbmp.h"
 
 namespace {
@@ -258,6 +259,27 @@ TEST_F(BmpTest, RefusedHeaders)
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(Pixels32(image)[0], Rgba(0x30, 0x20, 0x10));
     GeImageDestroy(image);
+}
+
+// Headers that claim a picture far larger than the file: refused before the
+// picture is made, whether its rows are stored or run-length encoded.
+TEST_F(BmpTest, PicturesLargerThanTheFileAllocateNothing)
+{
+    for (GeUInt32 compression : {0u, 1u})
+    {
+        SCOPED_TRACE(compression);
+        BmpPicture huge;
+        huge.width = huge.height = 16384;
+        huge.bitCount = compression ? 8 : 24;
+        huge.compression = compression;
+        if (compression)
+            huge.palette.resize(256);
+        huge.pixels = compression ? Bytes{0, 1} : Bytes(16, 0);
+        AllocationWatch watch;
+        EXPECT_EQ(Load(huge), nullptr);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
+    }
 }
 
 TEST_F(BmpTest, WrittenFilesHaveTheirSizesAndReadBack)

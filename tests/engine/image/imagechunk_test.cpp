@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "imagetest.h"
+#include "support/allocwatch.h"
 
 namespace {
 
@@ -111,6 +112,16 @@ TEST_F(ImageChunkTest, BadHeadersAreRefused)
     Bytes bytes = Chunk(1, 1, 32, 4, 4);
     PokeU32(&bytes, 16, 20);
     EXPECT_EQ(Read(bytes), nullptr);
+}
+
+// A 40-byte chunk claiming the largest picture: refused before the picture
+// is made.
+TEST_F(ImageChunkTest, PicturesLargerThanTheStreamAllocateNothing)
+{
+    AllocationWatch watch;
+    EXPECT_EQ(Read(Chunk(16384, 16384, 32, 65536, 0)), nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
 }
 
 TEST_F(ImageChunkTest, EveryPrefixIsRefused)

@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> readNames;
 
 // A reader that records each name and makes a 1 x 1 image whose red is the
-// first byte of the file.
+// first byte of the file ("w" files make one 2 x 1).
 GeImage *RecordingReader(const GeChar *name)
 {
     readNames.push_back(name);
@@ -23,6 +23,8 @@ GeImage *RecordingReader(const GeChar *name)
     fclose(file);
     if (first == 'x') // "x" files are unreadable
         return nullptr;
+    if (first == 'w')
+        return MakeImage32(2, 1, {Rgba(first, 0, 0, 255), Rgba(first, 0, 0, 255)});
     return MakeImage32(1, 1, {Rgba(first, 0, 0, 255)});
 }
 
@@ -149,6 +151,14 @@ TEST_F(ImageFormatTest, MaskedReadTakesTheMaskBrightnessAsAlpha)
 
     EXPECT_EQ(GeImageReadMaskedImage("wood.png", "broken.png"), nullptr);
     EXPECT_EQ(GeImageReadMaskedImage("broken.png", "mask.png"), nullptr);
+
+    // A mask of another size is refused as the files' fault, not asserted on.
+    WriteFile("wide.png", "w");
+    TakeError();
+    reports.Clear();
+    EXPECT_EQ(GeImageReadMaskedImage("wood.png", "wide.png"), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_INVIMAGEMASK);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
 } // namespace

@@ -328,6 +328,27 @@ TEST_F(DictionaryChunkTest, DictionariesOfAnotherDeviceAreRefused)
     EXPECT_EQ(ReadDict(bytes), nullptr);
     EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeTexDictionaryStreamRead",
                             "Texture dictionary for wrong platform"));
+    // A file's device id is data: it is refused without an assertion.
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+// Names read that the dictionary already holds (in any case) are reported
+// once each, as adding them by hand reports them.
+TEST_F(DictionaryChunkTest, DuplicateNamesReadAreReportedOnce)
+{
+    GeTexDictionary *dict = GeTexDictionaryCreate();
+    Named(dict, "grass");
+    Named(dict, "stone");
+    Named(dict, "GRASS");
+    Bytes bytes = WriteDict(dict);
+    GeTexDictionaryDestroy(dict);
+    reports.Clear();
+    GeTexDictionary *back = ReadDict(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE),
+              (std::vector<std::string>{"Texture name \"grass\" already exist in the dictionary."}));
+    EXPECT_EQ(Names(back), (std::vector<std::string>{"grass", "stone", "GRASS"}));
+    GeTexDictionaryDestroy(back);
 }
 
 TEST_F(DictionaryChunkTest, FailuresPartWayLeaveNothingBehind)

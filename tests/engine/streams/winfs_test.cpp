@@ -1,6 +1,7 @@
 // The Win32 file system through the engine file functions: relative and
 // absolute paths with either separator and any case, names too long, missing
-// files, end of file, appending, line reads, seeking and existence.
+// files, end of file, appending, line reads, seeking, buffered reads mixed
+// with moves and writes, and existence.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -184,6 +185,61 @@ TEST_F(WinFSTest, SeekFailuresAreReported)
     EXPECT_EQ(GeFread(&c, 1, 1, file), 1u);
     EXPECT_EQ(c, '8');
     GeFclose(file);
+}
+
+// Reads are buffered: a file larger than the buffer, read in small and
+// large pieces with moves inside and outside what was read ahead and writes
+// in between, reads exactly as the bytes it holds.
+TEST_F(WinFSTest, BufferedReadsKeepPositionsAndSeeWrites)
+{
+    std::string content(100000, '\0');
+    for (size_t i = 0; i < content.size(); i++)
+        content[i] = (char)('a' + i % 23);
+    WriteFile("big.bin", content);
+    GtFile *file = GeFopen(Path("big.bin").c_str(), "r+b");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(GeFseek(file, 0, 0), 0);
+    std::string expected = content;
+    char piece[70000];
+    // Each step: a move (whence, offset) or none, then a read of some bytes,
+    // or a write of one byte.
+    struct Step
+    {
+        GeInt32 whence, offset; // whence -1: no move
+        GeUInt32 read;          // 0: write 'Z' instead
+    } steps[] = {
+        {-1, 0, 12},      {-1, 0, 12},     {1, -20, 5},    {1, 30000, 7},   {0, 99990, 20},
+        {0, 5, 40000},    {1, -3, 1},      {2, -100, 50},  {0, 64, 0},      {0, 60, 8},
+        {1, 100, 0},      {1, -1, 3},      {0, 0, 65536},  {1, 0, 70000},
+    };
+    GeUInt64 at = 0;
+    for (const Step &step : steps)
+    {
+        SCOPED_TRACE(testing::Message() << step.whence << " " << step.offset << " " << step.read);
+        if (step.whence >= 0)
+        {
+            ASSERT_EQ(GeFseek(file, step.offset, step.whence), 0);
+            at = step.whence == 0 ? (GeUInt64)step.offset
+                 : step.whence == 1 ? at + step.offset
+                                    : expected.size() + step.offset;
+        }
+        EXPECT_EQ((GeUInt64)GeFtell(file), at);
+        if (step.read == 0)
+        {
+            ASSERT_EQ(GeFwrite("Z", 1, 1, file), 1u);
+            expected[at++] = 'Z';
+            continue;
+        }
+        const GeUInt32 want = step.read;
+        const GeUInt32 got = GeFread(piece, 1, want, file);
+        const size_t left = expected.size() - at;
+        EXPECT_EQ(got, want < left ? want : left);
+        EXPECT_EQ(std::string(piece, got), expected.substr(at, got));
+        at += got;
+        EXPECT_EQ(GeFeof(file), at >= expected.size());
+    }
+    GeFclose(file);
+    EXPECT_EQ(ReadFile("big.bin"), expected);
 }
 
 TEST_F(WinFSTest, ExistenceOfFilesAndFolders)

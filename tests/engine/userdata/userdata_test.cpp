@@ -5,6 +5,7 @@
 #include "gecamerastream.h"
 #include "plcore/gechunk.h"
 #include "levelbuilder/levelbuilder.h"
+#include "support/allocwatch.h"
 #include "support/modelbuilder.h"
 #include "userdatatest.h"
 #include "world/babinwor.h"
@@ -209,6 +210,52 @@ TEST_F(UserDataTest, DamagedPayloadsFailTheOwnersRead)
             GpGeometryDestroy(read);
         TakeError();
     }
+}
+
+// A sub-chunk that claims far more than the stream holds, with one array of
+// a huge count: the reader must refuse it before allocating for the count.
+TEST_F(UserDataTest, ClaimedLengthsBeyondTheStreamAllocateNothingLarge)
+{
+    const struct
+    {
+        const char *name;
+        GpUserDataFormat format;
+    } cases[] = {{"ints", gpINTUSERDATA}, {"reals", gpREALUSERDATA}, {"strings", gpSTRINGUSERDATA}};
+    for (const auto &c : cases)
+    {
+        Bytes payload;
+        PutU32(&payload, 1);
+        PutU32(&payload, 2);
+        payload.insert(payload.end(), {'a', 0});
+        PutU32(&payload, (GeUInt32)c.format);
+        PutU32(&payload, 0x10000000);
+        PutU32(&payload, 7);
+        GpGeometry *geometry = BuildCube();
+        MemoryReader reader(payload);
+        AllocationWatch watch;
+        EXPECT_EQ(_gpUserDataStreamRead(reader.stream(), 0x40000000, geometry,
+                                        _gpUserDataGeometryOffset, 0),
+                  nullptr)
+            << c.name;
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20) << c.name;
+        EXPECT_EQ(GpGeometryGetUserDataArrayCount(geometry), 0) << c.name;
+        GpGeometryDestroy(geometry);
+        TakeError();
+    }
+}
+
+// Arrays without a name come back from files and are counted without a report.
+TEST_F(UserDataTest, ArraysWithoutANameAreCountedQuietly)
+{
+    GpGeometry *geometry = BuildCube();
+    AddEveryFormat(geometry);
+    GpGeometry *copy = ReadGeometry(WriteGeometry(geometry));
+    GpGeometryDestroy(geometry);
+    ASSERT_NE(copy, nullptr);
+    reports.Clear();
+    EXPECT_EQ(GpGeometryGetUserDataArrayCount(copy), 3);
+    EXPECT_TRUE(reports.All().empty());
+    GpGeometryDestroy(copy);
 }
 
 TEST_F(UserDataTest, ClonesCopyDeeply)

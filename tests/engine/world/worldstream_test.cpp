@@ -7,6 +7,7 @@
 
 #include "worldtest.h"
 #include "levelbuilder/levelbuilder.h"
+#include "support/allocwatch.h"
 #include "support/streamtest.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
@@ -200,6 +201,26 @@ TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
     EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GpWorldStreamRead",
                             "The BSP has not been exported since GE3.03, and contains "
                             "collision data that is incompatible with the current version."));
+}
+
+// An 88-byte level whose header claims a large tree: refused before the
+// block is made, since the stream cannot hold the arrays and sectors.
+TEST_F(WorldStreamTest, TotalsBeyondTheStreamAllocateNothingLarge)
+{
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    const size_t worldStruct = 24;
+    Bytes cut = BuildLevel(layout);
+    cut.resize(worldStruct + 64);
+    PokeU32(&cut, 4, (GeUInt32)(cut.size() - 12));
+    PokeU32(&cut, worldStruct + 16, 1000000);  // triangles
+    PokeU32(&cut, worldStruct + 20, 2000000);  // vertices
+    PokeU32(&cut, worldStruct + 24, 99999);    // planes
+    PokeU32(&cut, worldStruct + 28, 100000);   // sectors
+    AllocationWatch watch;
+    EXPECT_EQ(Read(cut), nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_ENDOFSTREAM);
 }
 
 TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)

@@ -165,6 +165,17 @@ TEST_F(PerformanceTest, MissingAndCorruptFilesFailTheLoad)
     EXPECT_EQ(other, nullptr);
 }
 
+// A file far larger than any tune is refused unread: the load fails with a
+// code, whatever the file begins with.
+TEST_F(PerformanceTest, FilesFarLargerThanAnyTuneAreRefused)
+{
+    Init();
+    const std::string huge = folder + "/Sound/Huge.mid";
+    ASSERT_TRUE(WriteBytesToFile(huge, SimpleMidi()));
+    ASSERT_EQ(truncate(huge.c_str(), (off_t)2 << 30), 0); // sparse: costs no disk
+    Load(L"Sound\\Huge.mid", DMUS_E_UNSUPPORTED_STREAM);
+}
+
 TEST_F(PerformanceTest, WithoutASoundFontOneMessageAndSilence)
 {
     Init();

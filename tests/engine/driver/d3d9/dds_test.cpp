@@ -285,6 +285,23 @@ TEST_F(DDSTest, CubeMapsReadTheirFacesInOrder)
     EXPECT_EQ(Level(raster, 0, 1)[0], 0) << "+Y was not in the file";
 }
 
+// Cube faces are square: a cube file taller or wider than square is refused,
+// with enough bytes for either side's faces.
+TEST_F(DDSTest, CubeMapsThatAreNotSquareAreRefused)
+{
+    for (size_t side : {12u, 16u}) // the height, then the width
+    {
+        SCOPED_TRACE(side);
+        Bytes file = DDSHeader(4, 4, XRGB, 0, 0x200 | 0xFC00);
+        PokeU32(&file, side, 254);
+        PutPattern(&file, 6 * 254 * 4 * 4, 1);
+        reports.Clear();
+        EXPECT_EQ(Read(file), (GeRaster *)NULL);
+        EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS",
+                                "Cube texture faces are not square"));
+    }
+}
+
 TEST_F(DDSTest, CubeMapsWithoutCubeMipFilteringKeepOneLevelPerFace)
 {
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
