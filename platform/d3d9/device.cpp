@@ -201,7 +201,6 @@ void Device::unbindEverything()
     rebind(state.pixelShader, (PixelShader *)nullptr);
     for (Surface *&rt : state.renderTargets) rebind(rt, (Surface *)nullptr);
     rebind(state.depthStencil, (Surface *)nullptr);
-    ++state.changeCount;
 }
 
 void Device::resetState()
@@ -248,7 +247,6 @@ void Device::resetState()
     rebind(s.depthStencil, autoDepthStencil);
     s.viewport = {0, 0, swapChain->backBuffer->width, swapChain->backBuffer->height, 0.0f, 1.0f};
     s.insideScene = false;
-    ++s.changeCount;
 }
 
 HRESULT Device::takeVideoMemory(uint64_t bytes)

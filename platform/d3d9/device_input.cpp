@@ -11,7 +11,6 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *pDecl)
     if (HRESULT hr = SW_CALL("SetVertexDeclaration", "%s", logObject(pDecl))) return hr;
     rebind(state.declaration, static_cast<VertexDeclaration *>(pDecl));
     if (pDecl) state.fvf = 0;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -27,7 +26,6 @@ HRESULT Device::SetFVF(DWORD FVF)
     if (HRESULT hr = SW_CALL("SetFVF", "0x%x", FVF)) return hr;
     state.fvf = FVF;
     if (FVF) rebind(state.declaration, (VertexDeclaration *)nullptr);
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -42,7 +40,6 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9 *pShader)
 {
     if (HRESULT hr = SW_CALL("SetVertexShader", "%s", logObject(pShader))) return hr;
     rebind(state.vertexShader, static_cast<VertexShader *>(pShader));
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -57,7 +54,6 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9 *pShader)
 {
     if (HRESULT hr = SW_CALL("SetPixelShader", "%s", logObject(pShader))) return hr;
     rebind(state.pixelShader, static_cast<PixelShader *>(pShader));
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -96,9 +92,7 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConst
         return hr;
     // The range the capabilities report, as the platform checks it.
     UINT limit = caps.MaxVertexShaderConst < kVertexShaderConstants ? caps.MaxVertexShaderConst : kVertexShaderConstants;
-    HRESULT hr = copyConstants(state.vertexConstants, limit, StartRegister, pConstantData, Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
+    return copyConstants(state.vertexConstants, limit, StartRegister, pConstantData, Vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
@@ -111,10 +105,7 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConsta
     if (HRESULT hr = SW_CALL("SetPixelShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
                              Vector4fCount))
         return hr;
-    HRESULT hr = copyConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData,
-                               Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
+    return copyConstants(state.pixelConstants, kPixelShaderConstants, StartRegister, pConstantData, Vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
@@ -134,7 +125,6 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStre
     rebind(s.buffer, static_cast<VertexBuffer *>(pStreamData));
     s.offset = OffsetInBytes;
     s.stride = Stride;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -153,7 +143,6 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9 *pIndexData)
 {
     if (HRESULT hr = SW_CALL("SetIndices", "%s", logObject(pIndexData))) return hr;
     rebind(state.indices, static_cast<IndexBuffer *>(pIndexData));
-    ++state.changeCount;
     return D3D_OK;
 }
 
