@@ -425,21 +425,3 @@ HRESULT Device::EndScene()
 }
 
 }  // namespace sw
-
-void D3D9TestLoseDevice(IDirect3DDevice9 *device)
-{
-    if (device) static_cast<sw::Device *>(device)->loss = sw::DeviceLoss::Lost;
-}
-
-void D3D9TestRestoreDevice(IDirect3DDevice9 *device)
-{
-    sw::Device *d = static_cast<sw::Device *>(device);
-    if (d && d->loss == sw::DeviceLoss::Lost) d->loss = sw::DeviceLoss::NotReset;
-}
-
-void D3D9TestReset(void)
-{
-    D3D9TestSetProfile(D3D9_TEST_PROFILE_DEFAULT);
-    sw::resetCallHooks();
-    sw::resetPresentedFrames();
-}

@@ -1,18 +1,10 @@
 // clock.cpp - the performance counter and the millisecond clock: one
-// monotonic count in nanoseconds since the host started, or a test clock
-// that moves only when a test moves it (or by a set step at each counter
-// read, for tests that run a whole program loop).
-#include <atomic>
+// monotonic count in nanoseconds since the host started, or the test
+// hook's clock.
 #include <ctime>
 
 #include "internal.h"
 #include "platform/mmsystem.h"
-
-namespace {
-std::atomic<bool> testClockOn{false};
-std::atomic<int64_t> testClockNs{0};
-std::atomic<int64_t> testClockStep{0};
-}
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency)
 {
@@ -35,8 +27,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount)
         return FALSE;
     }
     lpPerformanceCount->QuadPart = win32::NowNanoseconds();
-    if (testClockOn.load())
-        testClockNs.fetch_add(testClockStep.load());
+    if (win32::testHooks)
+        win32::testHooks->counterRead();
     return TRUE;
 }
 
@@ -46,8 +38,9 @@ namespace win32 {
 
 int64_t NowNanoseconds()
 {
-    if (testClockOn.load())
-        return testClockNs.load();
+    int64_t now;
+    if (testHooks && testHooks->clock(&now))
+        return now;
     // CLOCK_BOOTTIME counts from the host's start, so the count is never
     // near 0 (the game's frame timer relies on a large first delta).
     timespec ts;
@@ -56,19 +49,3 @@ int64_t NowNanoseconds()
 }
 
 } // namespace win32
-
-void Win32TestSetClock(LONGLONG nanoseconds)
-{
-    testClockNs.store(nanoseconds);
-    testClockOn.store(true);
-}
-
-void Win32TestAdvanceClock(LONGLONG nanoseconds) { testClockNs.fetch_add(nanoseconds); }
-
-void Win32TestUseRealClock(void)
-{
-    testClockOn.store(false);
-    testClockStep.store(0);
-}
-
-void Win32TestSetClockStep(LONGLONG step) { testClockStep.store(step); }
