@@ -124,7 +124,7 @@ protected:
         {
             Pump();
             input->Poll();
-            cursor->Update();
+            cursor->Update(system->GetWindow());
             effects->Update();
             title->Update();
         }
