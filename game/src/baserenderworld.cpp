@@ -4,42 +4,16 @@
 // without a world, so that a later load tries again.
 #include "src/baserender.h"
 
-#include "plcore/gechunk.h"
-#include "plcore/gestream.h"
+#include "common/ge/cgehelpers.h"
 #include "src/ccameramanager.h"
 #include "src/cworld.h"
-#include "world/babinwor.h"
 #include "world/baworldplugin.h"
 
 namespace
 {
-const GeReal kEmptyWorldHalfSize = 640.0f;
 const GeInt32 kAmbientLight = 2;
 const GeUInt32 kLightAtomicsAndWorld = 3;
 } // namespace
-
-GpWorld *ReadWorldFile(const char *fileName)
-{
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, fileName);
-    if (stream == nullptr)
-    {
-        return nullptr;
-    }
-    GpWorld *world = nullptr;
-    if (GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
-    {
-        world = GpWorldStreamRead(stream);
-    }
-    GeStreamClose(stream, NULL);
-    return world;
-}
-
-GpWorld *CreateEmptyWorld()
-{
-    const GeBBox box = {{kEmptyWorldHalfSize, kEmptyWorldHalfSize, kEmptyWorldHalfSize},
-                        {-kEmptyWorldHalfSize, -kEmptyWorldHalfSize, -kEmptyWorldHalfSize}};
-    return GpWorldCreate(&box);
-}
 
 void CBaseRender::LoadWorld(const char *fileName)
 {
