@@ -19,6 +19,7 @@
 #include "pipe/p2/geim3d.h"
 #include "plcore/gematrix.h"
 
+#include "benchengine.h"
 #include "platform/win32.h"
 
 // The benchmark binary links the platform library, whose entry point calls WinMain.
@@ -29,7 +30,6 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
 constexpr int kCubes = 1000;
 constexpr int kRings = 100, kSegments = 100;
 
@@ -37,69 +37,6 @@ constexpr int kRings = 100, kSegments = 100;
 struct PlainVertex {
     float x, y, z;
     uint32_t color;
-};
-
-// The engine started on a window of its own, with a camera on a frame.
-struct BenchEngine {
-    HWND window = NULL;
-    GeCamera *camera = nullptr;
-    GeFrame *frame = nullptr;
-    GeRaster *raster = nullptr, *zRaster = nullptr;
-    bool started = false;
-
-    BenchEngine()
-    {
-        setenv("PILOTUMBO_HEADLESS", "1", 0);
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "engine_bench";
-        RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "engine_bench", "engine_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, NULL,
-                                 NULL, NULL, NULL);
-        GeEngineOpenParams params = {window};
-        started = GeEngineInit(nullptr, 0, 2u << 20) && GeEngineOpen(&params) && GeEngineStart();
-        if (!started) return;
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        raster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPECAMERA);
-        zRaster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPEZBUFFER);
-        GeCameraSetFrame(camera, frame);
-        GeCameraSetRaster(camera, raster);
-        GeCameraSetZRaster(camera, zRaster);
-        GeCameraSetNearClipPlane(camera, 0.5f);
-        GeCameraSetFarClipPlane(camera, 50.0f);
-        const GeV2d viewWindow = {0.5f, 0.375f};
-        GeCameraSetViewWindow(camera, &viewWindow);
-    }
-    ~BenchEngine()
-    {
-        if (started) {
-            GeCameraSetRaster(camera, nullptr);
-            GeCameraSetZRaster(camera, nullptr);
-            GeCameraSetFrame(camera, nullptr);
-            GeCameraDestroy(camera);
-            GeFrameDestroy(frame);
-            GeRasterDestroy(raster);
-            GeRasterDestroy(zRaster);
-            GeEngineStop();
-            GeEngineClose();
-            GeEngineTerm();
-        }
-        DestroyWindow(window);
-        UnregisterClassA("engine_bench", NULL);
-    }
-    bool Begin()
-    {
-        GeRGBA clear = {32, 48, 64, 255};
-        GeCameraClear(camera, &clear, geCAMERACLEARIMAGE | geCAMERACLEARZ);
-        return GeCameraBeginUpdate(camera) != nullptr;
-    }
-    void End()
-    {
-        GeCameraEndUpdate(camera);
-        GeRasterShowRaster(raster, window, 0);
-    }
 };
 
 // A unit cube with coloured corners, its 36 indices, and each cube's place
@@ -215,7 +152,7 @@ struct DirectBuffers {
 
 BenchEngine &Engine()
 {
-    static BenchEngine engine;
+    static BenchEngine engine("engine_bench", 2u << 20, nullptr, 0.5f, 50.0f);
     return engine;
 }
 

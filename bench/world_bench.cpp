@@ -34,6 +34,7 @@
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
 #include "engine/world_d3d9/vertexshaderpipe.h"
 
+#include "benchengine.h"
 #include "platform/win32.h"
 
 // The benchmark binary links the platform library, whose entry point calls WinMain.
@@ -44,15 +45,10 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
-
 // The engine with the world layer, started on a window of its own, a camera
 // in a world lit by an ambient and a directional light.
 struct BenchWorld {
-    HWND window = NULL;
-    GeCamera *camera = nullptr;
-    GeFrame *frame = nullptr;
-    GeRaster *raster = nullptr, *zRaster = nullptr;
+    BenchEngine engine{"world_bench", 4u << 20, GpWorldPluginAttach, 0.5f, 50.0f};
     GpWorld *world = nullptr;
     GpLight *lights[2] = {};
     GeFrame *sun = nullptr;
@@ -60,33 +56,11 @@ struct BenchWorld {
 
     BenchWorld()
     {
-        setenv("PILOTUMBO_HEADLESS", "1", 0);
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "world_bench";
-        RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "world_bench", "world_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth, kHeight, NULL,
-                                 NULL, NULL, NULL);
-        GeEngineOpenParams params = {window};
-        started = GeEngineInit(nullptr, 0, 4u << 20) && GpWorldPluginAttach() && GeEngineOpen(&params) &&
-                  GeEngineStart();
+        started = engine.started;
         if (!started) return;
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        raster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPECAMERA);
-        zRaster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPEZBUFFER);
-        GeCameraSetFrame(camera, frame);
-        GeCameraSetRaster(camera, raster);
-        GeCameraSetZRaster(camera, zRaster);
-        GeCameraSetNearClipPlane(camera, 0.5f);
-        GeCameraSetFarClipPlane(camera, 50.0f);
-        const GeV2d viewWindow = {0.5f, 0.375f};
-        GeCameraSetViewWindow(camera, &viewWindow);
-
         const GeBBox bounds = {{50, 50, 50}, {-50, -50, -50}};
         world = GpWorldCreate(&bounds);
-        GpWorldAddCamera(world, camera);
+        GpWorldAddCamera(world, engine.camera);
         const GeRGBAReal grey = {0.3f, 0.3f, 0.3f, 1.0f}, white = {0.8f, 0.8f, 0.7f, 1.0f};
         lights[0] = GpLightCreate(gpLIGHTAMBIENT);
         GpLightSetColor(lights[0], &grey);
@@ -107,33 +81,12 @@ struct BenchWorld {
                 GpLightDestroy(light);
             }
             GeFrameDestroy(sun);
-            GpWorldRemoveCamera(world, camera);
+            GpWorldRemoveCamera(world, engine.camera);
             GpWorldDestroy(world);
-            GeCameraSetRaster(camera, nullptr);
-            GeCameraSetZRaster(camera, nullptr);
-            GeCameraSetFrame(camera, nullptr);
-            GeCameraDestroy(camera);
-            GeFrameDestroy(frame);
-            GeRasterDestroy(raster);
-            GeRasterDestroy(zRaster);
-            GeEngineStop();
-            GeEngineClose();
-            GeEngineTerm();
         }
-        DestroyWindow(window);
-        UnregisterClassA("world_bench", NULL);
     }
-    bool Begin()
-    {
-        GeRGBA clear = {32, 48, 64, 255};
-        GeCameraClear(camera, &clear, geCAMERACLEARIMAGE | geCAMERACLEARZ);
-        return GeCameraBeginUpdate(camera) != nullptr;
-    }
-    void End()
-    {
-        GeCameraEndUpdate(camera);
-        GeRasterShowRaster(raster, window, 0);
-    }
+    bool Begin() { return engine.Begin(); }
+    void End() { engine.End(); }
 };
 
 BenchWorld &World()

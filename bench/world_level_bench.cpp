@@ -28,6 +28,7 @@
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
 
+#include "benchengine.h"
 #include "platform/win32.h"
 
 // The benchmark binary links the platform library, whose entry point calls WinMain.
@@ -38,17 +39,14 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
 namespace {
 
-constexpr int kWidth = 800, kHeight = 600;
 constexpr int kSectorsPerSide = 16;
 constexpr float kSectorSize = 10.0f;
 
 // The engine with the world plugin, a checker texture in the current
 // dictionary, the level read from its bytes and a camera placed in it.
 struct BenchLevel {
-    HWND window = NULL;
-    GeCamera *camera = nullptr;
-    GeFrame *frame = nullptr;
-    GeRaster *raster = nullptr, *zRaster = nullptr;
+    BenchEngine engine{"world_level_bench", 2u << 20, GpWorldPluginAttach, 1.0f, 1000.0f};
+    GeCamera *camera = engine.camera;
     GeTexDictionary *dictionary = nullptr;
     GpWorld *world = nullptr;
     bool started = false;
@@ -56,30 +54,7 @@ struct BenchLevel {
 
     BenchLevel()
     {
-        setenv("PILOTUMBO_HEADLESS", "1", 0);
-        WNDCLASSEXA wc = {};
-        wc.cbSize = sizeof wc;
-        wc.lpfnWndProc = DefWindowProcA;
-        wc.lpszClassName = "world_level_bench";
-        RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "world_level_bench", "world_level_bench", WS_OVERLAPPEDWINDOW, 0, 0, kWidth,
-                                 kHeight, NULL, NULL, NULL, NULL);
-        GeEngineOpenParams params = {window};
-        started = GeEngineInit(nullptr, 0, 2u << 20) && GpWorldPluginAttach() && GeEngineOpen(&params) &&
-                  GeEngineStart();
-        if (!started) return;
-        camera = GeCameraCreate();
-        frame = GeFrameCreate();
-        raster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPECAMERA);
-        zRaster = GeRasterCreate(kWidth, kHeight, 0, geRASTERTYPEZBUFFER);
-        GeCameraSetFrame(camera, frame);
-        GeCameraSetRaster(camera, raster);
-        GeCameraSetZRaster(camera, zRaster);
-        GeCameraSetNearClipPlane(camera, 1.0f);
-        GeCameraSetFarClipPlane(camera, 1000.0f);
-        const GeV2d viewWindow = {0.5f, 0.375f};
-        GeCameraSetViewWindow(camera, &viewWindow);
-
+        if (!engine.started) return;
         GeTexture *checker = MakeChecker();
         dictionary = GeTexDictionaryCreate();
         GeTexDictionaryAddTexture(dictionary, checker);
@@ -104,24 +79,10 @@ struct BenchLevel {
             GpWorldRemoveCamera(world, camera);
             GpWorldDestroy(world);
         }
-        if (camera) {
-            GeCameraSetRaster(camera, nullptr);
-            GeCameraSetZRaster(camera, nullptr);
-            GeCameraSetFrame(camera, nullptr);
-            GeCameraDestroy(camera);
-            GeFrameDestroy(frame);
-            GeRasterDestroy(raster);
-            GeRasterDestroy(zRaster);
+        if (dictionary) {
             GeTexDictionarySetCurrent(nullptr);
             GeTexDictionaryDestroy(dictionary);
         }
-        if (camera || started) {
-            GeEngineStop();
-            GeEngineClose();
-            GeEngineTerm();
-        }
-        DestroyWindow(window);
-        UnregisterClassA("world_level_bench", NULL);
     }
 
     static GeTexture *MakeChecker()
@@ -154,21 +115,12 @@ struct BenchLevel {
     {
         const GeV3d xAxis = {1.0f, 0.0f, 0.0f};
         const GeV3d position = {(frameNumber++ & 1) ? 0.01f : -0.01f, height, 0.0f};
-        GeFrameRotate(frame, &xAxis, 90.0f, geCOMBINEREPLACE);
-        GeFrameTranslate(frame, &position, geCOMBINEPOSTCONCAT);
+        GeFrameRotate(engine.frame, &xAxis, 90.0f, geCOMBINEREPLACE);
+        GeFrameTranslate(engine.frame, &position, geCOMBINEPOSTCONCAT);
     }
 
-    bool Begin()
-    {
-        GeRGBA clear = {32, 48, 64, 255};
-        GeCameraClear(camera, &clear, geCAMERACLEARIMAGE | geCAMERACLEARZ);
-        return GeCameraBeginUpdate(camera) != nullptr;
-    }
-    void End()
-    {
-        GeCameraEndUpdate(camera);
-        GeRasterShowRaster(raster, window, 0);
-    }
+    bool Begin() { return engine.Begin(); }
+    void End() { engine.End(); }
 };
 
 BenchLevel &Level()

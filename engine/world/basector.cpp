@@ -206,19 +206,11 @@ GpWorld *GpWorldForAllWorldSectors(GpWorld *world, GpWorldSectorCallBack callbac
     GECHECK(callback, NULL);
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    for (GpSector *sector = world->rootSector; sector;)
+    for (GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, world->rootSector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
     {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-                break;
-            sector = plane->leftSubTree;
-            continue;
-        }
-        if (!callback((GpWorldSector *)sector, data))
+        if (!callback(worldSector, data))
             break;
-        sector = GpSectorWalkPop(&walk);
     }
     return world;
 }

@@ -168,23 +168,14 @@ GpWorld *GpWorldLock(GpWorld *world)
         return NULL;
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    for (GpSector *sector = world->rootSector; sector;)
+    for (GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, world->rootSector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
     {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-                break;
-            sector = plane->leftSubTree;
-            continue;
-        }
-        GpWorldSector *worldSector = (GpWorldSector *)sector;
         if (worldSector->mesh)
         {
             _gpMeshDestroy(worldSector->mesh);
             worldSector->mesh = NULL;
         }
-        sector = GpSectorWalkPop(&walk);
     }
     return world;
 }
@@ -195,22 +186,13 @@ GpWorld *GpWorldUnlock(GpWorld *world)
     GECHECK(world, NULL);
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    for (GpSector *sector = world->rootSector; sector;)
+    for (GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, world->rootSector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
     {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-                return NULL;
-            sector = plane->leftSubTree;
-            continue;
-        }
-        GpWorldSector *worldSector = (GpWorldSector *)sector;
         if (!worldSector->mesh && !WorldBuildMeshAtomicSector(world, worldSector))
             return NULL;
-        sector = GpSectorWalkPop(&walk);
     }
-    return world;
+    return walk.overflowed ? NULL : world;
 }
 
 BOOL GpWorldInstance(GpWorld *world)
@@ -225,26 +207,16 @@ BOOL GpWorldInstance(GpWorld *world)
     BOOL ok = TRUE;
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    for (GpSector *sector = world->rootSector; sector;)
+    for (GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, world->rootSector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
     {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-            {
-                ok = FALSE;
-                break;
-            }
-            sector = plane->leftSubTree;
-            continue;
-        }
-        GpWorldSector *worldSector = (GpWorldSector *)sector;
         if (worldSector->repEntry)
             GeResourcesFreeResEntry(worldSector->repEntry);
         if (!GpWorldSectorRender(worldSector))
             ok = FALSE;
-        sector = GpSectorWalkPop(&walk);
     }
+    if (walk.overflowed)
+        ok = FALSE;
     world->flags &= ~(GeUInt32)gpWORLDNATIVEINSTANCE;
     if (ok)
         world->flags |= gpWORLDNATIVE;
@@ -378,20 +350,9 @@ void _gpWorldSectorDeinstanceAll(GpSector *sector)
 {
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    while (sector)
-    {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-                return;
-            sector = plane->leftSubTree;
-            continue;
-        }
-        GpWorldSector *worldSector = (GpWorldSector *)sector;
+    for (GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, sector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
         SectorReleaseTiesAndData(worldSector);
-        sector = GpSectorWalkPop(&walk);
-    }
 }
 
 void _gpWorldSectorDestroyRecurse(GpSector *sector)
@@ -436,23 +397,15 @@ BOOL _gpWorldFindBBox(GpWorld *world, GeBBox *boundingBox)
     BOOL first = TRUE;
     GpSectorWalk walk;
     GpSectorWalkInit(&walk);
-    for (GpSector *sector = world->rootSector; sector;)
+    for (const GpWorldSector *worldSector = GpSectorWalkNextLeaf(&walk, world->rootSector); worldSector;
+         worldSector = GpSectorWalkNextLeaf(&walk, NULL))
     {
-        if (!GpSectorIsWorldSector(sector))
-        {
-            GpPlaneSector *plane = (GpPlaneSector *)sector;
-            if (!GpSectorWalkPush(&walk, plane->rightSubTree))
-                break;
-            sector = plane->leftSubTree;
-            continue;
-        }
-        const GeBBox *tight = &((GpWorldSector *)sector)->tightBoundingBox;
+        const GeBBox *tight = &worldSector->tightBoundingBox;
         if (first)
             GeBBoxInitialize(boundingBox, &tight->inf);
         first = FALSE;
         GeBBoxAddPoint(boundingBox, &tight->inf);
         GeBBoxAddPoint(boundingBox, &tight->sup);
-        sector = GpSectorWalkPop(&walk);
     }
     return TRUE;
 }

@@ -311,17 +311,6 @@ void CBaseRender::RewriteColour()
     GpGeometryUnlock(m_pGeometry);
 }
 
-GpAtomic *SetAtomicTextureCallBack(GpAtomic *atomic, void *texture)
-{
-    GpGeometry *geometry = GpAtomicGetGeometry(atomic);
-    GeInt32 count = geometry ? GpGeometryGetNumMaterials(geometry) : 0;
-    if (count > 0)
-    {
-        GpMaterialSetTexture(GpGeometryGetMaterial(geometry, count - 1), static_cast<GeTexture *>(texture));
-    }
-    return atomic;
-}
-
 GeFrame *FindFrameByIdCallBack(GeFrame *frame, void *data)
 {
     FrameSearch *search = static_cast<FrameSearch *>(data);

@@ -11,6 +11,7 @@
 #ifndef GAME_SRC_BASERENDER_H
 #define GAME_SRC_BASERENDER_H
 
+#include "common/ge/cgehelpers.h" // SetAtomicTextureCallBack, for the render objects
 #include "plcore/gecolor.h"
 #include "plcore/gevector.h"
 #include "plugin/hanim/gphanim.h"
@@ -146,10 +147,6 @@ private:
     bool m_bAnimationEnded;
     CBaseRender *m_pShadow;
 };
-
-// For GpClumpForAllAtomics: the texture goes on the last material of the
-// atomic's geometry, if it has one.
-GpAtomic *SetAtomicTextureCallBack(GpAtomic *atomic, void *texture);
 
 // For GeFrameForAllChildren: finds the frame whose animation node id is the
 // record's id, searching children depth first.

@@ -5,51 +5,17 @@
 // again.
 #include "src/baserender.h"
 
-#include "plcore/gechunk.h"
-#include "plcore/gestream.h"
+#include "common/ge/cgehelpers.h"
 #include "src/cacheerror.h"
 #include "src/ccameramanager.h"
 #include "src/cworld.h"
-#include "world/babinwor.h"
 #include "world/baworldplugin.h"
 
 namespace
 {
-const GeReal kEmptyWorldHalfSize = 640.0f;
 const GeInt32 kAmbientLight = 2;
 const GeUInt32 kLightAtomicsAndWorld = 3;
 } // namespace
-
-// A level that cannot be read is told on standard error: the match would
-// otherwise play unlit and without ground, without a word.
-GpWorld *ReadWorldFile(const char *fileName)
-{
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, fileName);
-    if (stream == nullptr)
-    {
-        CacheReportRefused("level", fileName, "the file cannot be opened");
-        return nullptr;
-    }
-    GpWorld *world = nullptr;
-    CacheClearEngineError();
-    if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
-    {
-        CacheReportRefused("level", fileName, "the file holds no world");
-    }
-    else if ((world = GpWorldStreamRead(stream)) == nullptr)
-    {
-        CacheReportUnreadable("level", fileName);
-    }
-    GeStreamClose(stream, NULL);
-    return world;
-}
-
-GpWorld *CreateEmptyWorld()
-{
-    const GeBBox box = {{kEmptyWorldHalfSize, kEmptyWorldHalfSize, kEmptyWorldHalfSize},
-                        {-kEmptyWorldHalfSize, -kEmptyWorldHalfSize, -kEmptyWorldHalfSize}};
-    return GpWorldCreate(&box);
-}
 
 void CBaseRender::LoadWorld(const char *fileName)
 {
@@ -60,9 +26,21 @@ void CBaseRender::LoadWorld(const char *fileName)
     m_iRenderKind = RENDER_WORLD;
     if (fileName)
     {
-        m_pWorld = ReadWorldFile(fileName);
+        // A level that cannot be read is told on standard error: the match
+        // would otherwise play unlit and without ground, without a word.
+        const char *refusal = nullptr;
+        CacheClearEngineError();
+        m_pWorld = ReadWorldFile(fileName, &refusal);
         if (m_pWorld == nullptr)
         {
+            if (refusal)
+            {
+                CacheReportRefused("level", fileName, refusal);
+            }
+            else
+            {
+                CacheReportUnreadable("level", fileName);
+            }
             return;
         }
     }

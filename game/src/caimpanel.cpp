@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "common/gameangles.h"
 namespace
 {
-const GeReal kPi = 3.14f;
 const GeReal kDepth = 400.0f;
 const GeReal kChainStart = 50.0f;  // the first segment's y
 const GeReal kChainSpacing = 20.0f;
@@ -89,7 +89,7 @@ void CAimPanel::Render()
     {
         count = SEGMENTS - 1;
     }
-    const GeReal radians = m_fYaw * kPi / 180.0f;
+    const GeReal radians = DegreesToRadians(m_fYaw);
     const GeReal s = std::sin(radians);
     const GeReal c = std::cos(radians);
     for (GeInt32 i = 0; i < count; ++i)

@@ -8,11 +8,9 @@
 
 #include <cstring>
 
-#include "plcore/gechunk.h"
-#include "plcore/gestream.h"
+#include "common/ge/cgehelpers.h"
 #include "plugin/skin2/gpskin.h"
 #include "src/cacheerror.h"
-#include "world/baclumpstream.h"
 #include "world/baworldplugin.h"
 
 namespace
@@ -37,22 +35,6 @@ GpAtomic *AttachHierarchyForAtomic(GpAtomic *atomic, void *data)
     return atomic;
 }
 } // namespace
-
-GpClump *ReadClumpFile(const char *name)
-{
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
-    if (stream == nullptr)
-    {
-        return nullptr;
-    }
-    GpClump *clump = nullptr;
-    if (GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
-    {
-        clump = GpClumpStreamRead(stream);
-    }
-    GeStreamClose(stream, NULL);
-    return clump;
-}
 
 CClumpCache::CClumpCache() : m_iCount(0), m_pEntries{}
 {

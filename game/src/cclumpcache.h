@@ -47,7 +47,4 @@ private:
     Entry *m_pEntries[MAX_MODELS];
 };
 
-// The clump of a model file (the first clump chunk in it), or NULL.
-GpClump *ReadClumpFile(const char *name);
-
 #endif

@@ -4,6 +4,7 @@
 // so that network clients stay in step.
 #include <cmath>
 
+#include "common/gameangles.h"
 #include "common/gamerand.h"
 #include "src/ceffecttypes.h"
 #include "src/csoundmanager.h"
@@ -11,7 +12,6 @@
 
 namespace
 {
-const GeReal kPi = 3.14f; // as the game has always turned its angles
 const GeReal kFlapStep = 0.6f;
 const GeReal kFlapLimit = 5.0f;
 const GeReal kSpawnStep = 0.1f;
@@ -295,7 +295,7 @@ bool CTerminateSpiralEffect::Update()
     {
         fAngle += 30.0f;
         fTimer = 0.0f;
-        GeReal radians = fAngle * kPi / 180.0f;
+        GeReal radians = DegreesToRadians(fAngle);
         GeV3d position;
         GetPosition(&position);
         AddEffectAt(EFFECT_FRUIT_TERMINATE, position.x + 40.0f * std::sin(radians),

@@ -6,6 +6,7 @@
 
 #include <cmath>
 
+#include "common/gameangles.h"
 #include "src/cfruitlauncher.h"
 #include "src/cinterface.h"
 #include "src/cmatchcamera.h"
@@ -15,7 +16,6 @@
 
 namespace
 {
-const GeReal kPi = 3.14f;
 const GeReal kHoldFruitAfter = 5.0f;
 const GeReal kHandHeight = 110.0f;
 const GeReal kHandSide = 15.0f;
@@ -26,8 +26,6 @@ const GeReal kLowPower = 30.0f;
 const GeReal kLowElevation = 60.0f;
 const GeReal kLowRelease = 2.5f;
 const GeReal kHighRelease = 16.5f;
-const int kSoundSwingLow = 9;
-const int kSoundSwingHigh = 10;
 } // namespace
 
 void CGameScene::Aim()
@@ -77,9 +75,9 @@ void CGameScene::Aim()
         GeReal r = -std::atan(dx / dy);
         if (ptAim.y > at.y)
         {
-            r += kPi;
+            r += kGamePi;
         }
-        yaw = r * 180.0f / kPi;
+        yaw = RadiansToDegrees(r);
     }
     else
     {
@@ -96,16 +94,21 @@ void CGameScene::Aim()
     kInterface->SetAim(power, yaw, fElevation);
     if (!bLeftButton)
     {
-        fPower = power;
-        fAimYaw = yaw;
-        bThrow = 1;
-        fThrowTime = 0.0f;
-        iFruitKind = character->GetSelectedFruit();
-        if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
-        {
-            sounds->Play(fElevation < kLowElevation ? kSoundSwingLow : kSoundSwingHigh);
-        }
+        ReleaseThrow(character->GetSelectedFruit(), power, yaw);
         SendThrow();
+    }
+}
+
+void CGameScene::ReleaseThrow(GeInt32 fruitKind, GeReal power, GeReal yaw)
+{
+    fPower = power;
+    fAimYaw = yaw;
+    bThrow = 1;
+    fThrowTime = 0.0f;
+    iFruitKind = fruitKind;
+    if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
+    {
+        sounds->Play(fElevation < kLowElevation ? SOUND_TREEFOLK_SWING_UNDER45 : SOUND_TREEFOLK_SWING_OVER45);
     }
 }
 
@@ -114,7 +117,7 @@ void CGameScene::ThrowAnimation(CTreeFolk *character)
     GeV3d start;
     character->GetPosition(&start);
     start.y += kHandHeight;
-    const GeReal side = (character->GetBaseYaw() - 90.0f) * kPi / 180.0f;
+    const GeReal side = DegreesToRadians(character->GetBaseYaw() - 90.0f);
     start.x += std::sin(side) * kHandSide;
     start.z += std::cos(side) * kHandSide;
     character->SetHoldFruit(1);

@@ -1,6 +1,7 @@
 // cgameinfo.h - the play settings and results that outlive the screens: play
 // mode, player count, map, board size, own player index, each player's
-// middle-line flag and tile count, and the winner of the last match.
+// middle-line flag and tile count, the winner of the last match, and the
+// room's starting value for the random numbers when one is chosen.
 #ifndef GAME_SRC_CGAMEINFO_H
 #define GAME_SRC_CGAMEINFO_H
 
@@ -47,6 +48,16 @@ public:
     PlayerResult GetResult(GeInt32 index) const;
     void SetWinner(GeInt32 winner) { iWinner = winner; }
     GeInt32 GetWinner() const { return iWinner; }
+    // The value the room starts the C library's generator from on entry,
+    // instead of the time, so that a scripted run draws the same numbers.
+    void SetRoomSeed(GeUInt32 seed)
+    {
+        bRoomSeedSet = true;
+        uRoomSeed = seed;
+    }
+    void ClearRoomSeed() { bRoomSeedSet = false; }
+    bool HasRoomSeed() const { return bRoomSeedSet; }
+    GeUInt32 GetRoomSeed() const { return uRoomSeed; }
 
 private:
     GeInt32 iPlayMode;
@@ -56,6 +67,8 @@ private:
     GeInt32 iMyIndex;
     PlayerResult kResult[MAX_PLAYERS];
     GeInt32 iWinner;
+    bool bRoomSeedSet;
+    GeUInt32 uRoomSeed;
 };
 
 #endif

@@ -13,7 +13,6 @@
 #include "src/ceffect.h"
 #include "src/cgameinfo.h"
 #include "src/cnetclient.h"
-#include "src/csoundmanager.h"
 #include "src/ctreefolk.h"
 #include "src/netmessages.h"
 #include "src/netnotice.h"
@@ -22,9 +21,6 @@
 namespace
 {
 const GeReal kEmoticonHeight = 120.0f;
-const GeReal kLowElevation = 60.0f;
-const int kSoundSwingLow = 9;
-const int kSoundSwingHigh = 10;
 const int kEmoticons = 4;
 
 CClientSocket *ServerSocket()
@@ -230,18 +226,15 @@ void CGameScene::HandlePacket(CPacket *packet)
     case SC_WALK_LEFT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
     case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
     case SC_THROW:
-        iFruitKind = ReadInt(packet);
-        SelectSlotHolding(turnCharacter, iFruitKind);
-        fPower = ReadReal(packet);
+    {
+        const GeInt32 fruitKind = ReadInt(packet);
+        SelectSlotHolding(turnCharacter, fruitKind);
+        const GeReal power = ReadReal(packet);
         fElevation = ReadReal(packet);
-        fAimYaw = ReadReal(packet);
-        bThrow = 1;
-        fThrowTime = 0.0f;
-        if (CSoundManager *sounds = CSingleton<CSoundManager>::GetInstance())
-        {
-            sounds->Play(fElevation < kLowElevation ? kSoundSwingLow : kSoundSwingHigh);
-        }
+        const GeReal yaw = ReadReal(packet);
+        ReleaseThrow(fruitKind, power, yaw);
         break;
+    }
     case SC_TIME_OVER: TimeOver(); break;
     case SC_CREATURE:
     {

@@ -123,6 +123,9 @@ private:
     // The throw animation after the release, up to the fruit leaving the
     // hand.
     void ThrowAnimation(CTreeFolk *character);
+    // The release, local or received: fixes the fruit, power and yaw of the
+    // throw, starts its animation and plays the swing for the elevation.
+    void ReleaseThrow(GeInt32 fruitKind, GeReal power, GeReal yaw);
     void BeginAiming();
     // The time-out decision of the turn player.
     void TimeOver();

@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "common/gameangles.h"
 namespace
 {
-const GeReal kPi = 3.14f;
 const GeReal kDepth = 400.0f;
 const GeReal kTurnTime = 60.0f;
 const GeReal kFullAllowance = 100.0f;
@@ -16,11 +16,6 @@ const GeReal kGaugeY = -260.0f;
 const GeReal kFootPivotX = 200.0f;
 const GeReal kFootRadius = 60.0f;
 const GeInt32 kAimState = 2;
-
-GeReal Radians(GeReal degrees)
-{
-    return degrees * kPi / 180.0f;
-}
 
 template <class Widget>
 Widget *MakeAt(GeReal x, GeReal y)
@@ -142,7 +137,7 @@ void CInterface::SetMovePoint(GeReal allowance)
     }
     if (m_pFoot)
     {
-        const GeReal tip = Radians(90.0f - angle);
+        const GeReal tip = DegreesToRadians(90.0f - angle);
         m_pFoot->SetPosition(kFootPivotX - std::sin(tip) * kFootRadius, kGaugeY - std::cos(tip) * kFootRadius,
                              kDepth);
     }

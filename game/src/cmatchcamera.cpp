@@ -1,20 +1,15 @@
 // cmatchcamera.cpp - the camera placement of each match camera mode, with
-// the game's 3.14 for degrees to radians.
+// the game's pi for degrees to radians.
 #include "src/cmatchcamera.h"
 
 #include <cmath>
 
+#include "common/gameangles.h"
 namespace
 {
-const GeReal kPi = 3.14f;
 // After this much fruit-camera time the camera backs off to watch the
 // landing from above.
 const GeReal kFruitWait = 10.0f;
-
-GeReal Radians(GeReal degrees)
-{
-    return degrees * kPi / 180.0f;
-}
 
 void Follow(CGECamera &camera, const MatchCameraView &view)
 {
@@ -35,8 +30,8 @@ void Follow(CGECamera &camera, const MatchCameraView &view)
         }
         distance = 100.0f;
     }
-    const GeReal s = std::sin(Radians(yaw));
-    const GeReal c = std::cos(Radians(yaw));
+    const GeReal s = std::sin(DegreesToRadians(yaw));
+    const GeReal c = std::cos(DegreesToRadians(yaw));
     const GeV3d &p = view.character;
     const GeReal backY = -150.0f + height;
     camera.moveTo(p.x - s * distance, p.y - backY, p.z - c * distance);
@@ -67,8 +62,8 @@ void WatchFruit(CGECamera &camera, const MatchCameraView &view, GeReal &cameraTi
 
 void FaceCharacter(CGECamera &camera, const MatchCameraView &view)
 {
-    const GeReal s = std::sin(Radians(view.sideYaw));
-    const GeReal c = std::cos(Radians(view.sideYaw));
+    const GeReal s = std::sin(DegreesToRadians(view.sideYaw));
+    const GeReal c = std::cos(DegreesToRadians(view.sideYaw));
     const GeV3d &p = view.character;
     camera.moveTo(p.x + s * 90.0f, p.y + 50.0f, p.z + c * 90.0f);
     camera.lookAt(p.x + s * 40.0f, p.y + 55.0f, p.z + c * 40.0f);

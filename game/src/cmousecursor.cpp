@@ -3,17 +3,15 @@
 #include "src/cmousecursor.h"
 
 #include "src/cinputmanager.h"
-#include "src/csystem.h"
 
 CMouseCursor::CMouseCursor() : m_Position{0, 0}, m_bLeftDown(false), m_bRightDown(false)
 {
 }
 
-bool CMouseCursor::Update()
+bool CMouseCursor::Update(HWND window)
 {
-    CSystem *system = CSingleton<CSystem>::GetInstance();
     GetCursorPos(&m_Position);
-    ScreenToClient(system ? system->GetWindow() : NULL, &m_Position);
+    ScreenToClient(window, &m_Position);
     CInputManager *input = CSingleton<CInputManager>::GetInstance();
     m_bLeftDown = input && input->IsLeftDown();
     m_bRightDown = input && input->IsRightDown();

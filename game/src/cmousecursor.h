@@ -14,8 +14,9 @@ public:
 
     bool Init() { return true; }
     void Destroy() {}
-    // Once per update step, right after the input poll.
-    bool Update();
+    // Once per update step, right after the input poll: the cursor's
+    // position in the window's client area.
+    bool Update(HWND window);
     POINT GetPosition() const { return m_Position; }
     bool IsLeftDown() const { return m_bLeftDown; }
     bool IsRightDown() const { return m_bRightDown; }

@@ -47,10 +47,6 @@ const GeReal kUpLayerX = -244.0f;
 const GeReal kUpLayerY = -255.0f;
 const GeReal kSlotAt[CRoomScene::SLOT_COUNT][2] = {{260.0f, 50.0f}, {90.0f, 50.0f}, {260.0f, -150.0f}, {90.0f, -150.0f}};
 
-// The starting value tests pin in place of the time.
-bool seedPinned = false;
-unsigned int pinnedSeed = 0;
-
 GeInt32 ReadInt(CPacket *packet)
 {
     GeInt32 value = 0;
@@ -71,22 +67,12 @@ CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr)
 {
 }
 
-void CRoomScene::PinSeedForTests(unsigned int seed)
-{
-    seedPinned = true;
-    pinnedSeed = seed;
-}
-
-void CRoomScene::UnpinSeedForTests()
-{
-    seedPinned = false;
-}
-
 bool CRoomScene::Init()
 {
     // The C library's generator, the one the match draws its winds and
-    // fruit refills from.
-    std::srand(seedPinned ? pinnedSeed : (unsigned int)std::time(nullptr));
+    // fruit refills from: from the play settings' seed when one is set.
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    std::srand(info && info->HasRoomSeed() ? info->GetRoomSeed() : (unsigned int)std::time(nullptr));
     CBaseRender::Init();
     CBaseRender::CreateInterfaceSprite("Room/BackGround.png");
     CBaseRender::SetPosition(0.0f, 0.0f, kDepth);

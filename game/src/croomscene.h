@@ -48,13 +48,6 @@ public:
     CRoomExitButton *GetExit() const { return kExit; }
     CMapPreview *GetPreview() const { return kPreview; }
 
-    // Tests only: every later room entry starts the C library's generator
-    // from the given value instead of the time, so that scripted runs draw the
-    // same numbers.
-    static void PinSeedForTests(unsigned int seed);
-    // Tests only: room entries start the generator from the time again.
-    static void UnpinSeedForTests();
-
 protected:
     void Step() override;
 

@@ -267,7 +267,7 @@ void CSystem::UpdateStep()
     }
     if (m_pMouseCursor)
     {
-        m_pMouseCursor->Update();
+        m_pMouseCursor->Update(m_hWnd);
     }
     m_pCameraManager->Update();
     m_pEffectManager->Update();

@@ -51,9 +51,4 @@ private:
     GpLight *m_pLights[MAX_LIGHTS];
 };
 
-// The world of a level file (the first world chunk in it), or NULL.
-GpWorld *ReadWorldFile(const char *fileName);
-// An empty world from (-640, -640, -640) to (640, 640, 640).
-GpWorld *CreateEmptyWorld();
-
 #endif

@@ -185,7 +185,22 @@ void fillIdentifier(D3DADAPTER_IDENTIFIER9 &id)
     id.WHQLLevel = 0;
 }
 
-void applyProfile(D3D9TestProfile profile)
+void ensureInitialised()
+{
+    if (!gInitialised) applyDefaultProfile();
+}
+
+FormatSupport *findFormat(D3DFORMAT format)
+{
+    ensureInitialised();
+    for (FormatSupport &f : gFormats)
+        if (f.format == format) return &f;
+    return nullptr;
+}
+
+}  // namespace
+
+void applyDefaultProfile()
 {
     fillDefaultCaps(gConfig.caps);
     fillIdentifier(gConfig.identifier);
@@ -199,40 +214,8 @@ void applyProfile(D3D9TestProfile profile)
     gConfig.scrambleDiscard = false;
     std::memcpy(gFormats, kDefaultFormats, sizeof gFormats);
 
-    switch (profile) {
-    case D3D9_TEST_PROFILE_DEFAULT: break;
-    case D3D9_TEST_PROFILE_NO_HWTL:
-        gConfig.caps.DevCaps &= ~(DWORD)(D3DDEVCAPS_HWTRANSFORMANDLIGHT | D3DDEVCAPS_PUREDEVICE);
-        break;
-    case D3D9_TEST_PROFILE_DESKTOP16: gConfig.desktop.Format = D3DFMT_R5G6B5; break;
-    case D3D9_TEST_PROFILE_PS11:
-        gConfig.caps.PixelShaderVersion = D3DPS_VERSION(1, 1);
-        gConfig.caps.PixelShader1xMaxValue = 1.0f;
-        break;
-    case D3D9_TEST_PROFILE_NO_DXT:
-        for (FormatSupport &f : gFormats)
-            if (f.format == D3DFMT_DXT1 || f.format == D3DFMT_DXT2 || f.format == D3DFMT_DXT3 ||
-                f.format == D3DFMT_DXT4 || f.format == D3DFMT_DXT5)
-                f.flags = 0;
-        break;
-    }
     gInitialised = true;
 }
-
-void ensureInitialised()
-{
-    if (!gInitialised) applyProfile(D3D9_TEST_PROFILE_DEFAULT);
-}
-
-FormatSupport *findFormat(D3DFORMAT format)
-{
-    ensureInitialised();
-    for (FormatSupport &f : gFormats)
-        if (f.format == format) return &f;
-    return nullptr;
-}
-
-}  // namespace
 
 AdapterConfig &adapterConfig()
 {
@@ -244,6 +227,11 @@ DWORD formatSupport(D3DFORMAT format)
 {
     FormatSupport *f = findFormat(format);
     return f ? f->flags : 0;
+}
+
+void setFormatSupport(D3DFORMAT format, DWORD flags)
+{
+    if (FormatSupport *f = findFormat(format)) f->flags = flags;
 }
 
 UINT displayModeCount(D3DFORMAT format)
@@ -264,34 +252,3 @@ bool displayMode(D3DFORMAT format, UINT index, D3DDISPLAYMODE *mode)
 }
 
 }  // namespace sw
-
-void D3D9TestSetProfile(D3D9TestProfile profile) { sw::applyProfile(profile); }
-
-D3DCAPS9 *D3D9TestCaps(void) { return &sw::adapterConfig().caps; }
-
-D3DADAPTER_IDENTIFIER9 *D3D9TestAdapterIdentifier(void) { return &sw::adapterConfig().identifier; }
-
-void D3D9TestSetFormatSupport(D3DFORMAT format, DWORD flags)
-{
-    if (sw::FormatSupport *f = sw::findFormat(format)) f->flags = flags;
-}
-
-void D3D9TestSetDepthStencilMatch(BOOL match) { sw::adapterConfig().depthStencilMatch = match != FALSE; }
-
-void D3D9TestSetMultiSample(D3DMULTISAMPLE_TYPE type, DWORD qualityLevels)
-{
-    if ((unsigned)type <= 16) sw::adapterConfig().multiSampleQuality[type] = qualityLevels;
-}
-
-void D3D9TestSetDisplayMode(UINT width, UINT height, UINT refreshRate, D3DFORMAT format)
-{
-    sw::adapterConfig().desktop = {width, height, refreshRate, format};
-}
-
-void D3D9TestSetVideoMemory(ULONGLONG bytes) { sw::adapterConfig().videoMemory = bytes; }
-
-void D3D9TestSetValidate(D3D9TestValidate answer) { sw::adapterConfig().validate = answer; }
-
-void D3D9TestSetStrictReset(BOOL strict) { sw::adapterConfig().strictReset = strict != FALSE; }
-
-void D3D9TestSetScrambleDiscard(BOOL scramble) { sw::adapterConfig().scrambleDiscard = scramble != FALSE; }

@@ -5,7 +5,23 @@
 #ifndef PLATFORM_D3D9_ADAPTER_CONFIG_H
 #define PLATFORM_D3D9_ADAPTER_CONFIG_H
 
-#include "platform/testing_d3d9.h"
+#include <cstdint>
+
+#include "platform/d3d9.h"
+
+// Format support, as CheckDeviceFormat and the Create... calls see it.
+#define D3D9_TEST_FORMAT_TEXTURE 0x01       // 2D textures (and plain surfaces)
+#define D3D9_TEST_FORMAT_CUBE 0x02          // cube textures
+#define D3D9_TEST_FORMAT_RENDERTARGET 0x04  // render-target textures and surfaces
+#define D3D9_TEST_FORMAT_DEPTHSTENCIL 0x08  // depth-stencil surfaces
+#define D3D9_TEST_FORMAT_AUTOGEN 0x10       // automatic mipmaps
+
+// ValidateDevice's answer: by default the device decides.
+typedef enum D3D9TestValidate {
+    D3D9_TEST_VALIDATE_DEVICE,   // the device decides
+    D3D9_TEST_VALIDATE_PASS,     // D3D_OK, 1 pass
+    D3D9_TEST_VALIDATE_FAIL      // D3DERR_TOOMANYOPERATIONS
+} D3D9TestValidate;
 
 namespace sw {
 
@@ -25,8 +41,14 @@ struct AdapterConfig {
 // chooses another).
 AdapterConfig &adapterConfig();
 
-// D3D9_TEST_FORMAT_* flags of a format (0 for formats the adapter lacks).
+// Fills the description with the default profile's answers; the testing
+// library's other profiles change some of them afterwards.
+void applyDefaultProfile();
+
+// D3D9_TEST_FORMAT_* flags of a format (0 for formats the adapter lacks),
+// and a change of them for a format the adapter has.
 DWORD formatSupport(D3DFORMAT format);
+void setFormatSupport(D3DFORMAT format, DWORD flags);
 
 // Display modes of a format, in a fixed order; FALSE past the end.
 UINT displayModeCount(D3DFORMAT format);

@@ -201,7 +201,6 @@ void Device::unbindEverything()
     rebind(state.pixelShader, (PixelShader *)nullptr);
     for (Surface *&rt : state.renderTargets) rebind(rt, (Surface *)nullptr);
     rebind(state.depthStencil, (Surface *)nullptr);
-    ++state.changeCount;
 }
 
 void Device::resetState()
@@ -250,7 +249,6 @@ void Device::resetState()
     rebind(s.depthStencil, autoDepthStencil);
     s.viewport = {0, 0, swapChain->backBuffer->width, swapChain->backBuffer->height, 0.0f, 1.0f};
     s.insideScene = false;
-    ++s.changeCount;
 }
 
 HRESULT Device::takeVideoMemory(uint64_t bytes)
@@ -429,21 +427,3 @@ HRESULT Device::EndScene()
 }
 
 }  // namespace sw
-
-void D3D9TestLoseDevice(IDirect3DDevice9 *device)
-{
-    if (device) static_cast<sw::Device *>(device)->loss = sw::DeviceLoss::Lost;
-}
-
-void D3D9TestRestoreDevice(IDirect3DDevice9 *device)
-{
-    sw::Device *d = static_cast<sw::Device *>(device);
-    if (d && d->loss == sw::DeviceLoss::Lost) d->loss = sw::DeviceLoss::NotReset;
-}
-
-void D3D9TestReset(void)
-{
-    D3D9TestSetProfile(D3D9_TEST_PROFILE_DEFAULT);
-    sw::resetCallHooks();
-    sw::resetPresentedFrames();
-}

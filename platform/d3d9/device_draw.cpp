@@ -36,7 +36,6 @@ void unbindAfterUserDraw(DeviceState &s)
     rebind(s.streams[0].buffer, (VertexBuffer *)nullptr);
     s.streams[0].offset = s.streams[0].stride = 0;
     rebind(s.indices, (IndexBuffer *)nullptr);
-    ++s.changeCount;
 }
 
 }  // namespace

@@ -13,7 +13,6 @@ HRESULT Device::SetVertexDeclaration(IDirect3DVertexDeclaration9 *pDecl)
     if (HRESULT hr = SW_CALL("SetVertexDeclaration", "%s", logObject(pDecl))) return hr;
     rebind(state.declaration, static_cast<VertexDeclaration *>(pDecl));
     if (pDecl) state.fvf = 0;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -29,7 +28,6 @@ HRESULT Device::SetFVF(DWORD FVF)
     if (HRESULT hr = SW_CALL("SetFVF", "0x%x", FVF)) return hr;
     state.fvf = FVF;
     if (FVF) rebind(state.declaration, (VertexDeclaration *)nullptr);
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -44,7 +42,6 @@ HRESULT Device::SetVertexShader(IDirect3DVertexShader9 *pShader)
 {
     if (HRESULT hr = SW_CALL("SetVertexShader", "%s", logObject(pShader))) return hr;
     rebind(state.vertexShader, static_cast<VertexShader *>(pShader));
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -59,7 +56,6 @@ HRESULT Device::SetPixelShader(IDirect3DPixelShader9 *pShader)
 {
     if (HRESULT hr = SW_CALL("SetPixelShader", "%s", logObject(pShader))) return hr;
     rebind(state.pixelShader, static_cast<PixelShader *>(pShader));
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -99,9 +95,7 @@ HRESULT Device::SetVertexShaderConstantF(UINT StartRegister, const float *pConst
         return hr;
     // The range the capabilities report, as the platform checks it.
     UINT limit = caps.MaxVertexShaderConst < kVertexShaderConstants ? caps.MaxVertexShaderConst : kVertexShaderConstants;
-    HRESULT hr = copyConstants(&state.vertexConstants[0][0], limit, 4, StartRegister, pConstantData, Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
+    return copyConstants(&state.vertexConstants[0][0], limit, 4, StartRegister, pConstantData, Vector4fCount);
 }
 
 HRESULT Device::GetVertexShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
@@ -117,7 +111,6 @@ HRESULT Device::SetVertexShaderConstantI(UINT StartRegister, const int *pConstan
         return hr;
     HRESULT hr = copyConstants(&state.vertexConstantsI[0][0], kVertexShaderIntConstants, 4, StartRegister,
                                pConstantData, Vector4iCount);
-    if (hr == D3D_OK) ++state.changeCount;
     return hr;
 }
 
@@ -134,7 +127,6 @@ HRESULT Device::SetVertexShaderConstantB(UINT StartRegister, const BOOL *pConsta
         return hr;
     HRESULT hr = copyConstants(state.vertexConstantsB, kVertexShaderBoolConstants, 1, StartRegister, pConstantData,
                                BoolCount);
-    if (hr == D3D_OK) ++state.changeCount;
     return hr;
 }
 
@@ -149,10 +141,8 @@ HRESULT Device::SetPixelShaderConstantF(UINT StartRegister, const float *pConsta
     if (HRESULT hr = SW_CALL("SetPixelShaderConstantF", "%u, %s, %u", StartRegister, logObject(pConstantData),
                              Vector4fCount))
         return hr;
-    HRESULT hr = copyConstants(&state.pixelConstants[0][0], kPixelShaderConstants, 4, StartRegister, pConstantData,
-                               Vector4fCount);
-    if (hr == D3D_OK) ++state.changeCount;
-    return hr;
+    return copyConstants(&state.pixelConstants[0][0], kPixelShaderConstants, 4, StartRegister, pConstantData,
+                         Vector4fCount);
 }
 
 HRESULT Device::GetPixelShaderConstantF(UINT StartRegister, float *pConstantData, UINT Vector4fCount)
@@ -173,7 +163,6 @@ HRESULT Device::SetStreamSource(UINT StreamNumber, IDirect3DVertexBuffer9 *pStre
     rebind(s.buffer, static_cast<VertexBuffer *>(pStreamData));
     s.offset = OffsetInBytes;
     s.stride = Stride;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -192,7 +181,6 @@ HRESULT Device::SetIndices(IDirect3DIndexBuffer9 *pIndexData)
 {
     if (HRESULT hr = SW_CALL("SetIndices", "%s", logObject(pIndexData))) return hr;
     rebind(state.indices, static_cast<IndexBuffer *>(pIndexData));
-    ++state.changeCount;
     return D3D_OK;
 }
 

@@ -5,8 +5,7 @@
 //
 // The device writes this record only through its Set... methods (and Reset,
 // which returns it to the platform's defaults); the drawing stages only read
-// it. `changeCount` grows with every change, so a stage may keep state it
-// derived from the record until the count moves.
+// it.
 #ifndef PLATFORM_D3D9_DEVICE_STATE_H
 #define PLATFORM_D3D9_DEVICE_STATE_H
 
@@ -89,7 +88,6 @@ struct DeviceState {
     Surface *depthStencil;
 
     bool insideScene;
-    uint32_t changeCount;
 };
 
 // Float render states (fog start, point sizes, ...) travel as their bits.

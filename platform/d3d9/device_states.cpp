@@ -58,7 +58,6 @@ HRESULT Device::SetRenderState(D3DRENDERSTATETYPE State, DWORD Value)
     if (HRESULT hr = SW_CALL("SetRenderState", "%u, %u", (unsigned)State, Value)) return hr;
     if ((unsigned)State >= kRenderStateCount) return D3DERR_INVALIDCALL;
     state.renderStates[State] = Value;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -74,7 +73,6 @@ HRESULT Device::SetTextureStageState(DWORD Stage, D3DTEXTURESTAGESTATETYPE Type,
     if (HRESULT hr = SW_CALL("SetTextureStageState", "%u, %u, %u", Stage, (unsigned)Type, Value)) return hr;
     if (Stage >= kTextureStages || (unsigned)Type >= kStageStateCount) return D3DERR_INVALIDCALL;
     state.stageStates[Stage][Type] = Value;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -90,7 +88,6 @@ HRESULT Device::SetSamplerState(DWORD Sampler, D3DSAMPLERSTATETYPE Type, DWORD V
     if (HRESULT hr = SW_CALL("SetSamplerState", "%u, %u, %u", Sampler, (unsigned)Type, Value)) return hr;
     if (Sampler >= kSamplers || (unsigned)Type >= kSamplerStateCount) return D3DERR_INVALIDCALL;
     state.samplerStates[Sampler][Type] = Value;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -106,7 +103,6 @@ HRESULT Device::SetTransform(D3DTRANSFORMSTATETYPE State, const D3DMATRIX *pMatr
     if (HRESULT hr = SW_CALL("SetTransform", "%u, %s", (unsigned)State, logObject(pMatrix))) return hr;
     if (!pMatrix || (unsigned)State >= kTransformCount) return D3DERR_INVALIDCALL;
     state.transforms[State] = *pMatrix;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -133,7 +129,6 @@ HRESULT Device::SetViewport(const D3DVIEWPORT9 *pViewport)
         !(v.MinZ >= 0.0f && v.MinZ <= 1.0f) || !(v.MaxZ >= 0.0f && v.MaxZ <= 1.0f))
         return D3DERR_INVALIDCALL;
     state.viewport = v;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -149,7 +144,6 @@ HRESULT Device::SetMaterial(const D3DMATERIAL9 *pMaterial)
     if (HRESULT hr = SW_CALL("SetMaterial", "%s", logObject(pMaterial))) return hr;
     if (!pMaterial) return D3DERR_INVALIDCALL;
     state.material = *pMaterial;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -181,7 +175,6 @@ HRESULT Device::SetLight(DWORD Index, const D3DLIGHT9 *pLight)
     LightSlot &slot = lightSlot(state, Index);
     slot.light = light;
     slot.set = true;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -202,7 +195,6 @@ HRESULT Device::LightEnable(DWORD Index, BOOL Enable)
         slot.set = true;
     }
     slot.enabled = Enable != FALSE;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -218,7 +210,6 @@ HRESULT Device::SetClipPlane(DWORD Index, const float *pPlane)
     if (HRESULT hr = SW_CALL("SetClipPlane", "%u, %s", Index, logObject(pPlane))) return hr;
     if (!pPlane || Index >= kClipPlanes || Index >= caps.MaxUserClipPlanes) return D3DERR_INVALIDCALL;
     for (int i = 0; i < 4; ++i) state.clipPlanes[Index][i] = pPlane[i];
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -239,7 +230,6 @@ HRESULT Device::SetTexture(DWORD Stage, IDirect3DBaseTexture9 *pTexture)
     TextureStorage *old = state.textures[Stage];
     state.textures[Stage] = next;
     if (old) old->owner->ownerUnbind();
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -286,7 +276,6 @@ HRESULT Device::SetPaletteEntries(UINT PaletteNumber, const PALETTEENTRY *pEntri
             for (PALETTEENTRY &e : state.palettes[i].entries) e = {0, 0, 0, 0xFF};
     }
     for (UINT i = 0; i < kPaletteEntries; ++i) state.palettes[PaletteNumber].entries[i] = pEntries[i];
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -302,7 +291,6 @@ HRESULT Device::SetCurrentTexturePalette(UINT PaletteNumber)
     if (HRESULT hr = SW_CALL("SetCurrentTexturePalette", "%u", PaletteNumber)) return hr;
     if (PaletteNumber >= state.palettes.size()) return D3DERR_INVALIDCALL;
     state.currentPalette = PaletteNumber;
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -325,7 +313,6 @@ HRESULT Device::SetRenderTarget(DWORD RenderTargetIndex, IDirect3DSurface9 *pRen
     }
     rebind(state.renderTargets[RenderTargetIndex], surface);
     if (RenderTargetIndex == 0) state.viewport = {0, 0, surface->width, surface->height, 0.0f, 1.0f};
-    ++state.changeCount;
     return D3D_OK;
 }
 
@@ -345,7 +332,6 @@ HRESULT Device::SetDepthStencilSurface(IDirect3DSurface9 *pNewZStencil)
     Surface *surface = static_cast<Surface *>(pNewZStencil);
     if (surface && !surface->isDepthStencil()) return D3DERR_INVALIDCALL;
     rebind(state.depthStencil, surface);
-    ++state.changeCount;
     return D3D_OK;
 }
 

@@ -6,7 +6,6 @@
 
 #include "../win32/window.h"
 #include "convert.h"
-#include "platform/testing_d3d9.h"
 #include "worker_pool.h"
 
 namespace sw {
@@ -102,6 +101,21 @@ bool windowClientSize(HWND window, UINT *width, UINT *height)
     return true;
 }
 
+UINT presentCount() { return gPresentCount; }
+
+bool readLastFrame(HWND window, UINT *width, UINT *height, DWORD *pixels, UINT maxPixels)
+{
+    Frame *frame = findFrame(window);
+    if (!frame) return false;
+    if (width) *width = frame->width;
+    if (height) *height = frame->height;
+    if (pixels) {
+        size_t n = frame->pixels.size() < maxPixels ? frame->pixels.size() : maxPixels;
+        for (size_t i = 0; i < n; ++i) pixels[i] = frame->pixels[i];
+    }
+    return true;
+}
+
 void resetPresentedFrames()
 {
     gFrames.clear();
@@ -110,18 +124,3 @@ void resetPresentedFrames()
 }
 
 }  // namespace sw
-
-UINT D3D9TestPresentCount(void) { return sw::gPresentCount; }
-
-BOOL D3D9TestGetLastFrame(HWND window, UINT *width, UINT *height, DWORD *pixels, UINT maxPixels)
-{
-    sw::Frame *frame = sw::findFrame(window);
-    if (!frame) return FALSE;
-    if (width) *width = frame->width;
-    if (height) *height = frame->height;
-    if (pixels) {
-        size_t n = frame->pixels.size() < maxPixels ? frame->pixels.size() : maxPixels;
-        for (size_t i = 0; i < n; ++i) pixels[i] = frame->pixels[i];
-    }
-    return TRUE;
-}

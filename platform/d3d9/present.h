@@ -20,6 +20,10 @@ bool copyLastFrame(HWND window, Surface &destination);
 // The client size of a window; FALSE for a window that does not exist.
 bool windowClientSize(HWND window, UINT *width, UINT *height);
 
+// Frames presented so far; the last frame presented to a window (NULL: to
+// any), at most maxPixels of it copied; forgetting every frame kept.
+UINT presentCount();
+bool readLastFrame(HWND window, UINT *width, UINT *height, DWORD *pixels, UINT maxPixels);
 void resetPresentedFrames();
 
 }  // namespace sw

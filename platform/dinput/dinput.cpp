@@ -8,11 +8,11 @@
 // window's focus unacquires it as the platform does: the next read answers
 // DIERR_INPUTLOST, later ones DIERR_NOTACQUIRED until Acquire succeeds,
 // which it does not for a foreground device whose window lacks the focus.
-#include <atomic>
 #include <cstring>
 
-#include "platform/testing_dinput.h"
 #include "../win32/window.h"
+#include "platform/dinput.h"
+#include "testhooks.h"
 
 const DIDATAFORMAT c_dfDIKeyboard = {sizeof(DIDATAFORMAT), 16, 0x2, 256, 256, NULL};
 const DIDATAFORMAT c_dfDIMouse = {sizeof(DIDATAFORMAT), 16, 0x2, sizeof(DIMOUSESTATE), 7, NULL};
@@ -21,11 +21,15 @@ const GUID GUID_SysKeyboard = {0x6F1D2B61, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x
 const GUID GUID_SysMouse = {0x6F1D2B60, 0xD5A0, 0x11CF, {0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const IID IID_IDirectInput8A = {0xBF798030, 0x483A, 0x4DA2, {0xAA, 0x99, 0x5D, 0x64, 0xED, 0x36, 0x97, 0x00}};
 
+namespace dinput {
+
+const TestHooks *testHooks = nullptr;
+
+} // namespace dinput
+
 namespace {
 
-std::atomic<bool> failCreate{false};
-std::atomic<bool> failCreateDevice{false};
-std::atomic<int> liveObjects{0};
+using dinput::testHooks;
 
 const BYTE kHeld = 0x80;
 
@@ -33,8 +37,16 @@ template <class Interface>
 struct Counted : Interface {
     ULONG refs = 1;
 
-    Counted() { ++liveObjects; }
-    ~Counted() override { --liveObjects; }
+    Counted()
+    {
+        if (testHooks)
+            testHooks->objectsChanged(1);
+    }
+    ~Counted() override
+    {
+        if (testHooks)
+            testHooks->objectsChanged(-1);
+    }
     HRESULT QueryInterface(REFIID, void **ppvObject) override
     {
         if (ppvObject)
@@ -200,7 +212,7 @@ struct DirectInput : Counted<IDirectInput8A> {
         *lplpDirectInputDevice = nullptr;
         if (pUnkOuter)
             return E_NOINTERFACE;
-        if (failCreateDevice.load())
+        if (testHooks && testHooks->failCreateDevice())
             return E_FAIL;
         if (rguid == GUID_SysKeyboard)
             *lplpDirectInputDevice = new Device(DeviceKind::Keyboard);
@@ -225,18 +237,8 @@ HRESULT WINAPI DirectInput8Create(HINSTANCE hinst, DWORD dwVersion, REFIID riidl
         return DIERR_OLDDIRECTINPUTVERSION;
     if (riidltf != IID_IDirectInput8A || punkOuter)
         return E_NOINTERFACE;
-    if (failCreate.load())
+    if (testHooks && testHooks->failCreate())
         return E_FAIL;
     *ppvOut = static_cast<IDirectInput8A *>(new DirectInput());
     return DI_OK;
-}
-
-void DInputTestFailCreate(BOOL fail) { failCreate.store(fail != FALSE); }
-void DInputTestFailCreateDevice(BOOL fail) { failCreateDevice.store(fail != FALSE); }
-int DInputTestLiveObjects(void) { return liveObjects.load(); }
-
-void DInputTestReset(void)
-{
-    failCreate.store(false);
-    failCreateDevice.store(false);
 }

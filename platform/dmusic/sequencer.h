@@ -73,10 +73,9 @@ std::vector<std::string> SoundFontPaths();
 // Loads the first font that loads into the synthesiser, or says in one
 // message that the music stays silent. Runs on the loader thread.
 void LoadSoundFont(_fluid_synth_t *synth, const std::vector<std::string> &paths);
-// Sound-font bookkeeping for AudioTestWaitForSoundFont.
+// A search's start and end, told to the test hook.
 void SoundFontSearchStarted();
 void SoundFontSearchEnded(bool loaded);
-void ResetSoundFontHooks();
 
 } // namespace dmusic
 

@@ -5,34 +5,20 @@
 #include <fluidsynth.h>
 #include <unistd.h>
 
-#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 #include "sequencer.h"
 
-namespace {
-
-std::mutex fontLock;
-std::condition_variable fontDone;
-int searches = 0; // searches under way
-bool lastLoaded = false;
-bool pathsSet = false;
-std::vector<std::string> testPaths;
-
-} // namespace
-
 namespace dmusic {
+
+using audio::testHooks;
 
 std::vector<std::string> SoundFontPaths()
 {
-    {
-        std::lock_guard<std::mutex> lock(fontLock);
-        if (pathsSet)
-            return testPaths;
-    }
     std::vector<std::string> paths;
+    if (testHooks && testHooks->soundFontPaths(&paths))
+        return paths;
     const char *chosen = getenv("PILOTUMBO_SOUNDFONT");
     if (chosen && *chosen)
         paths.push_back(chosen);
@@ -65,45 +51,14 @@ void LoadSoundFont(fluid_synth_t *synth, const std::vector<std::string> &paths)
 
 void SoundFontSearchStarted()
 {
-    std::lock_guard<std::mutex> lock(fontLock);
-    ++searches;
+    if (testHooks)
+        testHooks->soundFontSearchStarted();
 }
 
 void SoundFontSearchEnded(bool loaded)
 {
-    std::lock_guard<std::mutex> lock(fontLock);
-    --searches;
-    lastLoaded = loaded;
-    fontDone.notify_all();
-}
-
-void ResetSoundFontHooks()
-{
-    std::lock_guard<std::mutex> lock(fontLock);
-    pathsSet = false;
-    testPaths.clear();
+    if (testHooks)
+        testHooks->soundFontSearchEnded(loaded);
 }
 
 } // namespace dmusic
-
-void AudioTestSetSoundFontPaths(const char *const *paths, UINT count)
-{
-    std::lock_guard<std::mutex> lock(fontLock);
-    pathsSet = paths != NULL;
-    testPaths.clear();
-    for (UINT i = 0; paths && i < count; ++i)
-        testPaths.push_back(paths[i]);
-}
-
-BOOL AudioTestWaitForSoundFont(void)
-{
-    std::unique_lock<std::mutex> lock(fontLock);
-    fontDone.wait(lock, [] { return searches == 0; });
-    return lastLoaded;
-}
-
-void AudioTestReset(void)
-{
-    audio::ResetTestHooks();
-    dmusic::ResetSoundFontHooks();
-}

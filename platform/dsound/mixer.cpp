@@ -12,7 +12,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <string>
 #include <vector>
 
 namespace {
@@ -23,19 +22,7 @@ std::vector<audio::Source *> sources;
 std::mutex outputLock;           // the device's state below
 int holders = 0;
 SDL_AudioDeviceID device = 0;
-bool manualMixer = false;
 ULONGLONG framesMixed = 0;
-
-std::mutex logLock;
-bool logOn = false;
-std::vector<std::string> logLines;
-
-struct Failure {
-    HRESULT result;
-    int times; // < 0: always
-};
-std::mutex failureLock;
-Failure failures[AUDIO_TEST_CALL_COUNT];
 
 // Sums the sources into out (2 x frames floats), clamped once at the end.
 void MixLocked(float *out, int frames)
@@ -114,13 +101,15 @@ void CloseOutput()
 
 namespace audio {
 
+const TestHooks *testHooks = nullptr;
+
 void AcquireOutput()
 {
     std::lock_guard<std::mutex> lock(outputLock);
     if (holders++ > 0)
         return;
     framesMixed = 0;
-    if (!manualMixer)
+    if (!(testHooks && testHooks->manualMixer()))
         OpenOutput();
 }
 
@@ -146,35 +135,28 @@ void RemoveSource(Source *source)
 
 std::mutex &MixerLock() { return mixerLock; }
 
-bool Logging()
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    return logOn;
-}
-
 void Log(const char *format, ...)
 {
-    std::lock_guard<std::mutex> lock(logLock);
-    if (!logOn)
+    if (!Logging())
         return;
     char line[256];
     va_list args;
     va_start(args, format);
     vsnprintf(line, sizeof(line), format, args);
     va_end(args);
-    logLines.push_back(line);
+    testHooks->log(line);
 }
 
-bool ShouldFail(AudioTestCall call, HRESULT *result)
+void MixManually(float *stereo, int frames)
 {
-    std::lock_guard<std::mutex> lock(failureLock);
-    Failure &failure = failures[call];
-    if (failure.times == 0)
-        return false;
-    if (failure.times > 0)
-        --failure.times;
-    *result = failure.result;
-    return true;
+    std::lock_guard<std::mutex> lock(mixerLock);
+    MixLocked(stereo, frames);
+}
+
+ULONGLONG FramesMixed()
+{
+    std::lock_guard<std::mutex> lock(mixerLock);
+    return framesMixed;
 }
 
 float GainOf(LONG hundredthsOfDecibel)
@@ -183,76 +165,3 @@ float GainOf(LONG hundredthsOfDecibel)
 }
 
 } // namespace audio
-
-void AudioTestUseManualMixer(BOOL on)
-{
-    std::lock_guard<std::mutex> lock(outputLock);
-    manualMixer = on != FALSE;
-}
-
-void AudioTestMix(float *stereo, UINT frames)
-{
-    std::lock_guard<std::mutex> lock(mixerLock);
-    MixLocked(stereo, (int)frames);
-}
-
-ULONGLONG AudioTestFramesMixed(void)
-{
-    std::lock_guard<std::mutex> lock(mixerLock);
-    return framesMixed;
-}
-
-void AudioTestFailCall(AudioTestCall call, HRESULT result, int times)
-{
-    if (call < 0 || call >= AUDIO_TEST_CALL_COUNT)
-        return;
-    std::lock_guard<std::mutex> lock(failureLock);
-    failures[call] = Failure{result, times};
-}
-
-void AudioTestLogEnable(BOOL on)
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    logOn = on != FALSE;
-}
-
-void AudioTestLogClear(void)
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    logLines.clear();
-}
-
-UINT AudioTestLogCount(void)
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    return (UINT)logLines.size();
-}
-
-const char *AudioTestLogLine(UINT index)
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    return index < logLines.size() ? logLines[index].c_str() : NULL;
-}
-
-int AudioTestLogFind(const char *prefix, UINT from)
-{
-    std::lock_guard<std::mutex> lock(logLock);
-    size_t length = strlen(prefix);
-    for (size_t i = from; i < logLines.size(); ++i)
-        if (logLines[i].compare(0, length, prefix) == 0)
-            return (int)i;
-    return -1;
-}
-
-void audio::ResetTestHooks()
-{
-    AudioTestUseManualMixer(FALSE);
-    {
-        std::lock_guard<std::mutex> lock(failureLock);
-        for (Failure &failure : failures)
-            failure = Failure{S_OK, 0};
-    }
-    std::lock_guard<std::mutex> lock(logLock);
-    logOn = false;
-    logLines.clear();
-}

@@ -1,14 +1,14 @@
 // mixer.h - the one audio output that sound buffers and music share: the
-// sources that add into it, the audio thread's lock, and the call log and
-// failure switches of testing_audio.h. The DirectMusic stand-in includes it
-// as "../dsound/mixer.h".
+// sources that add into it, the audio thread's lock, and the test hook's
+// call log and failure switches. The DirectMusic stand-in includes it as
+// "../dsound/mixer.h".
 #ifndef PLATFORM_DSOUND_MIXER_H
 #define PLATFORM_DSOUND_MIXER_H
 
 #include <mutex>
 
-#include "platform/testing_audio.h"
 #include "platform/wintypes.h"
+#include "testhooks.h"
 
 namespace audio {
 
@@ -37,13 +37,21 @@ std::mutex &MixerLock();
 
 // A line for the test log (when it is on).
 void Log(const char *format, ...) __attribute__((format(printf, 1, 2)));
-bool Logging();
+inline bool Logging() { return testHooks && testHooks->logging(); }
 
 // True when a test made this call fail now; *result is what it returns.
-bool ShouldFail(AudioTestCall call, HRESULT *result);
+inline bool ShouldFail(AudioTestCall call, HRESULT *result)
+{
+    return testHooks && testHooks->shouldFail(call, result);
+}
 
-// The mixer's part of AudioTestReset.
-void ResetTestHooks();
+// The manual mixer's steps (the testing library's): mixes the next frames
+// into stereo, and counts the frames mixed since the output was opened.
+void MixManually(float *stereo, int frames);
+ULONGLONG FramesMixed();
+// Loses every live sound buffer, and counts them (sound_buffer.cpp).
+void LoseAllBuffers();
+UINT LiveBuffers();
 
 // Gain of a level in hundredths of a decibel.
 float GainOf(LONG hundredthsOfDecibel);

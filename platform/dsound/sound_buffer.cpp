@@ -379,17 +379,17 @@ void SoundBuffer::UpdateGains()
     rightGain = gain * (pan < 0 ? GainOf(pan) : 1.0f);
 }
 
-} // namespace audio
-
-void AudioTestLoseBuffers(void)
+void LoseAllBuffers()
 {
-    std::lock_guard<std::mutex> lock(audio::MixerLock());
-    for (audio::SoundBuffer *buffer : liveBuffers)
+    std::lock_guard<std::mutex> lock(MixerLock());
+    for (SoundBuffer *buffer : liveBuffers)
         buffer->Lose();
 }
 
-UINT AudioTestLiveBuffers(void)
+UINT LiveBuffers()
 {
-    std::lock_guard<std::mutex> lock(audio::MixerLock());
+    std::lock_guard<std::mutex> lock(MixerLock());
     return (UINT)liveBuffers.size();
 }
+
+} // namespace audio

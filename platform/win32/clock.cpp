@@ -1,19 +1,10 @@
 // clock.cpp - the performance counter and the millisecond clock: one
-// monotonic count in nanoseconds since the host started, or a test clock
-// that moves only when a test moves it (or by a set step at each counter
-// read, for tests that run a whole program loop); and waiting on that clock
-// for the display's refresh.
-#include <atomic>
+// monotonic count in nanoseconds since the host started, or the test
+// hook's clock; and waiting on that clock for the display's refresh.
 #include <ctime>
 
 #include "internal.h"
 #include "platform/mmsystem.h"
-
-namespace {
-std::atomic<bool> testClockOn{false};
-std::atomic<int64_t> testClockNs{0};
-std::atomic<int64_t> testClockStep{0};
-}
 
 BOOL WINAPI QueryPerformanceFrequency(LARGE_INTEGER *lpFrequency)
 {
@@ -36,8 +27,8 @@ BOOL WINAPI QueryPerformanceCounter(LARGE_INTEGER *lpPerformanceCount)
         return FALSE;
     }
     lpPerformanceCount->QuadPart = win32::NowNanoseconds();
-    if (testClockOn.load())
-        testClockNs.fetch_add(testClockStep.load());
+    if (win32::testHooks)
+        win32::testHooks->counterRead();
     return TRUE;
 }
 
@@ -51,12 +42,8 @@ void Win32WaitForRefresh(UINT hz)
     const int64_t now = win32::NowNanoseconds();
     const __int128 k = (__int128)now * hz / 1000000000 + 1;
     const int64_t next = (int64_t)((k * 1000000000 + hz - 1) / hz);
-    if (testClockOn.load()) {
-        int64_t seen = testClockNs.load();
-        while (seen < next && !testClockNs.compare_exchange_weak(seen, next)) {
-        }
+    if (win32::testHooks && win32::testHooks->waitUntil(next))
         return;
-    }
     for (int64_t left = next - now; left > 0; left = next - win32::NowNanoseconds()) {
         timespec wait = {(time_t)(left / 1000000000), (long)(left % 1000000000)};
         nanosleep(&wait, nullptr);
@@ -67,8 +54,9 @@ namespace win32 {
 
 int64_t NowNanoseconds()
 {
-    if (testClockOn.load())
-        return testClockNs.load();
+    int64_t now;
+    if (testHooks && testHooks->clock(&now))
+        return now;
     // CLOCK_BOOTTIME counts from the host's start, so the count is never
     // near 0 (the game's frame timer relies on a large first delta).
     timespec ts;
@@ -77,19 +65,3 @@ int64_t NowNanoseconds()
 }
 
 } // namespace win32
-
-void Win32TestSetClock(LONGLONG nanoseconds)
-{
-    testClockNs.store(nanoseconds);
-    testClockOn.store(true);
-}
-
-void Win32TestAdvanceClock(LONGLONG nanoseconds) { testClockNs.fetch_add(nanoseconds); }
-
-void Win32TestUseRealClock(void)
-{
-    testClockOn.store(false);
-    testClockStep.store(0);
-}
-
-void Win32TestSetClockStep(LONGLONG step) { testClockStep.store(step); }

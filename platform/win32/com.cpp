@@ -22,4 +22,8 @@ void WINAPI CoUninitialize(void)
     }
 }
 
-int Win32TestComInitCount(void) { return initCount.load(); }
+namespace win32 {
+
+int ComInitCount() { return initCount.load(); }
+
+} // namespace win32

@@ -1,8 +1,6 @@
 // cpu.cpp - the CPUID instruction and the x87 and SSE control words (see
-// platform/cpu.h), with the CPUID answers a test may set instead.
-#include <map>
-#include <mutex>
-
+// platform/cpu.h), with the test hook's CPUID answers in place of the
+// processor's when it has them.
 #include "internal.h"
 #include "platform/cpu.h"
 
@@ -17,46 +15,26 @@
 
 namespace {
 
-struct Registers {
-    DWORD r[4];
-};
-
-std::mutex testLock;
-bool testCpuidSet = false; // the answers below replace the processor's
-bool testNoCpuid = false;
-std::map<DWORD, Registers> testLeaves;
-
 #if !defined(__i386__)
 // Where float arithmetic does not run on the x87 unit its control word is
 // only remembered, per thread, from the platform's default.
 thread_local DWORD x87ControlWord = 0x037F;
 #endif
 
-bool TestAnswer(DWORD leaf, DWORD regs[4], bool *handled)
+// True when the test hook answers for the processor.
+bool TestAnswer(DWORD leaf, DWORD regs[4], bool *present)
 {
-    std::lock_guard<std::mutex> lock(testLock);
-    *handled = testCpuidSet;
-    if (!testCpuidSet)
-        return false;
-    regs[0] = regs[1] = regs[2] = regs[3] = 0;
-    if (testNoCpuid)
-        return false;
-    auto it = testLeaves.find(leaf);
-    if (it != testLeaves.end())
-        for (int i = 0; i < 4; ++i)
-            regs[i] = it->second.r[i];
-    return true;
+    return win32::testHooks && win32::testHooks->cpuid(leaf, regs, present);
 }
 
 } // namespace
 
 BOOL CpuHasCpuid(void)
 {
-    {
-        std::lock_guard<std::mutex> lock(testLock);
-        if (testCpuidSet)
-            return !testNoCpuid;
-    }
+    DWORD regs[4];
+    bool present;
+    if (TestAnswer(0, regs, &present))
+        return present;
 #if HAVE_X86
     return __get_cpuid_max(0, nullptr) != 0;
 #else
@@ -66,9 +44,8 @@ BOOL CpuHasCpuid(void)
 
 void CpuCpuid(DWORD leaf, DWORD regs[4])
 {
-    bool handled;
-    TestAnswer(leaf, regs, &handled);
-    if (handled)
+    bool present;
+    if (TestAnswer(leaf, regs, &present))
         return;
     regs[0] = regs[1] = regs[2] = regs[3] = 0;
 #if HAVE_X86
@@ -122,33 +99,3 @@ void CpuSetMxcsr(DWORD value)
     (void)value;
 #endif
 }
-
-void Win32TestSetCpuid(DWORD leaf, DWORD eax, DWORD ebx, DWORD ecx, DWORD edx)
-{
-    std::lock_guard<std::mutex> lock(testLock);
-    if (!testCpuidSet || testNoCpuid)
-        testLeaves.clear();
-    testCpuidSet = true;
-    testNoCpuid = false;
-    testLeaves[leaf] = Registers{{eax, ebx, ecx, edx}};
-}
-
-void Win32TestSetNoCpuid(void)
-{
-    std::lock_guard<std::mutex> lock(testLock);
-    testCpuidSet = true;
-    testNoCpuid = true;
-    testLeaves.clear();
-}
-
-namespace win32 {
-
-void ResetCpuHooks()
-{
-    std::lock_guard<std::mutex> lock(testLock);
-    testCpuidSet = false;
-    testNoCpuid = false;
-    testLeaves.clear();
-}
-
-} // namespace win32

@@ -141,39 +141,6 @@ void Win32WindowPresent(HWND window, const uint32_t *pixels, int width, int heig
     SDL_UpdateWindowSurface(record->sdlWindow);
 }
 
-BOOL Win32TestGetScreenWindow(HWND window, int *width, int *height, BOOL *shown)
-{
-    win32::Window *record = win32::FindWindow(window);
-    if (!record || !record->sdlWindow)
-        return FALSE;
-    int w, h;
-    SDL_GetWindowSize(record->sdlWindow, &w, &h);
-    if (width)
-        *width = w;
-    if (height)
-        *height = h;
-    if (shown)
-        *shown = (SDL_GetWindowFlags(record->sdlWindow) & SDL_WINDOW_SHOWN) != 0;
-    return TRUE;
-}
-
-BOOL Win32TestGetScreenPixel(HWND window, int x, int y, DWORD *rgb)
-{
-    win32::Window *record = win32::FindWindow(window);
-    if (!record || !record->sdlWindow || !rgb)
-        return FALSE;
-    SDL_Surface *screen = SDL_GetWindowSurface(record->sdlWindow);
-    if (!screen || screen->format->BytesPerPixel != 4 || x < 0 || y < 0 || x >= screen->w || y >= screen->h ||
-        SDL_LockSurface(screen) != 0)
-        return FALSE;
-    Uint32 pixel;
-    memcpy(&pixel, (const uint8_t *)screen->pixels + (size_t)y * screen->pitch + (size_t)x * 4, 4);
-    Uint8 r, g, b;
-    SDL_GetRGB(pixel, screen->format, &r, &g, &b);
-    SDL_UnlockSurface(screen);
-    *rgb = (DWORD)r << 16 | (DWORD)g << 8 | b;
-    return TRUE;
-}
 
 LONG WINAPI ChangeDisplaySettingsA(LPDEVMODEA lpDevMode, DWORD dwFlags)
 {

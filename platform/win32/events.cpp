@@ -64,16 +64,6 @@ void TakeDisplayEvents()
         queued.push_back(event);
 }
 
-void Inject(Pending what, const Win32InputEvent &input)
-{
-    std::lock_guard<std::mutex> lock(eventLock);
-    TakeDisplayEvents();
-    PendingEvent event = {};
-    event.what = what;
-    event.input = input;
-    queued.push_back(event);
-}
-
 void HandleSdlEvent(const SDL_Event &event);
 
 void HandlePending(const PendingEvent &event)
@@ -264,62 +254,17 @@ BOOL WINAPI GetCursorPos(LPPOINT lpPoint)
     return TRUE;
 }
 
-void Win32TestInjectKey(BYTE scanCode, BOOL down)
-{
-    Win32InputEvent input = {};
-    input.kind = WIN32_INPUT_KEY;
-    input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
-    input.scanCode = scanCode;
-    input.down = down;
-    Inject(Pending::Input, input);
-}
-
-void Win32TestInjectMouseMove(HWND window, LONG x, LONG y)
-{
-    Win32InputEvent input = {};
-    input.kind = WIN32_INPUT_MOUSE_MOTION;
-    input.window = window;
-    input.x = x;
-    input.y = y;
-    Inject(Pending::Input, input);
-}
-
-void Win32TestInjectMouseButton(int button, BOOL down)
-{
-    Win32InputEvent input = {};
-    input.kind = WIN32_INPUT_MOUSE_BUTTON;
-    input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
-    input.button = button;
-    input.down = down;
-    Inject(Pending::Input, input);
-}
-
-void Win32TestInjectMouseWheel(LONG delta)
-{
-    Win32InputEvent input = {};
-    input.kind = WIN32_INPUT_MOUSE_WHEEL;
-    input.window = win32::ActiveWindow() ? win32::ActiveWindow()->handle : NULL;
-    input.wheel = delta;
-    Inject(Pending::Input, input);
-}
-
-void Win32TestSetFocus(HWND window, BOOL active)
-{
-    Win32InputEvent input = {};
-    input.kind = WIN32_INPUT_FOCUS;
-    input.window = window;
-    input.down = active;
-    Inject(Pending::Focus, input);
-}
-
-void Win32TestCloseWindow(HWND window)
-{
-    Win32InputEvent input = {};
-    input.window = window;
-    Inject(Pending::Close, input);
-}
-
 namespace win32 {
+
+void Inject(Injected what, const Win32InputEvent &input)
+{
+    std::lock_guard<std::mutex> lock(eventLock);
+    TakeDisplayEvents();
+    PendingEvent event = {};
+    event.what = what == Injected::Input ? Pending::Input : what == Injected::Focus ? Pending::Focus : Pending::Close;
+    event.input = input;
+    queued.push_back(event);
+}
 
 void DeliverInput(const Win32InputEvent &event)
 {

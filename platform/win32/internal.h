@@ -1,6 +1,6 @@
 // internal.h - shared state and helpers of the Win32 stand-in's own files:
 // window records, the message queues, the display back end, the kernel
-// object handles and the test failure switch. Other stand-ins use window.h.
+// object handles and the test hooks. Other stand-ins use window.h.
 #ifndef PLATFORM_WIN32_INTERNAL_H
 #define PLATFORM_WIN32_INTERNAL_H
 
@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/testing_win32.h"
 #include "platform/win32.h"
+#include "testhooks.h"
 #include "window.h"
 
 struct SDL_Window;
@@ -129,15 +129,24 @@ std::shared_ptr<KernelObject> FindAnyObject(HANDLE handle);
 // --- time (clock.cpp) ---
 int64_t NowNanoseconds(); // the clock the performance counter reads
 
-// --- test failures (testhooks.cpp) ---
+// --- test hooks (testhooks.h) ---
 // TRUE when the call is to fail now; the error is already set.
-bool ShouldFail(Win32TestCall call);
+inline bool ShouldFail(Win32TestCall call) { return testHooks && testHooks->shouldFail(call); }
 // The version record set by a test, or NULL.
-const OSVERSIONINFOEXA *TestVersion(bool *extendedAccepted);
-// Each module's part of Win32TestReset.
+inline const OSVERSIONINFOEXA *TestVersion(bool *extendedAccepted)
+{
+    return testHooks ? testHooks->version(extendedAccepted) : nullptr;
+}
+// Queues an input, focus or close event as if the window system made it,
+// after those the display has made so far (the testing library's input).
+enum class Injected { Input, Focus, Close };
+void Inject(Injected what, const Win32InputEvent &event);
+// The windows' and the events' parts of Win32TestReset: leaves full-screen
+// mode; drops injected events and puts the cursor at 0, 0.
 void ResetWindowHooks();
 void ResetEventHooks();
-void ResetCpuHooks();
+// The COM initialisations not yet balanced (com.cpp).
+int ComInitCount();
 
 // --- paths (path.cpp) ---
 std::string ResolvePath(const char *path);

@@ -4,12 +4,6 @@
 // size.
 #include "internal.h"
 
-namespace {
-
-RECT testFrame = {0, 0, 0, 0};
-
-} // namespace
-
 BOOL WINAPI SetWindowPos(HWND hWnd, HWND hWndInsertAfter, int X, int Y, int cx, int cy, UINT uFlags)
 {
     (void)hWndInsertAfter; // one window at a time is on top: Z order is not kept
@@ -143,11 +137,6 @@ BOOL WINAPI ScreenToClient(HWND hWnd, LPPOINT lpPoint)
     return TRUE;
 }
 
-void Win32TestSetFrame(LONG left, LONG top, LONG right, LONG bottom)
-{
-    testFrame = RECT{left, top, right, bottom};
-}
-
 BOOL Win32WindowGetClientSize(HWND window, int *width, int *height)
 {
     win32::Window *record = win32::FindWindow(window);
@@ -167,8 +156,8 @@ namespace win32 {
 RECT FrameOf(DWORD style, BOOL menu)
 {
     (void)menu; // menus are drawn by nobody: they take no room
-    if (style & (WS_CAPTION | WS_THICKFRAME))
-        return testFrame;
+    if ((style & (WS_CAPTION | WS_THICKFRAME)) && testHooks)
+        return testHooks->frame();
     return RECT{0, 0, 0, 0};
 }
 

@@ -381,7 +381,6 @@ Window *CreateDialogWindow(DLGPROC proc, HWND owner)
 
 void ResetWindowHooks()
 {
-    Win32TestSetFrame(0, 0, 0, 0);
     if (fullScreenMode)
         SetFullScreenMode(false);
 }

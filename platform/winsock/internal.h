@@ -1,7 +1,7 @@
 // internal.h - shared state of the Windows Sockets stand-in: the socket
 // objects behind SOCKET handles, the one lock that guards them, the poller
 // thread that completes pending operations and raises network events, and
-// the test switches.
+// the test hook.
 #ifndef PLATFORM_WINSOCK_INTERNAL_H
 #define PLATFORM_WINSOCK_INTERNAL_H
 
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <vector>
 
-#include "platform/testing_winsock.h"
+#include "platform/winsock.h"
 #include "platform/winsock.h"
 
 namespace winsock {
@@ -47,7 +47,7 @@ struct Socket {
     ~Socket();
 };
 
-// Guards every socket object, the handle table and the test switches.
+// Guards every socket object, the handle table and the test hook's switches.
 extern std::mutex lock;
 
 // The live socket of a handle, or NULL with WSAENOTSOCK (call under lock).
@@ -71,10 +71,19 @@ void AbortPending(Socket &socket);
 // The poller looks at the sockets again (after a change it must see).
 void WakePoller();
 
-// Test switches (call under lock).
-bool ShouldRefuseConnect();
-bool ShouldFailSend();
-bool SendsHeld();
+// The one hook through which the testing library (platform/testing) refuses
+// connects, fails sends and holds them back; null in the product. Its
+// functions are called under lock.
+struct TestHooks {
+    bool (*refuseConnect)();
+    bool (*failSend)();
+    bool (*sendsHeld)();
+};
+extern const TestHooks *testHooks;
+
+inline bool ShouldRefuseConnect() { return testHooks && testHooks->refuseConnect(); }
+inline bool ShouldFailSend() { return testHooks && testHooks->failSend(); }
+inline bool SendsHeld() { return testHooks && testHooks->sendsHeld(); }
 
 } // namespace winsock
 

@@ -100,7 +100,7 @@ TEST_F(InputManagerTest, ButtonsArePackedLeftFirstAndMotionIsSummedBetweenPolls)
     EXPECT_TRUE(input.IsLeftDown());
 
     CMouseCursor cursor;
-    cursor.Update();
+    cursor.Update(system.GetWindow());
     EXPECT_EQ(cursor.GetPosition().x, 15);
     EXPECT_EQ(cursor.GetPosition().y, 1);
     EXPECT_TRUE(cursor.IsLeftDown());

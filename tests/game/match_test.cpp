@@ -61,7 +61,7 @@ protected:
     {
         Win32TestInjectMouseMove(system->GetWindow(), x, y);
         PumpMessages();
-        cursor->Update();
+        cursor->Update(system->GetWindow());
     }
     static void PumpMessages()
     {

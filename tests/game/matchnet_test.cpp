@@ -119,7 +119,7 @@ protected:
         while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
         {
         }
-        cursor->Update();
+        cursor->Update(system->GetWindow());
     }
     // Where the first creature and the flying fruit are after each step,
     // until the fruit is gone; `late` arrives before the second step.

@@ -542,14 +542,14 @@ TEST_F(RoomSceneTest, EveryVisitStartsAfresh)
     EXPECT_EQ(info->GetMap(), 1);
 }
 
-TEST_F(RoomSceneTest, TheTimeSeedCanBePinnedForTests)
+TEST_F(RoomSceneTest, TheGeneratorStartsFromThePlaySettingsSeedOrElseTheTime)
 {
-    CRoomScene::PinSeedForTests(4321);
+    info->SetRoomSeed(4321);
     Enter();
     const int pinned = rand();
     EXPECT_EQ(pinned, FirstDraw(4321));
     Leave();
-    CRoomScene::UnpinSeedForTests();
+    info->ClearRoomSeed();
     const unsigned int before = (unsigned int)std::time(nullptr);
     Enter();
     const int draw = rand();

@@ -78,7 +78,7 @@ void RoomTest::Pointer(GeReal x, GeReal y, bool leftDown)
     }
     PumpMessages();
     input->Poll();
-    cursor->Update();
+    cursor->Update(system->GetWindow());
 }
 
 std::vector<int> RoomTest::Posted()

@@ -127,7 +127,7 @@ protected:
         {
             Pump();
             input->Poll();
-            cursor->Update();
+            cursor->Update(system->GetWindow());
             effects->Update();
             title->Update();
         }

@@ -224,16 +224,9 @@ BOOL _geD3D9RenderStateIsVertexAlphaEnable(void)
     return Engine()->vertexAlphaBlendEnable;
 }
 
-void _geD3D9SetStage0VertexColor(void)
+void _geD3D9SetStage0Diffuse(BOOL textured)
 {
-    if (_geD3D9GEGetRasterStage(0) == NULL)
-    {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
-    }
-    else
+    if (textured)
     {
         GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
         GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
@@ -242,6 +235,18 @@ void _geD3D9SetStage0VertexColor(void)
         GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
         GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     }
+    else
+    {
+        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
+        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    }
+}
+
+void _geD3D9SetStage0VertexColor(void)
+{
+    _geD3D9SetStage0Diffuse(_geD3D9GEGetRasterStage(0) != NULL);
 }
 
 BOOL _geD3D9RenderStateTextureAddress(GeInt32 addressMode)

@@ -21,8 +21,11 @@ BOOL _geD3D9GESetRasterStage(GeRaster *raster, GeUInt32 stage);
 GeRaster *_geD3D9GEGetRasterStage(GeUInt32 stage);
 BOOL GeD3D9SetTexture(GeTexture *texture, GeUInt32 stage);
 BOOL _geD3D9RenderStateIsVertexAlphaEnable(void);
-// Stage 0 passes the vertex colour and alpha through, modulated by the
-// texture when a raster is bound to the stage (immediate-mode drawing).
+// Stage 0 passes the diffuse colour and alpha through, modulated by the
+// stage's texture when textured (colour, arguments, alpha, in that order).
+void _geD3D9SetStage0Diffuse(BOOL textured);
+// The same, textured when a raster is bound to the stage (immediate-mode
+// drawing).
 void _geD3D9SetStage0VertexColor(void);
 // An address mode inside the address table (reported when not).
 BOOL D3D9AddressModeInRange(GeInt32 addressMode);

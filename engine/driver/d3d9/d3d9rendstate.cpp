@@ -8,6 +8,7 @@
 
 #include "driver/d3d9/d3d9device.h"
 #include "driver/d3d9/d3d9error.h"
+#include "driver/d3d9/d3d9gerendstate.h"
 
 
 // Module state.
@@ -452,10 +453,7 @@ void SetStageDefaults(BOOL restore)
 // reset share, then the flush.
 void SetCommonFinalStates(void)
 {
-    GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    _geD3D9SetStage0Diffuse(FALSE);
 
     GeD3D9SetRenderState(D3DRS_DIFFUSEMATERIALSOURCE, D3DMCS_MATERIAL);
     GeD3D9SetRenderState(D3DRS_SPECULARMATERIALSOURCE, D3DMCS_MATERIAL);

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "common/gameangles.h"
 #include "common/gameassert.h"
 #include "geframe.h"
 #include "geraster.h"
@@ -17,7 +18,6 @@ const GeReal kZoomRate = 0.007f;     // of the base view window per step
 const GeReal kMoveShare = 0.03f;     // of the remaining distance per step
 const GeReal kMinSpeed = 1.0f;
 const GeReal kMaxSpeed = 20.0f;
-const GeReal kPi = 3.14f; // as the game has always turned its camera
 const GeInt32 kCameraRasterType = 0x82;
 const GeInt32 kZRasterType = 1;
 
@@ -148,14 +148,14 @@ void CGECamera::lookAt(GeReal x, GeReal y, GeReal z)
     {
         dz = 0.1f;
     }
-    m_fAngles[1] = std::atan(dx / dz) * 180.0f / kPi;
+    m_fAngles[1] = RadiansToDegrees(std::atan(dx / dz));
     GeReal h = std::sqrt(dx * dx + dz * dz);
     GeReal a = -std::atan(dy / h);
     if (z < m_vPosition.z)
     {
-        a += kPi;
+        a += kGamePi;
     }
-    m_fAngles[0] = a * 180.0f / kPi;
+    m_fAngles[0] = RadiansToDegrees(a);
     if (m_fAngles[0] >= 90.0f)
     {
         m_fAngles[0] = 180.0f - m_fAngles[0];

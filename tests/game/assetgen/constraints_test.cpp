@@ -16,10 +16,10 @@
 
 #include "assetgen/enginesession.h"
 #include "assetsets.h"
+#include "common/ge/cgehelpers.h"
 #include "geimage.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/skin2/gpskin.h"
-#include "src/cclumpcache.h"
 #include "tool/anim/gtanim.h"
 #include "tool/png/gtpng.h"
 #include "world/baatomic.h"

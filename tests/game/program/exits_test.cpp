@@ -13,7 +13,6 @@
 #include "gamefixture.h"
 #include "platform/testing.h"
 #include "programdriver.h"
-#include "src/croomscene.h"
 #include "src/cscene.h"
 #include "tool/fsyst/gtfsmgr.h"
 
@@ -132,16 +131,16 @@ TEST(ProgramExits, EveryScreenEndsByItsWindowAndByEscAsItShould)
             }
         }
         ResetPlatformHooks();
-        CRoomScene::PinSeedForTests(kRoomSeed);
         ProgramRun run;
         {
             WorkingFolder folder(AssetSet("a"));
             ASSERT_TRUE(folder.Changed());
-            run = RunProgram(script, ProgramOptions());
+            ProgramOptions options;
+            options.roomSeed = kRoomSeed;
+            run = RunProgram(script, options);
         }
         GtFSManagerClose(); // the engine system leaves it open
         CloseWindowAndDrain(run.window);
-        CRoomScene::UnpinSeedForTests();
         ResetPlatformHooks();
         ExpectCleanRun(run, script.size());
         EXPECT_EQ(run.scenes, exit.scenes);

@@ -8,6 +8,7 @@
 
 #include "platform/testing.h"
 #include "src/cframelimiter.h"
+#include "src/cgameinfo.h"
 #include "src/cscene.h"
 #include "src/csystem.h"
 #include "src/screens.h"
@@ -34,6 +35,15 @@ public:
     {
     }
 
+    // Before a scene's Init: the play settings take the run's room seed.
+    void Entering()
+    {
+        CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+        if (info && options.roomSeed)
+        {
+            info->SetRoomSeed(*options.roomSeed);
+        }
+    }
     // Lines of step 0 fire when their scene is entered, after its Init.
     void Entered(int scene)
     {
@@ -77,6 +87,7 @@ public:
 
     bool Init() override
     {
+        driver->Entering();
         bool result = scene->Init();
         scene->SetId(id);
         driver->Entered(id);

@@ -16,6 +16,7 @@
 #define TESTS_GAME_PROGRAM_PROGRAMDRIVER_H
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -101,6 +102,9 @@ struct ProgramOptions
     // False: the real clock, and the program draws as in play (captures
     // then keep whatever the next pass shows, if it draws).
     bool testClock = true;
+    // Set: the play settings carry this seed for the room's random numbers
+    // from the first screen on, in place of the time.
+    std::optional<unsigned> roomSeed;
 };
 
 // Runs WinMain once with the script, in the current working folder (the

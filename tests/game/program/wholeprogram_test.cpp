@@ -16,7 +16,6 @@
 #include "programdriver.h"
 #include "src/cgameinfo.h"
 #include "src/cgamescene.h"
-#include "src/croomscene.h"
 #include "src/cscene.h"
 #include "src/csystem.h"
 #include "src/cthread.h"
@@ -153,11 +152,9 @@ protected:
     void SetUp() override
     {
         ResetPlatformHooks();
-        CRoomScene::PinSeedForTests(kRoomSeed);
     }
     void TearDown() override
     {
-        CRoomScene::UnpinSeedForTests();
         ResetPlatformHooks();
         if (onDisplay && !display.empty())
         {
@@ -175,7 +172,9 @@ protected:
         }
         WorkingFolder folder(AssetSet("a"));
         EXPECT_TRUE(folder.Changed());
-        ProgramRun run = RunProgram(script, ProgramOptions());
+        ProgramOptions options;
+        options.roomSeed = kRoomSeed;
+        ProgramRun run = RunProgram(script, options);
         GtFSManagerClose(); // the engine system leaves it open
         CloseWindowAndDrain(run.window);
         return run;

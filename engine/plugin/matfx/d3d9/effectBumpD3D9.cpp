@@ -274,12 +274,7 @@ static void MatFXBumpBlendedPasses(const GxD3D9ResEntryHeader *header,
     // Two passes: the surface scaled by one minus the height at its own
     // coordinates, then plus the surface weighted by the height at the
     // shifted ones.
-    GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-    GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    _geD3D9SetStage0Diffuse(TRUE);
     _geD3D9SetPixelShader(NULL);
     if (!_geD3D9RenderStateIsVertexAlphaEnable())
         _geD3D9RenderStateVertexAlphaEnable(TRUE);

@@ -210,20 +210,13 @@ void _gpMatFXD3D9AtomicMatFXDefaultRender(const GxD3D9ResEntryHeader *header,
         if (uvTransform)
             _gpMatFXApplyAnimTextureMatrix(
                 0, MatFXGetConstData(mesh->material, gpMATFXSLOTUVTRANSFORM)->data.uvAnim.baseTransform);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
+        _geD3D9SetStage0Diffuse(TRUE);
     }
     else
     {
         GeD3D9SetTexture(NULL, 0);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
+        _geD3D9SetStage0Diffuse(FALSE);
     }
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
     _geD3D9SetPixelShader(NULL);
     _gpMatFXD3D9DrawMesh(header, mesh);
     if (uvTransform)

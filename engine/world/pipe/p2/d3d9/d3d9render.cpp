@@ -138,12 +138,7 @@ void SetStages(GeUInt32 state, GeUInt32 last)
     {
         if (last == STAGESTATENONE || !(last & STAGESTATETEXTURE))
         {
-            GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-            GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-            GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-            GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-            GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-            GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+            _geD3D9SetStage0Diffuse(TRUE);
         }
     }
     else if (state & STAGESTATEFACTOR)
@@ -157,10 +152,7 @@ void SetStages(GeUInt32 state, GeUInt32 last)
     }
     else
     {
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+        _geD3D9SetStage0Diffuse(FALSE);
     }
     if (state == (STAGESTATETEXTURE | STAGESTATEFACTOR))
     {

@@ -177,23 +177,8 @@ void _gxD3D9VertexShaderDefaultMeshRenderCallBack(GxD3D9ResEntryHeader *resEntry
 
     _geD3D9SetPixelShader(NULL);
     GeTexture *texture = instancedMesh->material->texture;
-    if (texture)
-    {
-        GeD3D9SetTexture(texture, 0);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_MODULATE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG1, D3DTA_TEXTURE);
-    }
-    else
-    {
-        GeD3D9SetTexture(NULL, 0);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG2);
-        GeD3D9SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
-        GeD3D9SetTextureStageState(0, D3DTSS_ALPHAOP, D3DTOP_SELECTARG2);
-    }
-    GeD3D9SetTextureStageState(0, D3DTSS_ALPHAARG2, D3DTA_DIFFUSE);
+    GeD3D9SetTexture(texture, 0);
+    _geD3D9SetStage0Diffuse(texture != NULL);
 
     _geD3D9SetVertexShader(instancedMesh->vertexShader);
     if (resEntryHeader->indexBuffer)

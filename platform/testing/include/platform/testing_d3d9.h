@@ -5,6 +5,7 @@
 #ifndef PLATFORM_TESTING_D3D9_H
 #define PLATFORM_TESTING_D3D9_H
 
+#include "d3d9/adapter_config.h" // the profiles, format flags and ValidateDevice answers
 #include "platform/d3d9.h"
 
 // Undoes every hook below: the default profile, no failures, the log off
@@ -40,12 +41,8 @@ void D3D9TestSetProfile(D3D9TestProfile profile);
 D3DCAPS9 *D3D9TestCaps(void);
 D3DADAPTER_IDENTIFIER9 *D3D9TestAdapterIdentifier(void);
 
-// Format support, as CheckDeviceFormat and the Create... calls see it.
-#define D3D9_TEST_FORMAT_TEXTURE 0x01       // 2D textures (and plain surfaces)
-#define D3D9_TEST_FORMAT_CUBE 0x02          // cube textures
-#define D3D9_TEST_FORMAT_RENDERTARGET 0x04  // render-target textures and surfaces
-#define D3D9_TEST_FORMAT_DEPTHSTENCIL 0x08  // depth-stencil surfaces
-#define D3D9_TEST_FORMAT_AUTOGEN 0x10       // automatic mipmaps
+// Format support (D3D9_TEST_FORMAT_* flags), as CheckDeviceFormat and the
+// Create... calls see it.
 void D3D9TestSetFormatSupport(D3DFORMAT format, DWORD flags);
 
 // CheckDepthStencilMatch answers D3DERR_NOTAVAILABLE for every pair when
@@ -66,11 +63,6 @@ void D3D9TestSetVideoMemory(ULONGLONG bytes);
 
 // ValidateDevice: by default it answers D3D_OK with 1 pass for every stage
 // set-up the device draws; a test can force either answer.
-typedef enum D3D9TestValidate {
-    D3D9_TEST_VALIDATE_DEVICE,   // the device decides
-    D3D9_TEST_VALIDATE_PASS,     // D3D_OK, 1 pass
-    D3D9_TEST_VALIDATE_FAIL      // D3DERR_TOOMANYOPERATIONS
-} D3D9TestValidate;
 void D3D9TestSetValidate(D3D9TestValidate answer);
 
 // Reset refuses (D3DERR_INVALIDCALL) while default-pool resources are

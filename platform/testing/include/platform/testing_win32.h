@@ -6,6 +6,7 @@
 #define PLATFORM_TESTING_WIN32_H
 
 #include "platform/win32.h"
+#include "win32/testhooks.h" // Win32TestCall, the calls that can fail
 
 // Undoes every hook below (failures, clock, frame, version, CPUID, cursor,
 // queued injections) and leaves full-screen mode.
@@ -27,20 +28,6 @@ void Win32TestSetClockStep(LONGLONG step);
 int Win32TestComInitCount(void);
 
 // --- failures ----------------------------------------------------------------
-typedef enum Win32TestCall {
-    WIN32_TEST_REGISTER_CLASS,
-    WIN32_TEST_CREATE_WINDOW,
-    WIN32_TEST_CHANGE_DISPLAY_SETTINGS,
-    WIN32_TEST_DIALOG_BOX,
-    WIN32_TEST_QUERY_PERFORMANCE_FREQUENCY,
-    WIN32_TEST_CREATE_FILE,
-    WIN32_TEST_READ_FILE,
-    WIN32_TEST_WRITE_FILE,
-    WIN32_TEST_CREATE_THREAD,
-    WIN32_TEST_CREATE_EVENT,
-    WIN32_TEST_CALL_COUNT
-} Win32TestCall;
-
 // The next `times` calls (every call when times < 0) fail as the platform
 // reports that failure, with GetLastError() == error.
 void Win32TestFailCall(Win32TestCall call, DWORD error, int times);

@@ -6,6 +6,7 @@
 #ifndef PLATFORM_TESTING_AUDIO_H
 #define PLATFORM_TESTING_AUDIO_H
 
+#include "dsound/testhooks.h" // AudioTestCall, the calls that can fail
 #include "platform/wintypes.h"
 
 // Undoes every hook below: real output, no failures, the log off and empty,
@@ -24,17 +25,6 @@ void AudioTestMix(float *stereo, UINT frames);
 ULONGLONG AudioTestFramesMixed(void);
 
 // --- failures --------------------------------------------------------------------
-typedef enum AudioTestCall {
-    AUDIO_TEST_DIRECT_SOUND_CREATE,
-    AUDIO_TEST_SET_COOPERATIVE_LEVEL,
-    AUDIO_TEST_CREATE_SOUND_BUFFER,
-    AUDIO_TEST_LOCK,
-    AUDIO_TEST_RESTORE,
-    AUDIO_TEST_CO_CREATE_INSTANCE,
-    AUDIO_TEST_LOAD_OBJECT,
-    AUDIO_TEST_CALL_COUNT
-} AudioTestCall;
-
 // The next `times` calls (every call when times < 0) return `result`.
 void AudioTestFailCall(AudioTestCall call, HRESULT result, int times);
 

@@ -1,0 +1,74 @@
+// cgehelpers.cpp - reading a clump or a world from the first chunk of its
+// kind in a file, the empty world, and an atomic's texture.
+#include "common/ge/cgehelpers.h"
+
+#include "plcore/gechunk.h"
+#include "plcore/gestream.h"
+#include "world/babinwor.h"
+#include "world/baclumpstream.h"
+#include "world/bageomet.h"
+#include "world/bamateri.h"
+#include "world/baworldplugin.h"
+
+namespace
+{
+const GeReal kEmptyWorldHalfSize = 640.0f;
+} // namespace
+
+GpClump *ReadClumpFile(const char *name)
+{
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
+    if (stream == nullptr)
+    {
+        return nullptr;
+    }
+    GpClump *clump = nullptr;
+    if (GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
+    {
+        clump = GpClumpStreamRead(stream);
+    }
+    GeStreamClose(stream, NULL);
+    return clump;
+}
+
+GpWorld *ReadWorldFile(const char *fileName, const char **refusal)
+{
+    const char *unused = nullptr;
+    const char *&why = refusal ? *refusal : unused;
+    why = nullptr;
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, fileName);
+    if (stream == nullptr)
+    {
+        why = "the file cannot be opened";
+        return nullptr;
+    }
+    GpWorld *world = nullptr;
+    if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
+    {
+        why = "the file holds no world";
+    }
+    else
+    {
+        world = GpWorldStreamRead(stream);
+    }
+    GeStreamClose(stream, NULL);
+    return world;
+}
+
+GpWorld *CreateEmptyWorld()
+{
+    const GeBBox box = {{kEmptyWorldHalfSize, kEmptyWorldHalfSize, kEmptyWorldHalfSize},
+                        {-kEmptyWorldHalfSize, -kEmptyWorldHalfSize, -kEmptyWorldHalfSize}};
+    return GpWorldCreate(&box);
+}
+
+GpAtomic *SetAtomicTextureCallBack(GpAtomic *atomic, void *texture)
+{
+    GpGeometry *geometry = GpAtomicGetGeometry(atomic);
+    GeInt32 count = geometry ? GpGeometryGetNumMaterials(geometry) : 0;
+    if (count > 0)
+    {
+        GpMaterialSetTexture(GpGeometryGetMaterial(geometry, count - 1), static_cast<GeTexture *>(texture));
+    }
+    return atomic;
+}

@@ -1,0 +1,25 @@
+// cgehelpers.h - engine helpers that the game's code and its engine wrappers
+// share: a model file's clump and a level file's world read whole, the empty
+// world used when no level is named, and a texture put on an atomic.
+#ifndef GAME_COMMON_GE_CGEHELPERS_H
+#define GAME_COMMON_GE_CGEHELPERS_H
+
+#include "getexture.h"
+#include "world/baatomic.h"
+#include "world/baclump.h"
+#include "world/baworld.h"
+
+// The clump of a model file (the first clump chunk in it), or NULL.
+GpClump *ReadClumpFile(const char *name);
+// The world of a level file (the first world chunk in it), or NULL. When the
+// file cannot be opened or holds no world chunk, *refusal (if given) says so
+// in words; it stays NULL when the world chunk itself cannot be read.
+GpWorld *ReadWorldFile(const char *fileName, const char **refusal = nullptr);
+// An empty world from (-640, -640, -640) to (640, 640, 640).
+GpWorld *CreateEmptyWorld();
+
+// For GpClumpForAllAtomics: the texture goes on the last material of the
+// atomic's geometry, if it has one.
+GpAtomic *SetAtomicTextureCallBack(GpAtomic *atomic, void *texture);
+
+#endif
