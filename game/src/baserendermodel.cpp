@@ -9,7 +9,7 @@
 
 #include "plcore/gememory.h"
 #include "plugin/collis/collquery.h"
-#include "src/cacheerror.h"
+#include "common/ge/cacheerror.h"
 #include "src/cclumpcache.h"
 #include "src/csystem.h"
 

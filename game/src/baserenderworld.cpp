@@ -6,7 +6,6 @@
 #include "src/baserender.h"
 
 #include "common/ge/cgehelpers.h"
-#include "src/cacheerror.h"
 #include "src/ccameramanager.h"
 #include "src/cworld.h"
 #include "world/baworldplugin.h"
@@ -26,21 +25,9 @@ void CBaseRender::LoadWorld(const char *fileName)
     m_iRenderKind = RENDER_WORLD;
     if (fileName)
     {
-        // A level that cannot be read is told on standard error: the match
-        // would otherwise play unlit and without ground, without a word.
-        const char *refusal = nullptr;
-        CacheClearEngineError();
-        m_pWorld = ReadWorldFile(fileName, &refusal);
+        m_pWorld = ReadWorldFile(fileName);
         if (m_pWorld == nullptr)
         {
-            if (refusal)
-            {
-                CacheReportRefused("level", fileName, refusal);
-            }
-            else
-            {
-                CacheReportUnreadable("level", fileName);
-            }
             return;
         }
     }

@@ -10,7 +10,7 @@
 
 #include "common/ge/cgehelpers.h"
 #include "plugin/skin2/gpskin.h"
-#include "src/cacheerror.h"
+#include "common/ge/cacheerror.h"
 #include "world/baworldplugin.h"
 
 namespace

@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "src/cacheerror.h"
+#include "common/ge/cacheerror.h"
 
 CTextureCache::CTextureCache() : m_iCount(0), m_pEntries{}
 {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/path.h"
-#include "src/cacheerror.h"
+#include "common/ge/cacheerror.h"
 
 namespace
 {

@@ -2,6 +2,7 @@
 // kind in a file, the empty world, and an atomic's texture.
 #include "common/ge/cgehelpers.h"
 
+#include "common/ge/cacheerror.h"
 #include "plcore/gechunk.h"
 #include "plcore/gestream.h"
 #include "world/babinwor.h"
@@ -31,25 +32,23 @@ GpClump *ReadClumpFile(const char *name)
     return clump;
 }
 
-GpWorld *ReadWorldFile(const char *fileName, const char **refusal)
+GpWorld *ReadWorldFile(const char *fileName)
 {
-    const char *unused = nullptr;
-    const char *&why = refusal ? *refusal : unused;
-    why = nullptr;
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, fileName);
     if (stream == nullptr)
     {
-        why = "the file cannot be opened";
+        CacheReportRefused("level", fileName, "the file cannot be opened");
         return nullptr;
     }
     GpWorld *world = nullptr;
+    CacheClearEngineError();
     if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
-        why = "the file holds no world";
+        CacheReportRefused("level", fileName, "the file holds no world");
     }
-    else
+    else if ((world = GpWorldStreamRead(stream)) == nullptr)
     {
-        world = GpWorldStreamRead(stream);
+        CacheReportUnreadable("level", fileName);
     }
     GeStreamClose(stream, NULL);
     return world;

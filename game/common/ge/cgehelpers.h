@@ -11,10 +11,10 @@
 
 // The clump of a model file (the first clump chunk in it), or NULL.
 GpClump *ReadClumpFile(const char *name);
-// The world of a level file (the first world chunk in it), or NULL. When the
-// file cannot be opened or holds no world chunk, *refusal (if given) says so
-// in words; it stays NULL when the world chunk itself cannot be read.
-GpWorld *ReadWorldFile(const char *fileName, const char **refusal = nullptr);
+// The world of a level file (the first world chunk in it), or NULL. A file
+// that cannot be read is told on standard error: the match would otherwise
+// play unlit and without ground, without a word.
+GpWorld *ReadWorldFile(const char *fileName);
 // An empty world from (-640, -640, -640) to (640, 640, 640).
 GpWorld *CreateEmptyWorld();
 

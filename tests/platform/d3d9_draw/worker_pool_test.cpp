@@ -100,6 +100,9 @@ TEST(WorkerPool, OneProcessorRunsJobsOnTheCallingThread)
 TEST(WorkerPool, PiecesAreClaimedByWhoeverIsFreeTheCallerIncluded)
 {
     sw::setWorkerCount(4);
+    // A caller preempted right after publishing a job may find every piece
+    // taken, so its share is counted over all the rounds.
+    int onCaller = 0;
     for (int round = 0; round < 20; ++round) {
         struct Job {
             std::atomic<int> runs[64];
@@ -114,8 +117,9 @@ TEST(WorkerPool, PiecesAreClaimedByWhoeverIsFreeTheCallerIncluded)
             if (std::this_thread::get_id() == j.caller) j.onCaller.fetch_add(1);
         }, &job);
         for (int piece = 0; piece < 64; ++piece) ASSERT_EQ(job.runs[piece].load(), 1) << "piece " << piece;
-        EXPECT_GE(job.onCaller.load(), 1);
+        onCaller += job.onCaller.load();
     }
+    EXPECT_GE(onCaller, 1);
     sw::setWorkerCount(0);
 }
 

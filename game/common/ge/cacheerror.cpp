@@ -1,6 +1,6 @@
 // cacheerror.cpp - the reports on standard error of data files that could not
 // be read.
-#include "src/cacheerror.h"
+#include "common/ge/cacheerror.h"
 
 #include <cstdio>
 

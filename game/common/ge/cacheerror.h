@@ -1,8 +1,8 @@
 // cacheerror.h - how the game tells about a data file it could not read: one
 // line on standard error with the path and the reason, the engine's pending
 // error named by its code and said in words.
-#ifndef GAME_SRC_CACHEERROR_H
-#define GAME_SRC_CACHEERROR_H
+#ifndef GAME_COMMON_GE_CACHEERROR_H
+#define GAME_COMMON_GE_CACHEERROR_H
 
 // Clears the engine's pending error before a read, so that the report
 // names the read's own error.
