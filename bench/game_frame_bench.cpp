@@ -27,22 +27,22 @@
 #include <string>
 #include <vector>
 
+#include "app/csystem.h"
+#include "base/cscene.h"
 #include "common/gamerand.h"
 #include "d3d9/processors.h"
 #include "d3d9/worker_pool.h"
 #include "driver/common/gerenderstate.h"
+#include "effects/ceffect.h"
 #include "game/gameassets.h"
 #include "gecamera.h"
 #include "geimage.h"
-#include "platform/testing.h"
-#include "src/baserender.h"
-#include "src/ccameramanager.h"
-#include "src/cclumpcache.h"
-#include "src/ceffect.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
-#include "src/cworld.h"
 #include "levelbuilder/levelbuilder.h"
+#include "platform/testing.h"
+#include "render/baserender.h"
+#include "render/ccameramanager.h"
+#include "render/cclumpcache.h"
+#include "render/cworld.h"
 #include "world/baworobj.h"
 
 namespace

@@ -6,12 +6,12 @@
 
 #include <cstdlib>
 
+#include "app/cframelimiter.h"
+#include "app/csystem.h"
+#include "base/cscene.h"
 #include "gecamera.h"
 #include "platform/testing.h"
-#include "src/ccameramanager.h"
-#include "src/cframelimiter.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
+#include "render/ccameramanager.h"
 
 namespace
 {

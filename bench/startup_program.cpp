@@ -10,8 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "base/cscene.h"
 #include "game/program/programdriver.h"
-#include "src/cscene.h"
 
 int main(int argc, char **argv)
 {

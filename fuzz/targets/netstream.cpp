@@ -9,9 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "src/cclientsocket.h"
-#include "src/cnetclient.h"
-#include "src/netmessages.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
+#include "net/netmessages.h"
 #include "support/fuzztarget.h"
 
 namespace

@@ -1,7 +1,7 @@
 // The sound effects' WAV reader over a file: any bytes either open with a
 // playable size whose data reads back to exactly that size, twice (after a
 // seek), or leave the size 0; nothing is read outside the file.
-#include "src/cwavreader.h"
+#include "audio/cwavreader.h"
 #include "support/audiofiles.h"
 #include "support/fuzztarget.h"
 

@@ -3,9 +3,9 @@
 // settings untouched) and the two winner rules.
 #include <gtest/gtest.h>
 
+#include "match/cboard.h"
+#include "match/ctile.h"
 #include "playfixture.h"
-#include "src/cboard.h"
-#include "src/ctile.h"
 
 namespace
 {

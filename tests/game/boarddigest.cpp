@@ -5,11 +5,11 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "src/cboard.h"
-#include "src/cgamescene.h"
-#include "src/ctile.h"
-#include "src/ctileobject.h"
-#include "src/ctreefolk.h"
+#include "match/cboard.h"
+#include "match/cgamescene.h"
+#include "match/ctile.h"
+#include "match/ctileobject.h"
+#include "match/ctreefolk.h"
 
 namespace
 {

@@ -8,7 +8,7 @@
 #include "gamefixture.h"
 #include "geframe.h"
 #include "geraster.h"
-#include "src/ccameramanager.h"
+#include "render/ccameramanager.h"
 
 namespace
 {

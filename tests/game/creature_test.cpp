@@ -4,9 +4,9 @@
 
 #include <cmath>
 
+#include "match/ccreature.h"
+#include "match/ccreaturemanager.h"
 #include "playfixture.h"
-#include "src/ccreature.h"
-#include "src/ccreaturemanager.h"
 
 namespace
 {

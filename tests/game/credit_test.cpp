@@ -6,10 +6,10 @@
 
 #include <vector>
 
+#include "app/screens.h"
 #include "roomfixture.h"
-#include "src/ccreditscene.h"
-#include "src/croomhelp.h"
-#include "src/screens.h"
+#include "screens/ccreditscene.h"
+#include "screens/croomhelp.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #ifndef TESTS_GAME_EFFECTCOUNT_H
 #define TESTS_GAME_EFFECTCOUNT_H
 
-#include "src/ceffect.h"
+#include "effects/ceffect.h"
 
 // None without a manager.
 inline int CountEffectsOfType(const CEffectManager *effects, int type)

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "common/gamerand.h"
+#include "effects/ceffect.h"
 #include "renderfixture.h"
-#include "src/ceffect.h"
 
 namespace
 {

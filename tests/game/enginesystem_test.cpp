@@ -3,11 +3,11 @@
 // registers, and the 800 x 600 screen whatever the display mode.
 #include <gtest/gtest.h>
 
+#include "app/cengineplugins.h"
 #include "gamefixture.h"
 #include "geengine.h"
 #include "geimage.h"
 #include "platform/testing.h"
-#include "src/cengineplugins.h"
 #include "tool/bmp/gtbmp.h"
 #include "tool/png/gtpng.h"
 #include "world/bageomet.h"

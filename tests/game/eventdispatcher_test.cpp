@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "src/cinputmanager.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
+#include "app/cinputmanager.h"
+#include "app/csystem.h"
+#include "base/cscene.h"
 
 namespace
 {

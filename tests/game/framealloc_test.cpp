@@ -8,9 +8,9 @@
 #include <atomic>
 #include <cstddef>
 
+#include "base/cscene.h"
 #include "gamefixture.h"
 #include "platform/testing.h"
-#include "src/cscene.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t),

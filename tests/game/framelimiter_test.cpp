@@ -5,9 +5,9 @@
 
 #include <string>
 
+#include "app/cframelimiter.h"
+#include "app/cframetimer.h"
 #include "platform/testing.h"
-#include "src/cframelimiter.h"
-#include "src/cframetimer.h"
 
 namespace
 {

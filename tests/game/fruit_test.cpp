@@ -9,14 +9,14 @@
 #include <cstring>
 #include <map>
 
+#include "match/cboard.h"
+#include "match/ccreature.h"
+#include "match/ccreaturemanager.h"
+#include "match/cfruit.h"
+#include "match/cfruitlauncher.h"
+#include "match/ctile.h"
+#include "match/ctreefolk.h"
 #include "playfixture.h"
-#include "src/cboard.h"
-#include "src/ccreature.h"
-#include "src/ccreaturemanager.h"
-#include "src/cfruit.h"
-#include "src/cfruitlauncher.h"
-#include "src/ctile.h"
-#include "src/ctreefolk.h"
 
 namespace
 {

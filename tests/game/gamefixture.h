@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "src/cenginesystem.h"
+#include "app/cenginesystem.h"
+#include "app/csystem.h"
 #include "geimage.h"
-#include "src/csystem.h"
 
 // Every platform hook back to normal.
 void ResetPlatformHooks();

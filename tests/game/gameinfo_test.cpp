@@ -3,7 +3,7 @@
 // the refusal of indices that name no player.
 #include <gtest/gtest.h>
 
-#include "src/cgameinfo.h"
+#include "base/cgameinfo.h"
 
 namespace
 {

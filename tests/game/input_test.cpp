@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "app/cinputmanager.h"
+#include "base/cscene.h"
 #include "gamefixture.h"
+#include "hud/cmousecursor.h"
 #include "platform/testing.h"
-#include "src/cinputmanager.h"
-#include "src/cmousecursor.h"
-#include "src/cscene.h"
 
 namespace
 {

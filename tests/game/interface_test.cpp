@@ -8,10 +8,10 @@
 #include <cmath>
 #include <vector>
 
+#include "hud/cinterface.h"
 #include "interfacefixture.h"
-#include "src/cboard.h"
-#include "src/cinterface.h"
-#include "src/ctile.h"
+#include "match/cboard.h"
+#include "match/ctile.h"
 #include "world/baatomic.h"
 #include "world/bageomet.h"
 #include "world/bamateri.h"

@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "hud/cmousecursor.h"
 #include "interfacefixture.h"
-#include "scenechangelog.h"
+#include "match/cboard.h"
+#include "match/cfruitlauncher.h"
+#include "match/ctile.h"
+#include "match/ctreefolk.h"
 #include "platform/testing.h"
-#include "src/cboard.h"
-#include "src/cfruitlauncher.h"
-#include "src/cmousecursor.h"
-#include "src/ctile.h"
-#include "src/ctreefolk.h"
+#include "scenechangelog.h"
 
 namespace
 {

@@ -1,7 +1,7 @@
 // matchbot.cpp - the scripted player's turn plan and its emoticons.
 #include "matchbot.h"
 
-#include "src/cgamescene.h"
+#include "match/cgamescene.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 
 #include "common/ge/cgecamera.h"
 #include "gamefixture.h"
-#include "src/cmatchcamera.h"
+#include "match/cmatchcamera.h"
 
 namespace
 {

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include "net/cclientsocket.h"
+#include "net/cmessagecutter.h"
+#include "net/cnetclient.h"
+#include "net/netmessages.h"
 #include "platform/testing.h"
-#include "src/cclientsocket.h"
-#include "src/cmessagecutter.h"
-#include "src/cnetclient.h"
-#include "src/netmessages.h"
 #include "support/loopbackpeer.h"
 
 void ConnectClient(LoopbackPeer &peer, CNetClient **net)

@@ -7,11 +7,11 @@
 #include <cstdlib>
 
 #include "common/gamerand.h"
+#include "match/cbutterfly.h"
+#include "match/cfruitclone.h"
+#include "match/ctreefolk.h"
+#include "match/cturnmark.h"
 #include "playfixture.h"
-#include "src/cbutterfly.h"
-#include "src/cfruitclone.h"
-#include "src/ctreefolk.h"
-#include "src/cturnmark.h"
 
 namespace
 {

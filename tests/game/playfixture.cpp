@@ -3,13 +3,13 @@
 
 #include <sys/stat.h>
 
+#include "audio/csoundbuffer.h"
 #include "effectcount.h"
-#include "plcore/gestream.h"
+#include "net/netnotice.h"
 #include "platform/testing.h"
+#include "plcore/gestream.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/hanim/stdkey.h"
-#include "src/csoundbuffer.h"
-#include "src/netnotice.h"
 #include "support/audiofiles.h"
 #include "support/modelbuilder.h"
 #include "world/baatomic.h"

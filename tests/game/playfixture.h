@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "audio/csoundmanager.h"
+#include "base/cgameinfo.h"
+#include "effects/ceffect.h"
+#include "match/cgamescene.h"
+#include "match/cplayermanager.h"
 #include "renderfixture.h"
-#include "src/ceffect.h"
-#include "src/cgameinfo.h"
-#include "src/cgamescene.h"
-#include "src/cplayermanager.h"
-#include "src/csoundmanager.h"
 
 // Makes the folders of a relative file path.
 void MakeFolders(const std::string &path);

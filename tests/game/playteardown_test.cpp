@@ -7,13 +7,13 @@
 
 #include <cstdlib>
 
+#include "match/cboard.h"
+#include "match/ccreaturemanager.h"
+#include "match/cfruitclone.h"
+#include "match/cfruitlauncher.h"
+#include "match/ctile.h"
+#include "match/ctreefolk.h"
 #include "playfixture.h"
-#include "src/cboard.h"
-#include "src/ccreaturemanager.h"
-#include "src/cfruitclone.h"
-#include "src/cfruitlauncher.h"
-#include "src/ctile.h"
-#include "src/ctreefolk.h"
 #include "support/reportcapture.h"
 
 namespace

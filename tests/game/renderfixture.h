@@ -9,12 +9,12 @@
 #include <string>
 
 #include "gamefixture.h"
-#include "src/baserender.h"
-#include "src/ccameramanager.h"
-#include "src/cclumpcache.h"
-#include "src/crenderqueue.h"
-#include "src/ctexturecache.h"
-#include "src/cworld.h"
+#include "render/baserender.h"
+#include "render/ccameramanager.h"
+#include "render/cclumpcache.h"
+#include "render/crenderqueue.h"
+#include "render/ctexturecache.h"
+#include "render/cworld.h"
 #include "support/framecompare.h"
 
 // Where a picture or model stands.

@@ -8,14 +8,14 @@
 #include <functional>
 
 #include "platform/testing.h"
-#include "plugin/hanim/stdkey.h"
-#include "renderfixture.h"
-#include "src/baserender.h"
-#include "world/baatomic.h"
-#include "world/bamateri.h"
-#include "world/baclumpstream.h"
 #include "plcore/gestream.h"
+#include "plugin/hanim/stdkey.h"
+#include "render/baserender.h"
+#include "renderfixture.h"
 #include "support/modelbuilder.h"
+#include "world/baatomic.h"
+#include "world/baclumpstream.h"
+#include "world/bamateri.h"
 
 namespace
 {

@@ -7,10 +7,10 @@
 
 #include <vector>
 
-#include "platform/testing.h"
-#include "renderfixture.h"
-#include "src/baserender.h"
 #include "levelbuilder/levelbuilder.h"
+#include "platform/testing.h"
+#include "render/baserender.h"
+#include "renderfixture.h"
 
 namespace
 {

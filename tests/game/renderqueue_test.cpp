@@ -7,8 +7,8 @@
 
 #include "driver/common/gerenderstate.h"
 #include "platform/testing.h"
+#include "render/baserender.h"
 #include "renderfixture.h"
-#include "src/baserender.h"
 
 namespace
 {

@@ -8,10 +8,10 @@
 
 #include <vector>
 
+#include "app/cinputmanager.h"
+#include "hud/cmousecursor.h"
 #include "playfixture.h"
 #include "scenechangelog.h"
-#include "src/cinputmanager.h"
-#include "src/cmousecursor.h"
 
 // Receives the input manager's events and does nothing with them.
 class IgnoredInput : public CInputReceiver

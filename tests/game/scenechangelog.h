@@ -5,8 +5,8 @@
 
 #include <vector>
 
-#include "src/cevent.h"
-#include "src/ceventdispatcher.h"
+#include "base/cevent.h"
+#include "base/ceventdispatcher.h"
 
 class SceneChangeLog : public CEventHandler
 {

@@ -9,15 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
+#include "audio/cmusicmanager.h"
+#include "base/cgameinfo.h"
+#include "effects/ceffect.h"
 #include "platform/testing.h"
 #include "playfixture.h"
 #include "renderfixture.h"
 #include "scenechangelog.h"
-#include "src/ceffect.h"
-#include "src/cgameinfo.h"
-#include "src/cmusicmanager.h"
-#include "src/cscorescene.h"
-#include "src/screens.h"
+#include "screens/cscorescene.h"
 
 namespace
 {

@@ -8,18 +8,18 @@
 #include <string>
 #include <vector>
 
+#include "app/screens.h"
 #include "gameassets.h"
 #include "playfixture.h"
 #include "renderfixture.h"
 #include "scenechangelog.h"
-#include "src/ccreditscene.h"
-#include "src/cloadingscene.h"
-#include "src/clogoscene.h"
-#include "src/copeningscene.h"
-#include "src/croomscene.h"
-#include "src/cscorescene.h"
-#include "src/ctitlescene.h"
-#include "src/screens.h"
+#include "screens/ccreditscene.h"
+#include "screens/cloadingscene.h"
+#include "screens/clogoscene.h"
+#include "screens/copeningscene.h"
+#include "screens/croomscene.h"
+#include "screens/cscorescene.h"
+#include "screens/ctitlescene.h"
 
 namespace
 {

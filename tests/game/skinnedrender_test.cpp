@@ -6,8 +6,8 @@
 
 #include "gameassets.h"
 #include "platform/testing.h"
+#include "render/baserender.h"
 #include "renderfixture.h"
-#include "src/baserender.h"
 
 namespace
 {

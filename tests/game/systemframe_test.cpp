@@ -4,13 +4,13 @@
 // when the camera could not be begun.
 #include <gtest/gtest.h>
 
+#include "base/cscene.h"
+#include "effects/ceffect.h"
 #include "gamefixture.h"
-#include "platform/testing.h"
-#include "src/ceffect.h"
-#include "src/crenderqueue.h"
-#include "src/cscene.h"
-#include "src/cworld.h"
 #include "levelbuilder/levelbuilder.h"
+#include "platform/testing.h"
+#include "render/crenderqueue.h"
+#include "render/cworld.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace

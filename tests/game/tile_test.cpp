@@ -5,10 +5,10 @@
 
 #include <set>
 
+#include "match/ctile.h"
+#include "match/ctileobject.h"
+#include "match/ctreefolk.h"
 #include "playfixture.h"
-#include "src/ctile.h"
-#include "src/ctileobject.h"
-#include "src/ctreefolk.h"
 
 namespace
 {

@@ -16,21 +16,21 @@
 #include <string>
 #include <vector>
 
+#include "app/cinputmanager.h"
+#include "app/screens.h"
+#include "audio/cmusicmanager.h"
 #include "common/gamerand.h"
+#include "hud/cmousecursor.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
+#include "net/netnotice.h"
+#include "platform/testing.h"
 #include "playfixture.h"
 #include "scenechangelog.h"
-#include "platform/testing.h"
-#include "src/cclientsocket.h"
-#include "src/cinputmanager.h"
-#include "src/cmousecursor.h"
-#include "src/cmusicmanager.h"
-#include "src/cnetclient.h"
-#include "src/ctitlebutton.h"
-#include "src/ctitleleaf.h"
-#include "src/ctitlepicture.h"
-#include "src/ctitlescene.h"
-#include "src/netnotice.h"
-#include "src/screens.h"
+#include "screens/ctitlebutton.h"
+#include "screens/ctitleleaf.h"
+#include "screens/ctitlepicture.h"
+#include "screens/ctitlescene.h"
 
 namespace
 {

@@ -9,14 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/win32/window.h"
+#include "app/cinputmanager.h"
+#include "base/cscene.h"
 #include "gamefixture.h"
 #include "geengine.h"
-#include "../../platform/win32/window.h"
+#include "hud/cmousecursor.h"
 #include "platform/testing.h"
-#include "src/ccameramanager.h"
-#include "src/cinputmanager.h"
-#include "src/cmousecursor.h"
-#include "src/cscene.h"
+#include "render/ccameramanager.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace

@@ -8,11 +8,11 @@
 
 #include "../effectcount.h"
 #include "../gamefixture.h"
+#include "base/cgameinfo.h"
+#include "base/cscene.h"
 #include "common/gamerand.h"
+#include "effects/ceffect.h"
 #include "platform/testing.h"
-#include "src/ceffect.h"
-#include "src/cgameinfo.h"
-#include "src/cscene.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace

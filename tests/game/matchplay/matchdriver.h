@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "../assetgen/assetsets.h"
-#include "src/cgamescene.h"
-#include "src/csystem.h"
+#include "app/csystem.h"
+#include "match/cgamescene.h"
 #include "support/framecompare.h"
 
 class MatchDriver

@@ -6,10 +6,10 @@
 // turns the camera from where the cursor was when the next turn began.
 #include <gtest/gtest.h>
 
+#include "match/cmatchcamera.h"
 #include "matchplayfixture.h"
 #include "platform/testing.h"
-#include "src/ccameramanager.h"
-#include "src/cmatchcamera.h"
+#include "render/ccameramanager.h"
 
 namespace
 {

@@ -5,16 +5,16 @@
 // match by the clock; Esc in flight brings the title with the match freed.
 #include <gtest/gtest.h>
 
+#include "base/cgameinfo.h"
+#include "base/cscene.h"
+#include "effects/ceffect.h"
+#include "match/cboard.h"
+#include "match/cfruitlauncher.h"
+#include "match/cplayermanager.h"
+#include "match/ctile.h"
 #include "matchplayfixture.h"
 #include "platform/testing.h"
-#include "src/cboard.h"
-#include "src/ccameramanager.h"
-#include "src/ceffect.h"
-#include "src/cfruitlauncher.h"
-#include "src/cgameinfo.h"
-#include "src/cplayermanager.h"
-#include "src/cscene.h"
-#include "src/ctile.h"
+#include "render/ccameramanager.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 
 #include <cmath>
 
+#include "match/ctreefolk.h"
 #include "matchplayfixture.h"
 #include "platform/testing.h"
-#include "src/ctreefolk.h"
 
 namespace
 {

@@ -5,13 +5,13 @@
 
 #include <cmath>
 
+#include "match/cboard.h"
+#include "match/ccreature.h"
+#include "match/ccreaturemanager.h"
+#include "match/cgamescene.h"
+#include "match/ctile.h"
+#include "match/ctreefolk.h"
 #include "platform/testing.h"
-#include "src/cboard.h"
-#include "src/ccreature.h"
-#include "src/ccreaturemanager.h"
-#include "src/cgamescene.h"
-#include "src/ctile.h"
-#include "src/ctreefolk.h"
 
 namespace
 {

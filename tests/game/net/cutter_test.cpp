@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "src/cmessagecutter.h"
+#include "net/cmessagecutter.h"
 
 namespace
 {

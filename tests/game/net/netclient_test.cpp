@@ -7,13 +7,13 @@
 #include <chrono>
 #include <thread>
 
-#include "support/loopbackpeer.h"
+#include "base/cthread.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
+#include "net/cnetthreads.h"
+#include "net/netmessages.h"
 #include "platform/testing.h"
-#include "src/cclientsocket.h"
-#include "src/cnetclient.h"
-#include "src/cnetthreads.h"
-#include "src/cthread.h"
-#include "src/netmessages.h"
+#include "support/loopbackpeer.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <limits>
 #include <vector>
 
-#include "src/cpacket.h"
-#include "src/netmessages.h"
+#include "net/cpacket.h"
+#include "net/netmessages.h"
 
 namespace
 {

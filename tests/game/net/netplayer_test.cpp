@@ -17,19 +17,19 @@
 #include <string>
 #include <vector>
 
+#include "app/csystem.h"
 #include "assetgen/assetsets.h"
+#include "base/cgameinfo.h"
+#include "base/cscene.h"
 #include "boarddigest.h"
 #include "gamefixture.h"
+#include "match/cgamescene.h"
 #include "matchbot.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
 #include "netrun.h"
 #include "platform/testing.h"
 #include "program/programdriver.h"
-#include "src/cclientsocket.h"
-#include "src/cgameinfo.h"
-#include "src/cgamescene.h"
-#include "src/cnetclient.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
 
 namespace
 {

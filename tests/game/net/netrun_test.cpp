@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
+#include "net/serveraddress.h"
 #include "netrun.h"
 #include "rawclient.h"
-#include "src/serveraddress.h"
 
 namespace fs = std::filesystem;
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <vector>
 
-#include "src/cpacket.h"
+#include "net/cpacket.h"
 
 namespace
 {

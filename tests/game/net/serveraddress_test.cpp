@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "src/serveraddress.h"
+#include "net/serveraddress.h"
 
 namespace
 {

@@ -10,10 +10,10 @@
 
 #include "droppable.h"
 #include "framing.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
 #include "rawclient.h"
 #include "testserverfixture.h"
-#include "src/cclientsocket.h"
-#include "src/cnetclient.h"
 
 namespace
 {

@@ -3,10 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include "app/csystem.h"
+#include "base/cthread.h"
+#include "net/cnetclient.h"
 #include "platform/testing.h"
-#include "src/cnetclient.h"
-#include "src/csystem.h"
-#include "src/cthread.h"
 
 void ExpectCleanRun(const ProgramRun &run, size_t lines)
 {

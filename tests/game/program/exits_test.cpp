@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "assetgen/assetsets.h"
+#include "base/cscene.h"
 #include "cleanrun.h"
 #include "gamefixture.h"
 #include "platform/testing.h"
 #include "programdriver.h"
-#include "src/cscene.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace

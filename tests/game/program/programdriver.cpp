@@ -6,12 +6,12 @@
 #include <cmath>
 #include <ctime>
 
+#include "app/cframelimiter.h"
+#include "app/csystem.h"
+#include "app/screens.h"
+#include "base/cgameinfo.h"
+#include "base/cscene.h"
 #include "platform/testing.h"
-#include "src/cframelimiter.h"
-#include "src/cgameinfo.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
-#include "src/screens.h"
 
 namespace
 {

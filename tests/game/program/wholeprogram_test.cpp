@@ -9,18 +9,18 @@
 #include <string>
 #include <vector>
 
+#include "../../platform/win32/window.h"
+#include "app/csystem.h"
 #include "assetgen/assetsets.h"
+#include "base/cgameinfo.h"
+#include "base/cscene.h"
+#include "base/cthread.h"
 #include "cleanrun.h"
 #include "gamefixture.h"
+#include "match/cgamescene.h"
 #include "platform/testing.h"
 #include "programdriver.h"
-#include "src/cgameinfo.h"
-#include "src/cgamescene.h"
-#include "src/cscene.h"
-#include "src/csystem.h"
-#include "src/cthread.h"
 #include "tool/fsyst/gtfsmgr.h"
-#include "../../platform/win32/window.h"
 
 namespace
 {

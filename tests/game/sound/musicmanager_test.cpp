@@ -1,9 +1,9 @@
 // musicmanager_test.cpp - the music manager headless, through the call log:
 // seven segments repeating without end, play, stop and volume as the
 // screens use them, and a missing file that leaves the game without music.
+#include "audio/cmusicmanager.h"
 #include "platform/testing.h"
 #include "soundfixture.h"
-#include "src/cmusicmanager.h"
 
 namespace
 {

@@ -5,10 +5,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "audio/csoundbuffer.h"
+#include "audio/csoundmanager.h"
 #include "platform/testing.h"
 #include "soundfixture.h"
-#include "src/csoundbuffer.h"
-#include "src/csoundmanager.h"
 
 namespace
 {

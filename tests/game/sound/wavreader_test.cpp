@@ -3,8 +3,8 @@
 // size 0, memory blocks read alike, and written files read back.
 #include <cstring>
 
+#include "audio/cwavreader.h"
 #include "soundfixture.h"
-#include "src/cwavreader.h"
 
 namespace
 {

@@ -1,0 +1,277 @@
+// cgamenet.cpp - the match's side of network play: the messages it sends as
+// the own player acts, and the reactions to what the server relays and
+// decides, drained from the received queue at the start of every update
+// step. Single play sends nothing and reads nothing.
+#include "match/cgamescene.h"
+
+#include <cstdio>
+
+#include "app/screens.h"
+#include "base/cgameinfo.h"
+#include "effects/ceffect.h"
+#include "match/cboard.h"
+#include "match/ccreature.h"
+#include "match/ccreaturemanager.h"
+#include "match/ctreefolk.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
+#include "net/netmessages.h"
+#include "net/netnotice.h"
+
+namespace
+{
+const GeReal kEmoticonHeight = 120.0f;
+const int kEmoticons = 4;
+
+CClientSocket *ServerSocket()
+{
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    return net ? net->GetSocket() : nullptr;
+}
+
+GeInt32 ReadInt(CPacket *packet)
+{
+    GeInt32 value = 0;
+    packet->Read(&value, 4);
+    return value;
+}
+
+GeReal ReadReal(CPacket *packet)
+{
+    GeReal value = 0.0f;
+    packet->Read(&value, 4);
+    return value;
+}
+
+void WriteInt(CPacket *packet, GeInt32 value) { packet->Write(&value, 4); }
+
+// The relays of the turn player's walk, aim, throw and creature: they name
+// no player, and act on whoever's turn it is. The time-out (311) is not one:
+// the server may end a turn for its frozen player, whose own client must
+// end it too.
+bool IsRelayedMove(WORD id)
+{
+    switch (id)
+    {
+    case SC_STAND:
+    case SC_WALK_LEFT:
+    case SC_WALK_RIGHT:
+    case SC_AIM:
+    case SC_THROW:
+    case SC_CREATURE: return true;
+    default: return false;
+    }
+}
+
+// The thrower's slot does not travel with its throw: a slot holding the
+// thrown kind stands for it, so that after the refill every client holds
+// the same kinds for the thrower and the hand shows the thrown kind.
+void SelectSlotHolding(CTreeFolk *character, GeInt32 kind)
+{
+    for (GeInt32 n = 0; n < CTreeFolk::FRUIT_SLOTS; ++n)
+    {
+        if (character->GetFruitSlot(n) == kind)
+        {
+            character->SelectSlot(n);
+            return;
+        }
+    }
+}
+void WriteReal(CPacket *packet, GeReal value) { packet->Write(&value, 4); }
+} // namespace
+
+void CGameScene::SendToServer(const CPacket &packet) const
+{
+    if (!IsNetworkPlay())
+    {
+        return;
+    }
+    // A failed send shows as a lost connection on the receive side.
+    if (CClientSocket *socket = ServerSocket())
+    {
+        socket->Send(packet);
+    }
+}
+
+void CGameScene::SendId(WORD id) const
+{
+    CPacket packet(id);
+    SendToServer(packet);
+}
+
+void CGameScene::SendOwnIndex(WORD id) const
+{
+    CPacket packet(id);
+    WriteInt(&packet, iMyIndex);
+    SendToServer(packet);
+}
+
+void CGameScene::SendPosition(WORD id) const
+{
+    GeV3d at;
+    kMyCharacter->GetPosition(&at);
+    CPacket packet(id);
+    WriteReal(&packet, at.x);
+    WriteReal(&packet, at.z);
+    SendToServer(packet);
+}
+
+void CGameScene::SendThrow() const
+{
+    CPacket thrown(CS_THROW);
+    WriteInt(&thrown, iFruitKind);
+    WriteReal(&thrown, fPower);
+    WriteReal(&thrown, fElevation);
+    WriteReal(&thrown, fAimYaw);
+    SendToServer(thrown);
+    // The first creature where this client saw it, so that the fruit meets
+    // it alike everywhere.
+    CCreature *creature = kCreatureManager ? kCreatureManager->GetCreature(0) : nullptr;
+    CPacket place(CS_CREATURE);
+    WriteReal(&place, creature ? creature->GetAngle() : 0.0f);
+    WriteReal(&place, creature ? creature->GetWave() : 0.0f);
+    SendToServer(place);
+}
+
+void CGameScene::SendEmoticon(GeInt32 emoticon) const
+{
+    CPacket packet(CS_EMOTICON);
+    WriteInt(&packet, iMyIndex);
+    WriteInt(&packet, emoticon);
+    SendToServer(packet);
+}
+
+void CGameScene::HandlePackets()
+{
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    if (net == nullptr)
+    {
+        return;
+    }
+    while (CPacket *packet = net->PopReceived())
+    {
+        if (net->IsConnectionLost(packet))
+        {
+            std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
+            PostNetNotice(NET_NOTICE_LOST);
+            bStarted = 0;
+            PostSceneChange(SCENE_TITLE);
+        }
+        else if (kInterface && kMyCharacter)
+        {
+            HandlePacket(packet);
+        }
+        net->ReleasePacket(packet);
+    }
+}
+
+bool CGameScene::FollowsRelayedMove(WORD id)
+{
+    if (!IsOwnTurn() && kCharacter[iTurn] != nullptr)
+    {
+        return true;
+    }
+    // On the own turn a relay would act for this player: a lone 305 aims,
+    // and with no input throws at once. The server sends the turn player's
+    // moves to the others only, so such a relay is dropped, and the first of
+    // the match reported.
+    if (!bOwnTurnRelayReported)
+    {
+        std::fprintf(stderr, "match: a relayed move (%u) came on this player's own turn; dropped\n", (unsigned)id);
+        bOwnTurnRelayReported = 1;
+    }
+    return false;
+}
+
+void CGameScene::HandlePacket(CPacket *packet)
+{
+    CTreeFolk *turnCharacter = kCharacter[iTurn];
+    // An ended match stays ended: the server may still end a departed
+    // player's turn (311) in the very receive of its end by time, and acting
+    // on that or any other turn message would play a turn no other client
+    // plays. Only the clock and the others' emoticons still show.
+    const WORD id = packet->GetId();
+    if (iMatchState == MATCH_GAME_OVER && id != SC_WORLD_TIME && id != SC_EMOTICON)
+    {
+        return;
+    }
+    if (IsRelayedMove(id) && !FollowsRelayedMove(id))
+    {
+        return;
+    }
+    switch (id)
+    {
+    case SC_MATCH_START:
+    case SC_NEXT_TURN:
+        bStarted = 1;
+        fWindDir = ReadReal(packet);
+        fWindPower = ReadReal(packet);
+        break;
+    case SC_STAND:
+    case SC_AIM:
+    {
+        const GeReal x = ReadReal(packet);
+        const GeReal z = ReadReal(packet);
+        turnCharacter->SetPosition(x, 0.0f, z);
+        if (id == SC_STAND)
+        {
+            turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
+        }
+        else
+        {
+            BeginAiming();
+        }
+        break;
+    }
+    case SC_WALK_LEFT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
+    case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
+    case SC_THROW:
+    {
+        const GeInt32 fruitKind = ReadInt(packet);
+        SelectSlotHolding(turnCharacter, fruitKind);
+        const GeReal power = ReadReal(packet);
+        fElevation = ReadReal(packet);
+        const GeReal yaw = ReadReal(packet);
+        ReleaseThrow(fruitKind, power, yaw);
+        break;
+    }
+    case SC_TIME_OVER: TimeOver(); break;
+    case SC_CREATURE:
+    {
+        const GeReal angle = ReadReal(packet);
+        const GeReal wave = ReadReal(packet);
+        if (CCreature *creature = kCreatureManager->GetCreature(0))
+        {
+            creature->SetAngle(angle);
+            creature->SetWave(wave);
+        }
+        break;
+    }
+    case SC_WORLD_TIME: fWorldTime = ReadReal(packet); break;
+    case SC_MATCH_OVER:
+        iWinner = kBoard->CountWinner();
+        fStateTime = 50.0f;
+        iMatchState = MATCH_GAME_OVER;
+        iShotResult = SHOT_WORLD_TIME_OVER;
+        break;
+    case SC_EMOTICON:
+    {
+        const GeInt32 player = ReadInt(packet);
+        const GeInt32 emoticon = ReadInt(packet);
+        // Only a player of this match with a character shows anything.
+        if (player < 0 || player >= iPlayerCount || kCharacter[player] == nullptr || emoticon < 0 ||
+            emoticon >= kEmoticons)
+        {
+            break;
+        }
+        GeV3d at;
+        kCharacter[player]->GetPosition(&at);
+        if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
+        {
+            effects->AddEffect(EFFECT_HI + emoticon, at.x, at.y + kEmoticonHeight, at.z);
+        }
+        break;
+    }
+    default: break;
+    }
+}

@@ -1,0 +1,77 @@
+// cclientsocket.cpp - the client socket's threads and its links to the
+// network client.
+#include "net/cclientsocket.h"
+
+#include "net/cnetclient.h"
+#include "net/cnetthreads.h"
+#include "net/netmessages.h"
+
+CClientSocket::CClientSocket() : m_pNetEventThread(nullptr), m_pRecvThread(nullptr) {}
+
+bool CClientSocket::Setup()
+{
+    Create();
+    m_pRecvThread = new CRecvThread(this);
+    m_pRecvThread->Start();
+    m_pNetEventThread = new CNetEventThread(this);
+    m_pNetEventThread->Start();
+    return true;
+}
+
+void CClientSocket::Teardown()
+{
+    if (m_pRecvThread)
+    {
+        m_pRecvThread->RequestStop();
+    }
+    if (m_pNetEventThread)
+    {
+        m_pNetEventThread->RequestStop();
+    }
+    WakeThreads();
+    if (m_pRecvThread)
+    {
+        m_pRecvThread->Join();
+        delete m_pRecvThread;
+        m_pRecvThread = nullptr;
+    }
+    if (m_pNetEventThread)
+    {
+        m_pNetEventThread->Join();
+        delete m_pNetEventThread;
+        m_pNetEventThread = nullptr;
+    }
+}
+
+void CClientSocket::OnConnect()
+{
+    CPacket hello(CS_HELLO);
+    Send(hello);
+}
+
+void CClientSocket::OnPackets(const CReceivedBatch &batch)
+{
+    CNetClient *client = CSingleton<CNetClient>::GetInstance();
+    if (client)
+    {
+        client->PushReceived(batch);
+    }
+}
+
+void CClientSocket::OnConnectionLost()
+{
+    CNetClient *client = CSingleton<CNetClient>::GetInstance();
+    if (client)
+    {
+        client->PushLost();
+    }
+}
+
+void CClientSocket::OnDisconnect()
+{
+    CNetClient *client = CSingleton<CNetClient>::GetInstance();
+    if (client)
+    {
+        client->DiscardReceived();
+    }
+}

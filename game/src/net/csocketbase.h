@@ -1,0 +1,96 @@
+// csocketbase.h - one TCP connection to the game server over Windows Sockets
+// with overlapped transfers: connecting (a fresh socket each time), sending
+// messages without waiting, and the two steps the worker threads repeat: a
+// receive that cuts whole messages, and the wait for the connect and close
+// events. A derived socket says what happens on a connection, on received
+// messages and when the connection is lost.
+//
+// Threads: the game thread connects, disconnects and sends; the network-event
+// thread sends message 100; the receive thread alone touches the receive
+// buffer. Whoever takes the socket out of m_socket closes it, so it is closed
+// once.
+#ifndef GAME_SRC_CSOCKETBASE_H
+#define GAME_SRC_CSOCKETBASE_H
+
+#include <atomic>
+#include <vector>
+
+#include "net/cmessagecutter.h"
+#include "platform/winsock.h"
+
+class CSocketBase
+{
+public:
+    CSocketBase();
+    // Close.
+    virtual ~CSocketBase();
+
+    // One receive, then the cutting of whole messages (receive thread).
+    virtual void ReceiveStep();
+    // The connection is made (network-event thread).
+    virtual void OnConnect() = 0;
+    // Messages that one receive completed, in order (receive thread).
+    virtual void OnPackets(const CReceivedBatch &batch) = 0;
+    // The server closed or broke the connection, or sent a stream that cannot
+    // be cut (receive thread).
+    virtual void OnConnectionLost() = 0;
+    // The client closed the connection itself (game thread).
+    virtual void OnDisconnect() = 0;
+
+    // Windows Sockets 2.2 and both events; false when start-up fails.
+    bool Create();
+    // Closes any connection, then connects a new socket to the dotted IPv4
+    // address (blocking, a few seconds at most). An empty or non-numeric
+    // address fails before any network call.
+    bool Connect(const char *address, WORD port);
+    // Closes the connection, if any.
+    void Disconnect();
+    // Sends a copy of the message; the copy goes when the send completes.
+    bool Send(const CPacket &packet);
+    // Waits for the connect and close events (network-event thread); returns
+    // at once when running has been cleared.
+    void WaitNetEvent(const std::atomic<int> &running);
+    // Wakes both worker threads wherever they wait: shuts the connection down
+    // and signals both events. The threads' running flags are cleared first.
+    void WakeThreads();
+    // Events closed, connection closed.
+    void Close();
+
+    bool IsConnected() const { return m_socket != INVALID_SOCKET; }
+    int GetHeld() const { return m_iHeld; }
+    // Sends not yet completed.
+    int GetPendingSends();
+
+protected:
+    // Where the next received bytes go, and how many fit (receive thread).
+    BYTE *GetReceiveSpace(int *space);
+    // n bytes have arrived at the receive space: the whole messages among the
+    // held bytes are handed on; a stream that cannot be cut loses the
+    // connection and returns false (receive thread).
+    bool OnReceived(int n);
+
+private:
+    struct PendingSend;
+
+    // Closes s if it is still the connection; true for the one caller that did.
+    bool TakeAndClose(SOCKET s);
+    // Frees the sends that have completed.
+    void ReapSends();
+
+    std::atomic<SOCKET> m_socket;
+    WSAEVENT m_hNetEvent;
+    WSAEVENT m_hRecvEvent;
+    BYTE m_recvBuffer[CPacket::BUFFER_SIZE];
+    int m_iHeld;
+    // Receive thread only: the connection the held bytes came from and the
+    // receive still going on.
+    SOCKET m_recvSocket;
+    bool m_bRecvPending;
+    WSAOVERLAPPED m_overlapped;
+    CReceivedBatch m_batch;
+    bool m_bStarted;
+    CRITICAL_SECTION m_sendLock;
+    std::vector<PendingSend *> m_pendingSends;
+};
+
+#endif

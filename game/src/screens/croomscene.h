@@ -1,0 +1,77 @@
+// croomscene.h - the room (scene 3), where the players gather and the map is
+// chosen before a match. In single play the player takes or frees slots 1
+// to 3 (slot 0 is always taken), picks map 1 or 2 and starts; in network
+// play the slots and the map follow the server's messages, only the host
+// (player 0) chooses the map and asks to start, and the server's start
+// message starts every client together. The player count, the map and the
+// own index go into the play settings for the match.
+#ifndef GAME_SRC_CROOMSCENE_H
+#define GAME_SRC_CROOMSCENE_H
+
+#include "platform/wintypes.h"
+#include "render/baserender.h"
+#include "screens/cpicturescene.h"
+
+class CMapPreview;
+class CPacket;
+class CRoomButton;
+class CRoomExitButton;
+class CRoomSlot;
+class CRoomUpLayer;
+
+class CRoomScene : public CSceneStep, public CBaseRender
+{
+public:
+    enum
+    {
+        BUTTON_PREV_MAP = 0,
+        BUTTON_NEXT_MAP = 1,
+        BUTTON_START = 2,
+        BUTTON_COUNT = 3,
+        SLOT_COUNT = 4
+    };
+
+    CRoomScene();
+
+    // Starts the C library's generator from the time, builds the room afresh
+    // (map 1, slot 0 alone taken) and plays the room's music.
+    bool Init() override;
+    // Frees everything Init made.
+    void Release() override;
+    void Render() override;
+    // Esc quits the program.
+    void OnKey(int state, int key) override;
+
+    CRoomButton *GetButton(int i) const { return kButton[i]; }
+    CRoomSlot *GetSlot(int i) const { return kSlot[i]; }
+    CRoomUpLayer *GetUpLayer() const { return kUpLayer; }
+    CRoomExitButton *GetExit() const { return kExit; }
+    CMapPreview *GetPreview() const { return kPreview; }
+
+protected:
+    void Step() override;
+
+private:
+    bool IsNetworkPlay() const;
+    void UpdateButtons();
+    // Sends the map (110) after a change by the host in network play.
+    void SendMapChoice();
+    void SendToServer(const CPacket &packet) const;
+    void HandlePackets();
+    void HandlePacket(CPacket *packet);
+    // The players of the match: the taken slots.
+    GeInt32 CountPlayers() const;
+    // Back to the title; a network player leaves the server too.
+    void LeaveForTitle();
+
+    CRoomButton *kButton[BUTTON_COUNT];
+    CRoomSlot *kSlot[SLOT_COUNT];
+    CRoomUpLayer *kUpLayer;
+    CRoomExitButton *kExit;
+    CMapPreview *kPreview;
+    // The server's welcome (101) came in this visit: only then may its start
+    // (121) lead to the match.
+    BYTE bWelcomed;
+};
+
+#endif
