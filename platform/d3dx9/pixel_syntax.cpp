@@ -7,44 +7,11 @@
 #include <cstdlib>
 
 #include "platform/d3d9.h"
+#include "text_cursor.h"
 
 namespace dx {
 
 namespace {
-
-struct Cursor {
-    const char* p;
-    const char* end;
-
-    void skipSpace()
-    {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
-    }
-    // At the end of the line or of its text (a comment follows).
-    bool atEnd()
-    {
-        skipSpace();
-        return p >= end || *p == ';' || (*p == '/' && p + 1 < end && p[1] == '/');
-    }
-    bool take(char c)
-    {
-        skipSpace();
-        if (p < end && *p == c) {
-            ++p;
-            return true;
-        }
-        return false;
-    }
-    // Letters and digits, lower-cased; with `underscores` also '_'.
-    std::string word(bool underscores)
-    {
-        skipSpace();
-        std::string w;
-        while (p < end && (std::isalnum((unsigned char)*p) || (underscores && *p == '_')))
-            w += char(std::tolower((unsigned char)*p++));
-        return w;
-    }
-};
 
 int channelOf(char c)
 {

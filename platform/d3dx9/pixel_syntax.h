@@ -2,8 +2,8 @@
 // (co-issue), the mnemonic with its instruction modifiers (_x2, _x4, _d2,
 // _sat), the destination with its write mask, and the sources with their
 // modifiers (-, 1-, _bias, _bx2) and replicate swizzles, or def's four
-// numbers. Comments (// or ;) end a line. Which registers, masks and
-// modifiers an instruction may use is the assembler's business.
+// numbers; the assembler has blanked comments already. Which registers,
+// masks and modifiers an instruction may use is the assembler's business.
 #ifndef PLATFORM_D3DX9_PIXEL_SYNTAX_H
 #define PLATFORM_D3DX9_PIXEL_SYNTAX_H
 
@@ -30,11 +30,11 @@ struct PixelLine {
     bool isDefinition = false;
 };
 
-// Reads [begin, end), which holds at least one character other than blanks
-// and comments. Returns false with `error` set on bad text.
+// Reads [begin, end), which holds at least one character other than blanks.
+// Returns false with `error` set on bad text.
 bool readPixelLine(const char* begin, const char* end, PixelLine* out, std::string* error);
 
-// Whether [begin, end) is blank or a comment only.
+// Whether [begin, end) is blank.
 bool isBlankPixelLine(const char* begin, const char* end);
 
 }  // namespace dx

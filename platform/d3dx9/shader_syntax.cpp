@@ -7,42 +7,11 @@
 #include <cstdlib>
 
 #include "platform/d3d9.h"
+#include "text_cursor.h"
 
 namespace dx {
 
 namespace {
-
-struct Cursor {
-    const char* p;
-    const char* end;
-
-    void skipSpace()
-    {
-        while (p < end && (*p == ' ' || *p == '\t' || *p == '\r')) ++p;
-    }
-    bool atEnd()
-    {
-        skipSpace();
-        return p >= end;
-    }
-    bool take(char c)
-    {
-        skipSpace();
-        if (p < end && *p == c) {
-            ++p;
-            return true;
-        }
-        return false;
-    }
-    // Letters, digits and underscores, lower-cased.
-    std::string word()
-    {
-        skipSpace();
-        std::string w;
-        while (p < end && (std::isalnum((unsigned char)*p) || *p == '_')) w += char(std::tolower((unsigned char)*p++));
-        return w;
-    }
-};
 
 bool isDigits(const std::string& s, size_t from)
 {
