@@ -2,11 +2,16 @@
 // keyboard, mouse, focus and close events queued as the window system's own,
 // and the size and pixels of a window on a real display.
 #include <SDL.h>
+#include <SDL_syswm.h>
 
 #include <cstring>
 
 #include "platform/testing_win32.h"
 #include "win32/internal.h"
+
+#if defined(SDL_VIDEO_DRIVER_X11)
+#include <X11/Xlib.h>
+#endif
 
 void Win32TestInjectKey(BYTE scanCode, BOOL down)
 {
@@ -95,4 +100,25 @@ BOOL Win32TestGetScreenPixel(HWND window, int x, int y, DWORD *rgb)
     SDL_UnlockSurface(screen);
     *rgb = (DWORD)r << 16 | (DWORD)g << 8 | b;
     return TRUE;
+}
+
+// The size the X server gives the window, which is what the screen shows.
+BOOL Win32TestGetServerWindowSize(HWND window, int *width, int *height)
+{
+#if defined(SDL_VIDEO_DRIVER_X11)
+    win32::Window *record = win32::FindWindow(window);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    XWindowAttributes attributes;
+    if (!record || !record->sdlWindow || !SDL_GetWindowWMInfo(record->sdlWindow, &info) ||
+        info.subsystem != SDL_SYSWM_X11 ||
+        !XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
+        return FALSE;
+    *width = attributes.width;
+    *height = attributes.height;
+    return TRUE;
+#else
+    (void)window, (void)width, (void)height;
+    return FALSE;
+#endif
 }

@@ -2,8 +2,7 @@
 // full-screen window's place without one. The system's full-screen state is
 // carried out by the window manager; on an X display without one, SDL scales
 // its picture to the screen while the window keeps its size, so there the
-// window is made a borderless window over the whole screen instead. Tests
-// read the window's size from the X server here.
+// window is made a borderless window over the whole screen instead.
 #include <SDL.h>
 #include <SDL_syswm.h>
 
@@ -58,23 +57,3 @@ void DisplayCover(SDL_Window *screen, bool cover)
 }
 
 } // namespace win32
-
-BOOL Win32TestGetServerWindowSize(HWND window, int *width, int *height)
-{
-#if defined(SDL_VIDEO_DRIVER_X11)
-    win32::Window *record = win32::FindWindow(window);
-    SDL_SysWMinfo info;
-    SDL_VERSION(&info.version);
-    XWindowAttributes attributes;
-    if (!record || !record->sdlWindow || !SDL_GetWindowWMInfo(record->sdlWindow, &info) ||
-        info.subsystem != SDL_SYSWM_X11 ||
-        !XGetWindowAttributes(info.info.x11.display, info.info.x11.window, &attributes))
-        return FALSE;
-    *width = attributes.width;
-    *height = attributes.height;
-    return TRUE;
-#else
-    (void)window, (void)width, (void)height;
-    return FALSE;
-#endif
-}
