@@ -28,6 +28,8 @@ const char *ErrorInWords(const GeError &error)
             return "a count or size in the file is out of range";
         case E_GE_READ:
             return "the file ends before its data does";
+        case E_GE_INVIMAGEMASK:
+            return "its mask picture is not the size of the picture";
         default:
             return nullptr;
         }
@@ -44,6 +46,8 @@ const char *ErrorInWords(const GeError &error)
             return "out of memory";
         case E_GE_STREAMOPEN:
             return "the file cannot be opened";
+        case E_GE_READTEXMASK:
+            return "its picture or mask picture cannot be read";
         default:
             return nullptr;
         }
