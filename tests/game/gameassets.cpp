@@ -152,9 +152,10 @@ bool WriteBarModel(const std::string &path)
     return written;
 }
 
-bool WriteBendAnimation(const std::string &path)
+bool WriteBendAnimation(const std::string &path, int numNodes)
 {
-    GtAnimAnimation *animation = GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 4, 0, 1.0f);
+    GtAnimAnimation *animation =
+        GtAnimAnimationCreate(gpHANIMSTDKEYFRAMETYPEID, 2 * numNodes, 0, 1.0f);
     if (animation == nullptr)
     {
         return false;
@@ -163,9 +164,9 @@ bool WriteBendAnimation(const std::string &path)
     const GeV3d zAxis = {0.0f, 0.0f, 1.0f};
     for (int k = 0; k < 2; ++k)
     {
-        for (int b = 0; b < 2; ++b)
+        for (int b = 0; b < numNodes; ++b)
         {
-            GpHAnimKeyFrame &key = keys[k * 2 + b];
+            GpHAnimKeyFrame &key = keys[k * numNodes + b];
             key.prevFrame = k ? &keys[b] : nullptr;
             key.time = (GeReal)k;
             GtQuatRotate(&key.q, &zAxis, k && b ? 90.0f : 0.0f, geCOMBINEREPLACE);

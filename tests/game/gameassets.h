@@ -20,7 +20,8 @@ bool WriteBoxModel(const std::string &path, GeReal halfSize, GeRGBA colour);
 // above, with a two-node hierarchy on the root's child frame.
 bool WriteBarModel(const std::string &path);
 // For the bar: straight at time 0, the upper bone turned 90 degrees about
-// z at time 1.
-bool WriteBendAnimation(const std::string &path);
+// z at time 1; numNodes 1 writes it for the lower bone alone (an animation
+// for another skeleton).
+bool WriteBendAnimation(const std::string &path, int numNodes = 2);
 
 #endif

@@ -1,13 +1,15 @@
 // skinnedrender_test.cpp - two objects of one skinned model drawn in one
 // frame, each in its own place and pose: a bar of two bones, straight for
 // one object and bent for the other, with the same picture whether the
-// processor or a vertex shader blends it.
+// processor or a vertex shader blends it; an animation made for another
+// skeleton is refused without an assertion.
 #include <gtest/gtest.h>
 
 #include "gameassets.h"
 #include "platform/testing.h"
 #include "render/baserender.h"
 #include "renderfixture.h"
+#include "support/reportcapture.h"
 
 namespace
 {
@@ -59,6 +61,36 @@ TEST_P(SkinnedRenderTest, TwoObjectsOfOneSkinnedModelEachDrawTheirOwnPose)
     expectMatchesReference(Presented(), "game_skinned_poses");
     straight.Destroy();
     bent.Destroy();
+}
+
+// The bar with its protected animation state in reach.
+class BarObject : public CBaseRender
+{
+public:
+    using CBaseRender::BlendToAnimation;
+    using CBaseRender::IsCurrentAnimation;
+};
+
+// A one-node animation on the two-bone bar: the game plays neither it nor a
+// blend into it, keeps the pose and draws, and the engine tells the
+// mismatch as a message rather than an assertion.
+TEST_F(GameRenderTest, AnAnimationForAnotherSkeletonIsRefusedAndTheModelStillDraws)
+{
+    ASSERT_TRUE(WriteBarModel(folder + "Bar.dff"));
+    ASSERT_TRUE(WriteBendAnimation(folder + "Lower.anm", 1));
+    ReportCapture reports;
+    BarObject bar;
+    bar.LoadAnimatedClump((folder + "Bar.dff").c_str(), 1);
+    bar.LoadAnimation((folder + "Lower.anm").c_str(), 0);
+    bar.SetAnimation(0);
+    EXPECT_FALSE(bar.IsCurrentAnimation(0));
+    bar.BlendToAnimation(0);
+    EXPECT_FALSE(bar.IsCurrentAnimation(0));
+    bar.Render();
+    DrawQueued();
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    EXPECT_FALSE(reports.Messages(geDEBUGMESSAGETYPEMESSAGE).empty());
+    bar.Destroy();
 }
 
 INSTANTIATE_TEST_SUITE_P(Paths, SkinnedRenderTest, ::testing::Values(false, true),

@@ -57,12 +57,25 @@ BOOL GtAnimInterpolatorSetCurrentAnim(GtAnimInterpolator *interpolator,
 {
     GECHECK(interpolator, FALSE);
     GECHECK(animation, FALSE);
-    // The animation and the node count come from different files: a
-    // mismatch leaves the interpolator as it was.
-    GECHECK(animation->numFrames >= 2 * (GeInt64)interpolator->numNodes, FALSE);
-    GECHECK(animation->interpInfo->interpKeyFrameSize <= interpolator->maxInterpKeyFrameSize,
-            FALSE);
-    GECHECK(GtAnimAnimationGetNumNodes(animation) == interpolator->numNodes, FALSE);
+    // The animation and the node count come from different files, so a
+    // mismatch is bad data, not a caller's mistake: it is reported and leaves
+    // the interpolator as it was.
+    if (animation->interpInfo->interpKeyFrameSize > interpolator->maxInterpKeyFrameSize)
+    {
+        GEMESSAGE("Animation keyframes of %d bytes do not fit an interpolator of %d bytes a node.",
+                  animation->interpInfo->interpKeyFrameSize,
+                  interpolator->maxInterpKeyFrameSize);
+        return FALSE;
+    }
+    const GeInt32 animationNodes = (animation->numFrames >= 2 * (GeInt64)interpolator->numNodes)
+                                       ? GtAnimAnimationGetNumNodes(animation)
+                                       : -1;
+    if (animationNodes != interpolator->numNodes)
+    {
+        GEMESSAGE("Animation of %d keyframes does not fit an interpolator of %d nodes.",
+                  animation->numFrames, interpolator->numNodes);
+        return FALSE;
+    }
     InterpolatorStart(interpolator, animation);
     return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "animtest.h"
+#include "support/reportcapture.h"
 
 namespace {
 
@@ -154,6 +155,9 @@ TEST_F(InterpTest, AnimationsThatDoNotFitAreRefused)
     GtAnimAnimation *oneNode = BuildAnimation(SampleKeys(1, 4, 1.0f, false), 1.0f);
     GtAnimInterpolator *small = GtAnimInterpolatorCreate(2, 20);
     GtAnimInterpolatorAddAnimTime(interpolator, 0.25f);
+    // The animation and the skeleton come from different files: a mismatch
+    // is told as a message, never as an assertion.
+    ReportCapture reports;
     // Too few keyframes for the nodes, too many nodes, too few nodes (enough
     // keyframes), too little room per node.
     EXPECT_FALSE(GtAnimInterpolatorSetCurrentAnim(small, animation));
@@ -166,6 +170,8 @@ TEST_F(InterpTest, AnimationsThatDoNotFitAreRefused)
     GtAnimInterpolator *three = GtAnimInterpolatorCreate(3, gpHANIMSTDKEYFRAMESIZE);
     EXPECT_FALSE(GtAnimInterpolatorSetCurrentAnim(three, animation));
     EXPECT_EQ(three->pCurrentAnim, nullptr);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEMESSAGE).size(), 4u);
     GtAnimInterpolatorDestroy(three);
     GtAnimInterpolatorDestroy(small);
     GtAnimAnimationDestroy(oneNode);
