@@ -98,7 +98,9 @@ void LoopbackPeer::CloseClient()
 std::vector<uint8_t> Frame(uint16_t id, const std::vector<uint8_t> &body)
 {
     uint16_t size = (uint16_t)(4 + body.size());
-    std::vector<uint8_t> bytes = {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)id, (uint8_t)(id >> 8)};
+    std::vector<uint8_t> bytes;
+    bytes.reserve(size);
+    bytes.insert(bytes.end(), {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)id, (uint8_t)(id >> 8)});
     bytes.insert(bytes.end(), body.begin(), body.end());
     return bytes;
 }
