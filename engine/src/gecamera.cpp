@@ -27,25 +27,12 @@ static BOOL orthonormalMessageReported = FALSE;
 
 static void CameraMarkFrame(GeCamera *camera);
 
-// Creations still to fail, for tests of what callers do without a camera.
-static GeInt32 failingCreates = 0;
-
-void _geCameraFailNextCreates(GeInt32 count)
-{
-    failingCreates = count;
-}
-
 // ---------------------------------------------------------------------------
 // Creation and destruction
 
 GeCamera *GeCameraCreate(void)
 {
     GEASSERT(cameraModule.numInstances);
-    if (failingCreates > 0)
-    {
-        failingCreates--;
-        return NULL;
-    }
     GeCamera *camera =
         (GeCamera *)GeFreeListAlloc(GECAMERAGLOBAL(cameraFreeList), geCAMERAHINT);
     if (!camera)

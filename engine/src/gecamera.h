@@ -89,8 +89,6 @@ extern GeModuleInfo cameraModule;
 extern GePluginRegistry cameraTKList;
 
 GeCamera *GeCameraCreate(void);
-// For tests: the next `count` creations fail as an exhausted free list would.
-void _geCameraFailNextCreates(GeInt32 count);
 BOOL GeCameraDestroy(GeCamera *camera);
 GeCamera *GeCameraClone(GeCamera *camera);
 

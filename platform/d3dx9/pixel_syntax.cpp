@@ -55,6 +55,8 @@ bool readChannels(Cursor& c, int channels[4], int* count, std::string* error)
     if (w.empty() || w.size() > 4) return fail(error, "bad swizzle or write mask '." + w + "'");
     for (size_t i = 0; i < w.size(); ++i)
         if ((channels[i] = channelOf(w[i])) < 0) return fail(error, "bad swizzle or write mask '." + w + "'");
+    // A short swizzle repeats its last channel ('.x' reads as '.xxxx').
+    for (size_t i = w.size(); i < 4; ++i) channels[i] = channels[w.size() - 1];
     *count = int(w.size());
     return true;
 }
@@ -100,7 +102,7 @@ bool readSource(Cursor& c, PixelOperand* o, std::string* error)
             int channels[4], n = 0;
             if (!readChannels(c, channels, &n, error)) return false;
             o->swizzle = 0;
-            for (int i = 0; i < 4; ++i) o->swizzle |= channels[i < n ? i : n - 1] << (2 * i);
+            for (int i = 0; i < 4; ++i) o->swizzle |= channels[i] << (2 * i);
             swizzled = true;
         } else {
             break;

@@ -45,19 +45,20 @@ std::vector<float> ToFloatStereo(const std::vector<uint8_t> &bytes, const WAVEFO
     size_t frames = bytes.size() / format.nBlockAlign;
     std::vector<float> out(frames * 2);
     const uint8_t *p = bytes.data();
-    for (size_t i = 0; i < frames; ++i) {
-        float channel[2];
-        for (int c = 0; c < format.nChannels; ++c) {
-            if (format.wBitsPerSample == 8) {
-                channel[c] = ((int)*p - 0x80) / 128.0f;
-                p += 1;
-            } else {
-                channel[c] = (int16_t)(p[0] | (p[1] << 8)) / 32768.0f;
-                p += 2;
-            }
+    auto nextSample = [&p, &format]() {
+        if (format.wBitsPerSample == 8) {
+            float sample = ((int)*p - 0x80) / 128.0f;
+            p += 1;
+            return sample;
         }
-        out[2 * i] = channel[0];
-        out[2 * i + 1] = format.nChannels == 2 ? channel[1] : channel[0];
+        float sample = (int16_t)(p[0] | (p[1] << 8)) / 32768.0f;
+        p += 2;
+        return sample;
+    };
+    for (size_t i = 0; i < frames; ++i) {
+        float left = nextSample();
+        out[2 * i] = left;
+        out[2 * i + 1] = format.nChannels == 2 ? nextSample() : left;
     }
     return out;
 }

@@ -10,9 +10,11 @@
 #include <vector>
 
 #include "../../platform/win32/window.h"
+#include "app/cenginesystem.h"
 #include "app/cinputmanager.h"
 #include "base/cscene.h"
 #include "gamefixture.h"
+#include "gecamera.h"
 #include "geengine.h"
 #include "hud/cmousecursor.h"
 #include "platform/testing.h"
@@ -328,7 +330,30 @@ struct FailedStart
 
 class WinMainFailureTest : public WinMainTest, public ::testing::WithParamInterface<FailedStart>
 {
+protected:
+    void TearDown() override
+    {
+        CEngineSystem::SetMemoryFunctions(nullptr);
+        GeCameraSetFreeListCreateParams(4, 1); // the engine's defaults
+        WinMainTest::TearDown();
+    }
 };
+
+// The engine's memory with every camera allocation refused: the camera
+// list starts without a block, so the first camera asks for one.
+void *RefuseCameraMemory(size_t size, GeUInt32 hint)
+{
+    const GeUInt32 cameraHint = geMEMHINTOBJECT | 0x05;
+    return hint == cameraHint ? nullptr : HMalloc(size, hint);
+}
+
+const GeMemoryFunctions cameraRefusingMemory = {RefuseCameraMemory, free, HRealloc, HCalloc};
+
+void RefuseCameras()
+{
+    GeCameraSetFreeListCreateParams(4, 0);
+    CEngineSystem::SetMemoryFunctions(&cameraRefusingMemory);
+}
 
 TEST_P(WinMainFailureTest, EndsWithOneMessageAndShutsDownWhatExists)
 {
@@ -357,6 +382,6 @@ INSTANTIATE_TEST_SUITE_P(
                       FailedStart{"device",
                                   [] { D3D9TestFailCall("CreateDevice", (HRESULT)0x8876086Au, 0, -1); },
                                   "the 3D engine could not be started"},
-                      FailedStart{"camera", [] { _geCameraFailNextCreates(1); }, "the camera could not be created"}),
+                      FailedStart{"camera", RefuseCameras, "the camera could not be created"}),
     [](const ::testing::TestParamInfo<FailedStart> &info) { return std::string(info.param.name); });
 } // namespace

@@ -17,7 +17,8 @@ void PutLE16(AudioBytes *bytes, uint16_t value)
 
 void PutTag(AudioBytes *bytes, const char *tag)
 {
-    bytes->insert(bytes->end(), tag, tag + 4);
+    for (int i = 0; i < 4; ++i)
+        bytes->push_back((uint8_t)tag[i]);
 }
 
 void PokeLE32(AudioBytes *bytes, size_t offset, uint32_t value)

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -99,7 +100,8 @@ std::vector<uint8_t> Frame(uint16_t id, const std::vector<uint8_t> &body)
 {
     uint16_t size = (uint16_t)(4 + body.size());
     std::vector<uint8_t> bytes = {(uint8_t)size, (uint8_t)(size >> 8), (uint8_t)id, (uint8_t)(id >> 8)};
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    bytes.resize(size);
+    std::copy(body.begin(), body.end(), bytes.begin() + 4);
     return bytes;
 }
 

@@ -22,7 +22,14 @@ const GeUInt32 kDefaultImageFormatMask = IMAGE_FORMAT_BMP | IMAGE_FORMAT_PNG;
 const GeInt32 kScreenWidth = 800;
 const GeInt32 kScreenHeight = 600;
 const GeInt32 kMaxOpenFiles = 20;
+
+const GeMemoryFunctions *memoryFunctions = NULL;
 } // namespace
+
+void CEngineSystem::SetMemoryFunctions(const GeMemoryFunctions *functions)
+{
+    memoryFunctions = functions;
+}
 
 CEngineSystem::CEngineSystem()
     : m_uPluginMask(kDefaultPluginMask), m_uArenaSize(kArenaSize), m_uImageFormatMask(kDefaultImageFormatMask),
@@ -37,7 +44,7 @@ bool CEngineSystem::Init()
         return false;
     }
     m_eStage = STAGE_COM;
-    if (!GeEngineInit(NULL, 0, m_uArenaSize))
+    if (!GeEngineInit(memoryFunctions, 0, m_uArenaSize))
     {
         return false;
     }

@@ -9,6 +9,7 @@
 #include "plcore/getypes.h"
 #include "platform/wintypes.h"
 
+struct GeMemoryFunctions;
 struct GtFileSystem;
 
 // Plugin mask bits: which engine plugins to attach besides the world layer.
@@ -46,6 +47,10 @@ public:
     HRESULT SelectSubSystem();
     HRESULT SelectVideoMode(GeInt32 unused);
     HRESULT RegisterImageFormats(GeInt32 mask);
+
+    // The memory functions the next Init gives the engine, which copies
+    // them; NULL (the default) for the engine's own.
+    static void SetMemoryFunctions(const GeMemoryFunctions *functions);
 
     // Masks a test may change before Init.
     void SetPluginMask(GeUInt32 mask) { m_uPluginMask = mask; }

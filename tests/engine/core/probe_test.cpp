@@ -3,6 +3,7 @@
 // string or the vendor, family and model, and the Windows version texts.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "plcore/gecpu.h"
@@ -136,7 +137,7 @@ TEST_F(ProbeTest, BrandStringLosesItsLeadingBlanks)
     for (const char *brand : {"     Brand Processor @ 1.00GHz", "Brand Processor @ 1.00GHz"})
     {
         char text[48] = {};
-        strncpy(text, brand, sizeof(text));
+        memcpy(text, brand, strlen(brand)); // shorter than the buffer: the rest stays zero
         SetVendor("GenuineIntel");
         Win32TestSetCpuid(0x80000000, 0x80000004, 0, 0, 0);
         for (int leaf = 0; leaf < 3; leaf++)

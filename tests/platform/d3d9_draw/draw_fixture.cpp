@@ -51,6 +51,13 @@ UINT bytesOf(D3DFORMAT format)
 
 }  // namespace
 
+DWORD bits(float f)
+{
+    DWORD d;
+    std::memcpy(&d, &f, 4);
+    return d;
+}
+
 void DrawTest::SetUp()
 {
     D3D9TestReset();

@@ -35,6 +35,9 @@ struct WorldVertex {
 };
 constexpr DWORD kWorldFvf = D3DFVF_XYZ | D3DFVF_NORMAL | D3DFVF_DIFFUSE | D3DFVF_TEX1;
 
+// A float's bits, as the device's float-valued states take them.
+DWORD bits(float f);
+
 using ::Frame;
 using ::Difference;
 using ::compareFrames;

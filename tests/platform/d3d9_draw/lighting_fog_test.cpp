@@ -5,17 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 
 namespace drawtest {
 namespace {
-
-DWORD bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
-}
 
 int channel(uint32_t c, int shift)
 {

@@ -226,9 +226,9 @@ TEST_F(PixelShader, DependentReadsSampleWhereTheirFormulasPoint)
     for (DWORD k = 1; k < 4; ++k) {
         dev->SetTexture(k, gridTexture);
         for (DWORD m = 0; m < 4; ++m)
-            dev->SetTextureStageState(k, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + m), *(const DWORD*)&matrix[m]);
-        dev->SetTextureStageState(k, D3DTSS_BUMPENVLSCALE, *(const DWORD*)&luminanceScale);
-        dev->SetTextureStageState(k, D3DTSS_BUMPENVLOFFSET, *(const DWORD*)&luminanceOffset);
+            dev->SetTextureStageState(k, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + m), bits(matrix[m]));
+        dev->SetTextureStageState(k, D3DTSS_BUMPENVLSCALE, bits(luminanceScale));
+        dev->SetTextureStageState(k, D3DTSS_BUMPENVLOFFSET, bits(luminanceOffset));
     }
     for (const DependentCase& k : kDependent) {
         IDirect3DTexture9* source = makeTexture(1, 1, &k.source);

@@ -2,7 +2,6 @@
 #include "draw_fixture.h"
 
 #include <cmath>
-#include <cstring>
 #include <vector>
 
 namespace drawtest {
@@ -14,13 +13,6 @@ D3DCOLORVALUE rgba(float r, float g, float b, float a = 1.0f)
 {
     D3DCOLORVALUE c = {r, g, b, a};
     return c;
-}
-
-DWORD bits(float f)
-{
-    DWORD d;
-    std::memcpy(&d, &f, 4);
-    return d;
 }
 
 // A UV sphere of radius r around (cx, cy, cz) as an indexed triangle list.

@@ -130,7 +130,7 @@ TEST_F(VertexShaderTest, StreamsTheInterpreterCannotRunAreRefused)
         SCOPED_TRACE(b.what);
         std::vector<DWORD> t = {b.version};
         if (b.declare) t.insert(t.end(), b.version == v11 ? dcl11 : dcl20, (b.version == v11 ? dcl11 : dcl20) + 3);
-        t.insert(t.end(), b.body.begin(), b.body.end());
+        for (DWORD token : b.body) t.push_back(token);
         t.push_back(kEnd);
         IDirect3DVertexShader9* vs = reinterpret_cast<IDirect3DVertexShader9*>(1);
         EXPECT_EQ(dev->CreateVertexShader(t.data(), &vs), D3DERR_INVALIDCALL);
