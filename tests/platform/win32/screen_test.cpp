@@ -5,6 +5,7 @@
 #include <SDL.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -159,10 +160,14 @@ TEST_F(ScreenTest, AFullScreenWindowKeepsItsClientSizeAndCoversTheScreen)
     for (const Win32InputEvent &e : heard)
         if (e.kind == WIN32_INPUT_MOUSE_MOTION)
             moves.push_back({e.x, e.y});
-    ASSERT_GE(moves.size(), 2u);
-    EXPECT_EQ(moves[moves.size() - 2], std::make_pair(400, 300));
-    EXPECT_NEAR(moves.back().first, 799, 1);
-    EXPECT_NEAR(moves.back().second, 599, 1);
+    // The display may add a motion of its own (the pointer entering the
+    // window at its centre), so the two are looked for in order among all.
+    auto centre = std::find(moves.begin(), moves.end(), std::make_pair(400, 300));
+    ASSERT_NE(centre, moves.end());
+    auto corner = std::find_if(centre, moves.end(), [](const std::pair<int, int> &m) {
+        return std::abs(m.first - 799) <= 1 && std::abs(m.second - 599) <= 1;
+    });
+    EXPECT_NE(corner, moves.end()) << "the client area's lower right corner";
 }
 
 
