@@ -1,6 +1,6 @@
-// pixelshadertexts.h - ps_1_1 assembly texts that together use every
-// instruction, modifier and register kind of the version: the seeds of the
-// pixel-shader fuzz targets.
+// pixelshadertexts.h - ps_1_1 assembly texts that between them use every
+// ps_1_1 instruction, modifier and register kind; the pixel-shader fuzz
+// targets start from them.
 #ifndef FUZZ_SUPPORT_PIXELSHADERTEXTS_H
 #define FUZZ_SUPPORT_PIXELSHADERTEXTS_H
 
