@@ -11,7 +11,7 @@ install_missing_packages
 
 BUILD=build-release
 configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Release -DPILOTUMBO_TESTS=OFF
-cmake --build "$BUILD" -j "$(nproc)" --target pilotumbo assetgen testserver
+cmake --build "$BUILD" -j "$(usable_processors)" --target pilotumbo assetgen testserver
 mkdir -p "$BUILD/play"
 "$BUILD/tools/assetgen/assetgen" "$BUILD/play"
 cd "$BUILD/play"

@@ -12,3 +12,16 @@ configure_build() {
     fi
     cmake -S . -B "$build" -G Ninja "$@" >/dev/null
 }
+
+# The processors this machine lets us use: nproc (the affinity mask), capped
+# by a control group's CPU quota, which nproc does not read. Running more jobs
+# than the quota gives only makes each one wait its turn.
+usable_processors() {
+    local n quota period
+    n=$(nproc)
+    if [ -r /sys/fs/cgroup/cpu.max ] && read -r quota period < /sys/fs/cgroup/cpu.max && [ "$quota" != max ] && [ "${period:-0}" -gt 0 ]; then
+        quota=$(( (quota + period - 1) / period ))
+        [ "$quota" -ge 1 ] && [ "$quota" -lt "$n" ] && n=$quota
+    fi
+    echo "$n"
+}

@@ -26,6 +26,8 @@ constexpr int kMaxThreads = kMaxWorkerThreads;
 // and the caller for the workers' last pieces before it sleeps, saving the
 // system's wake-up on every job.
 constexpr auto kWatch = std::chrono::microseconds(100);
+// The claim counter of a job that has ended: past any job's last piece.
+constexpr uint64_t kClosed = 0x7FFFFFFF;
 
 // Calls done() until it is true or kWatch has passed; returns its last answer.
 template <class Done>
@@ -77,11 +79,13 @@ public:
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
-        // The job is written before its number is published with the claims;
-        // the previous job is over, so no worker reads these meanwhile.
-        fn_.store(fn, std::memory_order_relaxed);
-        context_.store(context, std::memory_order_relaxed);
-        pieces_.store(pieces, std::memory_order_relaxed);
+        // The job is written before its number is published with the claims.
+        // A worker late from the previous job may still read these; the
+        // release stores make the previous job's closing visible to it first,
+        // so its claim fails.
+        fn_.store(fn, std::memory_order_release);
+        context_.store(context, std::memory_order_release);
+        pieces_.store(pieces, std::memory_order_release);
         done_.store(0, std::memory_order_relaxed);
         uint64_t job;
         {
@@ -94,9 +98,13 @@ public:
         // Every piece is claimed; only those other threads have started
         // are left to wait for.
         auto finished = [&] { return done_.load(std::memory_order_acquire) == pieces; };
-        if (watch(finished)) return;
-        std::unique_lock<std::mutex> lock(mutex_);
-        finished_.wait(lock, finished);
+        if (!watch(finished)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, finished);
+        }
+        // Closed: no piece of this job can be claimed, whatever job's fields
+        // a late worker reads next to this number.
+        claims_.store((job << 32) | kClosed, std::memory_order_relaxed);
     }
 
 private:
@@ -145,16 +153,17 @@ private:
     // Claims the pieces of job `job` one at a time and runs each, until none
     // is left or the job is over. The job's function and context are read
     // before the claim and used only when it succeeds: a claim of job `job`
-    // succeeds only while the job runs, and a job ends only once every piece
-    // claimed of it is done, so they are that job's and its data are alive.
+    // succeeds only while the job runs (a job ends only once every piece
+    // claimed of it is done, and is closed before the next job's fields are
+    // written), so they are that job's and its data are alive.
     void claimAndRun(uint64_t job, PixelScratch& scratch)
     {
         uint64_t claims = claims_.load(std::memory_order_acquire);
         for (;;) {
             if ((claims >> 32) != job) return;
-            PieceFn fn = fn_.load(std::memory_order_relaxed);
-            const void* context = context_.load(std::memory_order_relaxed);
-            int pieces = pieces_.load(std::memory_order_relaxed);
+            PieceFn fn = fn_.load(std::memory_order_acquire);
+            const void* context = context_.load(std::memory_order_acquire);
+            int pieces = pieces_.load(std::memory_order_acquire);
             int piece = int(claims & 0xFFFFFFFFu);
             if (piece >= pieces) return;
             if (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,

@@ -95,28 +95,35 @@ TEST(WorkerPool, OneProcessorRunsJobsOnTheCallingThread)
 }
 
 // Pieces are claimed by whoever is free, the caller included, each run once
-// over many short jobs in a row (workers that wake after a job has ended
-// find nothing to claim and leave its data alone).
+// over many short jobs in a row. Jobs of few pieces follow jobs of many, so a
+// worker late from one job that reads the next job's piece count must still
+// find nothing of the old job to claim.
 TEST(WorkerPool, PiecesAreClaimedByWhoeverIsFreeTheCallerIncluded)
 {
     sw::setWorkerCount(4);
     // A caller preempted right after publishing a job may find every piece
     // taken, so its share is counted over all the rounds.
     int onCaller = 0;
-    for (int round = 0; round < 20; ++round) {
+    for (int round = 0; round < 400; ++round) {
         struct Job {
+            int pieces;
             std::atomic<int> runs[64];
+            std::atomic<int> outside{0};
             std::thread::id caller;
             std::atomic<int> onCaller{0};
         } job;
+        job.pieces = round % 2 ? 64 : 2 + round % 5;
         for (auto& r : job.runs) r.store(0);
         job.caller = std::this_thread::get_id();
-        sw::runPieces(64, [](const void* context, int piece, sw::PixelScratch&) {
+        sw::runPieces(job.pieces, [](const void* context, int piece, sw::PixelScratch&) {
             Job& j = *const_cast<Job*>(static_cast<const Job*>(context));
+            if (piece < 0 || piece >= j.pieces) return void(j.outside.fetch_add(1));
             j.runs[piece].fetch_add(1);
             if (std::this_thread::get_id() == j.caller) j.onCaller.fetch_add(1);
         }, &job);
-        for (int piece = 0; piece < 64; ++piece) ASSERT_EQ(job.runs[piece].load(), 1) << "piece " << piece;
+        ASSERT_EQ(job.outside.load(), 0) << "round " << round;
+        for (int piece = 0; piece < job.pieces; ++piece)
+            ASSERT_EQ(job.runs[piece].load(), 1) << "round " << round << " piece " << piece;
         onCaller += job.onCaller.load();
     }
     EXPECT_GE(onCaller, 1);
