@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,22 +251,21 @@ void BM_MatchFrame(benchmark::State &state)
 BENCHMARK(BM_MatchFrame)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
 
 // Processes that keep every processor the device may use busy until they
-// are stopped.
+// are stopped. Each is a shell of its own, not a fork of this process: a
+// fork would share this process's pages, and the frames after it would pay
+// to copy every page they write, which is the benchmark's cost, not the
+// contention's.
 class BusyProcessors
 {
 public:
     explicit BusyProcessors(bool busy)
     {
+        char sh[] = "sh", dashC[] = "-c", loop[] = "while :; do :; done";
+        char *argv[] = {sh, dashC, loop, nullptr};
         for (int i = 0, n = busy ? sw::usableProcessors() : 0; i < n; ++i)
         {
-            pid_t child = fork();
-            if (child == 0)
-            {
-                for (volatile unsigned long spin = 0;; spin = spin + 1)
-                {
-                }
-            }
-            if (child > 0)
+            pid_t child;
+            if (posix_spawnp(&child, "sh", nullptr, nullptr, argv, environ) == 0)
             {
                 children.push_back(child);
             }

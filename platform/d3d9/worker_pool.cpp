@@ -15,6 +15,7 @@
 
 #include "pixel_state.h"
 #include "processors.h"
+#include "share_policy.h"
 
 namespace sw {
 
@@ -73,12 +74,19 @@ public:
     {
         int n = count();
         if (n == 1 || pieces == 1) {
-            for (int piece = 0; piece < pieces; ++piece) fn(context, piece, callerScratch());
+            runOnCaller(pieces, fn, context);
             return;
         }
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
+        int threads = policy_.threads();
+        if (threads == 1) {
+            runOnCaller(pieces, fn, context);
+            policy_.jobEnded(1, {}, {});
+            return;
+        }
+        active_.store(threads, std::memory_order_relaxed);
         // The job is written before its number is published with the claims.
         // A worker late from the previous job may still read these; the
         // release stores make the previous job's closing visible to it first,
@@ -94,13 +102,20 @@ public:
             claims_.store(job << 32, std::memory_order_release);
             if (sleepers_ > 0) wake_.notify_all();
         }
-        claimAndRun(job, callerScratch());
+        auto began = std::chrono::steady_clock::now();
+        int callerPieces = claimAndRun(job, callerScratch());
+        auto claimed = std::chrono::steady_clock::now();
         // Every piece is claimed; only those other threads have started
         // are left to wait for.
         auto finished = [&] { return done_.load(std::memory_order_acquire) == pieces; };
-        if (!watch(finished)) {
-            std::unique_lock<std::mutex> lock(mutex_);
-            finished_.wait(lock, finished);
+        if (!finished()) {
+            if (!watch(finished)) {
+                std::unique_lock<std::mutex> lock(mutex_);
+                finished_.wait(lock, finished);
+            }
+            policy_.jobEnded(callerPieces, claimed - began, std::chrono::steady_clock::now() - claimed);
+        } else {
+            policy_.jobEnded(callerPieces, claimed - began, {});
         }
         // Closed: no piece of this job can be claimed, whatever job's fields
         // a late worker reads next to this number.
@@ -108,17 +123,23 @@ public:
     }
 
 private:
+    static void runOnCaller(int pieces, PieceFn fn, const void* context)
+    {
+        for (int piece = 0; piece < pieces; ++piece) fn(context, piece, callerScratch());
+    }
+
     void start(int n)
     {
         if (int(threads_.size()) == n - 1) return;
         stop();
+        policy_ = SharePolicy(n);
         uint64_t now;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = false;
             now = generation_;
         }
-        for (int i = 1; i < n; ++i) threads_.emplace_back([this, now] { work(now); });
+        for (int i = 1; i < n; ++i) threads_.emplace_back([this, i, now] { work(i, now); });
     }
 
     void stop()
@@ -132,16 +153,19 @@ private:
         threads_.clear();
     }
 
-    void work(uint64_t seen)
+    // Worker `index` (the caller is 0) takes part in the jobs shared among
+    // more than `index` threads, and sleeps through the others.
+    void work(int index, uint64_t seen)
     {
         std::unique_ptr<PixelScratch> scratch(new PixelScratch());
+        auto mine = [&] { return index < active_.load(std::memory_order_relaxed); };
         for (;;) {
-            if (watch([&] { return (claims_.load(std::memory_order_acquire) >> 32) != seen; })) {
+            if (watch([&] { return (claims_.load(std::memory_order_acquire) >> 32) != seen; }) && mine()) {
                 seen = claims_.load(std::memory_order_acquire) >> 32;
             } else {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++sleepers_;
-                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
+                wake_.wait(lock, [&] { return quit_ || (generation_ != seen && mine()); });
                 --sleepers_;
                 if (quit_) return;
                 seen = generation_;
@@ -155,21 +179,24 @@ private:
     // before the claim and used only when it succeeds: a claim of job `job`
     // succeeds only while the job runs (a job ends only once every piece
     // claimed of it is done, and is closed before the next job's fields are
-    // written), so they are that job's and its data are alive.
-    void claimAndRun(uint64_t job, PixelScratch& scratch)
+    // written), so they are that job's and its data are alive. Returns the
+    // pieces run.
+    int claimAndRun(uint64_t job, PixelScratch& scratch)
     {
+        int ran = 0;
         uint64_t claims = claims_.load(std::memory_order_acquire);
         for (;;) {
-            if ((claims >> 32) != job) return;
+            if ((claims >> 32) != job) return ran;
             PieceFn fn = fn_.load(std::memory_order_acquire);
             const void* context = context_.load(std::memory_order_acquire);
             int pieces = pieces_.load(std::memory_order_acquire);
             int piece = int(claims & 0xFFFFFFFFu);
-            if (piece >= pieces) return;
+            if (piece >= pieces) return ran;
             if (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
                                                std::memory_order_acquire))
                 continue;
             fn(context, piece, scratch);
+            ++ran;
             if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
@@ -182,6 +209,8 @@ private:
     int wanted_ = 0;
     std::mutex runMutex_;
     std::vector<std::thread> threads_;
+    SharePolicy policy_{1};              // used by the caller holding runMutex_
+    std::atomic<int> active_{1};         // threads the running job is shared among
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     // The running job, written by its caller before it publishes the job's

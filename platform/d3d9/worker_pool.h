@@ -4,8 +4,10 @@
 // (the calling thread included), so no piece belongs to a worker before it
 // starts it. The caller waits only for pieces already started: a worker the
 // system has not run holds nothing, and a worker that wakes after the job has
-// ended finds nothing to claim and never touches the job's data. One job runs
-// at a time (callers on other threads wait their turn).
+// ended finds nothing to claim and never touches the job's data. While jobs
+// wait on workers the system has preempted, the next jobs are shared among
+// fewer threads (see share_policy.h). One job runs at a time (callers on
+// other threads wait their turn).
 #ifndef PLATFORM_D3D9_WORKER_POOL_H
 #define PLATFORM_D3D9_WORKER_POOL_H
 
