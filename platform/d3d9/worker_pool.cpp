@@ -108,15 +108,15 @@ public:
         // Every piece is claimed; only those other threads have started
         // are left to wait for.
         auto finished = [&] { return done_.load(std::memory_order_acquire) == pieces; };
+        std::chrono::nanoseconds waited{};
         if (!finished()) {
             if (!watch(finished)) {
                 std::unique_lock<std::mutex> lock(mutex_);
                 finished_.wait(lock, finished);
             }
-            policy_.jobEnded(callerPieces, claimed - began, std::chrono::steady_clock::now() - claimed);
-        } else {
-            policy_.jobEnded(callerPieces, claimed - began, {});
+            waited = std::chrono::steady_clock::now() - claimed;
         }
+        policy_.jobEnded(callerPieces, claimed - began, waited);
         // Closed: no piece of this job can be claimed, whatever job's fields
         // a late worker reads next to this number.
         claims_.store((job << 32) | kClosed, std::memory_order_relaxed);
