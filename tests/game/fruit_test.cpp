@@ -87,7 +87,7 @@ protected:
     {
         for (int step = 1; step < 2000; ++step)
         {
-            launcher->Update();
+            launcher->Update(frameTime);
             if (launcher->IsEmpty())
             {
                 return step;
@@ -103,6 +103,7 @@ protected:
         CFruit *fruit = launcher->GetFruit();
         for (int step = 1; fruit && step < 2000; ++step)
         {
+            fruit->SetFrameTime(frameTime);
             bool flying = fruit->Update();
             fruit->GetPosition(last);
             if (!flying)
@@ -310,9 +311,13 @@ TEST_F(FruitTest, ACreatureInTheWayGivesOuch)
     creatures->GetCreature(0)->GetPosition(&at);
     effects->DestroyAll();
     StopSounds();
+    // The step is given other seconds than the application's frame: the
+    // sphere test advances the creature's pose by those it is given.
+    frameTime = 0.2;
     // Above a free tile it would have taken.
     launcher->Throw(FRUIT_NORMAL, at.x, at.y + 20.0f, at.z, 0.0f, 0.0f, 0.0f, 0, 0.0f, 0.0f);
     EXPECT_EQ(Fly(), 1);
+    EXPECT_NEAR(creatures->GetCreature(0)->GetInterpolator()->currentTime, 0.7f * 0.2f, 1e-6);
     EXPECT_EQ(scene->GetShotResult(), SHOT_OUCH);
     EXPECT_TRUE(Playing(SOUND_PIG_SHIT));
     EXPECT_EQ(Effects(), (std::map<int, int>{{6, 1}}));
@@ -335,7 +340,7 @@ TEST_F(FruitTest, AThrowWhileAFruitFliesAndUnknownKindsChangeNothing)
     launcher->Throw(FRUIT_TERMINATE, 0.0f, 100.0f, 0.0f, 10.0f, -45.0f, 0.0f, 0, 0.0f, 0.0f);
     CFruit *first = launcher->GetFruit();
     ASSERT_NE(first, nullptr);
-    launcher->Update();
+    launcher->Update(frameTime);
     GeV3d before, after;
     first->GetPosition(&before);
     GeV3d velocity = first->GetVelocity();

@@ -213,6 +213,7 @@ void PlayTest::StopSounds() const
 
 void PlayTest::SetFrameTime(double seconds)
 {
+    frameTime = seconds;
     Win32TestSetClock(2000000000LL);
     system->CFrameTimer::Init();
     system->Tick();

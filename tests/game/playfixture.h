@@ -46,7 +46,8 @@ protected:
     // Makes every sound stop, then tells which are playing after `run`.
     bool Playing(int soundId) const;
     void StopSounds() const;
-    // The frame time the next draws and sphere tests measure.
+    // The frame time of the next draws, and of the application's frames
+    // that the match's steps (and their sphere tests) run in.
     void SetFrameTime(double seconds);
     // Effects of the type alive now.
     int CountEffects(int type) const;

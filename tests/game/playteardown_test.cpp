@@ -100,7 +100,7 @@ TEST_P(PlayTeardownTest, FourPlayersThrowOnASevenBoardAndEverythingIsFreedOnce)
         {
             creatures->Update();
             board->Update();
-            launcher->Update();
+            launcher->Update(frameTime);
             players->Update();
             if (step % 50 == 0)
             {

@@ -105,7 +105,7 @@ void GameRenderTest::DrawQueued()
     GeRGBA black = {0, 0, 0, 255};
     GeCameraClear(camera, &black, 3);
     ASSERT_NE(GeCameraBeginUpdate(camera), nullptr);
-    queue->Draw();
+    queue->Draw(frameTime);
     queue->Clear();
     GeCameraEndUpdate(camera);
     GeCameraShowRaster(camera, system->GetWindow(), 0);

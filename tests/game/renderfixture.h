@@ -37,12 +37,16 @@ protected:
     // Makes the folder the working folder, pictures read from its
     // "Image/Textures/" as the game reads them; TearDown goes back.
     void WorkInFolder();
-    // Clears, begins, draws and empties the queue, ends and shows.
+    // Clears, begins, draws the queue with frameTime and empties it, ends
+    // and shows.
     void DrawQueued();
     // The last shown frame, each 5 x 5 block averaged into one pixel.
     Frame Presented() const;
 
     std::string folder;
+    // The seconds of the frames DrawQueued draws: an animated model's pose
+    // advances by 0.7 of them a draw.
+    double frameTime = 0.0;
     CTextureCache *textures = nullptr;
     CClumpCache *models = nullptr;
     CCameraManager *cameras = nullptr;

@@ -1,7 +1,7 @@
 // renderobject_test.cpp - render objects on the started engine: the quads'
 // geometry and placement, kinds and layers, the colour rewrite, shadows,
 // missing pictures and models, and the pose of an animated model under a
-// measured frame time (loop, play once, blended switch).
+// frame time it is given (loop, play once, blended switch).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,9 +35,9 @@ protected:
         WritePicture("Shadow.png", 16, 16, GeRGBA{0, 0, 0, 255});
     }
 
-    // The frame time the next draws measure: the clock moves by the
-    // seconds between two ticks.
-    void SetFrameTime(double seconds)
+    // The application's frame timer measures `seconds` between its last
+    // two ticks; render objects go by the frame time they are given.
+    void TickApplication(double seconds)
     {
         Win32TestSetClock(2000000000LL);
         system->CFrameTimer::Init();
@@ -329,7 +329,9 @@ TEST_F(RenderObjectTest, AnAnimationAdvancesBySevenTenthsOfTheFrameTime)
     ASSERT_NE(walker.GetInterpolator(), nullptr);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
     walker.SetAnimation(0);
-    SetFrameTime(0.1);
+    // The application's last frame took 0.5 s; the draws are given 0.1 s.
+    TickApplication(0.5);
+    frameTime = 0.1;
     DrawOne(walker);
     EXPECT_NEAR(NodeX(walker), 7.0f, 1e-3);
     DrawOne(walker);
@@ -346,7 +348,7 @@ TEST_F(RenderObjectTest, APlayOnceAnimationFreezesOncePast099)
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
     walker.SetAnimation(0);
     walker.SetPlayOnce(true);
-    SetFrameTime(0.1);
+    frameTime = 0.1;
     // 0.07 a draw: the 15th draw passes 0.99.
     for (int i = 0; i < 14; ++i)
     {
@@ -374,7 +376,7 @@ TEST_F(RenderObjectTest, ABlendedSwitchShowsTheOldPoseOnceThenPlaysTheNewFromIts
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 0);
     walker.LoadAnimation((folder + "Back.anm").c_str(), 1);
     walker.SetAnimation(0);
-    SetFrameTime(1.0 / 70.0);
+    frameTime = 1.0 / 70.0;
     DrawOne(walker);
     GeReal before = NodeX(walker);
     EXPECT_NEAR(before, 1.0f, 1e-3);
@@ -397,7 +399,7 @@ TEST_F(RenderObjectTest, AnEmptySlotOrAnotherSkeletonsAnimationLeavesThePose)
     walker.LoadAnimation((folder + "Pair.anm").c_str(), 2);
     walker.LoadAnimation((folder + "Slide.anm").c_str(), 5);
     walker.SetAnimation(0);
-    SetFrameTime(0.1);
+    frameTime = 0.1;
     DrawOne(walker);
     walker.SetAnimation(1);
     walker.SetAnimation(-1);
@@ -428,13 +430,13 @@ TEST_F(RenderObjectTest, ASphereTouchesAPlacedScaledModelOnlyAtItsTriangles)
     };
     for (const Case &c : cases)
     {
-        EXPECT_EQ(box.IntersectSphere(c.x, c.y, c.z, c.radius), c.hit) << c.x << " " << c.y;
+        EXPECT_EQ(box.IntersectSphere(c.x, c.y, c.z, c.radius, frameTime), c.hit) << c.x << " " << c.y;
     }
     // Pictures and empty objects have no triangles to touch.
     sprite.CreateSprite("Wide.png");
-    EXPECT_FALSE(sprite.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f));
+    EXPECT_FALSE(sprite.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f, frameTime));
     CBaseRender nothing;
-    EXPECT_FALSE(nothing.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f));
+    EXPECT_FALSE(nothing.IntersectSphere(0.0f, 0.0f, 0.0f, 100.0f, frameTime));
     box.Destroy();
     sprite.Destroy();
 }
@@ -449,12 +451,13 @@ TEST_F(RenderObjectTest, ASphereTestAdvancesTheAnimationOnceMore)
     walker.SetAnimation(0);
     walker.SetPosition(100.0f, 0.0f, 0.0f);
     walker.SetScale(2.0f);
-    SetFrameTime(0.1);
+    // The tests are given 0.1 s, the application's last frame took 0.5 s.
+    TickApplication(0.5);
     // Time 0.07: the box's centre at 100 + 2 x 7, its +x face at 144.
-    EXPECT_TRUE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_TRUE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f, 0.1));
     // Time 0.14: the face has moved on to 158; at 0.21 to 172.
-    EXPECT_FALSE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f));
-    EXPECT_TRUE(walker.IntersectSphere(172.0f, 0.0f, 0.0f, 1.0f));
+    EXPECT_FALSE(walker.IntersectSphere(144.0f, 0.0f, 0.0f, 1.0f, 0.1));
+    EXPECT_TRUE(walker.IntersectSphere(172.0f, 0.0f, 0.0f, 1.0f, 0.1));
     EXPECT_NEAR(NodeX(walker), 100.0f + 2.0f * 21.0f, 1e-3);
     walker.Destroy();
 }
@@ -469,7 +472,7 @@ TEST_F(RenderObjectTest, EveryPrefixOfAnAnimationLeavesItsSlotEmpty)
     ASSERT_GT(bytes.size(), 24u);
     CBaseRender walker;
     walker.LoadAnimatedClump((folder + "Box.dff").c_str(), 1);
-    SetFrameTime(0.1);
+    frameTime = 0.1;
     for (size_t length = 0; length < bytes.size(); ++length)
     {
         WriteBytes(folder + "Cut.anm", std::vector<unsigned char>(bytes.begin(), bytes.begin() + length));

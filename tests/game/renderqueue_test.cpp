@@ -60,7 +60,7 @@ TEST_F(RenderQueueTest, TheExchangeSortOrdersByLayerNotByQueuing)
         }
         GeCamera *camera = cameras->GetCamera()->getCamera();
         ASSERT_NE(GeCameraBeginUpdate(camera), nullptr);
-        queue->Draw();
+        queue->Draw(frameTime);
         GeCameraEndUpdate(camera);
         for (size_t i = 0; i < c.drawn.size(); ++i)
         {
@@ -105,7 +105,7 @@ TEST_F(RenderQueueTest, WithoutInterfaceObjectsDepthTestIsStillSetOnAtTheEnd)
     GeCamera *camera = cameras->GetCamera()->getCamera();
     ASSERT_NE(GeCameraBeginUpdate(camera), nullptr);
     GeRenderStateSet(geRENDERSTATEZTESTENABLE, (void *)0);
-    queue->Draw();
+    queue->Draw(frameTime);
     EXPECT_EQ(State(geRENDERSTATEZTESTENABLE), 1u);
     GeCameraEndUpdate(camera);
     queue->Clear();

@@ -45,11 +45,7 @@ TEST_P(SkinnedRenderTest, TwoObjectsOfOneSkinnedModelEachDrawTheirOwnPose)
     bent.SetScale(1.2f);
     ASSERT_EQ(straight.GetModelIndex(), bent.GetModelIndex());
     // 0.07 s of animation a draw: the bent one is drawn ahead to 0.98.
-    Win32TestSetClock(2000000000LL);
-    system->CFrameTimer::Init();
-    system->Tick();
-    Win32TestAdvanceClock(100000000LL);
-    system->Tick();
+    frameTime = 0.1;
     for (int i = 0; i < 13; ++i)
     {
         bent.Render();

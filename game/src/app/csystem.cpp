@@ -138,7 +138,7 @@ void CSystem::Frame()
     {
         return;
     }
-    DrawFrame();
+    DrawFrame(seconds);
 }
 
 void CSystem::ChangeScene(int sceneId)
@@ -279,10 +279,11 @@ void CSystem::UpdateStep()
 }
 
 // The scene, the level (in the match) and the effects queue their objects,
-// then the camera is cleared to black, drawn into and shown in the window
-// (shown even when it could not be begun). The queue is emptied either
-// way, so that a failed begin does not draw the objects twice later.
-void CSystem::DrawFrame()
+// then the camera is cleared to black, drawn into with the pass's seconds
+// and shown in the window (shown even when it could not be begun). The
+// queue is emptied either way, so that a failed begin does not draw the
+// objects twice later.
+void CSystem::DrawFrame(double frameTime)
 {
     if (m_pCurrentScene)
     {
@@ -299,7 +300,7 @@ void CSystem::DrawFrame()
     GeCameraClear(camera, &black, kClearImageAndZ);
     if (GeCameraBeginUpdate(camera))
     {
-        m_pRenderQueue->Draw();
+        m_pRenderQueue->Draw(frameTime);
         m_pRenderQueue->Clear();
         GeCameraEndUpdate(camera);
     }

@@ -69,7 +69,7 @@ private:
     // The full-screen question (Ok: full screen, Cancel or Esc: windowed).
     void AskFullScreen();
     void UpdateStep();
-    void DrawFrame();
+    void DrawFrame(double frameTime);
     void ReleaseScene();
 
     HWND m_hWnd;

@@ -46,7 +46,8 @@ GeV3d TilePosition(const CTile *tile)
 } // namespace
 
 CFruit::CFruit()
-    : iKind(FRUIT_NONE), vVelocity{0.0f, 0.0f, 0.0f}, fRadius(15.0f), iOwner(0), vWind{0.0f, 0.0f, 0.0f}
+    : iKind(FRUIT_NONE), vVelocity{0.0f, 0.0f, 0.0f}, fRadius(15.0f), iOwner(0), vWind{0.0f, 0.0f, 0.0f},
+      dFrameTime(0.0)
 {
 }
 
@@ -94,7 +95,7 @@ bool CFruit::Update()
         return false;
     }
     CTileObject *object = tile ? tile->GetTileObject() : nullptr;
-    if (object && object->IntersectSphere(position.x, position.y, position.z, fRadius))
+    if (object && object->IntersectSphere(position.x, position.y, position.z, fRadius, dFrameTime))
     {
         Collide(tile);
         return false;
@@ -104,7 +105,7 @@ bool CFruit::Update()
         for (GeInt32 slot = 0; slot < CCreatureManager::MAX_CREATURES; ++slot)
         {
             CCreature *creature = creatures->GetCreature(slot);
-            if (creature && creature->IntersectSphere(position.x, position.y, position.z, fRadius))
+            if (creature && creature->IntersectSphere(position.x, position.y, position.z, fRadius, dFrameTime))
             {
                 PlaySoundEffect(SOUND_PIG_SHIT);
                 AddEffectAt(EFFECT_FRUIT_TERMINATE, position);

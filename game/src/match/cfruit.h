@@ -30,6 +30,9 @@ public:
     GeV3d GetVelocity() const { return vVelocity; }
     void SetWind(GeReal x, GeReal y, GeReal z) { vWind = GeV3d{x, y, z}; }
     GeV3d GetWind() const { return vWind; }
+    // The seconds of the pass the next step runs in: hitting an animated
+    // model advances its pose by them, as a draw would (0 until set).
+    void SetFrameTime(double seconds) { dFrameTime = seconds; }
 
     // The grid cell under a point: a negative coordinate is lowered by one
     // before truncation, so everything left of or below the board is off
@@ -54,6 +57,7 @@ private:
     GeReal fRadius;
     GeInt32 iOwner;
     GeV3d vWind;
+    double dFrameTime;
 };
 
 #endif

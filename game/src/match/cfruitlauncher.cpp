@@ -51,9 +51,14 @@ void CFruitLauncher::Throw(GeInt32 kind, GeReal x, GeReal y, GeReal z, GeReal po
     kFruit = fruit;
 }
 
-bool CFruitLauncher::Update()
+bool CFruitLauncher::Update(double frameTime)
 {
-    if (kFruit && !kFruit->Update())
+    if (kFruit == nullptr)
+    {
+        return true;
+    }
+    kFruit->SetFrameTime(frameTime);
+    if (!kFruit->Update())
     {
         kFruit->Destroy();
         delete kFruit;

@@ -22,7 +22,8 @@ public:
     // outside 1..4.
     void Throw(GeInt32 kind, GeReal x, GeReal y, GeReal z, GeReal power, GeReal angle, GeReal yaw, GeInt32 owner,
                GeReal windDir, GeReal windPower);
-    bool Update();
+    // One step of the fruit in flight, in a pass of frameTime seconds.
+    bool Update(double frameTime);
     void Render();
     bool IsEmpty() const { return kFruit == nullptr; }
     CFruit *GetFruit() const { return kFruit; }

@@ -33,6 +33,14 @@ CGECamera *MatchCamera()
     CCameraManager *cameras = CSingleton<CCameraManager>::GetInstance();
     return cameras ? cameras->GetCamera() : nullptr;
 }
+
+// The seconds of the application's frame this update step runs in; a hit
+// test of the fruit advances an animated model's pose by them.
+double FrameTime()
+{
+    CSystem *system = CSingleton<CSystem>::GetInstance();
+    return system ? system->GetDelta() : 0.0;
+}
 } // namespace
 
 CGameScene::CGameScene()
@@ -195,7 +203,7 @@ void CGameScene::Update()
     if (bStarted && kInterface && kMyCharacter)
     {
         kBoard->Update();
-        kFruitLauncher->Update();
+        kFruitLauncher->Update(FrameTime());
         kCreatureManager->Update();
         kInterface->Update();
         kInterface->SetMatchState(iMatchState);

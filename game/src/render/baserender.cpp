@@ -83,9 +83,9 @@ void CBaseRender::Render()
     }
 }
 
-void CBaseRender::Draw()
+void CBaseRender::Draw(double frameTime)
 {
-    UpdateAnimation();
+    UpdateAnimation(frameTime);
     switch (m_iRenderKind)
     {
     case RENDER_WORLD:
@@ -217,7 +217,7 @@ void CBaseRender::CreateShadow(GeReal halfSize)
 
 // Each kind's frame is rebuilt from identity: the first rotation replaces,
 // every later operation post-concatenates.
-void CBaseRender::UpdateAnimation()
+void CBaseRender::UpdateAnimation(double frameTime)
 {
     switch (m_iRenderKind)
     {
@@ -274,7 +274,7 @@ void CBaseRender::UpdateAnimation()
         PlaceFrame(frame);
         if (m_iRenderKind == RENDER_ANIMATED_MODEL)
         {
-            Animate();
+            Animate(frameTime);
         }
         return;
     }

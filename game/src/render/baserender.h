@@ -47,8 +47,9 @@ public:
     // Queues the object, then its shadow right behind it.
     virtual void Render();
 
-    // Placement, pose and drawing; the render queue calls it.
-    void Draw();
+    // Placement, pose and drawing; the render queue calls it with the
+    // seconds of the frame, which an animated model's pose advances by.
+    void Draw(double frameTime);
 
     GeV3d *SetPosition(GeReal x, GeReal y, GeReal z);
     GeV3d *GetPosition(GeV3d *out) const;
@@ -97,13 +98,15 @@ public:
     // with its ambient light and the camera put into it.
     void LoadWorld(const char *fileName);
     // True when the sphere touches a triangle of the object's cached model,
-    // placed and posed as for a draw (an animation advances once more).
-    bool IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius);
+    // placed and posed as for a draw: an animation advances once more, by
+    // the frame time given.
+    bool IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius, double frameTime);
     static GtAnimInterpolator *AnimEndCallBack(GtAnimInterpolator *interpolator, void *data);
 
 protected:
-    // Placement for the kind, colour rewrite and, for kind 5, the pose.
-    void UpdateAnimation();
+    // Placement for the kind, colour rewrite and, for kind 5, the pose
+    // advanced by its share of the frame time.
+    void UpdateAnimation(double frameTime);
     // A switch to the slot's animation blended over 0.01 s, from the
     // current pose (the characters' animation change).
     void BlendToAnimation(GeInt32 slot);
@@ -116,7 +119,7 @@ private:
     void BuildQuad(GeTexture *texture, const GeV3d *corners, const GpTexCoords *texCoords);
     void PlaceFrame(GeFrame *frame);
     void RewriteColour();
-    void Animate();
+    void Animate(double frameTime);
     bool HasSlot(GeInt32 slot) const;
 
     GeV3d m_vPosition;

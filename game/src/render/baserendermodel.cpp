@@ -1,13 +1,12 @@
 // baserendermodel.cpp - models from the model cache and the pose of an
 // animated one: its own interpolator (and a second one that a blended switch
 // plays towards), its animation slots, and the step that advances it by 0.7
-// times the last frame's duration and writes the pose into the cached
+// times the frame time it is given and writes the pose into the cached
 // model's shared hierarchy right before each draw.
 #include "render/baserender.h"
 
 #include <cstring>
 
-#include "app/csystem.h"
 #include "common/ge/cacheerror.h"
 #include "plcore/gememory.h"
 #include "plugin/collis/collquery.h"
@@ -143,10 +142,10 @@ void CBaseRender::UseCachedModel(GeInt32 index)
     m_pFrame = clump ? GpClumpGetFrame(clump) : nullptr;
 }
 
-bool CBaseRender::IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius)
+bool CBaseRender::IntersectSphere(GeReal x, GeReal y, GeReal z, GeReal radius, double frameTime)
 {
     SphereQuery query = {{{x, y, z}, radius}, false};
-    UpdateAnimation();
+    UpdateAnimation(frameTime);
     CClumpCache *cache = CSingleton<CClumpCache>::GetInstance();
     GpClump *clump = cache ? cache->GetClump(m_iModelIndex) : nullptr;
     // Only models have triangles to test.
@@ -165,13 +164,9 @@ GtAnimInterpolator *CBaseRender::AnimEndCallBack(GtAnimInterpolator *interpolato
 }
 
 // The pose for this draw, written into the shared hierarchy.
-void CBaseRender::Animate()
+void CBaseRender::Animate(double frameTime)
 {
-    CSystem *system = CSingleton<CSystem>::GetInstance();
-    if (system)
-    {
-        m_fAnimationStep = (GeReal)(system->GetDelta() * kAnimationSpeed);
-    }
+    m_fAnimationStep = (GeReal)(frameTime * kAnimationSpeed);
     if (m_pHierarchy == nullptr || m_pInterpolator == nullptr || m_pCurrentAnimation == nullptr)
     {
         return;

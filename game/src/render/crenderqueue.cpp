@@ -66,7 +66,7 @@ void CRenderQueue::Add(CBaseRender *object)
     m_pObjects[m_iCount++] = object;
 }
 
-void CRenderQueue::Draw()
+void CRenderQueue::Draw(double frameTime)
 {
     Sort();
     bool interfaceStarted = false;
@@ -78,7 +78,7 @@ void CRenderQueue::Draw()
             SetState(geRENDERSTATEZTESTENABLE, 0);
             SetState(geRENDERSTATEFOGENABLE, 0);
         }
-        m_pObjects[i]->Draw();
+        m_pObjects[i]->Draw(frameTime);
     }
     SetState(geRENDERSTATEZTESTENABLE, 1);
 }

@@ -28,8 +28,9 @@ public:
     // Queues the object (not owned). Past the 1000th the object is dropped
     // and the first drop is reported.
     void Add(CBaseRender *object);
-    // Sorts by layer and draws; runs inside the camera's begin and end.
-    void Draw();
+    // Sorts by layer and draws each object with the frame's seconds; runs
+    // inside the camera's begin and end.
+    void Draw(double frameTime);
     void Clear();
     void Destroy();
     static GeInt32 GetLayer(const CBaseRender *object);
