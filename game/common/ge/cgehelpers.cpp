@@ -1,5 +1,6 @@
 // cgehelpers.cpp - reading a clump or a world from the first chunk of its
-// kind in a file, the empty world, and an atomic's texture.
+// kind in a file, the empty world, a light with its settings, and an
+// atomic's texture.
 #include "common/ge/cgehelpers.h"
 
 #include "common/ge/cacheerror.h"
@@ -59,6 +60,25 @@ GpWorld *CreateEmptyWorld()
     const GeBBox box = {{kEmptyWorldHalfSize, kEmptyWorldHalfSize, kEmptyWorldHalfSize},
                         {-kEmptyWorldHalfSize, -kEmptyWorldHalfSize, -kEmptyWorldHalfSize}};
     return GpWorldCreate(&box);
+}
+
+GpLight *CreateLightWith(GeInt32 kind, const GeRGBAReal &colour, GeReal radius, GeReal coneAngle, GeUInt32 flags,
+                         GeFrame *frame)
+{
+    GpLight *light = GpLightCreate(kind);
+    if (light == nullptr)
+    {
+        return nullptr;
+    }
+    GpLightSetColor(light, &colour);
+    GpLightSetRadius(light, radius);
+    GpLightSetConeAngle(light, coneAngle);
+    GpLightSetFlags(light, flags);
+    if (frame)
+    {
+        GpLightSetFrame(light, frame);
+    }
+    return light;
 }
 
 GpAtomic *SetAtomicTextureCallBack(GpAtomic *atomic, void *texture)

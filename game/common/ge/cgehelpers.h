@@ -1,12 +1,14 @@
 // cgehelpers.h - engine helpers that the game's code and its engine wrappers
 // share: a model file's clump and a level file's world read whole, the empty
-// world used when no level is named, and a texture put on an atomic.
+// world used when no level is named, a light made with its settings, and a
+// texture put on an atomic.
 #ifndef GAME_COMMON_GE_CGEHELPERS_H
 #define GAME_COMMON_GE_CGEHELPERS_H
 
 #include "getexture.h"
 #include "world/baatomic.h"
 #include "world/baclump.h"
+#include "world/balight.h"
 #include "world/baworld.h"
 
 // The clump of a model file (the first clump chunk in it), or NULL.
@@ -17,6 +19,11 @@ GpClump *ReadClumpFile(const char *name);
 GpWorld *ReadWorldFile(const char *fileName);
 // An empty world from (-640, -640, -640) to (640, 640, 640).
 GpWorld *CreateEmptyWorld();
+
+// A light of the kind with its colour, radius, cone angle and flags, on
+// `frame` when one is given; NULL when it cannot be made.
+GpLight *CreateLightWith(GeInt32 kind, const GeRGBAReal &colour, GeReal radius, GeReal coneAngle, GeUInt32 flags,
+                         GeFrame *frame);
 
 // For GpClumpForAllAtomics: the texture goes on the last material of the
 // atomic's geometry, if it has one.

@@ -321,19 +321,11 @@ GeInt32 CGEObjectFactory::CreateLight(GeInt32 kind, GeReal red, GeReal green, Ge
     {
         return -1;
     }
-    GpLight *light = GpLightCreate(kind);
+    const GeRGBAReal colour = {red, green, blue, alpha};
+    GpLight *light = CreateLightWith(kind, colour, radius, coneAngle, flags, frame);
     if (light == nullptr)
     {
         return -1;
-    }
-    const GeRGBAReal colour = {red, green, blue, alpha};
-    GpLightSetColor(light, &colour);
-    GpLightSetRadius(light, radius);
-    GpLightSetConeAngle(light, coneAngle);
-    GpLightSetFlags(light, flags);
-    if (frame)
-    {
-        GpLightSetFrame(light, frame);
     }
     m_ppLights[slot] = light;
     return slot;

@@ -5,29 +5,11 @@
 #include <cmath>
 
 #include "common/gameangles.h"
+
 namespace
 {
-const GeReal kDepth = 400.0f;
 const GeReal kChainStart = 50.0f;  // the first segment's y
 const GeReal kChainSpacing = 20.0f;
-
-template <class Widget>
-Widget *MakeAt(GeReal x, GeReal y)
-{
-    Widget *widget = new Widget();
-    widget->Init();
-    widget->SetPosition(x, y, kDepth);
-    return widget;
-}
-
-void Release(CBaseRender *widget)
-{
-    if (widget)
-    {
-        widget->Destroy();
-        delete widget;
-    }
-}
 } // namespace
 
 CAimPanel::CAimPanel()
@@ -38,9 +20,9 @@ CAimPanel::CAimPanel()
 
 void CAimPanel::Create()
 {
-    m_pDirectionScale = MakeAt<CAngleY>(0.0f, 100.0f);
-    m_pElevationScale = MakeAt<CAngleX>(-120.0f, 100.0f);
-    m_pElevationMarker = MakeAt<CSelectAngleX>(-120.0f, 50.0f);
+    m_pDirectionScale = MakeWidgetAt<CAngleY>(0.0f, 100.0f);
+    m_pElevationScale = MakeWidgetAt<CAngleX>(-120.0f, 100.0f);
+    m_pElevationMarker = MakeWidgetAt<CSelectAngleX>(-120.0f, 50.0f);
     for (CPowerOne *&segment : m_pSegment)
     {
         segment = new CPowerOne();
@@ -50,16 +32,12 @@ void CAimPanel::Create()
 
 void CAimPanel::Destroy()
 {
-    Release(m_pDirectionScale);
-    Release(m_pElevationScale);
-    Release(m_pElevationMarker);
-    m_pDirectionScale = nullptr;
-    m_pElevationScale = nullptr;
-    m_pElevationMarker = nullptr;
+    ReleaseWidget(m_pDirectionScale);
+    ReleaseWidget(m_pElevationScale);
+    ReleaseWidget(m_pElevationMarker);
     for (CPowerOne *&segment : m_pSegment)
     {
-        Release(segment);
-        segment = nullptr;
+        ReleaseWidget(segment);
     }
 }
 
@@ -100,7 +78,7 @@ void CAimPanel::Render()
             continue;
         }
         segment->SetScale((GeReal)(i + 1) * 0.2f + 0.5f);
-        segment->SetPosition(s * kChainSpacing * (GeReal)i, -c * kChainSpacing * (GeReal)i + kChainStart, kDepth);
+        segment->SetPosition(s * kChainSpacing * (GeReal)i, -c * kChainSpacing * (GeReal)i + kChainStart, kInterfaceDepth);
         segment->Render();
     }
     if (m_pDirectionScale)
@@ -113,7 +91,7 @@ void CAimPanel::Render()
     }
     if (m_pElevationMarker)
     {
-        m_pElevationMarker->SetPosition(-160.0f, m_fElevation / 90.0f * 100.0f + 50.0f, kDepth);
+        m_pElevationMarker->SetPosition(-160.0f, m_fElevation / 90.0f * 100.0f + 50.0f, kInterfaceDepth);
         m_pElevationMarker->Render();
     }
 }

@@ -15,7 +15,6 @@ const GeReal kSlotY = -273.0f;
 const GeReal kSlotScale = 0.4f;
 const GeReal kLargeX = 325.0f;
 const GeReal kLargeY = -190.0f;
-const GeReal kDepth = 400.0f;
 } // namespace
 
 CFruitIcon::CFruitIcon() : CInterfaceWidget("Fruit/Normal.png", 8), m_pTexture{}, m_iKind(0)
@@ -120,18 +119,18 @@ void CFruitSelectPanel::Update()
         }
         const GeReal x = kSlotX - kSlotSpacing * (GeReal)n;
         m_pSlotIcon[n]->Update();
-        m_pSlotIcon[n]->SetPosition(x, kSlotY, kDepth);
+        m_pSlotIcon[n]->SetPosition(x, kSlotY, kInterfaceDepth);
         m_pSlotIcon[n]->SetScale(kSlotScale);
         if (n == m_iSelectedSlot && m_pHighlight)
         {
             m_pHighlight->Update();
-            m_pHighlight->SetPosition(x, kSlotY, kDepth);
+            m_pHighlight->SetPosition(x, kSlotY, kInterfaceDepth);
         }
     }
     if (m_pLargeIcon)
     {
         m_pLargeIcon->Update();
-        m_pLargeIcon->SetPosition(kLargeX, kLargeY, kDepth);
+        m_pLargeIcon->SetPosition(kLargeX, kLargeY, kInterfaceDepth);
         m_pLargeIcon->SetScale(1.0f);
     }
 }

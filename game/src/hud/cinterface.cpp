@@ -5,9 +5,9 @@
 #include <cmath>
 
 #include "common/gameangles.h"
+
 namespace
 {
-const GeReal kDepth = 400.0f;
 const GeReal kTurnTime = 60.0f;
 const GeReal kFullAllowance = 100.0f;
 const GeReal kGaugeSweep = 160.0f; // degrees from a full allowance to none
@@ -16,26 +16,6 @@ const GeReal kGaugeY = -260.0f;
 const GeReal kFootPivotX = 200.0f;
 const GeReal kFootRadius = 60.0f;
 const GeInt32 kAimState = 2;
-
-template <class Widget>
-Widget *MakeAt(GeReal x, GeReal y)
-{
-    Widget *widget = new Widget();
-    widget->Init();
-    widget->SetPosition(x, y, kDepth);
-    return widget;
-}
-
-template <class Widget>
-void Release(Widget *&widget)
-{
-    if (widget)
-    {
-        widget->Destroy();
-        delete widget;
-        widget = nullptr;
-    }
-}
 } // namespace
 
 CInterface::CInterface()
@@ -49,16 +29,16 @@ bool CInterface::Create()
 {
     m_pAimPanel = new CAimPanel();
     m_pAimPanel->Create();
-    m_pFrame = MakeAt<CInterfaceOutLine>(0.0f, -200.0f);
-    m_pTimeGage = MakeAt<CTimeGage>(0.0f, -200.0f);
-    m_pMoveGage = MakeAt<CMoveGage>(kGaugeX, kGaugeY);
-    m_pFoot = MakeAt<CMoveGageFoot>(kGaugeX, kGaugeY);
-    m_pWind = MakeAt<CWind>(-350.0f, -220.0f);
+    m_pFrame = MakeWidgetAt<CInterfaceOutLine>(0.0f, -200.0f);
+    m_pTimeGage = MakeWidgetAt<CTimeGage>(0.0f, -200.0f);
+    m_pMoveGage = MakeWidgetAt<CMoveGage>(kGaugeX, kGaugeY);
+    m_pFoot = MakeWidgetAt<CMoveGageFoot>(kGaugeX, kGaugeY);
+    m_pWind = MakeWidgetAt<CWind>(-350.0f, -220.0f);
     m_pMiniMap = new CMiniMapOutLine();
     m_pMiniMap->Init();
     m_pFruitPanel = new CFruitSelectPanel();
     m_pFruitPanel->Create();
-    m_pWorldTimer = MakeAt<CWorldTimer>(340.0f, 250.0f);
+    m_pWorldTimer = MakeWidgetAt<CWorldTimer>(340.0f, 250.0f);
     return true;
 }
 
@@ -70,19 +50,19 @@ void CInterface::Destroy()
         delete m_pAimPanel;
         m_pAimPanel = nullptr;
     }
-    Release(m_pFrame);
-    Release(m_pTimeGage);
-    Release(m_pMoveGage);
-    Release(m_pFoot);
-    Release(m_pWind);
-    Release(m_pMiniMap);
+    ReleaseWidget(m_pFrame);
+    ReleaseWidget(m_pTimeGage);
+    ReleaseWidget(m_pMoveGage);
+    ReleaseWidget(m_pFoot);
+    ReleaseWidget(m_pWind);
+    ReleaseWidget(m_pMiniMap);
     if (m_pFruitPanel)
     {
         m_pFruitPanel->Destroy();
         delete m_pFruitPanel;
         m_pFruitPanel = nullptr;
     }
-    Release(m_pWorldTimer);
+    ReleaseWidget(m_pWorldTimer);
 }
 
 bool CInterface::Update()
@@ -124,7 +104,7 @@ void CInterface::SetTurnTime(GeReal turnTime)
 {
     if (m_pTimeGage)
     {
-        m_pTimeGage->SetPosition((1.0f - turnTime / kTurnTime) * 495.0f - 280.0f, -280.0f, kDepth);
+        m_pTimeGage->SetPosition((1.0f - turnTime / kTurnTime) * 495.0f - 280.0f, -280.0f, kInterfaceDepth);
     }
 }
 
@@ -139,7 +119,7 @@ void CInterface::SetMovePoint(GeReal allowance)
     {
         const GeReal tip = DegreesToRadians(90.0f - angle);
         m_pFoot->SetPosition(kFootPivotX - std::sin(tip) * kFootRadius, kGaugeY - std::cos(tip) * kFootRadius,
-                             kDepth);
+                             kInterfaceDepth);
     }
 }
 

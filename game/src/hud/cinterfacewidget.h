@@ -6,6 +6,31 @@
 
 #include "render/baserender.h"
 
+// The interface's pictures stand this far in front of the interface camera.
+const GeReal kInterfaceDepth = 400.0f;
+
+// A widget made, initialised and placed at (x, y) at the interface's depth.
+template <class Widget>
+Widget *MakeWidgetAt(GeReal x, GeReal y)
+{
+    Widget *widget = new Widget();
+    widget->Init();
+    widget->SetPosition(x, y, kInterfaceDepth);
+    return widget;
+}
+
+// Destroys and deletes a widget made so, if any, and forgets it.
+template <class Widget>
+void ReleaseWidget(Widget *&widget)
+{
+    if (widget)
+    {
+        widget->Destroy();
+        delete widget;
+        widget = nullptr;
+    }
+}
+
 // A picture made at Init from its file, in its layer.
 class CInterfaceWidget : public CBaseRender
 {

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "common/gameassert.h"
+#include "common/ge/cgehelpers.h"
 #include "world/baworobj.h"
 
 namespace
@@ -64,18 +65,10 @@ void CLightManager::CreateLight(GeInt32 kind, GeRGBAReal colour, GeReal radius, 
         fprintf(stderr, "PiloTumbo: light refused: the light table holds %d lights\n", (int)MAX_LIGHTS);
         return;
     }
-    GpLight *light = GpLightCreate(kind);
+    GpLight *light = CreateLightWith(kind, colour, radius, coneAngle, flags, frame);
     if (light == nullptr)
     {
         return;
-    }
-    GpLightSetColor(light, &colour);
-    GpLightSetRadius(light, radius);
-    GpLightSetConeAngle(light, coneAngle);
-    GpLightSetFlags(light, flags);
-    if (frame)
-    {
-        GpLightSetFrame(light, frame);
     }
     m_pLights[m_iCount++] = light;
     if (CheckWorld(HeldWorld(), "CLightManager::CreateLight"))
