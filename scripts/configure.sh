@@ -14,14 +14,26 @@ configure_build() {
 }
 
 # The processors this machine lets us use: nproc (the affinity mask), capped
-# by a control group's CPU quota, which nproc does not read. Running more jobs
-# than the quota gives only makes each one wait its turn.
+# by a control group's CPU quota (cgroup v2's cpu.max or v1's cfs files),
+# which nproc does not read. Running more jobs than the quota gives only
+# makes each one wait its turn.
 usable_processors() {
-    local n quota period
+    local n quota="" period=""
     n=$(nproc)
-    if [ -r /sys/fs/cgroup/cpu.max ] && read -r quota period < /sys/fs/cgroup/cpu.max && [ "$quota" != max ] && [ "${period:-0}" -gt 0 ]; then
-        quota=$(( (quota + period - 1) / period ))
-        [ "$quota" -ge 1 ] && [ "$quota" -lt "$n" ] && n=$quota
+    if [ -r /sys/fs/cgroup/cpu.max ]; then
+        read -r quota period < /sys/fs/cgroup/cpu.max
+    elif [ -r /sys/fs/cgroup/cpu/cpu.cfs_quota_us ] && [ -r /sys/fs/cgroup/cpu/cpu.cfs_period_us ]; then
+        read -r quota < /sys/fs/cgroup/cpu/cpu.cfs_quota_us
+        read -r period < /sys/fs/cgroup/cpu/cpu.cfs_period_us
     fi
+    case "$quota$period" in
+        *[!0-9]* | "") ;;   # no quota ("max", -1) or nothing readable
+        *)
+            if [ "$period" -gt 0 ] && [ "$quota" -gt 0 ]; then
+                quota=$(( (quota + period - 1) / period ))
+                [ "$quota" -lt "$n" ] && n=$quota
+            fi
+            ;;
+    esac
     echo "$n"
 }
