@@ -15,7 +15,7 @@
 
 #include "pixel_state.h"
 #include "processors.h"
-#include "share_policy.h"
+#include "other_load.h"
 
 namespace sw {
 
@@ -68,6 +68,7 @@ public:
         stop();
         std::lock_guard<std::mutex> lock(configMutex_);
         wanted_ = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : n);
+        forced_ = wanted_ != 0;
     }
 
     void run(int pieces, PieceFn fn, const void* context)
@@ -80,13 +81,14 @@ public:
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
-        int threads = policy_.threads();
-        if (threads == 1) {
+        double othersBusy;
+        int processors;
+        if (!forced_ && load_.measure(&othersBusy, &processors)) sharing_ = threadsBeside(n, processors, othersBusy);
+        if (sharing_ == 1) {
             runOnCaller(pieces, fn, context);
-            policy_.jobEnded(1, {}, {});
             return;
         }
-        active_.store(threads, std::memory_order_relaxed);
+        active_.store(sharing_, std::memory_order_relaxed);
         // The job is written before its number is published with the claims.
         // A worker late from the previous job may still read these; the
         // release stores make the previous job's closing visible to it first,
@@ -102,21 +104,14 @@ public:
             claims_.store(job << 32, std::memory_order_release);
             if (sleepers_ > 0) wake_.notify_all();
         }
-        auto began = std::chrono::steady_clock::now();
-        int callerPieces = claimAndRun(job, callerScratch());
-        auto claimed = std::chrono::steady_clock::now();
+        claimAndRun(job, callerScratch());
         // Every piece is claimed; only those other threads have started
         // are left to wait for.
         auto finished = [&] { return done_.load(std::memory_order_acquire) == pieces; };
-        std::chrono::nanoseconds waited{};
-        if (!finished()) {
-            if (!watch(finished)) {
-                std::unique_lock<std::mutex> lock(mutex_);
-                finished_.wait(lock, finished);
-            }
-            waited = std::chrono::steady_clock::now() - claimed;
+        if (!watch(finished)) {
+            std::unique_lock<std::mutex> lock(mutex_);
+            finished_.wait(lock, finished);
         }
-        policy_.jobEnded(callerPieces, claimed - began, waited);
         // Closed: no piece of this job can be claimed, whatever job's fields
         // a late worker reads next to this number.
         claims_.store((job << 32) | kClosed, std::memory_order_relaxed);
@@ -132,7 +127,7 @@ private:
     {
         if (int(threads_.size()) == n - 1) return;
         stop();
-        policy_ = SharePolicy(n);
+        sharing_ = n;
         uint64_t now;
         {
             std::lock_guard<std::mutex> lock(mutex_);
@@ -179,24 +174,21 @@ private:
     // before the claim and used only when it succeeds: a claim of job `job`
     // succeeds only while the job runs (a job ends only once every piece
     // claimed of it is done, and is closed before the next job's fields are
-    // written), so they are that job's and its data are alive. Returns the
-    // pieces run.
-    int claimAndRun(uint64_t job, PixelScratch& scratch)
+    // written), so they are that job's and its data are alive.
+    void claimAndRun(uint64_t job, PixelScratch& scratch)
     {
-        int ran = 0;
         uint64_t claims = claims_.load(std::memory_order_acquire);
         for (;;) {
-            if ((claims >> 32) != job) return ran;
+            if ((claims >> 32) != job) return;
             PieceFn fn = fn_.load(std::memory_order_acquire);
             const void* context = context_.load(std::memory_order_acquire);
             int pieces = pieces_.load(std::memory_order_acquire);
             int piece = int(claims & 0xFFFFFFFFu);
-            if (piece >= pieces) return ran;
+            if (piece >= pieces) return;
             if (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel,
                                                std::memory_order_acquire))
                 continue;
             fn(context, piece, scratch);
-            ++ran;
             if (done_.fetch_add(1, std::memory_order_acq_rel) + 1 == pieces) {
                 std::lock_guard<std::mutex> lock(mutex_);
                 finished_.notify_all();
@@ -207,9 +199,13 @@ private:
 
     std::mutex configMutex_;
     int wanted_ = 0;
+    bool forced_ = false;            // set by setWorkerCount (under runMutex_ too): all threads share
     std::mutex runMutex_;
     std::vector<std::thread> threads_;
-    SharePolicy policy_{1};              // used by the caller holding runMutex_
+    // Used by the caller holding runMutex_: the threads jobs are shared
+    // among, the processors left beside other programs.
+    OtherLoad load_;
+    int sharing_ = 1;
     std::atomic<int> active_{1};         // threads the running job is shared among
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
