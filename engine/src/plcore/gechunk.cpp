@@ -265,12 +265,10 @@ static BOOL ReadHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length
     return TRUE;
 }
 
-// The bytes left in the body of the chunk being read; the largest value
-// outside any chunk.
+// The bytes left in the body of the chunk being read; outside any chunk,
+// more than any length.
 static GeUInt64 RoomInChunk(const GeStream *stream)
 {
-    if (stream->chunkEnd == ~(GeUInt64)0)
-        return ~(GeUInt64)0;
     return stream->chunkEnd > stream->offset ? stream->chunkEnd - stream->offset : 0;
 }
 
