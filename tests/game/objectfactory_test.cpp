@@ -250,6 +250,7 @@ TEST_F(ObjectFactoryTest, AHugeLevelIsRefusedUnreadInOneLine)
     const unsigned long long read = BytesReadSoFar() - before;
     const std::string said = ::testing::internal::GetCapturedStderr();
     EXPECT_LT(read, 1ull << 20);
-    EXPECT_EQ(said, "PiloTumbo: level \"" + huge + "\" is refused: the file is larger than any level (over 64 MB)\n");
+    EXPECT_EQ(said, "PiloTumbo: level \"" + huge +
+                        "\" is refused: the file is larger than any level (over 64 MB)\n");
 }
 } // namespace

@@ -358,33 +358,31 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
         b.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, structLength).U32(count);
         return b;
     };
-    // Each frame list chunk holds what follows its header, but where noted.
     std::vector<Bytes> cases;
-    cases.push_back(list(0, 4).CloseFirstChunk());                         // no frames
-    cases.push_back(list((GeUInt32)-1, 4 - 56).CloseFirstChunk());         // negative count
-    cases.push_back(list(2, 4 + 56).Frame(-1).Frame(0).CloseFirstChunk()); // length disagrees
-    cases.push_back(
-        list(50000000, 4 + 56u * 50000000u).Frame(-1).CloseFirstChunk()); // count beyond the data
-    cases.push_back(list(2, 4 + 112).Frame(-1).Frame(1).CloseFirstChunk()); // parent is itself
-    cases.push_back(
-        list(3, 4 + 168).Frame(-1).Frame(2).Frame(0).CloseFirstChunk()); // parent comes later
-    cases.push_back(list(2, 4 + 112).Frame(-1).Frame(7).CloseFirstChunk()); // parent out of range
-    {
-        Bytes b = list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().EmptyExtension();
-        b.CloseFirstChunk();
-        b.data.resize(b.data.size() - 34); // record cut short, the chunk not
-        cases.push_back(b);
-    }
-    cases.push_back(
-        list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().CloseFirstChunk()); // extension missing
+    cases.push_back(list(0, 4));                                  // no frames
+    cases.push_back(list((GeUInt32)-1, 4 - 56));                  // negative count
+    cases.push_back(list(2, 4 + 56).Frame(-1).Frame(0));          // length disagrees
+    cases.push_back(list(50000000, 4 + 56u * 50000000u).Frame(-1)); // count beyond the data
+    cases.push_back(list(2, 4 + 112).Frame(-1).Frame(1));         // parent is itself
+    cases.push_back(list(3, 4 + 168).Frame(-1).Frame(2).Frame(0)); // parent comes later
+    cases.push_back(list(2, 4 + 112).Frame(-1).Frame(7));         // parent out of range
+    cases.push_back(list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension()); // extension missing
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().Header(
-        geID_EXTENSION, 100).CloseFirstChunk()); // extension longer than the frame list
-    cases.push_back(
-        list(3, 4 + 168).Frame(-1).Frame(-1).Frame(1).EmptyExtension().CloseFirstChunk());
+        geID_EXTENSION, 100)); // extension longer than the data
+    cases.push_back(list(3, 4 + 168).Frame(-1).Frame(-1).Frame(1).EmptyExtension());
     {
         Bytes newer;
         newer.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56, 0x38000).U32(1).Frame(-1);
-        cases.push_back(newer.EmptyExtension().CloseFirstChunk());
+        cases.push_back(newer.EmptyExtension());
+    }
+    // Each frame list holds what follows its header, but in the cases below.
+    for (Bytes &b : cases)
+        b.CloseFirstChunk();
+    {
+        Bytes b = list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().EmptyExtension();
+        b.CloseFirstChunk();
+        b.data.resize(b.data.size() - 34); // record cut short, the chunk's length not
+        cases.push_back(b);
     }
     // The frame's extension only after the frame list's end.
     cases.push_back(list(1, 4 + 56).Frame(-1).CloseFirstChunk().EmptyExtension());
