@@ -52,6 +52,7 @@ const GeCamera *GeCameraStreamWrite(const GeCamera *camera, GeStream *stream)
 GeCamera *GeCameraStreamRead(GeStream *stream)
 {
     GEASSERT(stream);
+    GeStreamChunkScope scope(stream);
     GeCameraChunkInfo cam;
     GeInt32 bytesRead;
     if (!CameraReadStruct(stream, &cam, &bytesRead) || !CameraInfoIsValid(&cam))

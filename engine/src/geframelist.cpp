@@ -143,6 +143,7 @@ GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList)
 {
     GEASSERT(stream);
     GEASSERT(frameList);
+    GeStreamChunkScope scope(stream);
     frameList->frames = NULL;
     frameList->numFrames = 0;
 

@@ -49,6 +49,7 @@ GeImage *GeImageStreamRead(GeStream *stream)
 {
     IMAGEMODULEASSERT();
     GEASSERT(stream);
+    GeStreamChunkScope scope(stream);
     GeUInt32 length;
     if (!GeStreamFindChunk(stream, geID_STRUCT, &length, NULL))
         return NULL;

@@ -75,6 +75,7 @@ GeTexDictionary *GeTexDictionaryStreamRead(GeStream *stream)
 {
     GEASSERT(textureModule.numInstances);
     GEASSERT(stream);
+    GeStreamChunkScope scope(stream);
     GeUInt32 word, length;
     if (!_geTextureReadStructWord(stream, &word, &length))
         return NULL;
@@ -161,6 +162,7 @@ static GeTexture *ReadNativeTexture(GeStream *stream)
     GeUInt32 length;
     if (!GeStreamFindChunk(stream, geID_TEXTURENATIVE, &length, NULL))
         return NULL;
+    GeStreamChunkScope scope(stream);
     GeTexture *texture = NULL;
     if (!GESRCGLOBAL(standardFunctions)[geSTANDARDNATIVETEXTUREREAD](stream, &texture,
                                                                      (GeInt32)length) ||

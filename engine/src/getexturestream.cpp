@@ -51,6 +51,7 @@ GeTexture *GeTextureStreamRead(GeStream *stream)
 {
     GEASSERT(textureModule.numInstances);
     GEASSERT(stream);
+    GeStreamChunkScope scope(stream);
     GeUInt32 word, length;
     if (!_geTextureReadStructWord(stream, &word, &length))
         return NULL;

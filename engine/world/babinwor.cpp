@@ -63,6 +63,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
 {
     GEASSERT(binWorldModule.numInstances);
     GECHECK(stream, NULL);
+    GeStreamChunkScope scope(stream);
     GpWorldChunkInfo info;
     GeInt32 bytesRead;
     if (!_gpWorldChunkInfoRead(stream, &info, &bytesRead))
@@ -216,6 +217,7 @@ static void *TakeArray(WorldBlock *block, size_t size)
 static GpSector *SectorStreamRead(GeStream *stream, WorldBlock *block, GpWorld *world,
                                   GeUInt32 format, BOOL isWorldSector, GeInt32 depth)
 {
+    GeStreamChunkScope scope(stream);
     if (isWorldSector)
         return (GpSector *)WorldSectorStreamRead(stream, block, world, format);
     return (GpSector *)PlaneSectorStreamRead(stream, block, world, format, depth);

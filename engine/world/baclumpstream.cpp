@@ -50,6 +50,7 @@ static BOOL ReadRefused(void);
 GpClump *GpClumpStreamRead(GeStream *stream)
 {
     GECHECK(stream, NULL);
+    GeStreamChunkScope scope(stream);
     GpClumpChunkInfo info;
     GeUInt32 length;
     if (!ReadStructWords(stream, (GeInt32 *)&info, gpCLUMPSTRUCTSIZE, sizeof(info), &length))
@@ -154,6 +155,7 @@ static BOOL ReadStructWords(GeStream *stream, GeInt32 *words, GeUInt32 minBytes,
 static GpAtomic *ClumpAtomicStreamRead(GeStream *stream, const GeFrameList *frameList,
                                        const GpGeometryList *geomList)
 {
+    GeStreamChunkScope scope(stream);
     AtomicChunkInfo info;
     GeUInt32 length;
     if (!ReadStructWords(stream, (GeInt32 *)&info, gpATOMICSTRUCTMINSIZE, sizeof(info), &length))
@@ -244,8 +246,10 @@ static BOOL ClumpReadGeometryList(GeStream *stream, GpGeometryList *geomList)
 {
     GeUInt32 listLength, structLength;
     GeInt32 numGeoms;
-    if (!_gpStreamFindChunk(stream, gpID_GEOMETRYLIST, &listLength) ||
-        !ReadStructWords(stream, &numGeoms, sizeof(numGeoms), sizeof(numGeoms), &structLength))
+    if (!_gpStreamFindChunk(stream, gpID_GEOMETRYLIST, &listLength))
+        return FALSE;
+    GeStreamChunkScope scope(stream);
+    if (!ReadStructWords(stream, &numGeoms, sizeof(numGeoms), sizeof(numGeoms), &structLength))
         return FALSE;
     GeUInt64 room = listLength > geCHUNKHEADERSIZE + (GeUInt64)structLength
                         ? listLength - geCHUNKHEADERSIZE - (GeUInt64)structLength

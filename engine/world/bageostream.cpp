@@ -36,6 +36,7 @@ static GpGeometry *GeometryReadStruct(GeStream *stream, GeUInt32 length);
 GpGeometry *GpGeometryStreamRead(GeStream *stream)
 {
     GECHECK(stream, NULL);
+    GeStreamChunkScope scope(stream);
     GeUInt32 length;
     if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
         return NULL;

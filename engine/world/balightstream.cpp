@@ -18,6 +18,7 @@ static BOOL LightReadStruct(GeStream *stream, GpLightChunkInfo *info, GeUInt32 *
 GpLight *GpLightStreamRead(GeStream *stream)
 {
     GECHECK(stream, NULL);
+    GeStreamChunkScope scope(stream);
     GpLightChunkInfo info;
     GeUInt32 length;
     if (!LightReadStruct(stream, &info, &length))

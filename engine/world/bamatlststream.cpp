@@ -59,6 +59,7 @@ GpMaterialList *_gpMaterialListStreamRead(GeStream *stream, GpMaterialList *matL
 {
     GECHECK(stream, NULL);
     GECHECK(matList, NULL);
+    GeStreamChunkScope scope(stream);
     _gpMaterialListInitialize(matList);
     GeUInt32 length;
     if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))

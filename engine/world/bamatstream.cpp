@@ -29,6 +29,7 @@ static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material);
 GpMaterial *GpMaterialStreamRead(GeStream *stream)
 {
     GEASSERT(stream);
+    GeStreamChunkScope scope(stream);
     GpMaterialChunkInfo info;
     GeUInt32 length;
     if (!MaterialReadStruct(stream, &info, &length))

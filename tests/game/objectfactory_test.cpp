@@ -3,8 +3,12 @@
 // full tables, refused handles, and world operations without a world.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <string>
 
 #include "common/ge/cgeobjectfactory.h"
 #include "geraster.h"
@@ -215,5 +219,38 @@ TEST_F(ObjectFactoryTest, WorldsAreLoadedOrCreatedButNotKept)
     CGEObjectFactory::DestroyWorld(read);
     CGEObjectFactory::DestroyWorld(made);
     CGEObjectFactory::DestroyWorld(nullptr);
+}
+
+// The bytes this process has read through system calls so far.
+unsigned long long BytesReadSoFar()
+{
+    std::ifstream io("/proc/self/io");
+    std::string key;
+    unsigned long long value;
+    while (io >> key >> value)
+    {
+        if (key == "rchar:")
+        {
+            return value;
+        }
+    }
+    ADD_FAILURE() << "no rchar in /proc/self/io";
+    return 0;
+}
+
+TEST_F(ObjectFactoryTest, AHugeLevelIsRefusedUnreadInOneLine)
+{
+    // 2 GB of zeros, an endless run of empty chunk headers; the file stays sparse.
+    const std::string huge = folder + "Huge.bsp";
+    WriteBytes(huge, {});
+    ASSERT_EQ(truncate(huge.c_str(), 2LL << 30), 0);
+    ::testing::internal::CaptureStderr();
+    const unsigned long long before = BytesReadSoFar();
+    EXPECT_EQ(CGEObjectFactory::LoadWorld(huge.c_str()), nullptr);
+    const unsigned long long read = BytesReadSoFar() - before;
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(read, 1ull << 20);
+    EXPECT_EQ(said, "PiloTumbo: level \"" + huge +
+                        "\" is refused: the file is larger than any level (over 64 MB)\n");
 }
 } // namespace

@@ -13,6 +13,9 @@
 #define VersionIsValidMacro(version) \
     ((version) > 0x30000u && (((version) - 0x30000u) & ~0x3FF3Fu) == 0)
 
+static BOOL ReadHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
+                              GeUInt32 *version);
+static GeUInt64 RoomInChunk(const GeStream *stream);
 static void SwapBytes(void *mem, GeUInt32 size, GeUInt32 wordSize);
 static GeStream *WriteLittleEndian(GeStream *stream, const void *data, GeUInt32 numBytes,
                                    GeUInt32 wordSize);
@@ -67,6 +70,8 @@ BOOL _geStreamReadChunkHeader(GeStream *stream, GeUInt32 *type, GeUInt32 *length
         return FALSE;
     }
     GeMemNative32(header, sizeof(header));
+    stream->headerBody = stream->offset;
+    stream->headerBodyEnd = stream->offset + header[1];
     if (type)
         *type = header[0];
     if (length)
@@ -109,14 +114,16 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
                        GeUInt32 *versionOut)
 {
     GEASSERT(stream);
+    if (!stream)
+        return FALSE;
     GeUInt32 readType, length, version;
-    if (!_geStreamReadChunkHeader(stream, &readType, &length, &version, NULL))
+    if (!ReadHeaderInChunk(stream, &readType, &length, &version))
         return FALSE;
     while (readType != type)
     {
         if (!GeStreamSkip(stream, length))
             return FALSE;
-        if (!_geStreamReadChunkHeader(stream, &readType, &length, &version, NULL))
+        if (!ReadHeaderInChunk(stream, &readType, &length, &version))
             return FALSE;
     }
 
@@ -146,6 +153,19 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
     if (versionOut)
         *versionOut = version;
     return TRUE;
+}
+
+GeStreamChunkScope::GeStreamChunkScope(GeStream *chunkStream)
+    : stream(chunkStream), outerEnd(chunkStream ? chunkStream->chunkEnd : ~(GeUInt64)0)
+{
+    if (stream && stream->offset == stream->headerBody && stream->headerBodyEnd < outerEnd)
+        stream->chunkEnd = stream->headerBodyEnd;
+}
+
+GeStreamChunkScope::~GeStreamChunkScope()
+{
+    if (stream)
+        stream->chunkEnd = outerEnd;
 }
 
 void *GeMemLittleEndian32(void *mem, GeUInt32 size)
@@ -222,6 +242,34 @@ GeStream *GeStreamReadInt16(GeStream *stream, GeInt16 *ints, GeUInt32 numBytes)
         return NULL;
     }
     return stream;
+}
+
+// Reads the next header of the chunk being read: FALSE with E_GE_READ when
+// the chunk ends before the header or the header claims more than the chunk
+// has left. Outside any chunk the stream's own end stops the read.
+static BOOL ReadHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
+                              GeUInt32 *version)
+{
+    if (RoomInChunk(stream) < geCHUNKHEADERSIZE)
+    {
+        GEERROR(E_GE_READ);
+        return FALSE;
+    }
+    if (!_geStreamReadChunkHeader(stream, type, length, version, NULL))
+        return FALSE;
+    if (*length > RoomInChunk(stream))
+    {
+        GEERROR(E_GE_READ);
+        return FALSE;
+    }
+    return TRUE;
+}
+
+// The bytes left in the body of the chunk being read; outside any chunk,
+// more than any length.
+static GeUInt64 RoomInChunk(const GeStream *stream)
+{
+    return stream->chunkEnd > stream->offset ? stream->chunkEnd - stream->offset : 0;
 }
 
 // Little-endian is the order of the data; on a big-endian host each word of

@@ -71,17 +71,45 @@ GeStream *_geStreamWriteVersionedChunkHeader(GeStream *stream, GeInt32 type, GeI
                                        geLIBRARYCURRENTVERSION, geLIBRARYCURRENTBUILD)
 
 // Reads a header and decodes its stamp; each output may be NULL. FALSE after
-// a short read.
+// a short read. The stream notes where the header's body lies, for
+// GeStreamChunkScope.
 BOOL _geStreamReadChunkHeader(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
                               GeUInt32 *version, GeUInt32 *buildNum);
 GeStream *GeStreamReadChunkHeaderInfo(GeStream *stream, GeChunkHeaderInfo *chunkHeaderInfo);
 BOOL ChunkIsComplex(const GeChunkHeaderInfo *chunkHeaderInfo);
 
 // Skips chunks up to the first of the type; TRUE with its header consumed
-// and its body next, FALSE at the end of the stream or when its version is
-// outside the accepted window. length and version may be NULL.
+// and its body next, FALSE at the end of the stream or of the chunk being
+// read (below), or when its version is outside the accepted window. length
+// and version may be NULL.
 BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
                        GeUInt32 *versionOut);
+
+// While a reader reads the body of a chunk, the chunk searches of its stream
+// stay inside that body: a chunk the body does not hold is not looked for
+// past its end, and a header claiming more than the body has left is refused
+// with E_GE_READ. Outside any chunk a search runs to the end of the stream.
+// A reader holds a scope while it reads the body of the chunk whose header
+// was read last (its caller found it, as readers are called):
+//
+//   GpThing *GpThingStreamRead(GeStream *stream)
+//   {
+//       GeStreamChunkScope scope(stream);
+//       ... the body's searches and reads ...
+//   }
+//
+// A scope made anywhere but at the body's first byte leaves the searches'
+// limit as it was; a NULL stream is left to the reader's own checks.
+struct GeStreamChunkScope
+{
+    explicit GeStreamChunkScope(GeStream *stream);
+    ~GeStreamChunkScope();
+    GeStreamChunkScope(const GeStreamChunkScope &) = delete;
+    GeStreamChunkScope &operator=(const GeStreamChunkScope &) = delete;
+
+    GeStream *stream;
+    GeUInt64 outerEnd; // the limit around the body, put back when the scope ends
+};
 
 // In-place conversion to and from little-endian; size in bytes.
 void *GeMemLittleEndian32(void *mem, GeUInt32 size);

@@ -195,9 +195,13 @@ static GePluginRegistry *ReadSubChunk(GePluginRegistry *reg, GeStream *stream, v
     }
 
     GeUInt64 before = _geStreamGetOffset(stream);
-    if (!entry->readCB(stream, (GeInt32)length, object, entry->offsetInObject,
-                       entry->sizeInObject))
-        return NULL;
+    {
+        // The plugin's own chunk searches stay inside its sub-chunk.
+        GeStreamChunkScope scope(stream);
+        if (!entry->readCB(stream, (GeInt32)length, object, entry->offsetInObject,
+                           entry->sizeInObject))
+            return NULL;
+    }
     GeUInt64 consumed = _geStreamGetOffset(stream) - before;
     if (consumed > length)
     {

@@ -67,6 +67,8 @@ GeStream *_geStreamInitialize(GeStream *stream, BOOL isOwned, GeStreamType type,
     stream->accessType = accessType;
     stream->isOwned = isOwned;
     stream->offset = 0;
+    stream->chunkEnd = ~(GeUInt64)0;
+    stream->headerBody = stream->headerBodyEnd = ~(GeUInt64)0;
     memset(&stream->Type, 0, sizeof(stream->Type));
 
     BOOL ready = FALSE;
@@ -287,19 +289,25 @@ GeUInt64 _geStreamGetRemaining(const GeStream *stream)
     GEASSERT(stream);
     if (!stream)
         return 0;
+    GeUInt64 inChunk = stream->chunkEnd > stream->offset ? stream->chunkEnd - stream->offset : 0;
+    GeUInt64 inStream;
     switch (stream->type)
     {
     case geSTREAMFILE:
     case geSTREAMFILENAME:
     {
         const GtFile *file = stream->Type.file;
-        return (file->length > file->position) ? file->length - file->position : 0;
+        inStream = (file->length > file->position) ? file->length - file->position : 0;
+        break;
     }
     case geSTREAMMEMORY:
-        return stream->Type.memory.size - stream->Type.memory.position;
+        inStream = stream->Type.memory.size - stream->Type.memory.position;
+        break;
     default:
-        return ~(GeUInt64)0;
+        inStream = ~(GeUInt64)0;
+        break;
     }
+    return inStream < inChunk ? inStream : inChunk;
 }
 
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)

@@ -85,6 +85,12 @@ struct GeStream
     GeStreamUnion Type;
     BOOL isOwned;        // taken from the stream free list, returned at close
     GeUInt64 offset;     // bytes read, skipped or written since the open
+    // Kept for the chunk functions (gechunk.h): the offset at which the body
+    // of the chunk being read ends (the largest value outside any chunk), and
+    // where the body of the last chunk header read starts and ends.
+    GeUInt64 chunkEnd;
+    GeUInt64 headerBody;
+    GeUInt64 headerBodyEnd;
 };
 
 // The stream module's block in the engine instance.
@@ -110,8 +116,9 @@ BOOL GeStreamClose(GeStream *stream, void *pData);
 // readers use it to tell how far a nested reader went.
 GeUInt64 _geStreamGetOffset(const GeStream *stream);
 // The bytes a read stream can still deliver where that is known (memory and
-// file streams), or the largest value for custom streams; readers size what
-// they allocate by no more than this.
+// file streams, and the rest of the chunk being read), or the largest value
+// for custom streams outside any chunk; readers size what they allocate by no
+// more than this.
 GeUInt64 _geStreamGetRemaining(const GeStream *stream);
 
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 size);

@@ -15,6 +15,10 @@
 namespace
 {
 const GeReal kEmptyWorldHalfSize = 640.0f;
+// Far above any level (the game's own is under 200 KB), and read
+// through in a fraction of a second: a larger file is refused unread, so
+// that no file holds the loading screen for long.
+const GeUInt64 kLevelFileMaxBytes = 64u << 20;
 } // namespace
 
 GpClump *ReadClumpFile(const char *name)
@@ -43,7 +47,11 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     GpWorld *world = nullptr;
     CacheClearEngineError();
-    if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
+    if (_geStreamGetRemaining(stream) > kLevelFileMaxBytes)
+    {
+        CacheReportRefused("level", fileName, "the file is larger than any level (over 64 MB)");
+    }
+    else if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
         CacheReportRefused("level", fileName, "the file holds no world");
     }

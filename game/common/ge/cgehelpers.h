@@ -15,7 +15,8 @@
 GpClump *ReadClumpFile(const char *name);
 // The world of a level file (the first world chunk in it), or NULL. A file
 // that cannot be read is told on standard error: the match would otherwise
-// play unlit and without ground, without a word.
+// play unlit and without ground, without a word. A file far larger than any
+// level is refused unread.
 GpWorld *ReadWorldFile(const char *fileName);
 // An empty world from (-640, -640, -640) to (640, 640, 640).
 GpWorld *CreateEmptyWorld();

@@ -46,6 +46,14 @@ struct Bytes
         return U32((GeUInt32)parent).U32(0);
     }
     Bytes &EmptyExtension() { return Header(geID_EXTENSION, 0); }
+    // Sets the length of the first chunk to the bytes that follow its header.
+    Bytes &CloseFirstChunk()
+    {
+        GeUInt32 length = (GeUInt32)data.size() - 12;
+        for (int i = 0; i < 4; i++)
+            data[4 + i] = (GeUInt8)(length >> (8 * i));
+        return *this;
+    }
 };
 
 GeUInt32 ReadU32(const GeUInt8 *p)
@@ -279,6 +287,7 @@ TEST_F(ChunkTest, DeepChainOfFramesReadsSynchronisesClonesAndDestroys)
         chain.Frame(i - 1, 1, 1);
     for (GeInt32 i = 0; i < count; i++)
         chain.EmptyExtension();
+    chain.CloseFirstChunk();
 
     RunOnSmallStack([&] {
         bool ok;
@@ -318,7 +327,7 @@ TEST_F(ChunkTest, MatrixFlagsComeFromTheRecordContent)
     b.Real(c).Real(s).Real(0).Real(-s).Real(c).Real(0);    // rotated: flags 3
     b.Real(0).Real(0).Real(1).Real(5).Real(0).Real(0).U32((GeUInt32)-1).U32(0x20003);
     b.Frame(0, 1.0f, 4.0f); // translated: orthonormal, not identity
-    b.EmptyExtension().EmptyExtension().EmptyExtension();
+    b.EmptyExtension().EmptyExtension().EmptyExtension().CloseFirstChunk();
     bool ok;
     GeFrameList read = ReadFrameList(b.data, &ok);
     ASSERT_TRUE(ok);
@@ -357,11 +366,6 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(1));         // parent is itself
     cases.push_back(list(3, 4 + 168).Frame(-1).Frame(2).Frame(0)); // parent comes later
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(7));         // parent out of range
-    {
-        Bytes b = list(2, 4 + 112).Frame(-1).Frame(0);
-        b.data.resize(b.data.size() - 10); // record cut short
-        cases.push_back(b);
-    }
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension()); // extension missing
     cases.push_back(list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().Header(
         geID_EXTENSION, 100)); // extension longer than the data
@@ -371,6 +375,17 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
         newer.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56, 0x38000).U32(1).Frame(-1);
         cases.push_back(newer.EmptyExtension());
     }
+    // Each frame list holds what follows its header, but in the cases below.
+    for (Bytes &b : cases)
+        b.CloseFirstChunk();
+    {
+        Bytes b = list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().EmptyExtension();
+        b.CloseFirstChunk();
+        b.data.resize(b.data.size() - 34); // record cut short, the chunk's length not
+        cases.push_back(b);
+    }
+    // The frame's extension only after the frame list's end.
+    cases.push_back(list(1, 4 + 56).Frame(-1).CloseFirstChunk().EmptyExtension());
 
     int index = 0;
     for (Bytes &b : cases)
@@ -458,7 +473,7 @@ TEST_F(ChunkTest, CameraStructLengthsShorterAndLongerThanTheRecord)
     Bytes longStruct;
     longStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 40);
     longStruct.Real(1).Real(1).Real(0).Real(0).Real(1).Real(50).Real(5).U32(1);
-    longStruct.U32(0xDEADBEEF).U32(0xDEADBEEF).EmptyExtension();
+    longStruct.U32(0xDEADBEEF).U32(0xDEADBEEF).EmptyExtension().CloseFirstChunk();
     stream = Open(longStruct.data, geID_CAMERA);
     GeCamera *camera = GeCameraStreamRead(stream);
     GeStreamClose(stream, nullptr);
@@ -471,7 +486,7 @@ TEST_F(ChunkTest, CameraStructLengthsShorterAndLongerThanTheRecord)
 TEST_F(ChunkTest, CameraValuesFromAFileAreCheckedWithoutAssertions)
 {
     Bytes emptyStruct;
-    emptyStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 0).EmptyExtension();
+    emptyStruct.Header(geID_CAMERA, 0).Header(geID_STRUCT, 0).EmptyExtension().CloseFirstChunk();
     struct Case
     {
         const char *what;

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <initializer_list>
+#include <memory>
 
 #include "support/streamtest.h"
 
@@ -223,6 +225,122 @@ TEST_F(ChunkTest, TypedReadThatCannotReadEverythingFails)
                                 "E_GE_READ : Read error on stream"));
         TakeError();
     }
+}
+
+// Bytes of a chunk: its header, then its body.
+Bytes Chunk(GeUInt32 type, const Bytes &body)
+{
+    Bytes bytes;
+    PutHeader(&bytes, type, (GeUInt32)body.size());
+    bytes.insert(bytes.end(), body.begin(), body.end());
+    return bytes;
+}
+
+Bytes Join(std::initializer_list<Bytes> parts)
+{
+    Bytes bytes;
+    for (const Bytes &part : parts)
+        bytes.insert(bytes.end(), part.begin(), part.end());
+    return bytes;
+}
+
+Bytes Word(GeUInt32 value)
+{
+    Bytes bytes;
+    PutU32(&bytes, value);
+    return bytes;
+}
+
+TEST_F(ChunkTest, SearchesStayInsideTheChunkBeingRead)
+{
+    const Bytes structChunk = Chunk(geID_STRUCT, Word(7));
+    const Bytes extension = Chunk(geID_EXTENSION, {});
+    Bytes claimsTooMuch;
+    PutHeader(&claimsTooMuch, geID_STRUCT, 100);
+    PutU32(&claimsTooMuch, 7);
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+        std::vector<GeUInt32> enter; // chunks found and entered, outermost first
+        GeUInt32 type;               // then searched for inside the innermost
+        bool found;
+        GeUInt32 length; // of the chunk found
+    };
+    const Case cases[] = {
+        {"found inside", Chunk(geID_TEXTURE, Join({structChunk, extension})), {geID_TEXTURE},
+         geID_EXTENSION, true, 0},
+        {"only past the parent's end", Join({Chunk(geID_TEXTURE, structChunk), extension}),
+         {geID_TEXTURE}, geID_EXTENSION, false, 0},
+        {"outside any chunk, to the end of the stream",
+         Join({Chunk(geID_TEXTURE, structChunk), extension}), {}, geID_EXTENSION, true, 0},
+        {"a child longer than its parent", Join({Chunk(geID_TEXTURE, claimsTooMuch), Bytes(100)}),
+         {geID_TEXTURE}, geID_STRUCT, false, 0},
+        {"a skipped child longer than its parent",
+         Join({Chunk(geID_TEXTURE, claimsTooMuch), extension, Bytes(100)}), {geID_TEXTURE},
+         geID_EXTENSION, false, 0},
+        {"a header across the parent's end",
+         Join({Chunk(geID_TEXTURE, Join({structChunk, Word(0)})), extension}), {geID_TEXTURE},
+         geID_EXTENSION, false, 0},
+        {"nested: the struct of a frame list in a clump",
+         Chunk(16, Join({Chunk(geID_FRAMELIST, structChunk), extension})),
+         {16, geID_FRAMELIST}, geID_STRUCT, true, 4},
+        {"nested: the clump's extension is not the frame list's",
+         Chunk(16, Join({Chunk(geID_FRAMELIST, structChunk), extension})),
+         {16, geID_FRAMELIST}, geID_EXTENSION, false, 0},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        MemoryReader reader(c.bytes);
+        GeStream *stream = reader.stream();
+        std::vector<std::unique_ptr<GeStreamChunkScope>> scopes;
+        GeUInt64 innermostEnd = c.bytes.size();
+        for (GeUInt32 type : c.enter)
+        {
+            GeUInt32 length;
+            ASSERT_TRUE(GeStreamFindChunk(stream, type, &length, nullptr));
+            innermostEnd = _geStreamGetOffset(stream) + length;
+            scopes.emplace_back(new GeStreamChunkScope(stream));
+        }
+        GeUInt32 length = 0xFFFFFFFF;
+        EXPECT_EQ(GeStreamFindChunk(stream, c.type, &length, nullptr) != FALSE, c.found);
+        if (c.found)
+        {
+            EXPECT_EQ(length, c.length);
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOERROR));
+        }
+        else
+        {
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+            // Nothing past the chunk being read was touched.
+            EXPECT_LE(_geStreamGetOffset(stream), innermostEnd);
+        }
+    }
+}
+
+TEST_F(ChunkTest, ALeftChunkGivesItsParentsLimitBack)
+{
+    // A clump holding a frame list without an extension, then its own.
+    Bytes bytes = Chunk(16, Join({Chunk(geID_FRAMELIST, Chunk(geID_STRUCT, Word(7))),
+                                  Chunk(geID_EXTENSION, Word(9))}));
+    MemoryReader reader(bytes);
+    GeStream *stream = reader.stream();
+    GeUInt32 length;
+    ASSERT_TRUE(GeStreamFindChunk(stream, 16, &length, nullptr));
+    GeStreamChunkScope clump(stream);
+    ASSERT_TRUE(GeStreamFindChunk(stream, geID_FRAMELIST, &length, nullptr));
+    {
+        GeStreamChunkScope frameList(stream);
+        EXPECT_EQ(_geStreamGetRemaining(stream), 16u);
+        ASSERT_TRUE(GeStreamFindChunk(stream, geID_STRUCT, &length, nullptr));
+        ASSERT_EQ(GeStreamSkip(stream, length), stream);
+        EXPECT_EQ(_geStreamGetRemaining(stream), 0u);
+    }
+    EXPECT_EQ(_geStreamGetRemaining(stream), 16u);
+    ASSERT_TRUE(GeStreamFindChunk(stream, geID_EXTENSION, &length, nullptr));
+    EXPECT_EQ(length, 4u);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOERROR));
 }
 
 } // namespace

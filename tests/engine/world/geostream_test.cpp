@@ -278,7 +278,7 @@ TEST_F(GeoStreamTest, DamagedFieldsAreRefused)
         {"negative radius", radiusAt, minusOneReal, CommonError(E_GE_READ)},
         {"positions omitted", radiusAt + 4, 0, CommonError(E_GE_READ)},
         {"normals omitted", radiusAt + 8, 0, CommonError(E_GE_READ)},
-        {"a struct longer than the file", structLengthAt, 0x7FFFFFF0, CoreError(E_GE_ENDOFSTREAM)},
+        {"a struct longer than its geometry", structLengthAt, 0x7FFFFFF0, CommonError(E_GE_READ)},
         {"morph targets whose positions are missing", numMorphTargetsAt, 2, CommonError(E_GE_READ)},
     };
     for (const auto &row : table)
