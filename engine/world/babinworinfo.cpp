@@ -10,7 +10,7 @@
 #include "world/baworlderr.h"
 
 static BOOL ReadWholeStruct(GeStream *stream, void *record, GeUInt32 recordBytes,
-                            GeUInt32 *length);
+                            GeInt32 *bytesRead);
 
 GpWorldChunkInfo *_gpWorldChunkInfoRead(GeStream *stream, GpWorldChunkInfo *info,
                                         GeInt32 *bytesRead)
@@ -18,11 +18,7 @@ GpWorldChunkInfo *_gpWorldChunkInfoRead(GeStream *stream, GpWorldChunkInfo *info
     GECHECK(stream, NULL);
     GECHECK(info, NULL);
     GECHECK(bytesRead, NULL);
-    GeUInt32 length;
-    if (!ReadWholeStruct(stream, info, sizeof(*info), &length))
-        return NULL;
-    *bytesRead = (GeInt32)(length + geCHUNKHEADERSIZE);
-    return info;
+    return ReadWholeStruct(stream, info, sizeof(*info), bytesRead) ? info : NULL;
 }
 
 GpPlaneSectorChunkInfo *_gpPlaneSectorChunkInfoRead(GeStream *stream,
@@ -32,11 +28,7 @@ GpPlaneSectorChunkInfo *_gpPlaneSectorChunkInfoRead(GeStream *stream,
     GECHECK(stream, NULL);
     GECHECK(info, NULL);
     GECHECK(bytesRead, NULL);
-    GeUInt32 length;
-    if (!ReadWholeStruct(stream, info, sizeof(*info), &length))
-        return NULL;
-    *bytesRead = (GeInt32)(length + geCHUNKHEADERSIZE);
-    return info;
+    return ReadWholeStruct(stream, info, sizeof(*info), bytesRead) ? info : NULL;
 }
 
 GpWorldSectorChunkInfo *_gpWorldSectorChunkInfoRead(GeStream *stream,
@@ -76,17 +68,22 @@ BOOL _gpWorldSectorHeaderRead(GeStream *stream, GpWorldSectorChunkInfo *info,
 
 // Finds the struct and reads it into the zeroed record: a shorter struct
 // leaves the later fields 0, a longer one is not a struct this reader knows.
+// Gives the bytes read with the struct's header.
 static BOOL ReadWholeStruct(GeStream *stream, void *record, GeUInt32 recordBytes,
-                            GeUInt32 *length)
+                            GeInt32 *bytesRead)
 {
-    if (!_gpStreamFindChunk(stream, geID_STRUCT, length))
+    GeUInt32 length;
+    if (!_gpStreamFindChunk(stream, geID_STRUCT, &length))
         return FALSE;
-    if (*length > recordBytes)
+    if (length > recordBytes)
     {
         GPWORLDERROR(E_GE_READ);
         return FALSE;
     }
     memset(record, 0, recordBytes);
-    return GeStreamReadInt32(stream, (GeInt32 *)record, *length & ~3u) != NULL &&
-           _gpStreamDiscard(stream, *length & 3u);
+    if (GeStreamReadInt32(stream, (GeInt32 *)record, length & ~3u) == NULL ||
+        !_gpStreamDiscard(stream, length & 3u))
+        return FALSE;
+    *bytesRead = (GeInt32)(length + geCHUNKHEADERSIZE);
+    return TRUE;
 }

@@ -2,12 +2,11 @@
 // other_load.h).
 #include "other_load.h"
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <cmath>
-#include <fstream>
-#include <sstream>
 
 namespace sw {
 
@@ -21,19 +20,22 @@ double ownCpuSeconds()
            double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) * 1e-6;
 }
 
-bool readMaskTicks(long long* busy, int* processors)
+}  // namespace
+
+bool OtherLoad::readMaskTicks(long long* busy, int* processors)
 {
     cpu_set_t cpus;
     CPU_ZERO(&cpus);
     if (sched_getaffinity(0, sizeof cpus, &cpus) != 0) return false;
-    std::ifstream in("/proc/stat");
-    std::ostringstream text;
-    text << in.rdbuf();
+    int file = open("/proc/stat", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return false;
+    size_t length = 0;
+    for (ssize_t got; length < sizeof stat_ && (got = read(file, stat_ + length, sizeof stat_ - length)) > 0;)
+        length += size_t(got);
+    close(file);
     *processors = CPU_COUNT(&cpus);
-    return in && cpuBusyTicks(text.str(), cpus, busy);
+    return cpuBusyTicks(std::string_view(stat_, length), cpus, busy);
 }
-
-}  // namespace
 
 bool OtherLoad::measure(double* othersBusy, int* processors)
 {
@@ -58,26 +60,33 @@ bool OtherLoad::measure(double* othersBusy, int* processors)
     return measured;
 }
 
-bool cpuBusyTicks(const std::string& stat, const cpu_set_t& cpus, long long* busy)
+bool cpuBusyTicks(std::string_view stat, const cpu_set_t& cpus, long long* busy)
 {
     long long sum = 0;
     int found = 0;
-    std::istringstream lines(stat);
-    std::string line;
-    while (std::getline(lines, line)) {
+    while (!stat.empty()) {
+        size_t end = stat.find('\n');
+        if (end == std::string_view::npos) break;  // a line cut off by the end of what was read
+        std::string_view line = stat.substr(0, end);
+        stat.remove_prefix(end + 1);
         // "cpu" alone is the sum over every processor; "cpuN" is one.
-        if (line.compare(0, 3, "cpu") != 0 || line.size() < 4 || line[3] < '0' || line[3] > '9') continue;
-        std::istringstream fields(line.substr(3));
-        int cpu;
-        if (!(fields >> cpu) || cpu < 0 || cpu >= CPU_SETSIZE || !CPU_ISSET(cpu, &cpus)) continue;
-        // user nice system idle iowait irq softirq steal; guest time is
-        // already counted in user and nice.
-        long long value[8] = {};
+        if (line.size() < 4 || line.substr(0, 3) != "cpu" || line[3] < '0' || line[3] > '9') continue;
+        // Fields: the processor's number, then user nice system idle iowait
+        // irq softirq steal; guest time is already counted in user and nice.
+        long long value[9] = {};
         int read = 0;
-        while (read < 8 && fields >> value[read]) ++read;
-        if (read < 4) return false;
-        for (int i = 0; i < read; ++i)
-            if (i != 3 && i != 4) sum += value[i];
+        for (size_t at = 3; read < 9;) {
+            while (at < line.size() && line[at] == ' ') ++at;
+            if (at == line.size() || line[at] < '0' || line[at] > '9') break;
+            long long v = 0;
+            for (; at < line.size() && line[at] >= '0' && line[at] <= '9'; ++at) v = v * 10 + (line[at] - '0');
+            value[read++] = v;
+        }
+        long long cpu = value[0];
+        if (cpu >= CPU_SETSIZE || !CPU_ISSET(int(cpu), &cpus)) continue;
+        if (read < 5) return false;
+        for (int i = 1; i < read; ++i)
+            if (i != 4 && i != 5) sum += value[i];
         ++found;
     }
     if (found != CPU_COUNT(&cpus)) return false;

@@ -4,14 +4,15 @@
 // on its processor is preempted in the middle of its pieces, and every job
 // then waits on it; the calling thread alone is faster than that. The
 // processors' busy time comes from /proc/stat, the process's own from
-// getrusage; the difference is the others'.
+// getrusage; the difference is the others'. Measuring allocates nothing, so
+// the frames of an idle game allocate nothing either.
 #ifndef PLATFORM_D3D9_OTHER_LOAD_H
 #define PLATFORM_D3D9_OTHER_LOAD_H
 
 #include <sched.h>
 
 #include <chrono>
-#include <string>
+#include <string_view>
 
 namespace sw {
 
@@ -28,6 +29,12 @@ public:
     bool measure(double* othersBusy, int* processors);
 
 private:
+    bool readMaskTicks(long long* busy, int* processors);
+
+    // The start of /proc/stat, which lists the processors first (room for
+    // about 200 of them; a larger machine's mask may be missed, and then
+    // nothing is measured).
+    char stat_[16384];
     bool started_ = false;
     std::chrono::steady_clock::time_point at_;
     long long busyTicks_ = 0;        // of the mask's processors, at `at_`
@@ -38,7 +45,7 @@ private:
 // /proc/stat (lines "cpuN user nice system idle iowait irq softirq steal
 // ..."; busy is all but idle and iowait). False when a processor of `cpus`
 // has no line or a line cannot be read.
-bool cpuBusyTicks(const std::string& stat, const cpu_set_t& cpus, long long* busy);
+bool cpuBusyTicks(std::string_view stat, const cpu_set_t& cpus, long long* busy);
 
 // Threads to share jobs among: the processors left beside the others' use,
 // from 1 to `most`. A processor others leave a quarter of counts as left: a
