@@ -115,9 +115,13 @@ static GeImage *BMPReadImage(GeStream *stream)
         GeImageDestroy(image);
         return NULL;
     }
-    // Rows that an early end of a run-length bitmap never reaches stay zero;
-    // palette entries the file does not give are opaque black.
+    // Rows that an early end of a run-length bitmap never reaches stay index
+    // 0, or opaque black in a 32-bit image, as opaque as every pixel the file
+    // gives (so the image is the same written and read again); palette
+    // entries the file does not give are opaque black.
     memset(image->cpPixels, 0, (size_t)image->height * image->stride);
+    for (size_t i = 3; depth == 32 && i < (size_t)image->height * image->stride; i += 4)
+        image->cpPixels[i] = 255;
     for (GeInt32 i = 0; image->palette && i < (1 << depth); i++)
         image->palette[i] = GeRGBA{0, 0, 0, 255};
 

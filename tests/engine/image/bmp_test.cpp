@@ -191,6 +191,19 @@ TEST_F(BmpTest, RunLengthLines)
                                                      0, 0, 0, 4, 4, 4, 0, 0, 0}));
     GeImageDestroy(image);
 
+    // In a 16-bit file the rows the data never reaches are opaque black, as
+    // every pixel the file gives is opaque.
+    BmpPicture rle16 = rle;
+    rle16.bitCount = 16;
+    rle16.width = 2;
+    rle16.palette.clear();
+    rle16.pixels = {4, 0xFF, 0, 1};
+    image = Load(rle16);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(Pixels32(image), (std::vector<GeRGBA>{Rgba(248, 252, 248), Rgba(248, 252, 248), Rgba(0, 0, 0),
+                                                     Rgba(0, 0, 0), Rgba(0, 0, 0), Rgba(0, 0, 0)}));
+    GeImageDestroy(image);
+
     // Deltas, runs past the (padded) row, and absolute runs past it are refused.
     for (Bytes bad : {Bytes{0, 2, 1, 1}, Bytes{9, 1, 0, 1}, Bytes{5, 1, 4, 1, 0, 1},
                       Bytes{0, 9, 1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, Bytes{2, 2}})
