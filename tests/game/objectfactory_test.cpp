@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <string>
 
+#include "common/ge/cgehelpers.h"
 #include "common/ge/cgeobjectfactory.h"
 #include "geraster.h"
 #include "renderfixture.h"
@@ -238,19 +240,28 @@ unsigned long long BytesReadSoFar()
     return 0;
 }
 
-TEST_F(ObjectFactoryTest, AHugeLevelIsRefusedUnreadInOneLine)
+TEST_F(ObjectFactoryTest, AHugeLevelOrModelIsRefusedUnreadInOneLine)
 {
     // 2 GB of zeros, an endless run of empty chunk headers; the file stays sparse.
-    const std::string huge = folder + "Huge.bsp";
+    const std::string huge = folder + "Huge.bin";
     WriteBytes(huge, {});
     ASSERT_EQ(truncate(huge.c_str(), 2LL << 30), 0);
-    ::testing::internal::CaptureStderr();
-    const unsigned long long before = BytesReadSoFar();
-    EXPECT_EQ(CGEObjectFactory::LoadWorld(huge.c_str()), nullptr);
-    const unsigned long long read = BytesReadSoFar() - before;
-    const std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_LT(read, 1ull << 20);
-    EXPECT_EQ(said, "PiloTumbo: level \"" + huge +
-                        "\" is refused: the file is larger than any level (over 64 MB)\n");
+    const struct
+    {
+        const char *what;
+        std::function<bool()> load;
+    } loads[] = {{"level", [&] { return CGEObjectFactory::LoadWorld(huge.c_str()) != nullptr; }},
+                 {"model", [&] { return ReadClumpFile(huge.c_str()) != nullptr; }}};
+    for (const auto &l : loads)
+    {
+        ::testing::internal::CaptureStderr();
+        const unsigned long long before = BytesReadSoFar();
+        EXPECT_FALSE(l.load()) << l.what;
+        const unsigned long long read = BytesReadSoFar() - before;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_LT(read, 1ull << 20) << l.what;
+        EXPECT_EQ(said, std::string("PiloTumbo: ") + l.what + " \"" + huge + "\" is refused: the file is larger than any " +
+                            l.what + " (over 64 MB)\n");
+    }
 }
 } // namespace

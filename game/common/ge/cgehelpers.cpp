@@ -15,23 +15,29 @@
 namespace
 {
 const GeReal kEmptyWorldHalfSize = 640.0f;
-// Far above any level (the game's own is under 200 KB), and read
-// through in a fraction of a second: a larger file is refused unread, so
-// that no file holds the loading screen for long.
-const GeUInt64 kLevelFileMaxBytes = 64u << 20;
+// Far above any level or model (the game's largest is under 200 KB), and
+// read through in a fraction of a second: a larger file is refused unread,
+// so that no file holds the loading screen for long.
+const GeUInt64 kFileMaxBytes = 64u << 20;
 } // namespace
 
 GpClump *ReadClumpFile(const char *name)
 {
+    CacheClearEngineError();
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
     if (stream == nullptr)
     {
+        CacheReportUnreadable("model", name);
         return nullptr;
     }
     GpClump *clump = nullptr;
-    if (GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
+    if (_geStreamGetRemaining(stream) > kFileMaxBytes)
     {
-        clump = GpClumpStreamRead(stream);
+        CacheReportRefused("model", name, "the file is larger than any model (over 64 MB)");
+    }
+    else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL) || (clump = GpClumpStreamRead(stream)) == nullptr)
+    {
+        CacheReportUnreadable("model", name);
     }
     GeStreamClose(stream, NULL);
     return clump;
@@ -47,7 +53,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     GpWorld *world = nullptr;
     CacheClearEngineError();
-    if (_geStreamGetRemaining(stream) > kLevelFileMaxBytes)
+    if (_geStreamGetRemaining(stream) > kFileMaxBytes)
     {
         CacheReportRefused("level", fileName, "the file is larger than any level (over 64 MB)");
     }

@@ -11,7 +11,8 @@
 #include "world/balight.h"
 #include "world/baworld.h"
 
-// The clump of a model file (the first clump chunk in it), or NULL.
+// The clump of a model file (the first clump chunk in it), or NULL. A file
+// that cannot be read is told on standard error, in one line.
 GpClump *ReadClumpFile(const char *name);
 // The world of a level file (the first world chunk in it), or NULL. A file
 // that cannot be read is told on standard error: the match would otherwise

@@ -80,13 +80,8 @@ int CClumpCache::FindOrLoad(const char *name)
     }
     Entry *entry = new Entry();
     strcpy(entry->name, name);
-    CacheClearEngineError();
     entry->clump = ReadClumpFile(name);
-    if (entry->clump == nullptr)
-    {
-        CacheReportUnreadable("model", name);
-    }
-    else
+    if (entry->clump != nullptr)
     {
         GpHAnimHierarchy *found = FindHierarchy(entry->clump);
         entry->hierarchy = found ? BindHierarchy(entry->clump, found) : nullptr;
