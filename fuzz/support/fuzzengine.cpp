@@ -25,6 +25,7 @@
 #include "plugin/skin2/gpskin.h"
 #include "plugin/matfx/gpmatfx.h"
 #include "plugin/userdata/gpusrdat.h"
+#include "support/null_driver_raster.h"
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
@@ -117,6 +118,9 @@ void FuzzEndInput(void)
 {
     GeError error;
     GeErrorGet(&error);
+    // The null driver logs every raster call for the tests that read the
+    // log; over a fuzzing session's millions of inputs it would only grow.
+    NullRasterCalls().clear();
 }
 
 GeStream *FuzzOpenReader(const uint8_t *data, size_t size)

@@ -47,7 +47,8 @@ void FuzzTargetSeeds(FuzzSeeds *seeds);
 void FuzzEngineStart(void);
 // Stops the engine again (the replay main calls it before exit).
 void FuzzEngineStop(void);
-// Ends an input: reads and drops the pending engine error.
+// Ends an input: reads and drops the pending engine error, and empties the
+// null driver's call log.
 void FuzzEndInput(void);
 
 // A read stream over exactly the given bytes (closed by FuzzCloseStream).

@@ -23,9 +23,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (!shader || errors) abort();
         const DWORD *tokens = static_cast<const DWORD *>(shader->GetBufferPointer());
         UINT count = UINT(shader->GetBufferSize() / sizeof(DWORD));
-        if (count < 2 || (tokens[0] & 0xFFFF0000u) != 0xFFFE0000u || tokens[count - 1] != 0x0000FFFFu) abort();
-        sw::VertexProgram program;
-        sw::decodeVertexProgram(tokens, count, &program);
+        if (count < 2 || tokens[count - 1] != 0x0000FFFFu) abort();
+        // The assembler reads pixel-shader texts too; those are the pixel
+        // shader target's to check.
+        if ((tokens[0] & 0xFFFF0000u) != 0xFFFF0000u) {
+            if ((tokens[0] & 0xFFFF0000u) != 0xFFFE0000u) abort();
+            sw::VertexProgram program;
+            sw::decodeVertexProgram(tokens, count, &program);
+        }
         shader->Release();
     } else {
         if (shader || !errors) abort();

@@ -377,6 +377,14 @@ GeRaster *MakeDeviceTexture(const NativeRaster *stored)
     HRESULT hr;
     if (cube)
     {
+        // The device makes a cube's faces square from the width: a raster of
+        // another height would describe faces it does not have.
+        if (stored->width != stored->height)
+        {
+            GeRasterDestroy(raster);
+            GED3D9MESSAGE("_geD3D9NativeTextureRead", "Cube texture faces are not square");
+            return NULL;
+        }
         if (!CubeMipmapsFiltered() && levels > 1)
         {
             GeRasterDestroy(raster);

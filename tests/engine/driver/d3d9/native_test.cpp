@@ -220,6 +220,23 @@ TEST_F(NativeTextureTest, EveryShortFileAndEveryWrongHeaderIsRefused)
     EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters + 1) << "refused reads leave no raster behind";
 }
 
+// The device makes a cube's faces square from the width, so a cube stored
+// with another height is refused (it could not be written back).
+TEST_F(NativeTextureTest, ACubeOfUnequalSidesIsRefused)
+{
+    GeRaster *cube = GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT888 | geRASTERDONTALLOCATE);
+    ASSERT_TRUE(_geD3D9CubeRasterCreate(cube, D3DFMT_X8R8G8B8, 1));
+    GED3D9RASTEREXT(cube)->d3dFormat = D3DFMT_X8R8G8B8;
+    GeTexture *texture = Texture(cube, "cube");
+    Bytes bytes = Write(texture);
+    const size_t widthAndHeight = 12 + 80;
+    for (GeUInt32 height : {8u, 4u, 16u})
+    {
+        PokeU32(&bytes, widthAndHeight, 8u | height << 16);
+        EXPECT_EQ(Read(bytes) != NULL, height == 8) << height;
+    }
+}
+
 TEST_F(NativeTextureTest, NamesAreCutAtTheirLastByte)
 {
     GeTexture *texture = Texture(GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888), "short");
