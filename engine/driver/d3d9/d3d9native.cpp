@@ -6,6 +6,7 @@
 // stored, and level byte counts larger than the locked level.
 #include "driver/d3d9/d3d9native.h"
 
+#include "driver/d3d9/d3d9ddsfile.h"
 #include "driver/d3d9/d3d9error.h"
 #include "driver/d3d9/d3d9raster.h"
 #include "driver/d3d9/d3d9rasterops.h"
@@ -359,7 +360,8 @@ GeRaster *MakeDeviceTexture(const NativeRaster *stored)
     const BOOL compressed = (stored->flags & FLAGCOMPRESSED) != 0;
     const BOOL cube = (stored->flags & FLAGCUBE) != 0;
     const D3DFORMAT d3dFormat = (D3DFORMAT)stored->d3dFormat;
-    if (compressed && !_geD3D9CheckValidTextureFormat(d3dFormat))
+    // Compressed levels are rows of 4 x 4 blocks: only a DXT format has them.
+    if (compressed && (!D3D9IsDXT(d3dFormat) || !_geD3D9CheckValidTextureFormat(d3dFormat)))
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Compressed texture format not supported.");
         return NULL;
