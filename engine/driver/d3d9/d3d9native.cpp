@@ -387,6 +387,14 @@ GeRaster *MakeDeviceTexture(const NativeRaster *stored)
             GED3D9MESSAGE("_geD3D9NativeTextureRead", "Cube texture faces are not square");
             return NULL;
         }
+        // A cube is a texture the device fills through locks; a camera
+        // texture of six faces is not one this driver can lock or write.
+        if (stored->type != geRASTERTYPETEXTURE)
+        {
+            GeRasterDestroy(raster);
+            GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
+            return NULL;
+        }
         if (!CubeMipmapsFiltered() && levels > 1)
         {
             GeRasterDestroy(raster);

@@ -222,7 +222,7 @@ TEST_F(NativeTextureTest, EveryShortFileAndEveryWrongHeaderIsRefused)
 
 // The device makes a cube's faces square from the width, so a cube stored
 // with another height is refused (it could not be written back).
-TEST_F(NativeTextureTest, ACubeOfUnequalSidesIsRefused)
+TEST_F(NativeTextureTest, ACubeOfUnequalSidesOrOfCameraTexturesIsRefused)
 {
     GeRaster *cube = GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT888 | geRASTERDONTALLOCATE);
     ASSERT_TRUE(_geD3D9CubeRasterCreate(cube, D3DFMT_X8R8G8B8, 1));
@@ -235,6 +235,10 @@ TEST_F(NativeTextureTest, ACubeOfUnequalSidesIsRefused)
         PokeU32(&bytes, widthAndHeight, 8u | height << 16);
         EXPECT_EQ(Read(bytes) != NULL, height == 8) << height;
     }
+    // Nor is a cube of camera textures, which the driver cannot lock.
+    PokeU32(&bytes, widthAndHeight, 8u | 8u << 16);
+    bytes[12 + 86] = 5;
+    EXPECT_EQ(Read(bytes), (GeTexture *)NULL);
 }
 
 TEST_F(NativeTextureTest, NamesAreCutAtTheirLastByte)
