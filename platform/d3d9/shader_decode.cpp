@@ -28,8 +28,6 @@ const OpcodeInfo kOpcodes[] = {
     {D3DSIO_SLT, ShaderOp::Slt, 2, 2, 1, 1, 0, false},      {D3DSIO_SGE, ShaderOp::Sge, 2, 2, 1, 1, 0, false},
     {D3DSIO_DP3, ShaderOp::Dp3, 2, 2, 1, 1, 0, false},      {D3DSIO_DP4, ShaderOp::Dp4, 2, 2, 1, 1, 0, false},
     {D3DSIO_RSQ, ShaderOp::Rsq, 1, 1, 1, 1, 0, true},       {D3DSIO_RCP, ShaderOp::Rcp, 1, 1, 1, 1, 0, true},
-    // expp gives 2^x in every lane written on vs_1_1 too, where the platform
-    // gives 1 in w: the world layer's exponential fog reads w.
     {D3DSIO_EXP, ShaderOp::Exp, 1, 1, 10, 1, 0, true},      {D3DSIO_EXPP, ShaderOp::Exp, 1, 1, 1, 1, 0, true},
     {D3DSIO_LOG, ShaderOp::Log, 1, 1, 10, 1, 0, true},      {D3DSIO_LOGP, ShaderOp::Log, 1, 1, 1, 1, 0, true},
     {D3DSIO_LIT, ShaderOp::Lit, 1, 1, 1, 3, 0, false},      {D3DSIO_DST, ShaderOp::Dst, 2, 2, 1, 1, 0, false},
@@ -385,6 +383,8 @@ private:
         if (op->rows) return macro(*op, raw, in);
         in.op = op->op;
         if (code == D3DSIO_MOV && typeOf(params[0]) == D3DSPR_ADDR) in.op = ShaderOp::SetAddressFloor;
+        // vs_1_1's expp gives the exponent's parts, later versions 2^x in every lane.
+        if (code == D3DSIO_EXPP && !v2_) in.op = ShaderOp::ExpParts;
         in.sourceCount = uint8_t(op->used);
         for (int k = 0; k < op->used; ++k) {
             in.src[k] = compact(raw[k], 0, k);

@@ -48,8 +48,8 @@ enum class ShaderOp : uint8_t {
     Mov, Add, Mul, Mad, Max, Min, Slt, Sge, Abs, Frc, Sgn, Lrp,
     // One value, written to every lane of the mask.
     Dp3, Dp4, Rsq, Rcp, Exp, Log, Pow,
-    // Lanes computed together.
-    Lit, Dst, Crs, Nrm, SinCos,
+    // Lanes computed together (ExpParts: vs_1_1's expp).
+    Lit, Dst, Crs, Nrm, SinCos, ExpParts,
     // a0: mova rounds to nearest, vs_1_1 mov rounds down.
     SetAddress, SetAddressFloor,
     // Flow control, in programs that have it only.

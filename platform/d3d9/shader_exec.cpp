@@ -295,7 +295,8 @@ void ShaderMachine::execute(const ShaderInstruction& in)
     case ShaderOp::Dst:
     case ShaderOp::Crs:
     case ShaderOp::Nrm:
-    case ShaderOp::SinCos: executeVector(in); return;
+    case ShaderOp::SinCos:
+    case ShaderOp::ExpParts: executeVector(in); return;
     default: break;
     }
 
@@ -343,7 +344,7 @@ void ShaderMachine::execute(const ShaderInstruction& in)
         for (int i = 0; i < N; ++i) o[i] = std::pow(std::fabs(a[i]), b[i] * sb);
         break;
     }
-    default: {   // Exp and expp: 2^x
+    default: {   // Exp, and expp after vs_1_1: 2^x
         const float* a = lane(0, 0);
         for (int i = 0; i < N; ++i) o[i] = std::exp2(a[i] * sa);
         break;
@@ -403,6 +404,17 @@ void ShaderMachine::executeVector(const ShaderInstruction& in)
             float a0 = x[i] * sa, a1 = y[i] * sa, a2 = z[i] * sa;
             float k = 1.0f / std::sqrt(a0 * a0 + a1 * a1 + a2 * a2);
             r[0][i] = a0 * k, r[1][i] = a1 * k, r[2][i] = a2 * k, r[3][i] = w[i] * sa * k;
+        }
+        break;
+    }
+    case ShaderOp::ExpParts: {   // (2^floor(x), x - floor(x), 2^x, 1)
+        const float* a = lane(0, 0);
+        for (int i = 0; i < N; ++i) {
+            const float v = a[i] * sa, whole = std::floor(v);
+            r[0][i] = std::exp2(whole);
+            r[1][i] = v - whole;
+            r[2][i] = std::exp2(v);
+            r[3][i] = 1.0f;
         }
         break;
     }

@@ -1,10 +1,12 @@
 // Opaque scenes drawn through the fixed-function pipelines and through the
 // vertex-shader bodies give the same pictures on vs_1_1 and vs_2_0 devices,
 // and on a vs_2_x device with W-based fog: a lit, textured, prelit clump with
-// material colours under an ambient and a directional light, in linear fog;
-// and a small textured, prelit level lit by an ambient light, with clumps
-// tied to its sectors.
+// material colours under an ambient and a directional light, in linear and
+// in exponential fog; and a small textured, prelit level lit by an ambient
+// light, with clumps tied to its sectors.
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 #include "driver/common/gerenderstate.h"
 #include "levelfixture.h"
@@ -101,12 +103,17 @@ protected:
         lights.push_back(light);
     }
 
-    // Linear fog in a grey blue, set while the camera is current.
-    void SetFog(BOOL on)
+    // Fog in a grey blue (linear, or exponential with a density that leaves
+    // the box half seen), set while the camera is current.
+    void SetFog(BOOL on, GeUIntPtr type = 1)
     {
         GeCamera *previous = GESRCGLOBAL(curCamera);
         GESRCGLOBAL(curCamera) = camera;
-        GeRenderStateSet(geRENDERSTATEFOGTYPE, (void *)(GeUIntPtr)1);
+        const GeReal density = 0.15f;
+        GeUInt32 densityBits;
+        std::memcpy(&densityBits, &density, sizeof densityBits);
+        GeRenderStateSet(geRENDERSTATEFOGDENSITY, (void *)(GeUIntPtr)densityBits);
+        GeRenderStateSet(geRENDERSTATEFOGTYPE, (void *)type);
         GeRenderStateSet(geRENDERSTATEFOGCOLOR, (void *)(GeUIntPtr)0xFF606878u);
         GeRenderStateSet(geRENDERSTATEFOGENABLE, (void *)(GeUIntPtr)on);
         GESRCGLOBAL(curCamera) = previous;
@@ -162,6 +169,38 @@ TEST_P(VertexShaderEquivalenceTest, ShaderNodeBodiesDrawWhatTheFixedFunctionNode
     GpClumpForAllAtomics(clump, SetAtomicPipeline, NULL);
     DrawFrame(clump);
     EXPECT_EQ(compareFrames(fixedFunction, Presented()).largest, 0);
+    SetFog(FALSE);
+    GpWorldRemoveClump(world, clump);
+    GpClumpDestroy(clump);
+    _gxPipelineDestroy(shaderPipeline);
+    for (const CapturedReport &r : reports.All())
+        ADD_FAILURE() << r.text;
+}
+
+// The shader's exponential fog, 1 / 2^(d x density x log2 e), is the
+// fixed-function e^-(d x density) on every version's expp.
+TEST_P(VertexShaderEquivalenceTest, ExponentialFogThroughTheShaderBodiesIsTheFixedFunctionFog)
+{
+    GxPipeline *shaderPipeline = CreateVertexShaderAtomicPipeline();
+    ASSERT_NE(shaderPipeline, nullptr);
+    GpClump *clump = BuildBoxClump(BOXFLAGS | gpGEOMETRYLIT | gpGEOMETRYMATERIALTINT);
+    GpClumpForAllAtomics(clump, DimPrelitColours, NULL);
+    GpWorldAddClump(world, clump);
+    DrawFrame(clump);
+    const Frame clear = Presented();
+    SetFog(TRUE, 2);
+
+    DrawFrame(clump);
+    const Frame fixedFunction = Presented();
+    GpClumpForAllAtomics(clump, SetAtomicPipeline, shaderPipeline);
+    DrawFrame(clump);
+    const Frame shaded = Presented();
+    EXPECT_GT(compareFrames(clear, fixedFunction).mean, 4.0) << "the fog shows";
+    const Difference difference = compareFrames(fixedFunction, shaded);
+    EXPECT_LE(difference.mean, 0.5) << GetParam().name;
+    EXPECT_LE(difference.largest, 8) << GetParam().name;
+
+    GpClumpForAllAtomics(clump, SetAtomicPipeline, NULL);
     SetFog(FALSE);
     GpWorldRemoveClump(world, clump);
     GpClumpDestroy(clump);

@@ -180,14 +180,14 @@ TEST_F(VertexShaderGenTest, FogModesAndWBasedFog)
     EXPECT_EQ(Write(exp2, gpD3D9VSVERSION11),
               Lines({"vs_1_1", "dcl_position0 v0", "dcl_position1 v14", "mul r3, v0, c[6].x",
                      "mad r3, v14, c[6].y, r3", "mov r3.w, v0.w", "m4x4 oPos.xyzw, r3, c[0]", "dp4 r0.w, r3, c[3]",
-                     "mul r0.w, r0.w, c[5].x", "mul r0.w, r0.w, r0.w", "expp r0.w, r0.w", "rcp oFog, r0.w",
+                     "mul r0.w, r0.w, c[5].x", "mul r0.w, r0.w, r0.w", "expp r0.z, r0.w", "rcp oFog, r0.z",
                      "mov oD0, c[4]"}));
     EXPECT_EQ(dispatch.offsetFog, 5);
     EXPECT_EQ(dispatch.offsetMorphingCoef, 6);
 
     const GpD3D9VertexShaderDesc exp = Desc({{GpD3D9VSField::fogMode, 2}});
     EXPECT_EQ(Write(exp), Lines({"vs_2_0", "dcl_position0 v0", "m4x4 oPos.xyzw, v0, c[0]", "dp4 r0.w, v0, c[3]",
-                                 "mul r0.w, r0.w, c[5].x", "expp r0.w, r0.w", "rcp oFog, r0.w", "mov oD0, c[4]"}));
+                                 "mul r0.w, r0.w, c[5].x", "expp r0.z, r0.w", "rcp oFog, r0.z", "mov oD0, c[4]"}));
 
     // W-based fog needs no register.
     const GpD3D9VertexShaderDesc linear = Desc({{GpD3D9VSField::fogMode, 1}, {GpD3D9VSField::modulateMaterial, 1}});

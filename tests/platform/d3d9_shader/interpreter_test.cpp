@@ -50,10 +50,11 @@ const Case kCases[] = {
     {"vs_1_1", {"rcp r0, c[0].x"}, {0.5f, 0.5f, 0.5f, 0.5f}},
     {"vs_1_1", {"rcp r0, c[3].z"}, {-2, -2, -2, -2}},
     {"vs_1_1", {"rcp r0.y, c[2].y"}, {0, kInf, 0, 0}},
-    // expp: 2^x in every lane written, vs_1_1 included (the world layer's
-    // exponential fog reads w).
-    {"vs_1_1", {"expp r0.w, c[0].y"}, {0, 0, 0, 8}},
-    {"vs_1_1", {"expp r0, c[3].x"}, {2.8284271f, 2.8284271f, 2.8284271f, 2.8284271f}},
+    // expp: on vs_1_1 (2^floor(x), x - floor(x), 2^x, 1) in the lanes the
+    // mask writes; later versions 2^x in every lane written.
+    {"vs_1_1", {"expp r0, c[3].x"}, {2, 0.5f, 2.8284271f, 1}},
+    {"vs_1_1", {"expp r0.xz, -c[3].x"}, {0.25f, 0, 0.35355339f, 0}},
+    {"vs_1_1", {"expp r0.w, c[0].y"}, {0, 0, 0, 1}},
     {"vs_2_0", {"expp r0, c[0].y"}, {8, 8, 8, 8}},
     {"vs_2_0", {"expp r0.zw, -c[1].x"}, {0, 0, 2, 2}},
     {"vs_1_1", {"sub r0, v0, v1"}, {0.75f, -6, 4, -1.5f}},

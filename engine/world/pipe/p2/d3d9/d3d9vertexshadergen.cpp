@@ -382,8 +382,9 @@ void WriteFog(TextWriter &out, const Layout &layout)
     out.Line("mul r0.w, r0.w, c[%u].x", f);
     if (layout.fogMode == geD3D9VERTEXSHADERFOG_EXP2)
         out.Line("mul r0.w, r0.w, r0.w");
-    out.Line("expp r0.w, r0.w");
-    out.Line("rcp oFog, r0.w");
+    // expp's z lane holds 2^x in every version (vs_1_1 writes 1 in w).
+    out.Line("expp r0.z, r0.w");
+    out.Line("rcp oFog, r0.z");
 }
 
 // Colour terms: the very last light writes oD0 unless the material colour
