@@ -2,8 +2,9 @@
 // platform's rules on pools, formats, sizes and multisampling:
 // UpdateSurface (system memory to default pool), GetRenderTargetData and
 // GetFrontBufferData (to system memory), StretchRect (default pool to
-// default pool, scaled, converting formats; whole depth-stencil surfaces
-// as they are) and ColorFill.
+// default pool, scaled, converting formats, into a plain surface only from
+// a plain surface and unscaled; whole depth-stencil surfaces as they are)
+// and ColorFill.
 #include <cstring>
 #include <vector>
 
@@ -190,7 +191,8 @@ HRESULT Device::StretchRect(IDirect3DSurface9 *pSourceSurface, const RECT *pSour
 
     UINT sw = from.right - from.left, sh = from.bottom - from.top;
     UINT dw = to.right - to.left, dh = to.bottom - to.top;
-    if (dst->isPlain() && (sw != dw || sh != dh)) return D3DERR_INVALIDCALL;   // plain surfaces take no scaling
+    // A plain surface takes copies from plain surfaces only, unscaled.
+    if (dst->isPlain() && (!src->isPlain() || sw != dw || sh != dh)) return D3DERR_INVALIDCALL;
     std::vector<uint32_t> whole((size_t)src->width * src->height), part((size_t)sw * sh), out((size_t)dw * dh);
     imageToArgb(src->format, src->bits, src->pitch, src->width, src->height, whole.data(), nullptr, false);
     for (UINT y = 0; y < sh; ++y)

@@ -42,7 +42,7 @@ TEST_F(D3D9CopyTest, SurfaceCopiesFollowThePoolRules)
     readBack->UnlockRect();
 
     // StretchRect between default-pool surfaces, scaled with a point filter
-    // into a render target, one to one into a plain surface.
+    // into a render target, one to one between plain surfaces.
     IDirect3DSurface9 *scaled = nullptr;
     ASSERT_EQ(dev->CreateRenderTarget(16, 16, D3DFMT_X8R8G8B8, D3DMULTISAMPLE_NONE, 0, FALSE, &scaled, NULL), D3D_OK);
     RECT half = {8, 8, 16, 16};
@@ -55,11 +55,16 @@ TEST_F(D3D9CopyTest, SurfaceCopiesFollowThePoolRules)
     readBack->UnlockRect();
     scaled->Release();
     RECT corner = {0, 0, 8, 8};
-    ASSERT_EQ(dev->StretchRect(target, &half, plain, &corner, D3DTEXF_NONE), D3D_OK);
-    ASSERT_EQ(plain->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
+    IDirect3DSurface9 *plainCopy = nullptr;
+    ASSERT_EQ(dev->CreateOffscreenPlainSurface(16, 16, D3DFMT_X8R8G8B8, D3DPOOL_DEFAULT, &plainCopy, NULL), D3D_OK);
+    ASSERT_EQ(dev->GetRenderTargetData(target, readBack), D3D_OK);
+    ASSERT_EQ(dev->UpdateSurface(readBack, NULL, plain, NULL), D3D_OK);
+    ASSERT_EQ(dev->StretchRect(plain, &half, plainCopy, &corner, D3DTEXF_NONE), D3D_OK);
+    ASSERT_EQ(plainCopy->LockRect(&lr, NULL, D3DLOCK_READONLY), D3D_OK);
     EXPECT_EQ(((uint32_t *)lr.pBits)[3 * 16 + 3], 0xFF000000u);     // from (11, 11)
     EXPECT_EQ(((uint32_t *)lr.pBits)[4 * 16 + 4], 0xFFC08040u);     // from (12, 12)
-    plain->UnlockRect();
+    plainCopy->UnlockRect();
+    plainCopy->Release();
     EXPECT_EQ(dev->StretchRect(sys, NULL, plain, NULL, D3DTEXF_NONE), D3DERR_INVALIDCALL);
     EXPECT_EQ(dev->ColorFill(sys, NULL, 0), D3DERR_INVALIDCALL);
 
@@ -104,8 +109,13 @@ TEST_F(D3D9CopyTest, StretchRectAndColorFillTakeTheSurfacesThePlatformAllows)
         const RECT *dstRect;
         HRESULT expected;
     } copies[] = {
-        {"target to plain, one to one", rt, &quarter, plain, &otherQuarter, D3D_OK},
+        // Into a plain surface only from a plain surface, one to one.
+        {"plain to plain, one to one", plain, &quarter, plain, &otherQuarter, D3D_OK},
+        {"plain to plain, scaled", plain, &quarter, plain, NULL, D3DERR_INVALIDCALL},
+        {"target to plain, one to one", rt, &quarter, plain, &otherQuarter, D3DERR_INVALIDCALL},
         {"target to plain, scaled", rt, &quarter, plain, NULL, D3DERR_INVALIDCALL},
+        {"render-target texture to plain, one to one", rtLevel, NULL, plain, NULL, D3DERR_INVALIDCALL},
+        {"default-pool texture to plain, one to one", dynamicLevel, NULL, plain, NULL, D3DERR_INVALIDCALL},
         {"plain to target, scaled", plain, &quarter, rt, NULL, D3D_OK},
         {"target to a render-target texture, scaled", rt, &quarter, rtLevel, NULL, D3D_OK},
         {"target to a texture that is not a target", rt, NULL, dynamicLevel, NULL, D3DERR_INVALIDCALL},
