@@ -50,7 +50,8 @@ inline void store32(BYTE *p, uint32_t v)
     p[3] = (BYTE)(v >> 24);
 }
 
-// Signed bump components travel as the component + 128.
+// Signed bump components travel as the component + 128 (signedChannels
+// says how the sampler reads them back).
 inline uint32_t biased(uint32_t byte) { return (byte ^ 0x80u) & 255; }
 // A signed 5-bit component to the biased 8-bit form and back.
 inline uint32_t biased5(uint32_t v)
@@ -262,6 +263,25 @@ bool imageFromArgb(D3DFORMAT format, const uint32_t *argbIn, UINT width, UINT he
     for (UINT y = 0; y < height; ++y)
         if (!rowFromArgb(format, argbIn + (size_t)y * width, width, bits + (size_t)y * pitch)) return false;
     return true;
+}
+
+const SignedChannels *signedChannels(D3DFORMAT format)
+{
+    // The biased byte of an 8-bit component steps by 1/127; of a 5-bit one
+    // (stored as the component x 8 + 128) by 1/(8 x 15).
+    constexpr float k8 = 1.0f / 127.0f, k5 = 1.0f / 120.0f;
+    static const SignedChannels uv8 = {{k8, k8, 0.0f, 0.0f}, false};
+    static const SignedChannels uv5 = {{k5, k5, 0.0f, 0.0f}, false};
+    static const SignedChannels uvwq8 = {{k8, k8, k8, k8}, false};
+    static const SignedChannels uvc8 = {{k8, k8, 0.0f, 0.0f}, true};
+    switch (format) {
+    case D3DFMT_V8U8:
+    case D3DFMT_X8L8V8U8: return &uv8;
+    case D3DFMT_L6V5U5: return &uv5;
+    case D3DFMT_Q8W8V8U8: return &uvwq8;
+    case D3DFMT_CxV8U8: return &uvc8;
+    default: return nullptr;
+    }
 }
 
 }  // namespace sw

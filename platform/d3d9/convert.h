@@ -36,6 +36,19 @@ bool imageToArgb(D3DFORMAT format, const BYTE *bits, UINT pitch, UINT width, UIN
                  const PALETTEENTRY *palette, bool paletteAlpha);
 bool imageFromArgb(D3DFORMAT format, const uint32_t *argb, UINT width, UINT height, BYTE *bits, UINT pitch);
 
+// How a bump-map format's biased channels read as signed values in [-1, 1],
+// by Direct3D's rule for signed normalised numbers (the largest value reads
+// 1, the smallest and the one above it -1; 0x40 of an 8-bit channel reads
+// 64 / 127): per channel r, g, b, a the value of one step of the biased
+// byte, value = max(-1, (byte - 128) x step), or 0 for an unsigned channel
+// (read as byte / 255). CxV8U8 works its blue out as sqrt(1 - u^2 - v^2).
+struct SignedChannels {
+    float step[4];
+    bool derivedBlue;
+};
+// NULL for a format without signed channels.
+const SignedChannels *signedChannels(D3DFORMAT format);
+
 }  // namespace sw
 
 #endif

@@ -159,6 +159,7 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         bool alphaTex = !ps.pixelShader && opReadsTexture(st[D3DTSS_ALPHAOP], st[D3DTSS_ALPHAARG0],
                                                           st[D3DTSS_ALPHAARG1], st[D3DTSS_ALPHAARG2]);
         out.samples = false;
+        out.signedChannels = nullptr;
         out.coords = -1;
         out.cube = false;
         out.projected = false;
@@ -166,10 +167,13 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
         for (int m = 0; m < 4; ++m) out.bumpMatrix[m] = stateFloat(st[D3DTSS_BUMPENVMAT00 + m]);
         out.luminanceScale = stateFloat(st[D3DTSS_BUMPENVLSCALE]);
         out.luminanceOffset = stateFloat(st[D3DTSS_BUMPENVLOFFSET]);
-        // A shader reading the coordinates as values takes all four, undivided.
+        // A shader reading the coordinates as values takes all four,
+        // undivided; texbem and texbeml divide a projected stage's themselves.
+        out.bumpDivisor = -1;
         if ((shaderCoords >> k) & 1u) {
             StageCoords& sc = vs.coords[k];
             prepareCoords(s, input, k, &sc);
+            out.bumpDivisor = sc.divisor;
             sc.divisor = -1;
             out.coords = addVarying(ps.layout, 4);
             ps.layout.tex[k] = out.coords;
@@ -197,6 +201,7 @@ void prepareStages(const Device& device, const VertexInput& input, uint64_t seri
                        sm[D3DSAMP_BORDERCOLOR], int(std::min<DWORD>(firstLevel, kMaxLevels)),
                        stateFloat(sm[D3DSAMP_MIPMAPLODBIAS]));
         out.samples = true;
+        out.signedChannels = signedChannels(s.textures[k]->format);
         out.cube = tex->cube;
         // Only tex samples at the stage's own coordinates; other reads bring theirs.
         if (ps.pixelShader && !((ps.shader.ownCoordinates >> k) & 1u)) continue;

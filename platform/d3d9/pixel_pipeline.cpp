@@ -317,7 +317,7 @@ SpanFn commonStateRoutine(const PixelState& ps)
     if (ps.colorLayout != kColorA8R8G8B8 && ps.colorLayout != kColorX8R8G8B8) return nullptr;
     if (ps.colorWriteMask != 0xF) return nullptr;
     const StageSetup& st = ps.stages[0];
-    if (!st.samples || st.cube || st.projected || st.writesTemp) return nullptr;
+    if (!st.samples || st.cube || st.projected || st.writesTemp || st.signedChannels) return nullptr;
     // At the first stage CURRENT is the diffuse colour.
     auto diffuse = [](int a) { return isArg(a, D3DTA_DIFFUSE) || isArg(a, D3DTA_CURRENT); };
     bool texDiffuse = (isArg(st.colorArg[1], D3DTA_TEXTURE) && diffuse(st.colorArg[2])) ||

@@ -2,13 +2,14 @@
 // (see pixel_shader11_run.h): tex samples a stage at its own coordinates;
 // texcoord passes the coordinates on, held to [0, 1]; texkill discards a
 // pixel whose u, v or w is negative; texbem and texbeml offset the
-// coordinates by an earlier register's red and green through the stage's
-// bump-environment matrix (texbeml then scales the sample by that blue
-// times the luminance scale plus offset); texreg2ar and texreg2gb sample at
-// two channels of an earlier register; the texm3x2 and texm3x3 rows take the
-// dot product of their coordinates with an earlier register, and the last
-// row samples at the products (texm3x3spec and texm3x3vspec at the eye
-// vector's reflection about them).
+// coordinates (divided by their last one on a projected stage) by an
+// earlier register's red and green through the stage's bump-environment
+// matrix (texbeml then scales the sample by that blue times the luminance
+// scale plus offset); texreg2ar and texreg2gb sample at two channels of an
+// earlier register; the texm3x2 and texm3x3 rows take the dot product of
+// their coordinates with an earlier register, and the last row samples at
+// the products (texm3x3spec and texm3x3vspec at the eye vector's reflection
+// about them).
 #include <cstring>
 
 #include "pixel_shader11_run.h"
@@ -95,8 +96,9 @@ void bumpEnvironment(const PixelState& ps, const Ps11Instruction& in, int n, Pix
     float u[kChunk], v[kChunk];
     for (int i = 0; i < n; ++i) {
         const float du = bump[0][i], dv = bump[1][i];
-        u[i] = tc.c[0][i] + st.bumpMatrix[0] * du + st.bumpMatrix[2] * dv;
-        v[i] = tc.c[1][i] + st.bumpMatrix[1] * du + st.bumpMatrix[3] * dv;
+        const float r = st.bumpDivisor >= 0 ? 1.0f / tc.c[st.bumpDivisor][i] : 1.0f;
+        u[i] = tc.c[0][i] * r + st.bumpMatrix[0] * du + st.bumpMatrix[2] * dv;
+        v[i] = tc.c[1][i] * r + st.bumpMatrix[1] * du + st.bumpMatrix[3] * dv;
     }
     sampleInto(ps, m, n, u, v, nullptr, s, regs);
     if (in.opcode != D3DSIO_TEXBEML) return;

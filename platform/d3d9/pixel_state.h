@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "convert.h"
 #include "pixel_shader11.h"
 #include "raster_types.h"
 #include "rasterizer.h"
@@ -37,10 +38,14 @@ struct StageSetup {
     bool cube;
     bool projected;                 // 2D coordinates divided by a third varying before sampling
     SamplerSetup sampler;
+    const SignedChannels* signedChannels;   // a bump-map format's signed channels, or NULL
     // Pixel shaders' texbem and texbeml: the bump-environment matrix
-    // (00, 01, 10, 11) and the luminance scale and offset.
+    // (00, 01, 10, 11), the luminance scale and offset, and for a projected
+    // stage the coordinate u and v are divided by before the bump is added
+    // (-1: none).
     float bumpMatrix[4];
     float luminanceScale, luminanceOffset;
+    int bumpDivisor;
 };
 
 struct PixelState {

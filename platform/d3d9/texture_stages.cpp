@@ -1,6 +1,8 @@
 // texture_stages.cpp - the texture stage cascade (see texture_stages.h).
 #include "texture_stages.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/d3d9.h"
@@ -21,17 +23,37 @@ void spreadConstants(const PixelState& ps, PixelScratch& s)
     s.spreadSerial = ps.serial;
 }
 
-// Unpacks A8R8G8B8 texels into the texture argument arrays.
-void unpackTexels(int n, const uint32_t* texels, PixelScratch& s)
+// Unpacks stage k's A8R8G8B8 texels into the texture argument arrays; a
+// bump-map format's signed channels read in [-1, 1].
+void unpackTexels(const StageSetup& st, int n, const uint32_t* texels, PixelScratch& s)
 {
     const float k = 1.0f / 255.0f;
-    for (int i = 0; i < n; ++i) {
-        uint32_t t = texels[i];
-        s.texel[0][i] = float((t >> 16) & 255) * k;
-        s.texel[1][i] = float((t >> 8) & 255) * k;
-        s.texel[2][i] = float(t & 255) * k;
-        s.texel[3][i] = float(t >> 24) * k;
+    if (!st.signedChannels) {
+        for (int i = 0; i < n; ++i) {
+            uint32_t t = texels[i];
+            s.texel[0][i] = float((t >> 16) & 255) * k;
+            s.texel[1][i] = float((t >> 8) & 255) * k;
+            s.texel[2][i] = float(t & 255) * k;
+            s.texel[3][i] = float(t >> 24) * k;
+        }
+        return;
     }
+    const SignedChannels& sc = *st.signedChannels;
+    for (int c = 0; c < 4; ++c) {
+        const int shift = c == 3 ? 24 : 16 - 8 * c;
+        float* out = s.texel[c];
+        if (sc.step[c] == 0.0f) {
+            for (int i = 0; i < n; ++i) out[i] = float((texels[i] >> shift) & 255) * k;
+        } else {
+            for (int i = 0; i < n; ++i)
+                out[i] = std::max(-1.0f, (float((texels[i] >> shift) & 255) - 128.0f) * sc.step[c]);
+        }
+    }
+    if (sc.derivedBlue)
+        for (int i = 0; i < n; ++i) {
+            const float u = s.texel[0][i], v = s.texel[1][i];
+            s.texel[2][i] = std::sqrt(std::max(0.0f, 1.0f - u * u - v * v));
+        }
 }
 
 // The four channel arrays an argument reads; `slot` holds a complement.
@@ -219,7 +241,7 @@ void sampleStage(const PixelState& ps, int k, const PrimitiveSetup& prim, int n,
 void sampleStageTexels(const PixelState& ps, int k, const PrimitiveSetup& prim, int n, PixelScratch& s)
 {
     sampleStage(ps, k, prim, n, s);
-    unpackTexels(n, s.texels, s);
+    unpackTexels(ps.stages[k], n, s.texels, s);
 }
 
 void sampleStageTexelsAt(const PixelState& ps, int k, int n, const float* u, const float* v, const float* r,
@@ -231,7 +253,7 @@ void sampleStageTexelsAt(const PixelState& ps, int k, int n, const float* u, con
         sampleCube(st.sampler, n, u, v, r, s.w, still, s.texels);
     else
         sample2D(st.sampler, n, u, v, s.w, still, s.texels);
-    unpackTexels(n, s.texels, s);
+    unpackTexels(st, n, s.texels, s);
 }
 
 void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, PixelScratch& s)
@@ -246,7 +268,7 @@ void runTextureStages(const PixelState& ps, const PrimitiveSetup& prim, int n, P
         const StageSetup& st = ps.stages[k];
         if (st.samples) {
             sampleStage(ps, k, prim, n, s);
-            unpackTexels(n, s.texels, s);
+            unpackTexels(st, n, s.texels, s);
         }
         float* out[4];
         for (int c = 0; c < 4; ++c) out[c] = st.writesTemp ? s.temp[c] : s.current[c];

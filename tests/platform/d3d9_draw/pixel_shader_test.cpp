@@ -1,10 +1,12 @@
 // The ps_1_1 stage on the ps_1_1 profile: each instruction, modifier and
 // register rule checked against its formula on a small quad (tables of
-// program, inputs and expected colour), texkill's discards, and the token
+// program, inputs and expected colour), signed bump maps and projected
+// coordinates under texbem, texkill's discards, and the token
 // streams the version does not allow refused at creation.
 #include "draw_fixture.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -242,6 +244,132 @@ TEST_F(PixelShader, DependentReadsSampleWhereTheirFormulasPoint)
     }
     for (DWORD k = 1; k < 4; ++k) dev->SetTexture(k, NULL);
     gridTexture->Release();
+}
+
+// A 256 x 256 texture whose texel (x, y) is (red x, green y, blue 0xFF):
+// point-sampled, it shows where a dependent read landed to 1/256.
+IDirect3DTexture9* makePlaceTexture(IDirect3DDevice9* dev)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(256, 256, 1, 0, D3DFMT_X8R8G8B8, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
+    if (!tex) return nullptr;
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(tex->LockRect(0, &lr, NULL, 0), D3D_OK);
+    for (uint32_t y = 0; y < 256; ++y)
+        for (uint32_t x = 0; x < 256; ++x)
+            reinterpret_cast<uint32_t*>(static_cast<BYTE*>(lr.pBits) + y * lr.Pitch)[x] = 0xFF0000FFu | x << 16 | y << 8;
+    tex->UnlockRect(0);
+    return tex;
+}
+
+// A 1 x 1 texture holding `bytes` bytes of `word`, little-endian.
+IDirect3DTexture9* makeRawTexture(IDirect3DDevice9* dev, D3DFORMAT format, uint32_t word, UINT bytes)
+{
+    IDirect3DTexture9* tex = nullptr;
+    EXPECT_EQ(dev->CreateTexture(1, 1, 1, 0, format, D3DPOOL_MANAGED, &tex, NULL), D3D_OK);
+    if (!tex) return nullptr;
+    D3DLOCKED_RECT lr;
+    EXPECT_EQ(tex->LockRect(0, &lr, NULL, 0), D3D_OK);
+    std::memcpy(lr.pBits, &word, bytes);
+    tex->UnlockRect(0);
+    return tex;
+}
+
+// The colour of the place texture read at (u, v), times l.
+void expectPlace(uint32_t pixel, float u, float v, float l, const std::string& what)
+{
+    auto texel = [](float c) { return std::min(std::max(std::floor(c * 256.0f), 0.0f), 255.0f) / 255.0f; };
+    const float expected[3] = {texel(u) * l, texel(v) * l, l};
+    expectColor(pixel, expected, what);
+}
+
+struct SignedCase {
+    const char* name;
+    D3DFORMAT format;
+    uint32_t word;     // the texel as stored
+    UINT bytes;
+    const char* op;    // texbem or texbeml
+    float du, dv, l;   // what the texel reads as: bump, and texbeml's blue
+};
+
+// Signed components read in [-1, 1] as Direct3D's signed normalised numbers
+// (c / 127 for 8 bits, c / 15 for 5; the smallest reads -1); luminance
+// channels stay unsigned.
+const SignedCase kSigned[] = {
+    {"V8U8 +0x40 -0x40", D3DFMT_V8U8, 0xC040, 2, "texbem", 64 / 127.0f, -64 / 127.0f, 1},
+    {"V8U8 largest, smallest", D3DFMT_V8U8, 0x807F, 2, "texbem", 1, -1, 1},
+    {"V8U8 -127, 0", D3DFMT_V8U8, 0x0081, 2, "texbem", -1, 0, 1},
+    {"L6V5U5 +8 -8", D3DFMT_L6V5U5, 8u | 24u << 5 | 63u << 10, 2, "texbem", 8 / 15.0f, -8 / 15.0f, 1},
+    {"L6V5U5 luminance", D3DFMT_L6V5U5, 0u | 0u << 5 | 21u << 10, 2, "texbeml", 0, 0, 21 / 63.0f},
+    {"X8L8V8U8", D3DFMT_X8L8V8U8, 0x0080C040, 4, "texbeml", 64 / 127.0f, -64 / 127.0f, 128 / 255.0f},
+    {"Q8W8V8U8", D3DFMT_Q8W8V8U8, 0x7F40A020, 4, "texbeml", 32 / 127.0f, -96 / 127.0f, 64 / 127.0f},
+    // CxV8U8's blue is worked out: sqrt(1 - u^2 - v^2).
+    {"CxV8U8", D3DFMT_CxV8U8, 0x40C0, 2, "texbeml", -64 / 127.0f, 64 / 127.0f,
+     std::sqrt(1.0f - 2.0f * (64 / 127.0f) * (64 / 127.0f))},
+};
+
+// texbem and texbeml read each signed format the device takes as a texture
+// as signed offsets, with the stage's matrix (0.5, 0, 0, 0.5) about (0.5, 0.5).
+TEST_F(PixelShader, SignedBumpMapsBendBothWays)
+{
+    IDirect3DTexture9* place = makePlaceTexture(dev);
+    dev->SetTexture(1, place);
+    const float matrix[4] = {0.5f, 0.0f, 0.0f, 0.5f};
+    for (DWORD m = 0; m < 4; ++m)
+        dev->SetTextureStageState(1, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + m), bits(matrix[m]));
+    dev->SetTextureStageState(1, D3DTSS_BUMPENVLSCALE, bits(1.0f));
+    dev->SetTextureStageState(1, D3DTSS_BUMPENVLOFFSET, bits(0.0f));
+    dev->SetSamplerState(1, D3DSAMP_ADDRESSU, D3DTADDRESS_CLAMP);
+    dev->SetSamplerState(1, D3DSAMP_ADDRESSV, D3DTADDRESS_CLAMP);
+    const Coords centre = {{}, {0.5f, 0.5f, 0.0f, 1.0f}};
+    for (const SignedCase& k : kSigned) {
+        IDirect3DTexture9* bump = makeRawTexture(dev, k.format, k.word, k.bytes);
+        dev->SetTexture(0, bump);
+        const std::string program = std::string("ps_1_1\ntex t0\n") + k.op + " t1, t0\nmov r0, t1\n";
+        expectPlace(draw(program, centre).at(4, 4), 0.5f + 0.5f * k.du, 0.5f + 0.5f * k.dv, k.l, k.name);
+        dev->SetTexture(0, NULL);
+        if (bump) bump->Release();
+    }
+    dev->SetTexture(1, NULL);
+    if (place) place->Release();
+}
+
+struct ProjectedCase {
+    const char* name;
+    DWORD flags;          // the bumped stage's D3DTSS_TEXTURETRANSFORMFLAGS
+    float coords[4];
+    float u, v;           // before the bump
+};
+
+// On a projected bumped stage u and v are divided by the last coordinate
+// the count names before the bump (+64/127 in u, times 0.5) is added.
+const ProjectedCase kProjected[] = {
+    {"not projected", D3DTTFF_DISABLE, {0.25f, 0.5f, 2.0f, 4.0f}, 0.25f, 0.5f},
+    {"projected, three coordinates", D3DTTFF_COUNT3 | D3DTTFF_PROJECTED, {1.0f, 0.5f, 2.0f, 4.0f}, 0.5f, 0.25f},
+    {"projected, four coordinates", D3DTTFF_COUNT4 | D3DTTFF_PROJECTED, {2.0f, 1.0f, 2.0f, 4.0f}, 0.5f, 0.25f},
+};
+
+TEST_F(PixelShader, TexbemDividesAProjectedStagesCoordinatesBeforeTheBump)
+{
+    IDirect3DTexture9* place = makePlaceTexture(dev);
+    IDirect3DTexture9* bump = makeRawTexture(dev, D3DFMT_V8U8, 0x0040, 2);
+    dev->SetTexture(0, bump);
+    dev->SetTexture(1, place);
+    const float matrix[4] = {0.5f, 0.0f, 0.0f, 0.5f};
+    for (DWORD m = 0; m < 4; ++m)
+        dev->SetTextureStageState(1, D3DTEXTURESTAGESTATETYPE(D3DTSS_BUMPENVMAT00 + m), bits(matrix[m]));
+    for (const ProjectedCase& k : kProjected) {
+        dev->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, k.flags);
+        Coords coords = {};
+        std::memcpy(coords[1], k.coords, sizeof k.coords);
+        expectPlace(draw("ps_1_1\ntex t0\ntexbem t1, t0\nmov r0, t1\n", coords).at(4, 4),
+                    k.u + 0.5f * 64 / 127.0f, k.v, 1.0f, k.name);
+    }
+    dev->SetTextureStageState(1, D3DTSS_TEXTURETRANSFORMFLAGS, D3DTTFF_DISABLE);
+    dev->SetTexture(0, NULL);
+    dev->SetTexture(1, NULL);
+    if (bump) bump->Release();
+    if (place) place->Release();
 }
 
 TEST_F(PixelShader, TexkillDiscardsPixelsWithANegativeCoordinate)
