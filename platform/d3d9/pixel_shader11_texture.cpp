@@ -93,7 +93,7 @@ void bumpEnvironment(const PixelState& ps, const Ps11Instruction& in, int n, Pix
     const StageSetup& st = ps.stages[m];
     const Coordinates tc(ps, m, n, s);
     const float (*bump)[kChunk] = regs.texture[in.source[0].index];
-    float u[kChunk], v[kChunk];
+    float u[kChunk] = {}, v[kChunk] = {};
     for (int i = 0; i < n; ++i) {
         const float du = bump[0][i], dv = bump[1][i];
         const float r = st.bumpDivisor >= 0 ? 1.0f / tc.c[st.bumpDivisor][i] : 1.0f;
