@@ -15,7 +15,6 @@
 
 #include "pixel_state.h"
 #include "processors.h"
-#include "other_load.h"
 
 namespace sw {
 
@@ -68,7 +67,6 @@ public:
         stop();
         std::lock_guard<std::mutex> lock(configMutex_);
         wanted_ = n < 1 ? 0 : (n > kMaxThreads ? kMaxThreads : n);
-        forced_ = wanted_ != 0;
     }
 
     void run(int pieces, PieceFn fn, const void* context)
@@ -81,14 +79,6 @@ public:
         // Devices on different threads take turns with the pool.
         std::lock_guard<std::mutex> turn(runMutex_);
         start(n);
-        double othersBusy;
-        int processors;
-        if (!forced_ && load_.measure(&othersBusy, &processors)) sharing_ = threadsBeside(n, processors, othersBusy);
-        if (sharing_ == 1) {
-            runOnCaller(pieces, fn, context);
-            return;
-        }
-        active_.store(sharing_, std::memory_order_relaxed);
         // The job is written before its number is published with the claims.
         // A worker late from the previous job may still read these; the
         // release stores make the previous job's closing visible to it first,
@@ -127,14 +117,13 @@ private:
     {
         if (int(threads_.size()) == n - 1) return;
         stop();
-        sharing_ = n;
         uint64_t now;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             quit_ = false;
             now = generation_;
         }
-        for (int i = 1; i < n; ++i) threads_.emplace_back([this, i, now] { work(i, now); });
+        for (int i = 1; i < n; ++i) threads_.emplace_back([this, now] { work(now); });
     }
 
     void stop()
@@ -148,19 +137,18 @@ private:
         threads_.clear();
     }
 
-    // Worker `index` (the caller is 0) takes part in the jobs shared among
-    // more than `index` threads, and sleeps through the others.
-    void work(int index, uint64_t seen)
+    // A worker watches for a job after `seen`, sleeps when none comes, and
+    // claims pieces of each job it finds.
+    void work(uint64_t seen)
     {
         std::unique_ptr<PixelScratch> scratch(new PixelScratch());
-        auto mine = [&] { return index < active_.load(std::memory_order_relaxed); };
         for (;;) {
-            if (watch([&] { return (claims_.load(std::memory_order_acquire) >> 32) != seen; }) && mine()) {
+            if (watch([&] { return (claims_.load(std::memory_order_acquire) >> 32) != seen; })) {
                 seen = claims_.load(std::memory_order_acquire) >> 32;
             } else {
                 std::unique_lock<std::mutex> lock(mutex_);
                 ++sleepers_;
-                wake_.wait(lock, [&] { return quit_ || (generation_ != seen && mine()); });
+                wake_.wait(lock, [&] { return quit_ || generation_ != seen; });
                 --sleepers_;
                 if (quit_) return;
                 seen = generation_;
@@ -199,14 +187,8 @@ private:
 
     std::mutex configMutex_;
     int wanted_ = 0;
-    bool forced_ = false;            // set by setWorkerCount (under runMutex_ too): all threads share
     std::mutex runMutex_;
     std::vector<std::thread> threads_;
-    // Used by the caller holding runMutex_: the threads jobs are shared
-    // among, the processors left beside other programs.
-    OtherLoad load_;
-    int sharing_ = 1;
-    std::atomic<int> active_{1};         // threads the running job is shared among
     std::mutex mutex_;
     std::condition_variable wake_, finished_;
     // The running job, written by its caller before it publishes the job's

@@ -4,10 +4,10 @@
 // (the calling thread included), so no piece belongs to a worker before it
 // starts it. The caller waits only for pieces already started: a worker the
 // system has not run holds nothing, and a worker that wakes after the job has
-// ended finds nothing to claim and never touches the job's data. While
-// other programs keep processors busy, jobs are shared among only as many
-// threads as there are processors left (see other_load.h). One job runs at a
-// time (callers on other threads wait their turn).
+// ended finds nothing to claim and never touches the job's data, so a worker
+// that another program keeps from its processor delays a job by the piece it
+// holds at most. One job runs at a time (callers on other threads wait their
+// turn).
 #ifndef PLATFORM_D3D9_WORKER_POOL_H
 #define PLATFORM_D3D9_WORKER_POOL_H
 
@@ -28,8 +28,7 @@ constexpr int kMaxWorkerThreads = 16;
 
 // Forces the worker count (1 = the calling thread only, 0 = worked out again
 // from the processors); for tests and benchmarks that compare results across
-// counts. A forced count shares every job among all its threads, whatever
-// other programs do.
+// counts.
 void setWorkerCount(int count);
 
 // Calls fn(context, piece, scratch) once for each piece from 0 to pieces - 1,
