@@ -197,10 +197,10 @@ protected:
         plan.server.matchTurns = 8;
         // The clients step on the test clock, as fast as the machine lets
         // them rather than 60 times a second: the server's limits on a turn
-        // and on a silent player, made for play in real time, stay out of
+        // and on owed messages, made for play in real time, stay out of
         // the way of a loaded machine.
         plan.server.graceMs = 600000;
-        plan.server.silenceMs = 600000;
+        plan.server.owedMs = 600000;
         return plan;
     }
 

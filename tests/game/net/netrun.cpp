@@ -35,7 +35,7 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
                                            "--match-turns", std::to_string(settings.matchTurns),
                                            "--noise", settings.noise ? "1" : "0",
                                            "--grace-ms", std::to_string(settings.graceMs),
-                                           "--silence-ms", std::to_string(settings.silenceMs)};
+                                           "--owed-ms", std::to_string(settings.owedMs)};
     if (!server->Start(argv, folder, outputFile))
     {
         return false;

@@ -27,7 +27,7 @@ struct ServerSettings
     int matchTurns = 0;
     bool noise = false;
     int graceMs = 5000;
-    int silenceMs = 30000;
+    int owedMs = 20000;
 };
 
 // Starts the test server program and waits until it listens; false (the
