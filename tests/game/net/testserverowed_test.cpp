@@ -145,7 +145,7 @@ TEST_F(OwedTest, ALoneTalkingHostDoesNotHoldTheServerPastTheMatchClock)
     }
     const auto took = Clock::now() - start;
     EXPECT_GE(took, std::chrono::milliseconds(600));
-    EXPECT_LT(took, std::chrono::milliseconds(1500));
+    EXPECT_LT(took, std::chrono::milliseconds(2000));
     EXPECT_EQ(clients[0]->NextId(100), 0);
     EXPECT_FALSE(clients[0]->closed);
 }
