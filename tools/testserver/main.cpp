@@ -1,8 +1,8 @@
 // main.cpp - the test server as a program:
 //   testserver [--address A] [--port P] [--seed S] [--match-length L]
 //              [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]
-//              [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--silence-ms MS]
-//              [--queue-bytes B]
+//              [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--owed-ms MS]
+//              [--queue-bytes B] [--joining N] [--relay-rate B]
 // It serves match after match until interrupted (SIGINT or SIGTERM).
 #include <csignal>
 #include <cstdio>
@@ -39,10 +39,14 @@ int main(int argc, char **argv)
             options.turnMs = atoi(value);
         else if (!strcmp(name, "--grace-ms"))
             options.graceMs = atoi(value);
-        else if (!strcmp(name, "--silence-ms"))
-            options.silenceMs = atoi(value);
+        else if (!strcmp(name, "--owed-ms"))
+            options.owedMs = atoi(value);
         else if (!strcmp(name, "--queue-bytes"))
             options.queueBytes = (size_t)strtoul(value, nullptr, 10);
+        else if (!strcmp(name, "--joining"))
+            options.joiningConnections = atoi(value);
+        else if (!strcmp(name, "--relay-rate"))
+            options.relayBytesPerSecond = atof(value);
         else
         {
             fprintf(stderr, "testserver: unknown option %s\n", name);

@@ -1,6 +1,5 @@
 // testserver.cpp - the test server's one poll loop: accepting, reading frames,
-// writing without waiting, and the time limits of joining, of unfinished
-// messages, of silent players and of turns, with the paced match clock.
+// writing without waiting, dropping clients, and the paced match clock.
 #include "testserver.h"
 
 #include <arpa/inet.h>
@@ -14,14 +13,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <limits>
 
 #include "droppable.h"
-
-namespace
-{
-const double kNever = std::numeric_limits<double>::infinity();
-} // namespace
 
 double TestServer::Now()
 {
@@ -32,7 +25,7 @@ TestServer::TestServer(const TestServerOptions &options)
     : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false),
       m_seed(options.seed), m_random(options.seed), m_map(1), m_matchRunning(false), m_started201(false),
       m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0), m_turnSettled(false), m_departed(),
-      m_clockStart(0), m_lastWorldTime(0)
+      m_placesTold(0), m_readyBy(0), m_turnEnd(kNever), m_clockStart(0), m_lastWorldTime(0)
 {
 }
 
@@ -127,11 +120,7 @@ void TestServer::Accept()
     int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
         return;
-    // The players of an ended match hold no place.
-    const size_t placesTaken = std::count_if(m_clients.begin(), m_clients.end(), [](const Client &c) {
-        return c.link.IsOpen() && (c.stage == Stage::Joining || c.stage == Stage::Room);
-    });
-    if (m_matchRunning || placesTaken >= 4)
+    if (!AdmitConnection())
     {
         close(fd);
         return;
@@ -142,7 +131,7 @@ void TestServer::Accept()
     // that stops reading is found out only after the megabytes it would take.
     int buffer = (int)std::min<size_t>(m_options.queueBytes, 1u << 30);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
-    m_clients.emplace_back(fd, m_options.queueBytes, Now());
+    m_clients.emplace_back(fd, m_options.queueBytes, m_options.relayBytesPerSecond, Now());
 }
 
 void TestServer::Read(Client &client)
@@ -154,7 +143,6 @@ void TestServer::Read(Client &client)
         Drop(client);
         return;
     }
-    client.lastHeard = Now();
     for (const Frame &frame : frames)
     {
         if (client.behind || !client.link.IsOpen())
@@ -178,6 +166,8 @@ void TestServer::Drop(Client &client)
     client.link.Close();
     if (client.stage == Stage::Match)
         Depart(client);
+    else if (client.stage == Stage::Room)
+        LeaveRoom();
 }
 
 void TestServer::DropThoseBehind()
@@ -196,51 +186,6 @@ void TestServer::DropThoseBehind()
             }
         }
     }
-}
-
-double TestServer::RunDue()
-{
-    const double now = Now();
-    double next = kNever;
-    // Whether the moment has come; if not, it is the next one when it is the earliest.
-    auto due = [&](double at) {
-        next = at > now ? std::min(next, at) : next;
-        return at <= now;
-    };
-    const double join = m_options.joinMs / 1000.0, silence = m_options.silenceMs / 1000.0;
-    for (Client &client : m_clients)
-    {
-        if (!client.link.IsOpen())
-            continue;
-        if (client.stage == Stage::Joining && due(client.connectedAt + join))
-        {
-            fprintf(stderr, "testserver: a connection did not greet in time; closed\n");
-            Drop(client);
-        }
-        else if (client.link.HasPartial() && due(client.link.PartialSince() + join))
-        {
-            fprintf(stderr, "testserver: client %d left a message unfinished; closed\n", client.index);
-            Drop(client);
-        }
-        else if ((client.stage == Stage::Match || client.stage == Stage::Done) && due(client.lastHeard + silence))
-        {
-            fprintf(stderr, "testserver: client %d fell silent; dropped\n", client.index);
-            Drop(client);
-        }
-    }
-    const double turn = (m_options.turnMs + m_options.graceMs) / 1000.0;
-    if (m_started201 && !m_turnSettled && due(m_turnStart + turn))
-    {
-        fprintf(stderr, "testserver: player %d's turn ran out without its time-out; ended for it\n", m_turn);
-        EndTurnForItsPlayer();
-    }
-    const double pace = m_options.worldTimeIntervalMs / 1000.0;
-    if (m_started201 && due(m_lastWorldTime + pace))
-    {
-        SendWorldTime();
-        due(m_lastWorldTime + pace);
-    }
-    return next;
 }
 
 void TestServer::Send(Client &client, const std::vector<uint8_t> &message)
@@ -262,6 +207,12 @@ void TestServer::SendToOthers(const Client &from, const std::vector<uint8_t> &by
     for (Client &client : m_clients)
         if (&client != &from && (client.stage == Stage::Room || client.stage == Stage::Match))
             Send(client, bytes);
+}
+
+void TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes)
+{
+    if (from.relays.Spend(bytes.size(), Now()))
+        SendToOthers(from, bytes);
 }
 
 void TestServer::SendToAll(const std::vector<uint8_t> &bytes)

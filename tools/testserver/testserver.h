@@ -1,17 +1,25 @@
-// testserver.h - a game server for tests: it deals player indices in join
+// testserver.h - a game server for tests: it deals player indices in greeting
 // order (at most four, none while a match runs), the random start, the map, the wind
 // of every turn and the match clock, and relays each client's moves to the
 // others only. It closes a client that breaks the protocol. Everything it
 // draws comes from its own generator, started from a given value.
 //
 // Rules beyond plain relaying:
-// - 101 goes to the joiner, 102 to the others; 110 and 120 count from index 0 only.
+// - A place is taken by a greeting (100), the lowest free one. 101 goes to
+//   the joiner, with a 102 for every place above its own that the room was
+//   told of; the others hear 102 only of a place new to the room, once.
+// - 110 and 120 count from index 0 only. The match is played with every place
+//   the room was told of; a place left before the start is a departed player.
 // - One 201 once every player of the match has sent 200; one 309 once every
 //   connected player has sent 308. A departed player's turn ends with 311 in
 //   the same write as the 309 that starts it, unless its throw went out.
 // - Turn actions (298 to 306, 310, 312) are relayed only from the player
-//   whose turn it is, until its throw or time-out.
+//   whose turn it is, until its throw or time-out. A throw counts only when
+//   its 306 and 312 pass the games' own checks; any other is ignored.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
+// - 331 names the player of the connection its 330 came from.
+// - Walks, stands, aims and emoticons are relayed within each sender's
+//   `relayBytesPerSecond`; the rest is not relayed.
 // - 321 goes out only in the write of a 309, once the match clock has run out
 //   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.
@@ -21,26 +29,36 @@
 // Surviving its clients:
 // - Writes never wait: a client whose queue of unsent bytes would pass
 //   `queueBytes` is closed, its place freed as when it leaves.
-// - A connection that has not greeted within `joinMs`, or that leaves a
-//   message unfinished for longer, is closed.
+// - At most `joiningConnections` connections wait to greet, the oldest closed
+//   for a newer one; one that has not greeted within `joinMs`, or that
+//   leaves a message unfinished for longer, is closed.
 // - A turn that runs `graceMs` past its `turnMs` without the player's own
-//   time-out or throw is ended with 311 for it; a player of a running match
-//   silent for `silenceMs` is dropped as if it had left.
-// - When a match ends (321 sent, or every player gone) its players keep their
-//   connections but take no part in what follows, and the server deals
-//   places for the next match, started from a new value of its generator.
+//   time-out or throw is ended with 311 for it.
+// - A player owes its 200 within `owedMs` of the 121, and its 308 within
+//   `owedMs` of the turn's end (the turn player's 308 after its throw or
+//   time-out, a 311, or `turnMs` + `graceMs` from the turn's start). A
+//   player late with what it owes is dropped as if it had left; when no
+//   player of the match has sent it (a match won by a whole row, which the
+//   games end without a 308), the match is over and nobody is dropped.
+//   Nobody is dropped for being quiet otherwise.
+// - When a match ends (321 sent, every player gone, or nobody's 308) its
+//   players keep their connections but take no part in what follows, and
+//   the server deals places for the next match, started from a new value of
+//   its generator.
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "connection.h"
 #include "framing.h"
+#include "relaybudget.h"
 
 struct TestServerOptions
 {
@@ -63,11 +81,16 @@ struct TestServerOptions
     // time-out before it ends the turn itself.
     int turnMs = 10000;
     int graceMs = 5000;
-    // A player of a running match, or of an ended one still connected, that
-    // sends nothing for this long is dropped.
-    int silenceMs = 30000;
+    // How long a player has to send the 200 or 308 it owes.
+    int owedMs = 20000;
     // The most unsent bytes one client may have waiting.
     size_t queueBytes = 256 * 1024;
+    // The most connections waiting to greet.
+    int joiningConnections = 16;
+    // The bytes of walks, stands, aims and emoticons one player may make the
+    // server relay a second (one second's worth at once): a game on its own
+    // turn sends some 720.
+    double relayBytesPerSecond = 32 * 1024;
 };
 
 class TestServer
@@ -83,6 +106,8 @@ public:
     uint16_t Port() const { return m_port; }
 
 private:
+    static constexpr double kNever = std::numeric_limits<double>::infinity();
+
     enum class Stage
     {
         Joining, // connected, not yet greeted
@@ -93,13 +118,16 @@ private:
 
     struct Client
     {
-        Client(int fd, size_t queueLimit, double now) : link(fd, queueLimit), connectedAt(now), lastHeard(now) {}
+        Client(int fd, size_t queueLimit, double relayRate, double now)
+            : link(fd, queueLimit), connectedAt(now), relays(relayRate, now)
+        {
+        }
 
         Connection link;
         Stage stage = Stage::Joining;
         int index = -1; // from its 100
         double connectedAt;
-        double lastHeard;
+        RelayBudget relays;
         bool behind = false; // its queue overflowed: it is closed once the message at hand is handled
         bool sent200 = false;
         bool sent308 = false;
@@ -114,19 +142,33 @@ private:
     // Closes the client; a player of the running match departs from it.
     void Drop(Client &client);
     void DropThoseBehind();
-    // Acts on every time limit that has passed; returns when the next one
-    // falls due.
-    double RunDue();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
     void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes);
+    // Sends to the others what the sender's relay budget covers.
+    void RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes);
     void SendToAll(const std::vector<uint8_t> &bytes);
     void SendWorldTime();
     float WorldTime() const;
 
-    // testservermatch.cpp: the rules of the room and the match.
+    // testserverdue.cpp: the time limits. Acts on every one that has passed;
+    // returns when the next one falls due.
+    double RunDue();
+    // Drops the players of the match that have not paid what they owe, or
+    // ends the match when none has.
+    void DropLate(bool (*paid)(const Client &), const char *owed);
+
+    // testserverroom.cpp: places, the host's map and start.
+    // Makes room for a new connection; false when it is refused.
+    bool AdmitConnection();
+    bool Greet(Client &client);
+    void ChooseMap(const Client &client, int map);
+    void StartMatch(const Client &client);
+    // A player left the room.
+    void LeaveRoom();
+
+    // testservermatch.cpp: the rules of the match.
     // False when the frame breaks the protocol.
     bool Handle(Client &client, const Frame &frame);
-    bool Greet(Client &client);
     bool HandleTurnAction(Client &client, const Frame &frame);
     void Depart(const Client &client);
     void CheckAllReady();
@@ -135,6 +177,8 @@ private:
     // time-out of a departed player's turn in the same write.
     void StartTurn(uint16_t windId, bool matchOver);
     void EndTurnForItsPlayer();
+    // The turn's end has come (from it on, every player owes its 308).
+    void TurnEnds(double at);
     void EndMatch();
     std::vector<uint8_t> Wind(uint16_t id);
     int Draw();
@@ -158,6 +202,9 @@ private:
     double m_turnStart;
     bool m_turnSettled; // the turn's throw or time-out went out
     bool m_departed[4];
+    int m_placesTold; // places 0 to this one less, told of in the room
+    double m_readyBy; // when every 200 is owed
+    double m_turnEnd; // the running turn's end, when it has come
     double m_clockStart;
     double m_lastWorldTime;
 };

@@ -1,10 +1,11 @@
-// testservermatch.cpp - the test server's rules: places in the room, the
-// host's map and start, relaying the turn player's moves, turn ends, the
-// winds, departures and the end of a match.
+// testservermatch.cpp - the test server's rules of the match: relaying the
+// turn player's moves, its throw once the games would take it, emoticons,
+// turn ends, the winds, departures and the end of a match.
 #include <algorithm>
 #include <cstdio>
 
 #include "testserver.h"
+#include "throwcheck.h"
 
 namespace
 {
@@ -46,33 +47,8 @@ bool TestServer::Handle(Client &client, const Frame &frame)
         return true; // its match is over
     switch (frame.id)
     {
-    case 110:
-        if (client.index == 0 && !m_matchRunning && (frame.Int(0) == 1 || frame.Int(0) == 2))
-        {
-            m_map = frame.Int(0);
-            SendToAll(EncodeFrame(111, {(uint32_t)m_map}));
-        }
-        return true;
-    case 120:
-        if (client.index == 0 && !m_matchRunning)
-        {
-            m_matchRunning = true;
-            bool present[4] = {};
-            for (Client &player : m_clients)
-            {
-                if (player.stage != Stage::Room || !player.link.IsOpen())
-                    continue;
-                player.stage = Stage::Match;
-                player.lastHeard = Now(); // the room's wait counts for nothing
-                present[player.index] = true;
-                m_playerCount = std::max(m_playerCount, player.index + 1);
-            }
-            // A place left empty before the start plays no turns.
-            for (int i = 0; i < m_playerCount; ++i)
-                m_departed[i] = !present[i];
-            SendToAll(EncodeFrame(121));
-        }
-        return true;
+    case 110: ChooseMap(client, frame.Int(0)); return true;
+    case 120: StartMatch(client); return true;
     default: break;
     }
     if (client.stage != Stage::Match)
@@ -87,36 +63,18 @@ bool TestServer::Handle(Client &client, const Frame &frame)
         return true;
     case 308:
         client.sent308 = true;
+        // The turn player's 308 ends the turn for everybody once its throw
+        // or time-out has gone out; before, the others could not end it.
+        if (m_started201 && client.index == m_turn && m_turnSettled)
+            TurnEnds(Now());
         CheckTurnEnd();
         return true;
     case 330:
-        SendToOthers(client, EncodeBody(331, frame.body));
+        // A player shows its own emoticons only.
+        RelayWithinBudget(client, EncodeFrame(331, {(uint32_t)client.index, (uint32_t)frame.Int(1)}));
         return true;
     default: return true;
     }
-}
-
-bool TestServer::Greet(Client &client)
-{
-    if (client.stage != Stage::Joining)
-        return false;
-    if (m_matchRunning)
-    {
-        fprintf(stderr, "testserver: a connection greeted while a match runs; closed\n");
-        Drop(client);
-        return true;
-    }
-    bool used[4] = {};
-    for (const Client &other : m_clients)
-        if (other.stage == Stage::Room && other.link.IsOpen())
-            used[other.index] = true;
-    client.index = (int)(std::find(used, used + 4, false) - used);
-    client.stage = Stage::Room;
-    Send(client, EncodeFrame(101, {(uint32_t)client.index, (uint32_t)m_map, m_seed}));
-    for (Client &other : m_clients)
-        if (&other != &client && other.stage == Stage::Room)
-            Send(other, EncodeFrame(102, {(uint32_t)client.index}));
-    return true;
 }
 
 bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
@@ -128,10 +86,19 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
     switch (frame.id)
     {
     case 306:
-        client.pendingThrow = EncodeBody(307, frame.body);
+        // A throw the games would drop is none: the turn runs on.
+        if (ThrowIsSound(frame))
+            client.pendingThrow = EncodeBody(307, frame.body);
+        else
+            fprintf(stderr, "testserver: player %d's throw is out of range; ignored\n", client.index);
         return true;
     case 312:
     {
+        if (client.pendingThrow.empty() || !CreatureIsSound(frame))
+        {
+            fprintf(stderr, "testserver: player %d's creature has no sound throw; ignored\n", client.index);
+            return true;
+        }
         std::vector<uint8_t> relay = client.pendingThrow;
         client.pendingThrow.clear();
         std::vector<uint8_t> creature = EncodeBody(313, frame.body);
@@ -140,11 +107,15 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         SendToOthers(client, relay);
         return true;
     }
-    case 310: m_turnSettled = true; break;
+    case 310:
+        m_turnSettled = true;
+        SendToOthers(client, EncodeFrame(311));
+        TurnEnds(Now());
+        return true;
     default: break;
     }
-    // 298, 300, 302, 304 and 310 are relayed as the next odd id.
-    SendToOthers(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+    // 298, 300, 302 and 304 are relayed as the next odd id.
+    RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
     return true;
 }
 
@@ -213,6 +184,10 @@ void TestServer::StartTurn(uint16_t windId, bool matchOver)
     std::vector<uint8_t> bytes = Wind(windId);
     m_turnStart = Now();
     m_turnSettled = false;
+    m_turnEnd = kNever;
+    // A throw left without its creature is not this turn's.
+    for (Client &client : m_clients)
+        client.pendingThrow.clear();
     std::vector<uint8_t> after;
     if (matchOver)
         after = EncodeFrame(321);
@@ -220,6 +195,7 @@ void TestServer::StartTurn(uint16_t windId, bool matchOver)
     {
         after = EncodeFrame(311);
         m_turnSettled = true;
+        m_turnEnd = m_turnStart;
     }
     bytes.insert(bytes.end(), after.begin(), after.end());
     SendToAll(bytes);
@@ -231,25 +207,25 @@ void TestServer::EndTurnForItsPlayer()
 {
     m_turnSettled = true;
     SendToAll(EncodeFrame(311));
+    TurnEnds(Now());
 }
+
+void TestServer::TurnEnds(double at) { m_turnEnd = std::min(m_turnEnd, at); }
 
 void TestServer::EndMatch()
 {
     for (Client &client : m_clients)
-    {
         if (client.stage == Stage::Match)
-        {
             client.stage = Stage::Done;
-            client.lastHeard = Now();
-        }
-    }
     m_matchRunning = false;
     m_started201 = false;
     m_playerCount = 0;
     m_turn = 0;
     m_turnsEnded = 0;
     m_turnSettled = false;
+    m_turnEnd = kNever;
     std::fill(m_departed, m_departed + 4, false);
+    m_placesTold = 0;
     m_map = 1;
     // The next match starts from a value of this one's generator, so that a
     // run of matches is repeated by the server's first value.

@@ -47,10 +47,16 @@ public:
         : m_seed(seed), m_players(players), m_serverKilled(serverKilled)
     {
         m_held.cursorX = -1; // the first input places the cursor
+        const char *marks = getenv("PILOTUMBO_NET_MARKS");
+        m_marks = marks ? marks : "";
     }
 
     std::vector<ProgramStep> Script()
     {
+        if (getenv("PILOTUMBO_NET_LEAVER") != nullptr)
+        {
+            return LeaverScript();
+        }
         std::vector<ProgramStep> script = {
             // One step's click: the title connects once.
             {SCENE_TITLE, 310, {MouseTo(kNetPlayX, kNetPlayY)}},
@@ -72,11 +78,41 @@ public:
     }
 
 private:
-    // The host starts once its room counts every player.
-    bool Everyone() const
+    // Joins once every other client is in the room, so that it holds the
+    // highest place, and leaves the room, Esc ending the program, once the
+    // room counts every client: its place stays counted by the others.
+    std::vector<ProgramStep> LeaverScript()
+    {
+        return {
+            {SCENE_TITLE, 310, {MouseTo(kNetPlayX, kNetPlayY)}, [this] { return Marked("others"); }},
+            {SCENE_TITLE, 311, {MouseButton(0, true)}},
+            {SCENE_TITLE, 312, {MouseButton(0, false)}},
+            {SCENE_ROOM, 1, {Key(kEscape, true)}, [this] { return RoomFull(); }},
+        };
+    }
+
+    bool RoomFull() const { return CSingleton<CGameInfo>::GetInstance()->GetPlayerCount() == m_players; }
+
+    bool Marked(const char *name) const { return std::ifstream(m_marks + "/" + name).good(); }
+
+    // The host starts once its room counts every player, and with a leaver
+    // once it has gone (the host tells the leaver when the others are in).
+    bool Everyone()
     {
         const CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
-        return info->GetOwnIndex() != 0 || info->GetPlayerCount() == m_players;
+        if (info->GetOwnIndex() != 0)
+        {
+            return true;
+        }
+        if (m_marks.empty())
+        {
+            return RoomFull();
+        }
+        if (!m_othersMarked && info->GetPlayerCount() == m_players - 1)
+        {
+            m_othersMarked = (bool)std::ofstream(m_marks + "/others");
+        }
+        return RoomFull() && Marked("left");
     }
 
     // One match step: the turn-end line, then the input for the next step.
@@ -123,6 +159,8 @@ private:
     }
 
     uint32_t m_seed;
+    std::string m_marks; // the folder of the leaver's marks; empty without a leaver
+    bool m_othersMarked = false;
     std::unique_ptr<MatchBot> m_bot;
     int m_players;
     bool m_serverKilled;
@@ -197,10 +235,10 @@ protected:
         plan.server.matchTurns = 8;
         // The clients step on the test clock, as fast as the machine lets
         // them rather than 60 times a second: the server's limits on a turn
-        // and on a silent player, made for play in real time, stay out of
+        // and on owed messages, made for play in real time, stay out of
         // the way of a loaded machine.
         plan.server.graceMs = 600000;
-        plan.server.silenceMs = 600000;
+        plan.server.owedMs = 600000;
         return plan;
     }
 
@@ -288,6 +326,24 @@ TEST_F(NetMatchTest, AClientKilledMidMatchLeavesThreeFinishingAlike)
     EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
     EXPECT_TRUE(IsPrefix(outcome.clients[1].lines, lines));
     for (int k : {0, 2, 3})
+    {
+        EXPECT_EQ(outcome.clients[k].exit, 0) << Outputs(outcome);
+        EXPECT_EQ(outcome.clients[k].lines, lines);
+    }
+}
+
+TEST_F(NetMatchTest, APlayerLeavingTheRoomLeavesThreeFinishingAlike)
+{
+    NetMatchPlan plan = Plan(9, "leaver");
+    plan.leaver = 3;
+    const NetMatchOutcome outcome = RunNetMatch(plan);
+    ASSERT_FALSE(outcome.timedOut) << Outputs(outcome);
+    EXPECT_EQ(outcome.clients[3].exit, 0) << Outputs(outcome);
+    EXPECT_TRUE(outcome.clients[3].lines.empty());
+    const std::vector<std::string> &lines = outcome.clients[0].lines;
+    ASSERT_FALSE(lines.empty()) << Outputs(outcome);
+    EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
+    for (int k : {0, 1, 2})
     {
         EXPECT_EQ(outcome.clients[k].exit, 0) << Outputs(outcome);
         EXPECT_EQ(outcome.clients[k].lines, lines);

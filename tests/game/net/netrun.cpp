@@ -35,7 +35,7 @@ bool StartServer(ChildProcess *server, const std::string &program, const ServerS
                                            "--match-turns", std::to_string(settings.matchTurns),
                                            "--noise", settings.noise ? "1" : "0",
                                            "--grace-ms", std::to_string(settings.graceMs),
-                                           "--silence-ms", std::to_string(settings.silenceMs)};
+                                           "--owed-ms", std::to_string(settings.owedMs)};
     if (!server->Start(argv, folder, outputFile))
     {
         return false;
@@ -133,6 +133,14 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         std::vector<std::string> environment = plan.environment;
         environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
         environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients));
+        if (plan.leaver >= 0)
+        {
+            environment.push_back("PILOTUMBO_NET_MARKS=" + plan.folder);
+        }
+        if (k == plan.leaver)
+        {
+            environment.push_back("PILOTUMBO_NET_LEAVER=1");
+        }
         if (!MakeClientFolder(folder, plan.dataSet, settings.address) ||
             !clients[k].Start(plan.client, folder, outcome.clients[k].output, environment))
         {
@@ -140,9 +148,13 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         }
     }
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.timeoutMs);
-    bool running = true;
+    bool running = true, left = false;
     while (running)
     {
+        if (plan.leaver >= 0 && !left && clients[plan.leaver].Wait(0) != ChildProcess::STILL_RUNNING)
+        {
+            left = (bool)std::ofstream(plan.folder + "/left");
+        }
         const size_t turns = ReadLines(plan.folder + "/client0/turns.txt").size();
         if (plan.killClientAfter >= 0 && (int)turns >= plan.killClientAfter)
         {

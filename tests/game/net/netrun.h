@@ -27,7 +27,7 @@ struct ServerSettings
     int matchTurns = 0;
     bool noise = false;
     int graceMs = 5000;
-    int silenceMs = 30000;
+    int owedMs = 20000;
 };
 
 // Starts the test server program and waits until it listens; false (the
@@ -46,7 +46,8 @@ std::vector<std::string> ReadLines(const std::string &path);
 // Each client runs `client` (argv) in a folder of its own below `folder`,
 // with PILOTUMBO_NET_CLIENT set to the match's number and PILOTUMBO_NET_PLAYERS
 // to the number of clients, and writes one line per turn end to "turns.txt"
-// in its folder.
+// in its folder. With a leaver, every client has PILOTUMBO_NET_MARKS set to
+// `folder`, and the leaver PILOTUMBO_NET_LEAVER.
 struct NetMatchPlan
 {
     std::vector<std::string> client;
@@ -57,6 +58,12 @@ struct NetMatchPlan
     // More NAME=value entries for every client.
     std::vector<std::string> environment;
     ServerSettings server;
+    // A client that leaves the room before the match starts; -1: none. It
+    // joins once the host has written "others" in `folder` (every other
+    // client is in the room), and leaves once its room counts every client;
+    // "left" is written in `folder` when it has exited, and the host starts
+    // only then.
+    int leaver = -1;
     // Killed (SIGKILL) once client 0 has written this many lines; -1: never.
     int killClientAfter = -1;
     int killedClient = 1;

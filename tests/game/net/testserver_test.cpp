@@ -1,4 +1,4 @@
-// The test server's rules, seen from raw clients: indices in join order, the
+// The test server's rules, seen from raw clients: indices in greeting order, the
 // host's map and start, 201 and 309 once everyone is ready, relays to the
 // others only, 307 with 313, 311 for a departed player, 321 with a 309, and
 // closing a client that breaks the protocol. The network client meets it too.
@@ -18,10 +18,11 @@
 namespace
 {
 
-TEST_F(TestServerTest, IndicesFollowJoinOrderUpToFour)
+TEST_F(TestServerTest, IndicesFollowGreetingOrderUpToFour)
 {
     Join(4);
     RawClient fifth(server->Port());
+    fifth.Send(100);
     EXPECT_TRUE(fifth.Closed());
 }
 

@@ -1,7 +1,7 @@
 // The test server against clients that misbehave or fail, seen from raw
 // clients with its time limits shortened: moves out of turn, a client that
 // stops reading, connections that never greet or stall mid-message, a turn
-// player that freezes, a player that falls silent, and match after match.
+// player that freezes, and match after match.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -77,6 +77,7 @@ TEST_F(TestServerTest, AClientThatStopsReadingIsClosedAndTheOthersPlayOn)
 {
     TestServerOptions options = Options();
     options.queueBytes = 16 * 1024;
+    options.relayBytesPerSecond = 1.0e12; // no bound on what player 0 makes the server relay
     StartServer(options);
     Join(2);
     StartMatch();
@@ -104,7 +105,7 @@ TEST_F(TestServerTest, ConnectionsThatDoNotGreetOrFinishAMessageInTimeAreClosed)
     StartServer(options);
     Join(1);
     // Two connections that never speak and one that greets a byte at a
-    // time, too slowly, take the other three places until they are closed.
+    // time, too slowly, are closed; they never held a place.
     RawClient silent1(server->Port()), silent2(server->Port()), slow(server->Port());
     for (uint8_t byte : {4, 0, 100})
     {
@@ -141,34 +142,6 @@ TEST_F(TestServerTest, ATurnRunningPastItsTimeIsEndedForItsPlayer)
     clients[0]->Send(330, {0, 1});
     for (int i : {1, 2})
         EXPECT_EQ(clients[i]->NextId(), 331);
-}
-
-TEST_F(TestServerTest, APlayerSilentTooLongIsDroppedAsIfItHadLeft)
-{
-    TestServerOptions options = Options();
-    options.silenceMs = 1000;
-    StartServer(options);
-    Join(3);
-    StartMatch();
-    // Player 0 throws; player 1 says nothing from then on.
-    clients[0]->Send(306, kThrow);
-    clients[0]->Send(312, kCreature);
-    for (int i : {1, 2})
-    {
-        EXPECT_EQ(clients[i]->NextId(), 307);
-        EXPECT_EQ(clients[i]->NextId(), 313);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    clients[0]->Send(308, {0});
-    clients[2]->Send(308, {2});
-    // Once player 1 is dropped the turn ends without it, and its own turn
-    // ends at once.
-    for (int i : {0, 2})
-    {
-        EXPECT_EQ(clients[i]->NextId(), 309);
-        EXPECT_EQ(clients[i]->NextId(), 311);
-    }
-    EXPECT_TRUE(clients[1]->Closed());
 }
 
 TEST_F(TestServerTest, EveryMatchEndLeavesThePlacesToANewMatchWithANewSeed)

@@ -1,0 +1,98 @@
+// testserverroom.cpp - the test server's room: connections waiting to greet,
+// places dealt on greeting and told of once, the host's map and start.
+#include <algorithm>
+#include <cstdio>
+
+#include "testserver.h"
+
+bool TestServer::AdmitConnection()
+{
+    const auto holdsPlace = [](const Client &c) { return c.link.IsOpen() && c.stage == Stage::Room; };
+    if (m_matchRunning || std::count_if(m_clients.begin(), m_clients.end(), holdsPlace) >= 4)
+        return false;
+    // Connections are kept in the order they came: the first waiting one is
+    // the oldest.
+    const auto waiting = [](const Client &c) { return c.link.IsOpen() && c.stage == Stage::Joining; };
+    if (std::count_if(m_clients.begin(), m_clients.end(), waiting) >= m_options.joiningConnections)
+    {
+        fprintf(stderr, "testserver: too many connections wait to greet; the oldest closed\n");
+        Drop(*std::find_if(m_clients.begin(), m_clients.end(), waiting));
+    }
+    return true;
+}
+
+bool TestServer::Greet(Client &client)
+{
+    if (client.stage != Stage::Joining)
+        return false;
+    if (m_matchRunning)
+    {
+        fprintf(stderr, "testserver: a connection greeted while a match runs; closed\n");
+        Drop(client);
+        return true;
+    }
+    bool used[4] = {};
+    for (const Client &other : m_clients)
+        if (other.stage == Stage::Room && other.link.IsOpen())
+            used[other.index] = true;
+    const int place = (int)(std::find(used, used + 4, false) - used);
+    if (place == 4)
+    {
+        fprintf(stderr, "testserver: a connection greeted a full room; closed\n");
+        Drop(client);
+        return true;
+    }
+    client.index = place;
+    client.stage = Stage::Room;
+    // The 101 tells the joiner of places 0 to its own; those above that the
+    // room was told of come as 102s. A place freed in the room stays told of
+    // (the games hear of no departure there), so only a new one is announced.
+    Send(client, EncodeFrame(101, {(uint32_t)place, (uint32_t)m_map, m_seed}));
+    for (int above = place + 1; above < m_placesTold; ++above)
+        Send(client, EncodeFrame(102, {(uint32_t)above}));
+    if (place >= m_placesTold)
+    {
+        m_placesTold = place + 1;
+        for (Client &other : m_clients)
+            if (&other != &client && other.stage == Stage::Room)
+                Send(other, EncodeFrame(102, {(uint32_t)place}));
+    }
+    return true;
+}
+
+void TestServer::ChooseMap(const Client &client, int map)
+{
+    if (client.index == 0 && !m_matchRunning && (map == 1 || map == 2))
+    {
+        m_map = map;
+        SendToAll(EncodeFrame(111, {(uint32_t)m_map}));
+    }
+}
+
+void TestServer::StartMatch(const Client &client)
+{
+    if (client.index != 0 || m_matchRunning)
+        return;
+    m_matchRunning = true;
+    m_readyBy = Now() + m_options.owedMs / 1000.0;
+    // The games count every place they were told of: one whose player left
+    // the room plays as a departed player, its turns ending as they begin.
+    m_playerCount = m_placesTold;
+    std::fill(m_departed, m_departed + 4, true);
+    for (Client &player : m_clients)
+    {
+        if (player.stage != Stage::Room || !player.link.IsOpen())
+            continue;
+        player.stage = Stage::Match;
+        m_departed[player.index] = false;
+    }
+    SendToAll(EncodeFrame(121));
+}
+
+void TestServer::LeaveRoom()
+{
+    // Once nobody waits in the room, nobody knows of its places.
+    if (std::none_of(m_clients.begin(), m_clients.end(),
+                     [](const Client &c) { return c.link.IsOpen() && c.stage == Stage::Room; }))
+        m_placesTold = 0;
+}
