@@ -6,7 +6,7 @@
 
 #include <cstdio>
 
-#include "app/screens.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "effects/ceffect.h"
 #include "match/cboard.h"

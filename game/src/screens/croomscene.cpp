@@ -7,9 +7,9 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
 #include "audio/csoundmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
 #include "net/cclientsocket.h"
