@@ -128,7 +128,7 @@ TEST_F(CameraTest, TheFrameShowsThePositionBeforeTheStepsEasing)
 TEST_F(GameEngineTest, TheCameraManagerMakesTheScreenSizedCameraAndDestroysIt)
 {
     CCameraManager manager;
-    ASSERT_TRUE(manager.Init());
+    ASSERT_TRUE(manager.Init(engine->GetWidth(), engine->GetHeight()));
     ASSERT_NE(manager.GetCamera(), nullptr);
     EXPECT_EQ(GeRasterGetWidth(GeCameraGetRaster(manager.GetCamera()->getCamera())), 800);
     manager.Update();

@@ -34,7 +34,7 @@ void GameRenderTest::SetUp()
     lights = new CLightManager();
     lights->Init();
     cameras = new CCameraManager();
-    ASSERT_TRUE(cameras->Init());
+    ASSERT_TRUE(cameras->Init(engine->GetWidth(), engine->GetHeight()));
     queue = new CRenderQueue();
     queue->Init();
 }
