@@ -4,8 +4,8 @@
 #ifndef GAME_SRC_CMINIMAPOUTLINE_H
 #define GAME_SRC_CMINIMAPOUTLINE_H
 
+#include "base/mapfile.h"
 #include "hud/cinterfacewidget.h"
-#include "match/mapfile.h"
 
 class CMiniMapOutLine : public CInterfaceWidget
 {

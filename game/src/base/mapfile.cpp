@@ -1,6 +1,6 @@
 // mapfile.cpp - the map reader: the file read whole (it is small), then
 // numbers taken one by one with range checks and no overflow.
-#include "match/mapfile.h"
+#include "base/mapfile.h"
 
 #include <climits>
 #include <cstdio>
