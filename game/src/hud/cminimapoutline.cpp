@@ -1,6 +1,8 @@
 // cminimapoutline.cpp - the mini-map's markers: placed 10 units apart about
-// the map's centre and coloured like the board tile each one shows.
-#include "match/cminimapoutline.h"
+// the map's centre and coloured like the board tile each one shows. The
+// widget reads the match's one board through the board's singleton, the
+// one reach of the interface into the match.
+#include "hud/cminimapoutline.h"
 
 #include "match/cboard.h"
 #include "match/ctile.h"
