@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/netnotice.h"
 #include "boarddigest.h"
 #include "droppable.h"
 #include "hud/cmousecursor.h"
@@ -22,7 +23,6 @@
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "net/netnotice.h"
 #include "netinject.h"
 #include "platform/testing.h"
 #include "scenechangelog.h"

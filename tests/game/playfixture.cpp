@@ -4,8 +4,8 @@
 #include <sys/stat.h>
 
 #include "audio/csoundbuffer.h"
+#include "base/netnotice.h"
 #include "effectcount.h"
-#include "net/netnotice.h"
 #include "platform/testing.h"
 #include "plcore/gestream.h"
 #include "plugin/hanim/gphanim.h"

@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "app/screens.h"
+#include "base/netnotice.h"
 #include "hud/cinterfacewidget.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "net/netnotice.h"
 #include "netinject.h"
 #include "platform/testing.h"
 #include "roomfixture.h"

@@ -1,7 +1,8 @@
 // netnotice.h - what the title tells the player about network play that
 // failed: no server answered NetPlay's connect, or the connection was lost
-// in the room or the match. Set where the failure is seen, taken by the
-// title screen, which shows it as a caption.
+// in the room or the match. Kept between scenes like a scene change: set
+// where the failure is seen, taken by the title screen, which shows it as a
+// caption.
 #ifndef GAME_SRC_NETNOTICE_H
 #define GAME_SRC_NETNOTICE_H
 
@@ -16,7 +17,5 @@ enum NetNotice
 void PostNetNotice(NetNotice notice);
 // The kept notice, forgotten once taken.
 NetNotice TakeNetNotice();
-// The caption picture that tells the notice; NULL for none.
-const char *NetNoticePicture(NetNotice notice);
 
 #endif

@@ -1,5 +1,5 @@
 // netnotice.cpp - the notice kept from a failed network play for the title.
-#include "net/netnotice.h"
+#include "base/netnotice.h"
 
 namespace
 {
@@ -17,17 +17,4 @@ NetNotice TakeNetNotice()
     NetNotice notice = pending;
     pending = NET_NOTICE_NONE;
     return notice;
-}
-
-const char *NetNoticePicture(NetNotice notice)
-{
-    switch (notice)
-    {
-    case NET_NOTICE_NO_SERVER:
-        return "Title/NoServer.png";
-    case NET_NOTICE_LOST:
-        return "Title/Lost.png";
-    default:
-        return nullptr;
-    }
 }
