@@ -2,8 +2,8 @@
 // draws through the vertex-shader body, with the fixed-function node's
 // default instance callback and the vertex-shader default callbacks (the
 // engine itself installs none).
-#ifndef TESTS_ENGINE_WORLD_D3D9_VERTEXSHADERPIPE_H
-#define TESTS_ENGINE_WORLD_D3D9_VERTEXSHADERPIPE_H
+#ifndef TESTS_SUPPORT_VERTEXSHADERPIPE_H
+#define TESTS_SUPPORT_VERTEXSHADERPIPE_H
 
 #include "pipe/p2/gepipeline.h"
 

@@ -12,8 +12,8 @@
 // pass. Whatever the script does at a step shows at the next one: injected
 // input is read by the next step's poll, and a captured frame is the next
 // one drawn (on the test clock, at the end of the next step).
-#ifndef TESTS_GAME_PROGRAM_PROGRAMDRIVER_H
-#define TESTS_GAME_PROGRAM_PROGRAMDRIVER_H
+#ifndef TESTS_SUPPORT_GAME_PROGRAM_PROGRAMDRIVER_H
+#define TESTS_SUPPORT_GAME_PROGRAM_PROGRAMDRIVER_H
 
 #include <functional>
 #include <optional>

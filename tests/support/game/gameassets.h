@@ -2,8 +2,8 @@
 // started, for the game's tests and benchmarks: pictures, a static model on
 // a one-node skeleton, a two-bone skinned bar and the animation that bends
 // it. Each returns true when the file was written.
-#ifndef TESTS_GAME_GAMEASSETS_H
-#define TESTS_GAME_GAMEASSETS_H
+#ifndef TESTS_SUPPORT_GAME_GAMEASSETS_H
+#define TESTS_SUPPORT_GAME_GAMEASSETS_H
 
 #include <string>
 

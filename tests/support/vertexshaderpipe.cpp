@@ -1,6 +1,6 @@
 // vertexshaderpipe.cpp - the test's node definitions around the atomic and
 // world-sector vertex-shader bodies.
-#include "vertexshaderpipe.h"
+#include "support/vertexshaderpipe.h"
 
 #include "world/pipe/p2/d3d9/nodeD3D9AtomicAllInOne.h"
 #include "world/pipe/p2/d3d9/nodeD3D9VertexShaderAllInOne.h"

@@ -1,7 +1,7 @@
 // programdriver.cpp - the scripted run of WinMain: the scene wrappers, the
 // script's firing, the frames it captures and the test clock that makes a
 // pass draw only when a capture asks for it.
-#include "programdriver.h"
+#include "program/programdriver.h"
 
 #include <cmath>
 #include <ctime>
