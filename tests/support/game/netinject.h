@@ -1,8 +1,8 @@
 // netinject.h - a network client connected to a loopback peer that stands
 // for the server, and messages from the server put straight into the
 // client's received queue, cut as one receive would cut them.
-#ifndef TESTS_GAME_NETINJECT_H
-#define TESTS_GAME_NETINJECT_H
+#ifndef TESTS_SUPPORT_GAME_NETINJECT_H
+#define TESTS_SUPPORT_GAME_NETINJECT_H
 
 #include <cstdint>
 #include <vector>

@@ -9,8 +9,8 @@
 // thrown kind. (They can still part when a player throws from the special
 // tile's slot while another slot holds the same kind and later loses that
 // tile: the scripted players never change slots.)
-#ifndef TESTS_GAME_BOARDDIGEST_H
-#define TESTS_GAME_BOARDDIGEST_H
+#ifndef TESTS_SUPPORT_GAME_BOARDDIGEST_H
+#define TESTS_SUPPORT_GAME_BOARDDIGEST_H
 
 #include <string>
 

@@ -7,8 +7,8 @@
 // turn. It never changes fruit slots. It answers, step by step, the input it
 // holds for the coming step; whoever drives the program turns changes of
 // that input into presses and releases.
-#ifndef TESTS_GAME_MATCHBOT_H
-#define TESTS_GAME_MATCHBOT_H
+#ifndef TESTS_SUPPORT_GAME_MATCHBOT_H
+#define TESTS_SUPPORT_GAME_MATCHBOT_H
 
 #include <cstdint>
 

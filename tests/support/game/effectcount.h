@@ -1,7 +1,7 @@
 // effectcount.h - how many effects of one type are alive in an effect
 // manager, for the game tests that check which effects a step started.
-#ifndef TESTS_GAME_EFFECTCOUNT_H
-#define TESTS_GAME_EFFECTCOUNT_H
+#ifndef TESTS_SUPPORT_GAME_EFFECTCOUNT_H
+#define TESTS_SUPPORT_GAME_EFFECTCOUNT_H
 
 #include "effects/ceffect.h"
 

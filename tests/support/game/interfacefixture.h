@@ -1,8 +1,8 @@
 // interfacefixture.h - the play tests' world with the in-game interface's
 // pictures written by code: each widget a plain coloured picture of a size
 // that suits its place on the screen.
-#ifndef TESTS_GAME_INTERFACEFIXTURE_H
-#define TESTS_GAME_INTERFACEFIXTURE_H
+#ifndef TESTS_SUPPORT_GAME_INTERFACEFIXTURE_H
+#define TESTS_SUPPORT_GAME_INTERFACEFIXTURE_H
 
 #include "playfixture.h"
 

@@ -3,8 +3,8 @@
 // render queue, the light manager and the world holder; pictures written
 // as PNGs by code, and frames drawn through the queue and read back at a
 // fifth of the screen's size for comparison with small references.
-#ifndef TESTS_GAME_RENDERFIXTURE_H
-#define TESTS_GAME_RENDERFIXTURE_H
+#ifndef TESTS_SUPPORT_GAME_RENDERFIXTURE_H
+#define TESTS_SUPPORT_GAME_RENDERFIXTURE_H
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // hooks, closing the game's windows and the engine's file-system manager
 // between starts, and an engine started by the game's own engine system on
 // the game's window.
-#ifndef TESTS_GAME_GAMEFIXTURE_H
-#define TESTS_GAME_GAMEFIXTURE_H
+#ifndef TESTS_SUPPORT_GAME_GAMEFIXTURE_H
+#define TESTS_SUPPORT_GAME_GAMEFIXTURE_H
 
 #include <gtest/gtest.h>
 

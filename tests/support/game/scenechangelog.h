@@ -1,7 +1,7 @@
 // scenechangelog.h - writes down the scene changes the application's
 // dispatcher hands out, for tests of the scenes that post them.
-#ifndef TESTS_GAME_SCENECHANGELOG_H
-#define TESTS_GAME_SCENECHANGELOG_H
+#ifndef TESTS_SUPPORT_GAME_SCENECHANGELOG_H
+#define TESTS_SUPPORT_GAME_SCENECHANGELOG_H
 
 #include <vector>
 

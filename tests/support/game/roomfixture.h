@@ -3,8 +3,8 @@
 // plain picture of about its size on the screen), the two map files, and
 // the pointer put at an interface point with the left button held or not,
 // as the next update step reads it.
-#ifndef TESTS_GAME_ROOMFIXTURE_H
-#define TESTS_GAME_ROOMFIXTURE_H
+#ifndef TESTS_SUPPORT_GAME_ROOMFIXTURE_H
+#define TESTS_SUPPORT_GAME_ROOMFIXTURE_H
 
 #include <vector>
 

@@ -6,8 +6,8 @@
 // one-node hierarchy, tree-folk characters with the hand node 1058, and
 // animated creatures whose box sits on the root frame, so that their pose
 // never moves what a fruit can hit.
-#ifndef TESTS_GAME_PLAYFIXTURE_H
-#define TESTS_GAME_PLAYFIXTURE_H
+#ifndef TESTS_SUPPORT_GAME_PLAYFIXTURE_H
+#define TESTS_SUPPORT_GAME_PLAYFIXTURE_H
 
 #include <string>
 #include <vector>
