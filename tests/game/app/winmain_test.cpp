@@ -9,7 +9,6 @@
 #include <string>
 #include <vector>
 
-#include "../../platform/win32/window.h"
 #include "app/cenginesystem.h"
 #include "app/cinputmanager.h"
 #include "base/cscene.h"
@@ -20,6 +19,7 @@
 #include "platform/testing.h"
 #include "render/ccameramanager.h"
 #include "tool/fsyst/gtfsmgr.h"
+#include "win32/window.h"
 
 namespace
 {
