@@ -1,8 +1,8 @@
 // soundfixture.h - what the sound and music tests share: a fresh working
 // folder (the game reads its files relative to it) and the audio hooks
 // reset, with the manual mixer and the call log on.
-#ifndef TESTS_GAME_SOUND_SOUNDFIXTURE_H
-#define TESTS_GAME_SOUND_SOUNDFIXTURE_H
+#ifndef TESTS_GAME_AUDIO_SOUNDFIXTURE_H
+#define TESTS_GAME_AUDIO_SOUNDFIXTURE_H
 
 #include <gtest/gtest.h>
 
