@@ -35,9 +35,10 @@
 #include "d3d9/worker_pool.h"
 #include "driver/common/gerenderstate.h"
 #include "effects/ceffect.h"
-#include "game/gameassets.h"
+#include "gameassets.h"
 #include "gecamera.h"
 #include "geimage.h"
+#include "idleapplication.h"
 #include "levelbuilder/levelbuilder.h"
 #include "platform/testing.h"
 #include "render/baserender.h"
@@ -201,27 +202,14 @@ void WriteData()
     WriteLevel(g_folder + "World.bsp", BuildLevel(layout));
 }
 
-class IdleScene : public CScene
-{
-public:
-    bool Init() override { return true; }
-    void Release() override {}
-    void Update() override {}
-    void Render() override {}
-};
-
 // The application in the match, started once for both benchmarks.
 CSystem *StartedMatch()
 {
     static CSystem *system = [] {
-        setenv("PILOTUMBO_HEADLESS", "1", 1);
         g_folder = MakeFolder();
-        RegisterSceneCreator(SCENE_LOGO, [] { return (CScene *)new IdleScene(); });
         RegisterSceneCreator(SCENE_MATCH, [] { return (CScene *)new BusyMatch(); });
-        Win32TestSetClock(10000000000LL);
-        Win32TestSetClockStep(kPass);
-        CSystem *started = new CSystem();
-        if (g_folder.empty() || !started->Init())
+        CSystem *started = StartIdleApplication(kPass);
+        if (g_folder.empty() || !started)
         {
             abort();
         }

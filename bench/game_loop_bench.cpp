@@ -8,9 +8,8 @@
 
 #include "app/cframelimiter.h"
 #include "app/csystem.h"
-#include "base/cscene.h"
 #include "gecamera.h"
-#include "platform/testing.h"
+#include "idleapplication.h"
 #include "render/ccameramanager.h"
 
 namespace
@@ -19,25 +18,12 @@ namespace
 // draws (the limiter's accumulator falls by 2 ns a pass).
 const LONGLONG kPass = 16666666;
 
-class IdleScene : public CScene
-{
-public:
-    bool Init() override { return true; }
-    void Release() override {}
-    void Update() override {}
-    void Render() override {}
-};
-
 // The application started once for both benchmarks.
 CSystem *StartedSystem()
 {
     static CSystem *system = [] {
-        setenv("PILOTUMBO_HEADLESS", "1", 1);
-        RegisterSceneCreator(SCENE_LOGO, [] { return (CScene *)new IdleScene(); });
-        Win32TestSetClock(10000000000LL);
-        Win32TestSetClockStep(kPass);
-        CSystem *started = new CSystem();
-        if (!started->Init())
+        CSystem *started = StartIdleApplication(kPass);
+        if (!started)
         {
             abort();
         }

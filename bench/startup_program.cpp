@@ -11,7 +11,7 @@
 #include <cstdlib>
 
 #include "base/cscene.h"
-#include "game/program/programdriver.h"
+#include "program/programdriver.h"
 
 int main(int argc, char **argv)
 {

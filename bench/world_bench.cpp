@@ -25,6 +25,7 @@
 #include "geraster.h"
 #include "getexture.h"
 #include "plcore/gematrix.h"
+#include "support/vertexshaderpipe.h"
 #include "world/baatomic.h"
 #include "world/bageomet.h"
 #include "world/balight.h"
@@ -32,7 +33,6 @@
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
 #include "world/pipe/p2/d3d9/D3D9pipe.h"
-#include "engine/world_d3d9/vertexshaderpipe.h"
 
 #include "benchengine.h"
 #include "platform/win32.h"

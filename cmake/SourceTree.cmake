@@ -32,7 +32,7 @@ function(add_test_folders root)
     add_executable(${name} ${srcs})
     target_link_libraries(${name} PRIVATE test_support GTest::gtest GTest::gmock GTest::gtest_main)
     if(rel MATCHES "^game(/|$)")
-      target_link_libraries(${name} PRIVATE pilotumbo_game)
+      target_link_libraries(${name} PRIVATE game_test_support)
     endif()
     target_compile_definitions(${name} PRIVATE PILOTUMBO_TEST_DATA_DIR="${root}/data")
     # Test sources are mostly GoogleTest's templates and run little code of

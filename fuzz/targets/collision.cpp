@@ -2,23 +2,15 @@
 // old layout: a geometry read from the bytes is written back and read again,
 // and both must carry the same tree (or none). The starting inputs hold a
 // tree written by the engine and two old-layout trees.
-#include <cstdio>
 #include <cstring>
 #include <sstream>
 
 #include "plcore/gechunk.h"
 #include "plugin/collis/colldata.h"
 #include "support/colltreebuilder.h"
+#include "support/fuzzgeometry.h"
 #include "support/fuzztarget.h"
 #include "world/bageostream.h"
-#include "world/baworldplugin.h"
-
-static GpGeometry *ReadChunk(GeStream *stream)
-{
-    if (!GeStreamFindChunk(stream, gpID_GEOMETRY, nullptr, nullptr))
-        return nullptr;
-    return GpGeometryStreamRead(stream);
-}
 
 static std::string Describe(const GpGeometry *geometry)
 {
@@ -45,26 +37,7 @@ static std::string Describe(const GpGeometry *geometry)
 
 static std::string ReadTree(GeStream *stream)
 {
-    GpGeometry *geometry = ReadChunk(stream);
-    if (!geometry)
-        return "refused";
-    const std::string description = Describe(geometry);
-    GeStream *writer = FuzzOpenWriter();
-    if (!GpGeometryStreamWrite(geometry, writer))
-        abort();
-    FuzzBytes bytes = FuzzTakeWritten(writer);
-    GpGeometryDestroy(geometry);
-    GeStream *reader = FuzzOpenReader(bytes.data(), bytes.size());
-    GpGeometry *copy = ReadChunk(reader);
-    FuzzCloseStream(reader);
-    if (!copy || Describe(copy) != description)
-    {
-        fprintf(stderr, "read: %s\nre-read: %s\n", description.c_str(),
-                copy ? Describe(copy).c_str() : "refused");
-        abort();
-    }
-    GpGeometryDestroy(copy);
-    return description;
+    return FuzzGeometryRoundTrip(stream, Describe);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -5,18 +5,12 @@
 #include <cstdio>
 
 #include "plcore/gechunk.h"
+#include "support/fuzzgeometry.h"
 #include "support/fuzztarget.h"
 #include "support/modelbuilder.h"
 #include "world/bageosort.h"
 #include "world/bageostream.h"
 #include "world/baworldplugin.h"
-
-static GpGeometry *ReadChunk(GeStream *stream)
-{
-    if (!GeStreamFindChunk(stream, gpID_GEOMETRY, nullptr, nullptr))
-        return nullptr;
-    return GpGeometryStreamRead(stream);
-}
 
 static void CheckRoundTrip(const GpGeometry *geometry, const std::string &description)
 {
@@ -31,7 +25,7 @@ static void CheckRoundTrip(const GpGeometry *geometry, const std::string &descri
     if (bytes.size() != 12 + GpGeometryStreamGetSize(geometry))
         abort();
     stream = FuzzOpenReader(bytes.data(), bytes.size());
-    GpGeometry *copy = ReadChunk(stream);
+    GpGeometry *copy = FuzzReadGeometryChunk(stream);
     FuzzCloseStream(stream);
     if (!copy || DescribeGeometry(copy) != description)
     {
@@ -44,7 +38,7 @@ static void CheckRoundTrip(const GpGeometry *geometry, const std::string &descri
 
 static std::string ReadGeometry(GeStream *stream)
 {
-    GpGeometry *geometry = ReadChunk(stream);
+    GpGeometry *geometry = FuzzReadGeometryChunk(stream);
     if (!geometry)
         return "refused";
     std::string description = DescribeGeometry(geometry);

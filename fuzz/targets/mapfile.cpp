@@ -3,7 +3,7 @@
 // a file and from memory agree.
 #include <cstring>
 
-#include "match/mapfile.h"
+#include "base/mapfile.h"
 #include "support/fuzztarget.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

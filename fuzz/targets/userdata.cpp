@@ -1,22 +1,13 @@
 // User data in a geometry's extension chunk: a geometry read from the bytes
 // is written back and read again, and both must carry the same arrays. The
 // seeds hold arrays of every format, NULL names and strings included.
-#include <cstdio>
 #include <sstream>
 
-#include "plcore/gechunk.h"
 #include "plugin/userdata/gpusrdat.h"
+#include "support/fuzzgeometry.h"
 #include "support/fuzztarget.h"
 #include "support/modelbuilder.h"
 #include "world/bageostream.h"
-#include "world/baworldplugin.h"
-
-static GpGeometry *ReadChunk(GeStream *stream)
-{
-    if (!GeStreamFindChunk(stream, gpID_GEOMETRY, nullptr, nullptr))
-        return nullptr;
-    return GpGeometryStreamRead(stream);
-}
 
 static std::string Describe(const GpGeometry *geometry)
 {
@@ -47,26 +38,7 @@ static std::string Describe(const GpGeometry *geometry)
 
 static std::string ReadUserData(GeStream *stream)
 {
-    GpGeometry *geometry = ReadChunk(stream);
-    if (!geometry)
-        return "refused";
-    const std::string description = Describe(geometry);
-    GeStream *writer = FuzzOpenWriter();
-    if (!GpGeometryStreamWrite(geometry, writer))
-        abort();
-    FuzzBytes bytes = FuzzTakeWritten(writer);
-    GpGeometryDestroy(geometry);
-    GeStream *reader = FuzzOpenReader(bytes.data(), bytes.size());
-    GpGeometry *copy = ReadChunk(reader);
-    FuzzCloseStream(reader);
-    if (!copy || Describe(copy) != description)
-    {
-        fprintf(stderr, "read: %s\nre-read: %s\n", description.c_str(),
-                copy ? Describe(copy).c_str() : "refused");
-        abort();
-    }
-    GpGeometryDestroy(copy);
-    return description;
+    return FuzzGeometryRoundTrip(stream, Describe);
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)

@@ -85,7 +85,7 @@ bool CSystem::Init()
     m_pLightManager = new CLightManager();
     m_pLightManager->Init();
     m_pCameraManager = new CCameraManager();
-    if (!m_pCameraManager->Init())
+    if (!m_pCameraManager->Init(m_pEngineSystem->GetWidth(), m_pEngineSystem->GetHeight()))
     {
         ReportStartFailure("the camera could not be created");
         return false;

@@ -1,9 +1,7 @@
-// screens.cpp - the scene table of the program and the scene change the
-// screens post.
+// screens.cpp - the scene table of the program: every screen's creator by
+// scene id.
 #include "app/screens.h"
 
-#include "app/csystem.h"
-#include "base/cevent.h"
 #include "base/cscene.h"
 #include "match/cgamescene.h"
 #include "screens/ccreditscene.h"
@@ -41,15 +39,4 @@ void RegisterScreens()
     RegisterIfEmpty(SCENE_CREDIT, Create<CCreditScene>);
     RegisterIfEmpty(SCENE_TITLE, Create<CTitleScene>);
     RegisterIfEmpty(SCENE_SCORE, Create<CScoreScene>);
-}
-
-void PostSceneChange(int sceneId)
-{
-    CSystem *system = CSingleton<CSystem>::GetInstance();
-    if (system)
-    {
-        CSceneChangeEvent *event = new CSceneChangeEvent();
-        event->SetSceneId(sceneId);
-        system->Post(event, 0.0f);
-    }
 }

@@ -9,7 +9,7 @@
 #include "hud/caimpanel.h"
 #include "hud/cfruitpanel.h"
 #include "hud/cinterfacewidget.h"
-#include "match/cminimapoutline.h"
+#include "hud/cminimapoutline.h"
 
 class CInterface
 {

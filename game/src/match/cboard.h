@@ -5,8 +5,8 @@
 #define GAME_SRC_CBOARD_H
 
 #include "base/cgameinfo.h"
+#include "base/mapfile.h"
 #include "common/csingleton.h"
-#include "match/mapfile.h"
 
 class CTile;
 

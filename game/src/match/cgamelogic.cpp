@@ -7,8 +7,8 @@
 
 #include <cstdlib>
 
-#include "app/screens.h"
 #include "audio/csoundmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "effects/ceffect.h"
 #include "hud/cinterface.h"
@@ -18,7 +18,6 @@
 #include "match/cmatchcamera.h"
 #include "match/ctreefolk.h"
 #include "net/netmessages.h"
-#include "render/ccameramanager.h"
 
 namespace
 {
@@ -46,12 +45,6 @@ void PlaySound(int id)
     {
         sounds->Play(id);
     }
-}
-
-CGECamera *MatchCamera()
-{
-    CCameraManager *cameras = CSingleton<CCameraManager>::GetInstance();
-    return cameras ? cameras->GetCamera() : nullptr;
 }
 
 POINT CursorPosition()

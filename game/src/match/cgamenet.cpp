@@ -6,8 +6,9 @@
 
 #include <cstdio>
 
-#include "app/screens.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
+#include "base/netnotice.h"
 #include "effects/ceffect.h"
 #include "match/cboard.h"
 #include "match/ccreature.h"
@@ -16,7 +17,6 @@
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "net/netnotice.h"
 
 namespace
 {

@@ -5,9 +5,8 @@
 
 #include <cstdio>
 
-#include "app/csystem.h"
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "effects/ceffect.h"
 #include "hud/cinterface.h"
@@ -22,25 +21,10 @@
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "render/ccameramanager.h"
 
 namespace
 {
 const GeReal kSideDistance = 120.0f;
-
-CGECamera *MatchCamera()
-{
-    CCameraManager *cameras = CSingleton<CCameraManager>::GetInstance();
-    return cameras ? cameras->GetCamera() : nullptr;
-}
-
-// The seconds of the application's frame this update step runs in; a hit
-// test of the fruit advances an animated model's pose by them.
-double FrameTime()
-{
-    CSystem *system = CSingleton<CSystem>::GetInstance();
-    return system ? system->GetDelta() : 0.0;
-}
 } // namespace
 
 CGameScene::CGameScene()
@@ -203,7 +187,9 @@ void CGameScene::Update()
     if (bStarted && kInterface && kMyCharacter)
     {
         kBoard->Update();
-        kFruitLauncher->Update(FrameTime());
+        // A hit test of the fruit advances an animated model's pose by the
+        // seconds of the frame this step runs in.
+        kFruitLauncher->Update(ApplicationFrameTime());
         kCreatureManager->Update();
         kInterface->Update();
         kInterface->SetMatchState(iMatchState);

@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "common/gameangles.h"
+#include "render/ccameramanager.h"
+
 namespace
 {
 // After this much fruit-camera time the camera backs off to watch the
@@ -96,4 +98,10 @@ void PlaceMatchCamera(CGECamera &camera, const MatchCameraView &view, GeReal &ca
     default:
         break;
     }
+}
+
+CGECamera *MatchCamera()
+{
+    CCameraManager *cameras = CSingleton<CCameraManager>::GetInstance();
+    return cameras ? cameras->GetCamera() : nullptr;
 }

@@ -33,6 +33,9 @@ struct MatchCameraView
     const GeV3d *fruit;   // the fruit in flight, or NULL
 };
 
+// The game's camera, which the match moves: the camera manager's, or NULL
+// without one.
+CGECamera *MatchCamera();
 // Places the camera for the mode; the fruit view's wait advances in
 // cameraTime. A mode outside 0..5 leaves the camera alone.
 void PlaceMatchCamera(CGECamera &camera, const MatchCameraView &view, GeReal &cameraTime);

@@ -2,8 +2,6 @@
 // buffer), its update per step and its destruction.
 #include "render/ccameramanager.h"
 
-#include "app/cenginesystem.h"
-
 namespace
 {
 const GeReal kNearClip = 1.0f;
@@ -19,12 +17,10 @@ CCameraManager::~CCameraManager()
     delete m_pCamera;
 }
 
-bool CCameraManager::Init()
+bool CCameraManager::Init(int width, int height)
 {
-    CEngineSystem *engine = CSingleton<CEngineSystem>::GetInstance();
     m_pCamera = new CGECamera();
-    if (engine == nullptr ||
-        FAILED(m_pCamera->create(engine->GetWidth(), engine->GetHeight(), 1, kNearClip, kFarClip)))
+    if (FAILED(m_pCamera->create(width, height, 1, kNearClip, kFarClip)))
     {
         return false;
     }

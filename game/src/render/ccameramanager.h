@@ -1,5 +1,6 @@
 // ccameramanager.h - owns the game's one camera: creates it at start-up
-// with the engine system's screen size and updates it once per update step.
+// with the screen size it is given (the engine system's) and updates it once
+// per update step.
 #ifndef GAME_SRC_CCAMERAMANAGER_H
 #define GAME_SRC_CCAMERAMANAGER_H
 
@@ -12,7 +13,8 @@ public:
     CCameraManager();
     ~CCameraManager() override;
 
-    bool Init();
+    // False when the camera could not be made.
+    bool Init(int width, int height);
     void Update();
     void Destroy();
     CGECamera *GetCamera() const { return m_pCamera; }

@@ -3,9 +3,9 @@
 // Init, Release, Update and Render override them.
 #include "screens/ccreditscene.h"
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
 #include "audio/csoundmanager.h"
+#include "base/application.h"
 #include "base/destroyanddelete.h"
 #include "hud/interfacehit.h"
 #include "platform/win32.h"

@@ -3,7 +3,7 @@
 // Init, Release, Update and Render override them.
 #include "screens/cloadingscene.h"
 
-#include "app/screens.h"
+#include "base/application.h"
 #include "render/cclumpcache.h"
 #include "render/ctexturecache.h"
 #include "render/cworld.h"

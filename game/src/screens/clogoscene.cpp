@@ -3,8 +3,8 @@
 // Init, Release, Update and Render override them.
 #include "screens/clogoscene.h"
 
-#include "app/screens.h"
 #include "audio/csoundmanager.h"
+#include "base/application.h"
 
 namespace
 {

@@ -5,8 +5,8 @@
 #include <cstdio>
 
 #include "base/destroyanddelete.h"
+#include "base/mapfile.h"
 #include "hud/cinterfacewidget.h"
-#include "match/mapfile.h"
 
 namespace
 {

@@ -4,8 +4,8 @@
 
 #include <cstdio>
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
+#include "base/application.h"
 
 namespace
 {

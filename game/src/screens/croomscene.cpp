@@ -7,15 +7,15 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
 #include "audio/csoundmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
+#include "base/netnotice.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "net/netnotice.h"
 #include "platform/win32.h"
 #include "screens/cmappreview.h"
 #include "screens/croombutton.h"

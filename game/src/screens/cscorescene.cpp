@@ -3,8 +3,8 @@
 // Init, Release, Update and Render override them.
 #include "screens/cscorescene.h"
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
 #include "base/playerslots.h"

@@ -4,15 +4,15 @@
 
 #include <cstdio>
 
-#include "app/screens.h"
 #include "audio/cmusicmanager.h"
+#include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
+#include "base/netnotice.h"
 #include "effects/ceffect.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
-#include "net/netnotice.h"
 #include "net/serveraddress.h"
 #include "platform/win32.h"
 #include "screens/ctitlebutton.h"
@@ -31,6 +31,20 @@ const int kEscapeKey = 1;
 // The notice caption: below the tree, over the forest, above the captions.
 const float kNoticeY = -230.0f;
 const GeInt32 kNoticeLayer = 11;
+
+// The caption picture that tells a network notice; NULL for none.
+const char *NetNoticePicture(NetNotice notice)
+{
+    switch (notice)
+    {
+    case NET_NOTICE_NO_SERVER:
+        return "Title/NoServer.png";
+    case NET_NOTICE_LOST:
+        return "Title/Lost.png";
+    default:
+        return nullptr;
+    }
+}
 
 struct ButtonLook
 {

@@ -10,7 +10,7 @@
 
 #include "driver/common/gerenderstate.h"
 #include "levelfixture.h"
-#include "vertexshaderpipe.h"
+#include "support/vertexshaderpipe.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"

@@ -7,7 +7,7 @@
 
 #include <cmath>
 
-#include "vertexshaderpipe.h"
+#include "support/vertexshaderpipe.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"

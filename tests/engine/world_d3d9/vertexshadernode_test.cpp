@@ -8,11 +8,11 @@
 
 #include <string>
 
-#include "vertexshaderpipe.h"
+#include "driver/common/gerenderstate.h"
+#include "support/vertexshaderpipe.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"
-#include "driver/common/gerenderstate.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshadercallbacks.h"
 #include "worldd3d9fixture.h"
 

@@ -6,12 +6,12 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../effectcount.h"
-#include "../gamefixture.h"
 #include "base/cgameinfo.h"
 #include "base/cscene.h"
 #include "common/gamerand.h"
+#include "effectcount.h"
 #include "effects/ceffect.h"
+#include "gamefixture.h"
 #include "platform/testing.h"
 #include "tool/fsyst/gtfsmgr.h"
 

@@ -6,7 +6,7 @@
 
 #include <cstddef>
 
-#include "programdriver.h"
+#include "program/programdriver.h"
 
 void ExpectCleanRun(const ProgramRun &run, size_t lines);
 

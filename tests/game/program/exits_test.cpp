@@ -13,7 +13,7 @@
 #include "cleanrun.h"
 #include "gamefixture.h"
 #include "platform/testing.h"
-#include "programdriver.h"
+#include "program/programdriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace

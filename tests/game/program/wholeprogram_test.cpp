@@ -19,7 +19,7 @@
 #include "gamefixture.h"
 #include "match/cgamescene.h"
 #include "platform/testing.h"
-#include "programdriver.h"
+#include "program/programdriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 
 namespace
