@@ -127,8 +127,9 @@ TEST_F(OwedTest, ALoneTalkingHostDoesNotHoldTheServerPastTheMatchClock)
     options.matchLength = 0.6f; // 100 ms of the clock
     StartServer(options);
     Join(1);
-    StartMatch();
+    // Taken before the start, so that the server's turn begins after it.
     const Clock::time_point start = Clock::now();
+    StartMatch();
     // The host times out and never sends its 308: as nobody has, the match
     // is over 200 ms after the turn's end, and a newcomer is welcomed.
     ASSERT_TRUE(TalkUntil(clients[0].get(), clients[0].get(), 311));
