@@ -138,6 +138,26 @@ protected:
         return NULL; // both atomics share the geometry
     }
 
+    // The lit, tinted box with dimmed prelit colours, in the world.
+    GpClump *AddDimBox()
+    {
+        GpClump *clump = BuildBoxClump(BOXFLAGS | gpGEOMETRYLIT | gpGEOMETRYMATERIALTINT);
+        GpClumpForAllAtomics(clump, DimPrelitColours, NULL);
+        GpWorldAddClump(world, clump);
+        return clump;
+    }
+
+    // Fog off, the box and the shader pipeline gone; no report on the way.
+    void RemoveBox(GpClump *clump, GxPipeline *shaderPipeline)
+    {
+        SetFog(FALSE);
+        GpWorldRemoveClump(world, clump);
+        GpClumpDestroy(clump);
+        _gxPipelineDestroy(shaderPipeline);
+        for (const CapturedReport &r : reports.All())
+            ADD_FAILURE() << r.text;
+    }
+
     GpWorld *world = nullptr;
     std::vector<GpLight *> lights;
 };
@@ -146,9 +166,7 @@ TEST_P(VertexShaderEquivalenceTest, ShaderNodeBodiesDrawWhatTheFixedFunctionNode
 {
     GxPipeline *shaderPipeline = CreateVertexShaderAtomicPipeline();
     ASSERT_NE(shaderPipeline, nullptr);
-    GpClump *clump = BuildBoxClump(BOXFLAGS | gpGEOMETRYLIT | gpGEOMETRYMATERIALTINT);
-    GpClumpForAllAtomics(clump, DimPrelitColours, NULL);
-    GpWorldAddClump(world, clump);
+    GpClump *clump = AddDimBox();
     SetFog(TRUE);
 
     DrawFrame(clump);
@@ -169,12 +187,7 @@ TEST_P(VertexShaderEquivalenceTest, ShaderNodeBodiesDrawWhatTheFixedFunctionNode
     GpClumpForAllAtomics(clump, SetAtomicPipeline, NULL);
     DrawFrame(clump);
     EXPECT_EQ(compareFrames(fixedFunction, Presented()).largest, 0);
-    SetFog(FALSE);
-    GpWorldRemoveClump(world, clump);
-    GpClumpDestroy(clump);
-    _gxPipelineDestroy(shaderPipeline);
-    for (const CapturedReport &r : reports.All())
-        ADD_FAILURE() << r.text;
+    RemoveBox(clump, shaderPipeline);
 }
 
 // The shader's exponential fog, 1 / 2^(d x density x log2 e), is the
@@ -183,9 +196,7 @@ TEST_P(VertexShaderEquivalenceTest, ExponentialFogThroughTheShaderBodiesIsTheFix
 {
     GxPipeline *shaderPipeline = CreateVertexShaderAtomicPipeline();
     ASSERT_NE(shaderPipeline, nullptr);
-    GpClump *clump = BuildBoxClump(BOXFLAGS | gpGEOMETRYLIT | gpGEOMETRYMATERIALTINT);
-    GpClumpForAllAtomics(clump, DimPrelitColours, NULL);
-    GpWorldAddClump(world, clump);
+    GpClump *clump = AddDimBox();
     DrawFrame(clump);
     const Frame clear = Presented();
     SetFog(TRUE, 2);
@@ -201,12 +212,7 @@ TEST_P(VertexShaderEquivalenceTest, ExponentialFogThroughTheShaderBodiesIsTheFix
     EXPECT_LE(difference.largest, 8) << GetParam().name;
 
     GpClumpForAllAtomics(clump, SetAtomicPipeline, NULL);
-    SetFog(FALSE);
-    GpWorldRemoveClump(world, clump);
-    GpClumpDestroy(clump);
-    _gxPipelineDestroy(shaderPipeline);
-    for (const CapturedReport &r : reports.All())
-        ADD_FAILURE() << r.text;
+    RemoveBox(clump, shaderPipeline);
 }
 
 INSTANTIATE_TEST_SUITE_P(Profiles, VertexShaderEquivalenceTest, ::testing::ValuesIn(Profiles), ProfileName);
