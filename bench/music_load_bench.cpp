@@ -1,7 +1,7 @@
 // music_load_bench.cpp - what a music file costs the loader and the mixer:
 // the game's seven tunes (the reference) against a file just under the
-// loader's 16 MB cap holding 8.4 million program changes, and one holding a
-// million events at a single tick. Loads report their time and the peak of
+// loader's 16 MB cap holding 8.4 million program changes, one holding a
+// million events at a single tick, and a million notes on 1,000 tracks. Loads report their time and the peak of
 // the bytes allocated meanwhile; stops report how long the caller waits
 // while another thread mixes the piece, as the audio thread does. Uses the
 // General MIDI sound font of fluid-soundfont-gm when it is there.
@@ -91,6 +91,15 @@ const std::string &Folder()
     // 2 bytes an event: the largest count under the 16 MB cap.
     WriteBytesToFile(sound + "/Flood.mid", FloodedMidi(8388590));
     WriteBytesToFile(sound + "/Burst.mid", FloodedMidi(1000000));
+    // A million notes on 1,000 tracks that interleave in time, to be merged.
+    std::vector<MidiTrack> tracks(1000);
+    for (MidiTrack &track : tracks) {
+        track.Event(0, {0x90, 60, 90});
+        for (int i = 1; i < 1000; ++i)
+            track.Event(1, {(uint8_t)(60 + i % 12), 90});
+        track.End(1);
+    }
+    WriteBytesToFile(sound + "/Merge.mid", MakeMidi(1, 480, tracks));
     return folder;
 }
 
@@ -145,9 +154,11 @@ void LoadFiles(benchmark::State &state, const std::vector<std::wstring> &names)
 void LoadGameTunes(benchmark::State &state) { LoadFiles(state, kGameTunes); }
 void LoadFlood(benchmark::State &state) { LoadFiles(state, {L"Sound/Flood.mid"}); }
 void LoadBurst(benchmark::State &state) { LoadFiles(state, {L"Sound/Burst.mid"}); }
+void LoadMerge(benchmark::State &state) { LoadFiles(state, {L"Sound/Merge.mid"}); }
 BENCHMARK(LoadGameTunes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
 BENCHMARK(LoadFlood)->Unit(benchmark::kMillisecond);
 BENCHMARK(LoadBurst)->Unit(benchmark::kMillisecond);
+BENCHMARK(LoadMerge)->Unit(benchmark::kMillisecond);
 
 // Plays the piece, lets a second thread mix it in blocks of 1024 frames at
 // the output's pace for a while, then times the stop; the largest wait is

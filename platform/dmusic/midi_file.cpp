@@ -60,26 +60,19 @@ struct Reader {
     }
 };
 
-struct TickEvent {
-    uint64_t tick;
-    uint32_t order; // file order, to keep equal times stable
-    uint8_t status, data1, data2;
-};
-
 struct TempoChange {
     uint64_t tick;
-    uint32_t order;
     uint32_t microsecondsPerQuarter;
 };
 
 // Where the tracks' events go: on the first pass they are only counted (no
 // vectors), so that a file holding too many costs no memory for them; the
-// second pass stores them in vectors reserved to the count.
+// second pass stores them, in file order, in vectors reserved to the count.
+// A stored event's frame holds its tick until the tempo map is applied.
 struct TrackEvents {
-    std::vector<TickEvent> *events = nullptr;
+    std::vector<MidiEvent> *events = nullptr;
     std::vector<TempoChange> *tempos = nullptr;
     size_t channelCount = 0, tempoCount = 0;
-    uint32_t order = 0; // file order of the next event
 
     bool Channel(uint64_t tick, uint8_t status, uint8_t data1, uint8_t data2)
     {
@@ -87,8 +80,7 @@ struct TrackEvents {
             return false;
         ++channelCount;
         if (events)
-            events->push_back(TickEvent{tick, order, status, data1, data2});
-        ++order;
+            events->push_back(MidiEvent{tick, status, data1, data2});
         return true;
     }
     bool Tempo(uint64_t tick, uint32_t microsecondsPerQuarter)
@@ -97,8 +89,7 @@ struct TrackEvents {
             return false;
         ++tempoCount;
         if (tempos)
-            tempos->push_back(TempoChange{tick, order, microsecondsPerQuarter});
-        ++order;
+            tempos->push_back(TempoChange{tick, microsecondsPerQuarter});
         return true;
     }
 };
@@ -209,7 +200,7 @@ MidiFileResult ParseMidiFile(const uint8_t *data, size_t size, int outputRate, M
     MidiFileResult read = ReadTracks(file, trackCount, &counted, &endTick);
     if (read != MidiFileResult::ok)
         return read;
-    std::vector<TickEvent> events;
+    std::vector<MidiEvent> events;
     std::vector<TempoChange> tempos;
     events.reserve(counted.channelCount);
     tempos.reserve(counted.tempoCount);
@@ -218,9 +209,12 @@ MidiFileResult ParseMidiFile(const uint8_t *data, size_t size, int outputRate, M
     stored.tempos = &tempos;
     ReadTracks(file, trackCount, &stored, &endTick); // the same bytes again: it succeeds
 
-    auto byTime = [](const auto &a, const auto &b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; };
-    std::sort(events.begin(), events.end(), byTime);
-    std::sort(tempos.begin(), tempos.end(), byTime);
+    // By tick, file order kept at equal ticks; one track is in order already.
+    auto eventTick = [](const MidiEvent &a, const MidiEvent &b) { return a.frame < b.frame; };
+    if (!std::is_sorted(events.begin(), events.end(), eventTick))
+        std::stable_sort(events.begin(), events.end(), eventTick);
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const TempoChange &a, const TempoChange &b) { return a.tick < b.tick; });
 
     // Frames of a tick: the sum over tempo spans of ticks x tempo x rate,
     // divided once by 10^6 x division.
@@ -239,10 +233,9 @@ MidiFileResult ParseMidiFile(const uint8_t *data, size_t size, int outputRate, M
         return (uint64_t)((spanStart + (unsigned __int128)(tick - spanTick) * tempo * (unsigned)outputRate) /
                           divisor);
     };
-    sequence->events.clear();
-    sequence->events.reserve(events.size());
-    for (const TickEvent &event : events)
-        sequence->events.push_back(MidiEvent{frameOf(event.tick), event.status, event.data1, event.data2});
+    for (MidiEvent &event : events)
+        event.frame = frameOf(event.frame);
+    sequence->events = std::move(events);
     sequence->lengthFrames = frameOf(endTick);
     return MidiFileResult::ok;
 }
