@@ -1,7 +1,8 @@
 // music_load_bench.cpp - what a music file costs the loader and the mixer:
 // the game's seven tunes (the reference) against a file just under the
-// loader's 16 MB cap holding 8.4 million program changes, one holding a
-// million events at a single tick, and a million notes on 1,000 tracks. Loads report their time and the peak of
+// loader's 16 MB cap holding 8.4 million program changes, ones holding a
+// million program changes or note-ons at a single tick, and a million notes
+// on 1,000 tracks. Loads report their time and the peak of
 // the bytes allocated meanwhile; stops report how long the caller waits
 // while another thread mixes the piece, as the audio thread does. Uses the
 // General MIDI sound font of fluid-soundfont-gm when it is there.
@@ -91,6 +92,13 @@ const std::string &Folder()
     // 2 bytes an event: the largest count under the 16 MB cap.
     WriteBytesToFile(sound + "/Flood.mid", FloodedMidi(8388590));
     WriteBytesToFile(sound + "/Burst.mid", FloodedMidi(1000000));
+    // A million note-ons at one tick: each takes voices from the others.
+    MidiTrack chord;
+    chord.Event(0, {0x90, 60, 90});
+    for (int i = 1; i < 1000000; ++i)
+        chord.Event(0, {(uint8_t)(i % 128), 90});
+    chord.End(480);
+    WriteBytesToFile(sound + "/Chord.mid", MakeMidi(0, 480, {chord}));
     // A million notes on 1,000 tracks that interleave in time, to be merged.
     std::vector<MidiTrack> tracks(1000);
     for (MidiTrack &track : tracks) {
@@ -219,9 +227,11 @@ void StopWhileMixing(benchmark::State &state, const std::wstring &name)
 void StopGameTune(benchmark::State &state) { StopWhileMixing(state, L"Sound/Title.mid"); }
 void StopFlood(benchmark::State &state) { StopWhileMixing(state, L"Sound/Flood.mid"); }
 void StopBurst(benchmark::State &state) { StopWhileMixing(state, L"Sound/Burst.mid"); }
+void StopChord(benchmark::State &state) { StopWhileMixing(state, L"Sound/Chord.mid"); }
 BENCHMARK(StopGameTune)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 BENCHMARK(StopFlood)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
 BENCHMARK(StopBurst)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(StopChord)->UseManualTime()->Iterations(20)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
