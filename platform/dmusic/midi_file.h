@@ -17,10 +17,10 @@ struct MidiEvent {
     uint8_t data2;  // 0 for messages with one data byte
 };
 
-// Far above any real piece (the game's longest holds a few thousand), and
-// read in a small fraction of a second in a few tens of MB: a file holding
-// more channel and tempo events than this is refused as soon as it is seen
-// to, so that no file under the loader's size cap costs much more.
+// Far above any real piece (the game's longest holds under two thousand),
+// and read in a small fraction of a second in a few tens of MB: a file
+// holding more channel and tempo events than this is refused as soon as the
+// count passes it, so that no file under the loader's size cap costs more.
 constexpr size_t maxMidiEvents = 1000000;
 
 struct MidiSequence {
