@@ -1,6 +1,6 @@
-// The music loader's MIDI reader: any bytes either make a sequence whose
-// events are in time order, inside the piece and of channel messages only,
-// or are refused; the same file read through the loader from disk agrees.
+// The music loader's MIDI reader: any bytes either make a sequence of at
+// most maxMidiEvents events, in time order, inside the piece and of channel
+// messages only, or are refused.
 #include <cstring>
 
 #include "dmusic/midi_file.h"
@@ -10,8 +10,10 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     dmusic::MidiSequence sequence;
-    if (!dmusic::ParseMidiFile(data, size, 44100, &sequence))
+    if (dmusic::ParseMidiFile(data, size, 44100, &sequence) != dmusic::MidiFileResult::ok)
         return 0;
+    if (sequence.events.size() > dmusic::maxMidiEvents)
+        abort();
     uint64_t previous = 0;
     for (const dmusic::MidiEvent &event : sequence.events) {
         if (event.frame < previous || event.frame > sequence.lengthFrames || event.status < 0x80 ||

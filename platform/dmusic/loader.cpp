@@ -1,7 +1,8 @@
 // loader.cpp - the DirectMusic loader: a search folder and MIDI files read
 // into segments through the program's path rules. Files far larger than any
-// tune are refused unread, and no allocation failure leaves the loader as an
-// exception: the caller gets a failure code.
+// tune are refused unread, and those holding more events than any tune as
+// soon as that shows; no allocation failure leaves the loader as an
+// exception. The caller gets a failure code and tells the user.
 #include <cstdio>
 #include <memory>
 #include <new>
@@ -107,7 +108,6 @@ public:
         try {
             return LoadSegment(path, logName, ppObject);
         } catch (const std::bad_alloc &) {
-            fprintf(stderr, "dmusic: %s: out of memory while loading\n", logName.c_str());
             return E_OUTOFMEMORY;
         }
     }
@@ -120,15 +120,19 @@ private:
         case ReadResult::failed:
             return DMUS_E_LOADER_FAILEDOPEN;
         case ReadResult::tooLarge:
-            fprintf(stderr, "dmusic: %s: refused, larger than %ld MB\n", logName.c_str(),
-                    maxMusicFileBytes >> 20);
-            return DMUS_E_UNSUPPORTED_STREAM;
+            return DMUS_E_LOADER_TOOLARGE;
         case ReadResult::ok:
             break;
         }
         auto sequence = std::make_shared<MidiSequence>();
-        if (!ParseMidiFile(bytes.data(), bytes.size(), audio::outputRate, sequence.get()))
+        switch (ParseMidiFile(bytes.data(), bytes.size(), audio::outputRate, sequence.get())) {
+        case MidiFileResult::malformed:
             return DMUS_E_UNSUPPORTED_STREAM;
+        case MidiFileResult::tooManyEvents:
+            return DMUS_E_LOADER_TOOLARGE;
+        case MidiFileResult::ok:
+            break;
+        }
         size_t slash = logName.find_last_of("/\\");
         *ppObject = static_cast<IDirectMusicSegment8 *>(
             new Segment(sequence, slash == std::string::npos ? logName : logName.substr(slash + 1)));

@@ -1,7 +1,8 @@
 // midi_file.cpp - the Standard MIDI File reader: header, tracks with
 // variable-length numbers and running status, and the tempo map that turns
 // ticks into output frames exactly (128-bit sums, so long pieces do not
-// drift).
+// drift). Events are counted on a first pass, so a file holding more than
+// any piece is refused before its events take any memory.
 #include "midi_file.h"
 
 #include <algorithm>
@@ -59,32 +60,54 @@ struct Reader {
     }
 };
 
-struct TickEvent {
-    uint64_t tick;
-    uint32_t order; // file order, to keep equal times stable
-    uint8_t status, data1, data2;
-};
-
 struct TempoChange {
     uint64_t tick;
-    uint32_t order;
     uint32_t microsecondsPerQuarter;
 };
 
-bool ReadTrack(Reader track, uint32_t *order, std::vector<TickEvent> *events, std::vector<TempoChange> *tempos,
-               uint64_t *endTick)
+// Where the tracks' events go: on the first pass they are only counted (no
+// vectors), so that a file holding too many costs no memory for them; the
+// second pass stores them, in file order, in vectors reserved to the count.
+// A stored event's frame holds its tick until the tempo map is applied.
+struct TrackEvents {
+    std::vector<MidiEvent> *events = nullptr;
+    std::vector<TempoChange> *tempos = nullptr;
+    size_t channelCount = 0, tempoCount = 0;
+
+    bool Channel(uint64_t tick, uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        if (channelCount + tempoCount >= maxMidiEvents)
+            return false;
+        ++channelCount;
+        if (events)
+            events->push_back(MidiEvent{tick, status, data1, data2});
+        return true;
+    }
+    bool Tempo(uint64_t tick, uint32_t microsecondsPerQuarter)
+    {
+        if (channelCount + tempoCount >= maxMidiEvents)
+            return false;
+        ++tempoCount;
+        if (tempos)
+            tempos->push_back(TempoChange{tick, microsecondsPerQuarter});
+        return true;
+    }
+};
+
+MidiFileResult ReadTrack(Reader track, TrackEvents *out, uint64_t *endTick)
 {
+    const MidiFileResult malformed = MidiFileResult::malformed;
     uint64_t tick = 0;
     uint8_t running = 0;
     for (;;) {
         uint32_t delta;
         uint8_t status;
         if (!track.VarLen(&delta) || !track.Byte(&status))
-            return false;
+            return malformed;
         tick += delta;
         if (status < 0x80) {
             if (!running)
-                return false; // data without a status to run on
+                return malformed; // data without a status to run on
             status = running;
             --track.p; // the byte was the first data byte
             ++track.left;
@@ -94,80 +117,104 @@ bool ReadTrack(Reader track, uint32_t *order, std::vector<TickEvent> *events, st
             uint8_t data1 = 0, data2 = 0;
             bool oneByte = (status & 0xF0) == 0xC0 || (status & 0xF0) == 0xD0;
             if (!track.Byte(&data1) || data1 >= 0x80 || (!oneByte && (!track.Byte(&data2) || data2 >= 0x80)))
-                return false;
-            events->push_back(TickEvent{tick, (*order)++, status, data1, data2});
+                return malformed;
+            if (!out->Channel(tick, status, data1, data2))
+                return MidiFileResult::tooManyEvents;
         } else if (status == 0xF0 || status == 0xF7) {
             running = 0;
             uint32_t length;
             if (!track.VarLen(&length) || !track.Skip(length))
-                return false;
+                return malformed;
         } else if (status == 0xFF) {
             running = 0;
             uint8_t type;
             uint32_t length;
             if (!track.Byte(&type) || !track.VarLen(&length) || length > track.left)
-                return false;
+                return malformed;
             if (type == 0x2F) {
                 *endTick = tick;
-                return true;
+                return MidiFileResult::ok;
             }
             if (type == 0x51) {
                 uint32_t tempo;
                 if (length != 3 || !track.BigEndian(3, &tempo) || tempo == 0)
-                    return false;
-                tempos->push_back(TempoChange{tick, (*order)++, tempo});
+                    return malformed;
+                if (!out->Tempo(tick, tempo))
+                    return MidiFileResult::tooManyEvents;
             } else {
                 track.Skip(length);
             }
         } else {
-            return false; // real-time and common messages have no place in a file
+            return malformed; // real-time and common messages have no place in a file
         }
     }
 }
 
+// The track chunks after the header; chunks of other kinds are skipped, as
+// the format asks. endTick: where the longest track ends.
+MidiFileResult ReadTracks(Reader file, uint32_t trackCount, TrackEvents *out, uint64_t *endTick)
+{
+    *endTick = 0;
+    for (uint32_t tracksRead = 0; tracksRead < trackCount;) {
+        uint32_t length;
+        if (file.left < 8)
+            return MidiFileResult::malformed;
+        bool isTrack = std::memcmp(file.p, "MTrk", 4) == 0;
+        file.Skip(4);
+        file.BigEndian(4, &length);
+        if (length > file.left)
+            return MidiFileResult::malformed;
+        Reader chunk{file.p, length};
+        file.Skip(length);
+        if (!isTrack)
+            continue;
+        uint64_t trackEnd = 0;
+        MidiFileResult read = ReadTrack(chunk, out, &trackEnd);
+        if (read != MidiFileResult::ok)
+            return read;
+        *endTick = std::max(*endTick, trackEnd);
+        ++tracksRead;
+    }
+    return MidiFileResult::ok;
+}
+
 } // namespace
 
-bool ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence)
+MidiFileResult ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence)
 {
+    const MidiFileResult malformed = MidiFileResult::malformed;
     if (!data || !sequence || outputRate <= 0)
-        return false;
+        return malformed;
     Reader file{data, size};
     uint32_t headerLength, format, trackCount, division;
     if (file.left < 4 || std::memcmp(file.p, "MThd", 4) != 0 || !file.Skip(4) || !file.BigEndian(4, &headerLength) ||
         headerLength < 6 || headerLength > file.left || !file.BigEndian(2, &format) ||
         !file.BigEndian(2, &trackCount) || !file.BigEndian(2, &division) || !file.Skip(headerLength - 6))
-        return false;
+        return malformed;
     // Formats 0 and 1 with ticks per quarter note; SMPTE time is not read.
     if (format > 1 || trackCount == 0 || (format == 0 && trackCount != 1) || division == 0 || (division & 0x8000))
-        return false;
+        return malformed;
 
-    std::vector<TickEvent> events;
-    std::vector<TempoChange> tempos;
+    TrackEvents counted;
     uint64_t endTick = 0;
-    uint32_t order = 0, tracksRead = 0;
-    while (tracksRead < trackCount) {
-        uint32_t length;
-        if (file.left < 8)
-            return false;
-        bool isTrack = std::memcmp(file.p, "MTrk", 4) == 0;
-        file.Skip(4);
-        file.BigEndian(4, &length);
-        if (length > file.left)
-            return false;
-        Reader chunk{file.p, length};
-        file.Skip(length);
-        if (!isTrack)
-            continue; // chunks of other kinds are skipped, as the format asks
-        uint64_t trackEnd = 0;
-        if (!ReadTrack(chunk, &order, &events, &tempos, &trackEnd))
-            return false;
-        endTick = std::max(endTick, trackEnd);
-        ++tracksRead;
-    }
+    MidiFileResult read = ReadTracks(file, trackCount, &counted, &endTick);
+    if (read != MidiFileResult::ok)
+        return read;
+    std::vector<MidiEvent> events;
+    std::vector<TempoChange> tempos;
+    events.reserve(counted.channelCount);
+    tempos.reserve(counted.tempoCount);
+    TrackEvents stored;
+    stored.events = &events;
+    stored.tempos = &tempos;
+    ReadTracks(file, trackCount, &stored, &endTick); // the same bytes again: it succeeds
 
-    auto byTime = [](const auto &a, const auto &b) { return a.tick != b.tick ? a.tick < b.tick : a.order < b.order; };
-    std::sort(events.begin(), events.end(), byTime);
-    std::sort(tempos.begin(), tempos.end(), byTime);
+    // By tick, file order kept at equal ticks; one track is in order already.
+    auto eventTick = [](const MidiEvent &a, const MidiEvent &b) { return a.frame < b.frame; };
+    if (!std::is_sorted(events.begin(), events.end(), eventTick))
+        std::stable_sort(events.begin(), events.end(), eventTick);
+    std::stable_sort(tempos.begin(), tempos.end(),
+                     [](const TempoChange &a, const TempoChange &b) { return a.tick < b.tick; });
 
     // Frames of a tick: the sum over tempo spans of ticks x tempo x rate,
     // divided once by 10^6 x division.
@@ -186,12 +233,11 @@ bool ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequenc
         return (uint64_t)((spanStart + (unsigned __int128)(tick - spanTick) * tempo * (unsigned)outputRate) /
                           divisor);
     };
-    sequence->events.clear();
-    sequence->events.reserve(events.size());
-    for (const TickEvent &event : events)
-        sequence->events.push_back(MidiEvent{frameOf(event.tick), event.status, event.data1, event.data2});
+    for (MidiEvent &event : events)
+        event.frame = frameOf(event.frame);
+    sequence->events = std::move(events);
     sequence->lengthFrames = frameOf(endTick);
-    return true;
+    return MidiFileResult::ok;
 }
 
 } // namespace dmusic

@@ -17,15 +17,24 @@ struct MidiEvent {
     uint8_t data2;  // 0 for messages with one data byte
 };
 
+// Far above any real piece (the game's longest holds under two thousand),
+// and read in a small fraction of a second in a few tens of MB: a file
+// holding more channel and tempo events than this is refused as soon as the
+// count passes it, so that no file under the loader's size cap costs more.
+constexpr size_t maxMidiEvents = 1000000;
+
 struct MidiSequence {
     std::vector<MidiEvent> events; // by frame, tracks in file order at equal times
     uint64_t lengthFrames = 0;     // where the last track ends: the loop point
 };
 
-// False for anything but a well-formed file: every length and number is
+enum class MidiFileResult { ok, malformed, tooManyEvents };
+
+// malformed for anything but a well-formed file: every length and number is
 // checked against what remains, running status needs a status before it,
-// and every track ends with its end-of-track event.
-bool ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence);
+// and every track ends with its end-of-track event. tooManyEvents for a
+// file with more than maxMidiEvents channel and tempo events.
+MidiFileResult ParseMidiFile(const uint8_t *data, size_t size, int outputRate, MidiSequence *sequence);
 
 } // namespace dmusic
 

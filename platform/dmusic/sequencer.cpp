@@ -1,7 +1,9 @@
 // sequencer.cpp - music rendering in the mixer: the synthesiser renders up
 // to the next event's frame, the event goes in, and so on, so every event
 // takes effect at the frame the tempo map gives it; a piece that reaches its
-// end of track starts again at once (no gap) while it has repeats left.
+// end of track starts again at once (no gap) while it has repeats left. A
+// block hands over at most maxEventsPerMix events, so the mixer lock, which
+// every play, stop and sound buffer waits for, is never held long.
 #include "sequencer.h"
 
 #include <fluidsynth.h>
@@ -119,10 +121,17 @@ void Sequencer::StartLocked(const PlayRequest &request)
 void Sequencer::Mix(float *stereo, int frames)
 {
     int done = 0;
+    size_t budget = maxEventsPerMix;
     while (playing && done < frames) {
         const MidiSequence &sequence = *current.request.sequence;
-        while (current.next < sequence.events.size() && sequence.events[current.next].frame <= current.frame)
+        while (budget > 0 && current.next < sequence.events.size() &&
+               sequence.events[current.next].frame <= current.frame) {
             Dispatch(sequence.events[current.next++], outputFrame + (uint64_t)done);
+            --budget;
+        }
+        if (budget == 0 && current.next < sequence.events.size() &&
+            sequence.events[current.next].frame <= current.frame)
+            break; // the piece waits for the rest of its burst in the next block
         if (current.frame >= sequence.lengthFrames) {
             bool again = current.request.repeats == 0xFFFFFFFFu || current.played < current.request.repeats;
             if (again && sequence.lengthFrames > 0) {
@@ -147,7 +156,8 @@ void Sequencer::Mix(float *stereo, int frames)
         done += step;
         current.frame += (uint64_t)step;
     }
-    // Sounds still dying away after a piece ended or stopped.
+    // Sounds still dying away after a piece ended or stopped, or going on
+    // while a piece waits.
     Render(stereo + 2 * done, frames - done);
     outputFrame += (uint64_t)frames;
 }

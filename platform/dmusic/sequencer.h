@@ -30,6 +30,15 @@ struct PlayRequest {
 
 class Sequencer : public audio::Source {
 public:
+    // Events handed to the synthesiser in one block of output at most: some
+    // forty times what a MIDI cable carries in a block of 1,024 frames, and
+    // dispatched in a few milliseconds even when each is a note taking a
+    // voice from the others. A larger burst (only a crafted file has one)
+    // holds the piece's time still while the rest goes in over the next
+    // blocks, so the audio thread keeps its pace and no stop, play or sound
+    // waits long for the mixer lock.
+    static constexpr size_t maxEventsPerMix = 1024;
+
     // Makes the synthesiser and joins the mixer.
     Sequencer();
     ~Sequencer() override;

@@ -152,6 +152,21 @@ AudioBytes SimpleMidi()
     return MakeMidi(0, 480, {track});
 }
 
+AudioBytes FloodedMidi(size_t count, size_t notes)
+{
+    MidiTrack track;
+    track.Event(0, {0xC0, 0});
+    track.events.reserve(2 * count + 8 * notes + 8);
+    for (size_t i = 1; i < count; ++i) {
+        track.events.push_back(0);
+        track.events.push_back((uint8_t)(i % 128));
+    }
+    for (size_t i = 0; i < notes; ++i)
+        track.Event(480, {0x91, (uint8_t)(60 + i % 12), 90});
+    track.End(480);
+    return MakeMidi(0, 480, {track});
+}
+
 bool WriteBytesToFile(const std::string &path, const AudioBytes &bytes)
 {
     FILE *file = fopen(path.c_str(), "wb");

@@ -4,6 +4,7 @@
 #ifndef TESTS_SUPPORT_AUDIOFILES_H
 #define TESTS_SUPPORT_AUDIOFILES_H
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,6 +52,11 @@ AudioBytes MakeMidi(uint16_t format, uint16_t division, const std::vector<MidiTr
 // A one-note format-0 piece: note 60 on at 0, off after a quarter, end at one
 // whole note (four quarters of 480 ticks at 120 beats a minute).
 AudioBytes SimpleMidi();
+// A format-0 piece of `count` (at least one) program changes on channel 1 at
+// tick 0, two bytes each in running status, then `notes` note-ons on channel
+// 2 a quarter apart; the track ends a quarter after the last (480 ticks a
+// quarter).
+AudioBytes FloodedMidi(size_t count, size_t notes = 0);
 
 bool WriteBytesToFile(const std::string &path, const AudioBytes &bytes);
 

@@ -75,3 +75,8 @@ void CacheReportRefused(const char *what, const char *path, const char *reason)
 {
     fprintf(stderr, "PiloTumbo: %s \"%.*s\" is refused: %s\n", what, 300, path, reason);
 }
+
+void CacheReportMissing(const char *what, const char *path)
+{
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
+}

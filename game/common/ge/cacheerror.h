@@ -11,5 +11,7 @@ void CacheClearEngineError();
 void CacheReportUnreadable(const char *what, const char *path);
 // "<what> "<path>" is refused: <reason>".
 void CacheReportRefused(const char *what, const char *path, const char *reason);
+// "<what> "<path>" cannot be read: the file is missing".
+void CacheReportMissing(const char *what, const char *path);
 
 #endif

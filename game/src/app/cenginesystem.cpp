@@ -5,6 +5,7 @@
 
 #include "app/cengineplugins.h"
 #include "app/csystem.h"
+#include "common/ge/texturereport.h"
 #include "geengine.h"
 #include "geimage.h"
 #include "tool/anim/gtanim.h"
@@ -80,6 +81,7 @@ bool CEngineSystem::Init()
     {
         return false;
     }
+    TextureReportInstall();
     if (system)
     {
         system->ResizeWindow(kScreenHeight, kScreenWidth);

@@ -27,6 +27,8 @@ const char *LoadFailureInWords(HRESULT hr)
         return "its path cannot be found";
     case DMUS_E_UNSUPPORTED_STREAM:
         return "it is not a MIDI file that can be played (damaged or cut short)";
+    case DMUS_E_LOADER_TOOLARGE:
+        return "it holds more than any tune, over 16 MB or over a million events";
     case E_OUTOFMEMORY:
         return "out of memory";
     default:

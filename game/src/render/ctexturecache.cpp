@@ -52,12 +52,9 @@ GeTexture *CTextureCache::FindOrLoad(const char *name, const char *maskName)
     }
     Entry *entry = new Entry();
     strcpy(entry->name, name);
-    CacheClearEngineError();
+    // One that cannot be read is told once, by the report around the
+    // engine's read (common/ge/texturereport.h).
     entry->texture = GeTextureRead(name, maskName);
-    if (entry->texture == nullptr)
-    {
-        CacheReportUnreadable("texture", name);
-    }
     m_pEntries[m_iCount++] = entry;
     return entry->texture;
 }

@@ -34,6 +34,10 @@ extern const GUID GUID_PerfMasterVolume;
 #define DMUS_E_LOADER_BADPATH ((HRESULT)0x887811A0u)
 #define DMUS_E_UNSUPPORTED_STREAM ((HRESULT)0x887811A3u)
 #define DMUS_E_TYPE_UNSUPPORTED ((HRESULT)0x88781188u)
+// The stand-in's own, outside DirectMusic's codes: a file holding more than
+// any piece (over 16 MB, or over a million events), refused before it costs
+// the loader more time or memory.
+#define DMUS_E_LOADER_TOOLARGE ((HRESULT)0x887812F0u)
 
 #define DMUS_APATH_SHARED_STEREOPLUSREVERB 1
 #define DMUS_APATH_DYNAMIC_3D 6

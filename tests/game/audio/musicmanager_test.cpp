@@ -1,6 +1,9 @@
 // musicmanager_test.cpp - the music manager headless, through the call log:
 // seven segments repeating without end, play, stop and volume as the
-// screens use them, and a missing file that leaves the game without music.
+// screens use them, and a file that does not load leaving the game without
+// music, told on one line with why.
+#include <unistd.h>
+
 #include "audio/cmusicmanager.h"
 #include "platform/testing.h"
 #include "soundfixture.h"
@@ -106,15 +109,40 @@ TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
     EXPECT_EQ(LogLines("Release performance").size(), 0u);
 }
 
-// A damaged piece is named with why, as a missing one is.
-TEST_F(MusicManagerTest, ADamagedFileIsNamedWithTheReason)
+// A piece that does not load is named on one line with the real reason, as
+// a missing one is.
+TEST_F(MusicManagerTest, APieceThatDoesNotLoadIsNamedOnceWithTheReason)
 {
-    Write("Sound/Room.mid", AudioBytes{'M', 'T', 'h', 'd'});
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(manager->Init());
-    const std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("music \"Sound\\Room.mid\" cannot be loaded"), std::string::npos) << said;
-    EXPECT_NE(said.find("not a MIDI file that can be played"), std::string::npos) << said;
+    struct Case
+    {
+        const char *file;
+        AudioBytes bytes;
+        off_t size; // 0: the bytes' own; else grown sparse to this
+        const char *line;
+    } cases[] = {
+        {"Room", AudioBytes{'M', 'T', 'h', 'd'}, 0,
+         "PiloTumbo: music \"Sound\\Room.mid\" cannot be loaded (DirectMusic error 0x887811A3: it is not a MIDI "
+         "file that can be played (damaged or cut short)); the game plays without music\n"},
+        {"Score", SimpleMidi(), (off_t)17 << 20,
+         "PiloTumbo: music \"Sound\\Score.mid\" cannot be loaded (DirectMusic error 0x887812F0: it holds more "
+         "than any tune, over 16 MB or over a million events); the game plays without music\n"},
+    };
+    for (const Case &c : cases)
+    {
+        const std::string relative = std::string("Sound/") + c.file + ".mid";
+        Write(relative, c.bytes);
+        if (c.size)
+        {
+            ASSERT_EQ(truncate((folder + "/" + relative).c_str(), c.size), 0);
+        }
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(manager->Init());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        manager->Destroy();
+        delete manager;
+        manager = new CMusicManager();
+        Write(relative, SimpleMidi());
+    }
 }
 
 TEST_F(MusicManagerTest, WithoutDirectMusicNothingPlays)

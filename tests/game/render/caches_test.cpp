@@ -110,8 +110,8 @@ TEST_F(CacheTest, ATextureThatCannotBeReadIsKeptAsNullWithOneMessage)
     EXPECT_EQ(cache.FindOrLoad("Late.png", "LateMask.png"), nullptr);
     std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(LineCount(errors), 1);
-    EXPECT_NE(errors.find("\"Late.png\""), std::string::npos) << errors;
-    EXPECT_NE(errors.find("its picture or mask picture cannot be read"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("texture \"" + folder + "Late.png\" cannot be read: the file is missing"), std::string::npos)
+        << errors;
     ASSERT_TRUE(WriteSquareImage(folder + "Late.png", GtPNGImageWrite));
     EXPECT_EQ(cache.FindOrLoad("late.png", nullptr), nullptr);
     EXPECT_EQ(cache.GetCount(), 1);

@@ -8,12 +8,18 @@
 namespace {
 
 using dmusic::MidiEvent;
+using dmusic::MidiFileResult;
 using dmusic::MidiSequence;
 using dmusic::ParseMidiFile;
 
-bool Parse(const AudioBytes &bytes, MidiSequence *sequence)
+MidiFileResult Read(const AudioBytes &bytes, MidiSequence *sequence)
 {
     return ParseMidiFile(bytes.data(), bytes.size(), 44100, sequence);
+}
+
+bool Parse(const AudioBytes &bytes, MidiSequence *sequence)
+{
+    return Read(bytes, sequence) == MidiFileResult::ok;
 }
 
 TEST(MidiFileTest, EventsFallOnTheFramesOfTheTempoMap)
@@ -90,7 +96,7 @@ TEST(MidiFileTest, EveryProperPrefixAndEachCorruptionIsRefused)
         poke(44, {0x01}),         // no end-of-track event
     };
     for (size_t i = 0; i < sizeof(corrupt) / sizeof(corrupt[0]); ++i)
-        EXPECT_FALSE(Parse(corrupt[i], &sequence)) << i;
+        EXPECT_EQ(Read(corrupt[i], &sequence), MidiFileResult::malformed) << i;
 
     // A chunk of another kind before the track is skipped.
     AudioBytes withAlien(good.begin(), good.begin() + 14);
@@ -99,6 +105,38 @@ TEST(MidiFileTest, EveryProperPrefixAndEachCorruptionIsRefused)
     withAlien.insert(withAlien.end(), {1, 2, 3});
     withAlien.insert(withAlien.end(), good.begin() + 14, good.end());
     EXPECT_TRUE(Parse(withAlien, &sequence));
+}
+
+// Channel and tempo events count together against the cap; a file at the cap
+// is read whole, one past it is refused for its size, not as damaged.
+TEST(MidiFileTest, FilesHoldingMoreEventsThanAnyPieceAreRefused)
+{
+    const size_t cap = dmusic::maxMidiEvents;
+    MidiTrack tempo;
+    tempo.Tempo(0, 500000);
+    tempo.End(0);
+    struct Case {
+        size_t channelEvents;
+        bool withTempoTrack;
+        MidiFileResult expected;
+    } cases[] = {
+        {cap, false, MidiFileResult::ok},
+        {cap - 1, true, MidiFileResult::ok},
+        {cap + 1, false, MidiFileResult::tooManyEvents},
+        {cap, true, MidiFileResult::tooManyEvents},
+    };
+    for (const Case &c : cases) {
+        AudioBytes flood = FloodedMidi(c.channelEvents);
+        MidiTrack floodTrack;
+        floodTrack.events.assign(flood.begin() + 22, flood.end()); // past both chunk headers
+        AudioBytes file = c.withTempoTrack ? MakeMidi(1, 480, {tempo, floodTrack}) : flood;
+        MidiSequence sequence;
+        EXPECT_EQ(Read(file, &sequence), c.expected) << c.channelEvents << " " << c.withTempoTrack;
+        if (c.expected == MidiFileResult::ok) {
+            EXPECT_EQ(sequence.events.size(), c.channelEvents);
+            EXPECT_EQ(sequence.lengthFrames, 22050u);
+        }
+    }
 }
 
 } // namespace

@@ -1,17 +1,20 @@
 // performance_test.cpp - MIDI pieces loaded and played through the
 // performance on the manual mixer: events at their frames, loops without a
-// gap, the queue, stops, failed loads, and the synthesiser with and without
-// a sound font.
+// gap, bursts spread over blocks, the queue, stops, failed loads, and the
+// synthesiser with and without a sound font.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
+#include "dmusic/sequencer.h"
 #include "platform/dmusic.h"
 #include "platform/testing.h"
 #include "support/audiofiles.h"
@@ -165,15 +168,50 @@ TEST_F(PerformanceTest, MissingAndCorruptFilesFailTheLoad)
     EXPECT_EQ(other, nullptr);
 }
 
-// A file far larger than any tune is refused unread: the load fails with a
-// code, whatever the file begins with.
-TEST_F(PerformanceTest, FilesFarLargerThanAnyTuneAreRefused)
+// A file far larger than any tune is refused unread, whatever it begins
+// with; one under the size cap holding millions of events is refused as soon
+// as the count passes the cap, long before it could cost seconds. The code
+// says why, and the loader writes nothing: the caller tells the user.
+TEST_F(PerformanceTest, FilesHoldingMoreThanAnyTuneAreRefusedQuickly)
 {
     Init();
     const std::string huge = folder + "/Sound/Huge.mid";
     ASSERT_TRUE(WriteBytesToFile(huge, SimpleMidi()));
     ASSERT_EQ(truncate(huge.c_str(), (off_t)2 << 30), 0); // sparse: costs no disk
-    Load(L"Sound\\Huge.mid", DMUS_E_UNSUPPORTED_STREAM);
+    AudioBytes flood = FloodedMidi(8388590);
+    ASSERT_LT(flood.size(), (size_t)16 << 20);
+    ASSERT_TRUE(WriteBytesToFile(folder + "/Sound/Flood.mid", flood));
+    for (const wchar_t *name : {L"Sound\\Huge.mid", L"Sound\\Flood.mid"}) {
+        testing::internal::CaptureStderr();
+        auto start = std::chrono::steady_clock::now();
+        Load(name, DMUS_E_LOADER_TOOLARGE);
+        double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_LT(seconds, 10.0); // a generous bound: well under a second unloaded
+    }
+}
+
+// A burst of more events at one time than a block hands over goes in over
+// the next blocks while the piece's time waits; what follows keeps its
+// distance from the burst's end.
+TEST_F(PerformanceTest, ABurstGoesInOverSeveralBlocksAndThePieceWaitsForIt)
+{
+    Init();
+    const size_t perBlock = dmusic::Sequencer::maxEventsPerMix;
+    ASSERT_TRUE(WriteBytesToFile(folder + "/Sound/Burst.mid", FloodedMidi(2 * perBlock + 5, 1)));
+    IDirectMusicSegment8 *burst = Load(L"Sound\\Burst.mid");
+    ASSERT_NE(burst, nullptr);
+    AudioTestLogEnable(TRUE);
+    performance->PlaySegmentEx(burst, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    for (int i = 0; i < 30; ++i)
+        Mix(1000);
+    std::map<std::string, size_t> eventsAt; // by output frame
+    for (const std::string &line : Events())
+        ++eventsAt[line.substr(6, line.find(' ', 6) - 6)];
+    const std::map<std::string, size_t> expected = {
+        {"0", perBlock}, {"1000", perBlock}, {"2000", 5}, {std::to_string(2000 + 22050), 1}};
+    EXPECT_EQ(eventsAt, expected);
+    performance->Stop(NULL, NULL, 0, 0);
 }
 
 TEST_F(PerformanceTest, WithoutASoundFontOneMessageAndSilence)

@@ -1,0 +1,12 @@
+// texturereport.h - textures that cannot be read, told on standard error as
+// the game tells its other data files: around the engine's texture read, so
+// that a texture a model, the level or the game itself names is told once, on
+// one line naming the file looked for, however often it is asked for.
+#ifndef GAME_COMMON_GE_TEXTUREREPORT_H
+#define GAME_COMMON_GE_TEXTUREREPORT_H
+
+// Puts the report around the engine's texture read (the engine must be
+// started) and forgets the textures told before.
+void TextureReportInstall();
+
+#endif
