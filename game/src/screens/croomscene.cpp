@@ -63,7 +63,8 @@ void PlaySound(int id)
 }
 } // namespace
 
-CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0)
+CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0),
+      iWelcomeWait(0)
 {
 }
 
@@ -109,6 +110,7 @@ bool CRoomScene::Init()
     kPreview->Init();
     kPreview->Load(1);
     bWelcomed = 0;
+    iWelcomeWait = 0;
     if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
     {
         music->Play(MUSIC_ROOM);
@@ -143,6 +145,7 @@ void CRoomScene::Step()
     kUpLayer->Update();
     UpdateButtons();
     HandlePackets();
+    WaitForWelcome();
 }
 
 void CRoomScene::Render()
@@ -374,6 +377,22 @@ void CRoomScene::HandlePacket(CPacket *packet)
         break;
     default: break;
     }
+}
+
+// A server that took the connection but never answers the greeting (a hung
+// server, or a program that is no game server) would leave the player in a
+// room whose Start does nothing: the title says no server answered instead.
+void CRoomScene::WaitForWelcome()
+{
+    if (!IsNetworkPlay() || bWelcomed || ++iWelcomeWait != kWelcomeWaitSteps)
+    {
+        return;
+    }
+    std::fprintf(stderr,
+                 "room: the server took the connection but sent no welcome within %d seconds; back to the title\n",
+                 kWelcomeWaitSeconds);
+    PostNetNotice(NET_NOTICE_NO_SERVER);
+    LeaveForTitle();
 }
 
 GeInt32 CRoomScene::CountPlayers() const
