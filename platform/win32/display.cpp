@@ -22,6 +22,7 @@ namespace {
 
 std::mutex displayLock; // guards the state below
 bool openTried = false;
+bool noDisplayTold = false;
 std::thread::id displayThread;
 std::atomic<bool> displayUp{false};
 std::map<uint32_t, HWND> sdlWindows; // SDL window id -> window
@@ -64,6 +65,19 @@ const char *ScreenDrivers()
             program_invocation_short_name, DisplayName(), reason);
     fflush(NULL);
     _exit(EXIT_FAILURE);
+}
+
+// Without a display named the program runs with its windows off screen, as
+// headless mode does; unless that mode was asked for, it says so once, or a
+// game started from a terminal with no display would seem to hang.
+void TellNoDisplayNamed()
+{
+    const char *headless = getenv("PILOTUMBO_HEADLESS");
+    if (noDisplayTold || (headless && strcmp(headless, "1") == 0))
+        return;
+    noDisplayTold = true;
+    fprintf(stderr, "%s: no display is named (DISPLAY and WAYLAND_DISPLAY are unset): the windows stay off screen\n",
+            program_invocation_short_name);
 }
 
 bool WantsFullScreen(const win32::Window *window)
@@ -199,9 +213,11 @@ namespace win32 {
 
 bool DisplayOpen()
 {
-    if (EnvironmentHeadless())
-        return false;
     std::lock_guard<std::mutex> lock(displayLock);
+    if (EnvironmentHeadless()) {
+        TellNoDisplayNamed();
+        return false;
+    }
     if (!openTried) {
         openTried = true;
         // Window surfaces stay plain memory: SDL would otherwise back them with

@@ -1,7 +1,8 @@
 // nodisplay_test.cpp - outside headless mode, a display that is named but
 // cannot be opened (no X server there, or one that hangs up at once) ends
 // the program at its first window with one line saying why, instead of
-// leaving it to run with no window.
+// leaving it to run with no window; with none named, the program says once
+// that its windows stay off screen.
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -15,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "../../../platform/win32/window.h"
 #include "platform/win32.h"
 
 namespace {
@@ -94,15 +96,15 @@ protected:
         }
     }
 
-    static void OpenTheFirstWindow()
+    static HWND OpenAWindow()
     {
         WNDCLASSEXA windowClass = {};
         windowClass.cbSize = sizeof windowClass;
         windowClass.lpfnWndProc = DefWindowProcA;
         windowClass.lpszClassName = "NoDisplayTest";
-        RegisterClassExA(&windowClass);
-        CreateWindowExA(0, "NoDisplayTest", "PiloTumbo", WS_CAPTION | WS_SYSMENU, 0, 0, 800, 600, NULL, NULL, NULL,
-                        NULL);
+        RegisterClassExA(&windowClass); // fails harmlessly the second time
+        return CreateWindowExA(0, "NoDisplayTest", "PiloTumbo", WS_CAPTION | WS_SYSMENU, 0, 0, 800, 600, NULL, NULL,
+                               NULL, NULL);
     }
 
 private:
@@ -126,8 +128,18 @@ TEST_F(NoDisplayTest, TheFirstWindowEndsTheProgramWithOneLine)
         const std::string line = "^[^\n]*: no window can be opened on the display \"" + display +
                                  "\" \\(no X or Wayland server answers there\\); "
                                  "PILOTUMBO_HEADLESS=1 runs without one\n$";
-        EXPECT_EXIT(OpenTheFirstWindow(), ::testing::ExitedWithCode(EXIT_FAILURE), line);
+        EXPECT_EXIT(OpenAWindow(), ::testing::ExitedWithCode(EXIT_FAILURE), line);
     }
+}
+
+// With no display named at all the windows stay off screen, as in headless
+// mode, and the program says so once.
+TEST_F(NoDisplayTest, WithNoDisplayNamedTheWindowsStayOffScreenAndItIsSaidOnce)
+{
+    EXPECT_EXIT(_exit(OpenAWindow() != NULL && OpenAWindow() != NULL && Win32IsHeadless() ? 0 : 1),
+                ::testing::ExitedWithCode(0),
+                "^[^\n]*: no display is named \\(DISPLAY and WAYLAND_DISPLAY are unset\\): the windows stay off "
+                "screen\n$");
 }
 
 } // namespace
