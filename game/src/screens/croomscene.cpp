@@ -384,13 +384,15 @@ void CRoomScene::HandlePacket(CPacket *packet)
 // room whose Start does nothing: the title says no server answered instead.
 void CRoomScene::WaitForWelcome()
 {
-    if (!IsNetworkPlay() || bWelcomed || ++iWelcomeWait != kWelcomeWaitSteps)
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    const int limit = info && info->GetWelcomeWaitSteps() > 0 ? info->GetWelcomeWaitSteps() : kWelcomeWaitSteps;
+    if (!IsNetworkPlay() || bWelcomed || ++iWelcomeWait != limit)
     {
         return;
     }
     std::fprintf(stderr,
-                 "room: the server took the connection but sent no welcome within %d seconds; back to the title\n",
-                 kWelcomeWaitSeconds);
+                 "room: the server took the connection but sent no welcome within %g seconds; back to the title\n",
+                 limit / 60.0);
     PostNetNotice(NET_NOTICE_NO_SERVER);
     LeaveForTitle();
 }

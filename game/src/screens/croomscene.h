@@ -72,7 +72,8 @@ private:
     // Back to the title; a network player leaves the server too.
     void LeaveForTitle();
     // Counts the steps of network play without the server's welcome and
-    // leaves for the title, telling why, once they reach kWelcomeWaitSteps.
+    // leaves for the title, telling why, once they reach kWelcomeWaitSteps
+    // (or the play settings' wait, when set).
     void WaitForWelcome();
 
     CRoomButton *kButton[BUTTON_COUNT];

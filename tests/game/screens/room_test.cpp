@@ -810,6 +810,21 @@ TEST_F(RoomNetTest, AServerThatNeverWelcomesSendsThePlayerBackToTheTitle)
     EXPECT_TRUE(Posted().empty()) << "left once";
 }
 
+// A run whose clock is faster than its server sets a longer wait in the
+// play settings; the terminal tells the wait in seconds of play.
+TEST_F(RoomNetTest, ThePlaySettingsMaySetTheWait)
+{
+    info->SetWelcomeWaitSteps(30);
+    Enter();
+    Step(29);
+    EXPECT_TRUE(Posted().empty());
+    testing::internal::CaptureStderr();
+    Step();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "room: the server took the connection but sent no welcome within 0.5 seconds; back to the title\n");
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+}
+
 // A welcome that comes in time, even in the wait's last step, keeps the
 // player in the room however long the host takes; single play waits for no
 // server.
