@@ -86,8 +86,9 @@ const Option kOptions[] = {
      [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->matchLength); }},
     {"--clock-rate", "a number not below 0",
      [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->clockRate); }},
-    {"--pace", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->worldTimeIntervalMs); }},
+    // A pace of 0 would send the world time at every turn of the server's loop.
+    {"--pace", "milliseconds from 1",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->worldTimeIntervalMs); }},
     {"--match-turns", "a whole number not below 0",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->matchTurns); }},
     {"--noise", "0 or 1",

@@ -43,6 +43,7 @@ TEST(TestServerCommandLine, HelpAndWrongArgumentsPrintTheUsageAndNeverServe)
         {{"--port", "70000"}, 2, "testserver: --port \"70000\": expected a port from 0 to 65535\n"},
         {{"--join-ms", "5s"}, 2, "testserver: --join-ms \"5s\": expected milliseconds\n"},
         {{"--noise", "2"}, 2, "testserver: --noise \"2\": expected 0 or 1\n"},
+        {{"--pace", "0"}, 2, "testserver: --pace \"0\": expected milliseconds from 1\n"},
         {{"--clock-rate", "nan"}, 2, "testserver: --clock-rate \"nan\": expected a number not below 0\n"},
         {{"--address", ""}, 2, "testserver: --address \"\": expected an address\n"},
     };
