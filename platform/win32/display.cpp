@@ -1,7 +1,8 @@
 // display.cpp - the screen side of windows, over SDL2: whether there is a
-// screen at all (headless otherwise), one SDL window per window made on the
-// thread that opened the display, presenting frames into it, the display
-// mode change, and the message boxes.
+// screen at all (headless otherwise; a display that cannot be opened ends
+// the program), one SDL window per window made on the thread that opened the
+// display, presenting frames into it, the display mode change, and the
+// message boxes.
 #include <SDL.h>
 
 #include <atomic>
@@ -12,13 +13,16 @@
 #include <mutex>
 #include <thread>
 
+#include <errno.h>
+#include <unistd.h>
+
 #include "internal.h"
 
 namespace {
 
 std::mutex displayLock; // guards the state below
 bool openTried = false;
-bool openFailed = false;
+bool noDisplayTold = false;
 std::thread::id displayThread;
 std::atomic<bool> displayUp{false};
 std::map<uint32_t, HWND> sdlWindows; // SDL window id -> window
@@ -36,6 +40,46 @@ bool EnvironmentHeadless()
     return !(x11 && *x11) && !(wayland && *wayland);
 }
 
+const char *DisplayName()
+{
+    const char *x11 = getenv("DISPLAY");
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    return x11 && *x11 ? x11 : wayland ? wayland : "";
+}
+
+// The window systems a display named in the environment can be: SDL left to
+// itself would fall back to its off-screen driver when they do not answer,
+// and the program would run with no window and no word of it.
+const char *ScreenDrivers()
+{
+    const char *wayland = getenv("WAYLAND_DISPLAY");
+    return wayland && *wayland ? "wayland,x11" : "x11";
+}
+
+// Outside headless mode a window that cannot be shown ends the program at
+// once with one line saying why; the game has nothing to clean up yet, and
+// running on unseen would look like a hang.
+[[noreturn]] void EndWithoutWindow(const char *reason)
+{
+    fprintf(stderr, "%s: no window can be opened on the display \"%s\" (%s); PILOTUMBO_HEADLESS=1 runs without one\n",
+            program_invocation_short_name, DisplayName(), reason);
+    fflush(NULL);
+    _exit(EXIT_FAILURE);
+}
+
+// Without a display named the program runs with its windows off screen, as
+// headless mode does; unless that mode was asked for, it says so once, or a
+// game started from a terminal with no display would seem to hang.
+void TellNoDisplayNamed()
+{
+    const char *headless = getenv("PILOTUMBO_HEADLESS");
+    if (noDisplayTold || (headless && strcmp(headless, "1") == 0))
+        return;
+    noDisplayTold = true;
+    fprintf(stderr, "%s: no display is named (DISPLAY and WAYLAND_DISPLAY are unset): the windows stay off screen\n",
+            program_invocation_short_name);
+}
+
 bool WantsFullScreen(const win32::Window *window)
 {
     return win32::FullScreenMode() && (window->style & WS_POPUP);
@@ -45,10 +89,7 @@ bool WantsFullScreen(const win32::Window *window)
 
 BOOL Win32IsHeadless(void)
 {
-    if (EnvironmentHeadless())
-        return TRUE;
-    std::lock_guard<std::mutex> lock(displayLock);
-    return openFailed;
+    return EnvironmentHeadless() ? TRUE : FALSE;
 }
 
 // Where the client area lands in the on-screen window: all of it when the
@@ -172,21 +213,24 @@ namespace win32 {
 
 bool DisplayOpen()
 {
-    if (EnvironmentHeadless())
-        return false;
     std::lock_guard<std::mutex> lock(displayLock);
+    if (EnvironmentHeadless()) {
+        TellNoDisplayNamed();
+        return false;
+    }
     if (!openTried) {
         openTried = true;
         // Window surfaces stay plain memory: SDL would otherwise back them with
         // a GL texture, which on a software GL costs several times the copy.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            fprintf(stderr, "win32: no display (%s): windows stay off screen\n", SDL_GetError());
-            openFailed = true;
-        } else {
-            displayThread = std::this_thread::get_id();
-            displayUp = true;
-        }
+        const char *asked = getenv("SDL_VIDEODRIVER");
+        if (!(asked && *asked))
+            SDL_SetHint(SDL_HINT_VIDEODRIVER, ScreenDrivers());
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
+            EndWithoutWindow(asked && *asked ? "the video driver SDL_VIDEODRIVER names does not start"
+                                             : "no X or Wayland server answers there");
+        displayThread = std::this_thread::get_id();
+        displayUp = true;
     }
     return displayUp && std::this_thread::get_id() == displayThread;
 }
@@ -220,11 +264,8 @@ void DisplayCreate(Window *window)
     window->sdlWindow = SDL_CreateWindow(window->title.c_str(), window->x + frame.left,
                                          window->y + frame.top, width > 0 ? width : 1,
                                          height > 0 ? height : 1, SDL_WINDOW_HIDDEN);
-    if (!window->sdlWindow) {
-        fprintf(stderr, "win32: window \"%s\" stays off screen (%s)\n", window->title.c_str(),
-                SDL_GetError());
-        return;
-    }
+    if (!window->sdlWindow)
+        EndWithoutWindow(SDL_GetError());
     std::lock_guard<std::mutex> lock(displayLock);
     sdlWindows[SDL_GetWindowID(window->sdlWindow)] = window->handle;
 }

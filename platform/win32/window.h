@@ -36,8 +36,9 @@ void Win32WaitForRefresh(UINT hz);
 // TRUE when the window holds the keyboard focus (it is the active window).
 BOOL Win32WindowHasFocus(HWND window);
 
-// TRUE when windows are made off screen: PILOTUMBO_HEADLESS=1, no display,
-// or the display could not be opened.
+// TRUE when windows are made off screen: PILOTUMBO_HEADLESS=1 or no display
+// named. (A display that is named but cannot be opened ends the program at
+// the first window.)
 BOOL Win32IsHeadless(void);
 
 // Collects the window system's events (and injected test events) and turns

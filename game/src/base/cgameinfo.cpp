@@ -4,10 +4,11 @@
 // Single play on map 1 with no players yet. The board size, own index and
 // winner are written before anything reads them; until then they read as
 // no board, player 0 and no winner (-1, which no match ends with). The room
-// seeds from the time until a seed is set.
+// seeds from the time until a seed is set, and waits its own time for the
+// server's welcome.
 CGameInfo::CGameInfo()
     : iPlayMode(1), iPlayerCount(0), iMap(1), iBoardSize(0), iMyIndex(0), kResult{}, iWinner(-1), bRoomSeedSet(false),
-      uRoomSeed(0)
+      uRoomSeed(0), iWelcomeWaitSteps(0)
 {
 }
 

@@ -1,7 +1,8 @@
 // cgameinfo.h - the play settings and results that outlive the screens: play
 // mode, player count, map, board size, own player index, each player's
-// middle-line flag and tile count, the winner of the last match, and the
-// room's starting value for the random numbers when one is chosen.
+// middle-line flag and tile count, the winner of the last match, the room's
+// starting value for the random numbers when one is chosen, and the room's
+// wait for the server's welcome when a run sets one.
 #ifndef GAME_SRC_CGAMEINFO_H
 #define GAME_SRC_CGAMEINFO_H
 
@@ -58,6 +59,11 @@ public:
     void ClearRoomSeed() { bRoomSeedSet = false; }
     bool HasRoomSeed() const { return bRoomSeedSet; }
     GeUInt32 GetRoomSeed() const { return uRoomSeed; }
+    // How many update steps network play waits in the room for the server's
+    // welcome; 0 leaves it to the room. A scripted run whose clock runs far
+    // faster than real time waits longer, as its server answers in real time.
+    void SetWelcomeWaitSteps(GeInt32 steps) { iWelcomeWaitSteps = steps; }
+    GeInt32 GetWelcomeWaitSteps() const { return iWelcomeWaitSteps; }
 
 private:
     GeInt32 iPlayMode;
@@ -69,6 +75,7 @@ private:
     GeInt32 iWinner;
     bool bRoomSeedSet;
     GeUInt32 uRoomSeed;
+    GeInt32 iWelcomeWaitSteps;
 };
 
 #endif

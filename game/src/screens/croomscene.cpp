@@ -63,7 +63,8 @@ void PlaySound(int id)
 }
 } // namespace
 
-CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0)
+CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0),
+      iWelcomeWait(0)
 {
 }
 
@@ -109,6 +110,7 @@ bool CRoomScene::Init()
     kPreview->Init();
     kPreview->Load(1);
     bWelcomed = 0;
+    iWelcomeWait = 0;
     if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
     {
         music->Play(MUSIC_ROOM);
@@ -143,6 +145,7 @@ void CRoomScene::Step()
     kUpLayer->Update();
     UpdateButtons();
     HandlePackets();
+    WaitForWelcome();
 }
 
 void CRoomScene::Render()
@@ -374,6 +377,24 @@ void CRoomScene::HandlePacket(CPacket *packet)
         break;
     default: break;
     }
+}
+
+// A server that took the connection but never answers the greeting (a hung
+// server, or a program that is no game server) would leave the player in a
+// room whose Start does nothing: the title says no server answered instead.
+void CRoomScene::WaitForWelcome()
+{
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    const int limit = info && info->GetWelcomeWaitSteps() > 0 ? info->GetWelcomeWaitSteps() : kWelcomeWaitSteps;
+    if (!IsNetworkPlay() || bWelcomed || ++iWelcomeWait != limit)
+    {
+        return;
+    }
+    std::fprintf(stderr,
+                 "room: the server took the connection but sent no welcome within %g seconds; back to the title\n",
+                 limit / 60.0);
+    PostNetNotice(NET_NOTICE_NO_SERVER);
+    LeaveForTitle();
 }
 
 GeInt32 CRoomScene::CountPlayers() const

@@ -4,7 +4,9 @@
 // play the slots and the map follow the server's messages, only the host
 // (player 0) chooses the map and asks to start, and the server's start
 // message starts every client together. The player count, the map and the
-// own index go into the play settings for the match.
+// own index go into the play settings for the match. A server that never
+// welcomes the player sends them back to the title, which says no server
+// answered.
 #ifndef GAME_SRC_CROOMSCENE_H
 #define GAME_SRC_CROOMSCENE_H
 
@@ -30,6 +32,12 @@ public:
         BUTTON_COUNT = 3,
         SLOT_COUNT = 4
     };
+    // How long network play waits for the server's welcome (101). A server
+    // answers a greeting well within a second; one that has said nothing
+    // after five never will, and a player left longer in a room where
+    // nothing works would think the game hung. In update steps, 60 a second.
+    static constexpr int kWelcomeWaitSeconds = 5;
+    static constexpr int kWelcomeWaitSteps = kWelcomeWaitSeconds * 60;
 
     CRoomScene();
 
@@ -63,6 +71,10 @@ private:
     GeInt32 CountPlayers() const;
     // Back to the title; a network player leaves the server too.
     void LeaveForTitle();
+    // Counts the steps of network play without the server's welcome and
+    // leaves for the title, telling why, once they reach kWelcomeWaitSteps
+    // (or the play settings' wait, when set).
+    void WaitForWelcome();
 
     CRoomButton *kButton[BUTTON_COUNT];
     CRoomSlot *kSlot[SLOT_COUNT];
@@ -72,6 +84,8 @@ private:
     // The server's welcome (101) came in this visit: only then may its start
     // (121) lead to the match.
     BYTE bWelcomed;
+    // Update steps of this visit so far without the welcome.
+    int iWelcomeWait;
 };
 
 #endif

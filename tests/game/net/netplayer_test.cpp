@@ -188,6 +188,9 @@ TEST(NetPlayer, PlaysAsAClient)
     // a minute or two of that.
     ProgramOptions options;
     options.stepLimit = 20000000;
+    // The server's welcome comes in real time: the room waits as long as
+    // the run may last.
+    options.welcomeWaitSteps = (int)options.stepLimit;
     ProgramRun run = RunProgram(script, options);
     EXPECT_EQ(run.exitCode, 0);
     std::string scenes;

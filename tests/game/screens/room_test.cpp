@@ -786,6 +786,75 @@ TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
+// A server that takes the connection and the greeting but never answers
+// (the peer here): once the wait for the welcome is over, the room leaves
+// the server for the title, which says no server answered, and the terminal
+// says why. Every visit waits afresh.
+TEST_F(RoomNetTest, AServerThatNeverWelcomesSendsThePlayerBackToTheTitle)
+{
+    Enter();
+    Step(CRoomScene::kWelcomeWaitSteps - 1);
+    Leave();
+    Enter();
+    Step(CRoomScene::kWelcomeWaitSteps - 1);
+    EXPECT_TRUE(Posted().empty());
+    EXPECT_TRUE(net->GetSocket()->IsConnected());
+    testing::internal::CaptureStderr();
+    Step();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "room: the server took the connection but sent no welcome within 5 seconds; back to the title\n");
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NO_SERVER) << "for the title to show";
+    EXPECT_TRUE(peer.ClientClosed());
+    Step(CRoomScene::kWelcomeWaitSteps);
+    EXPECT_TRUE(Posted().empty()) << "left once";
+}
+
+// A run whose clock is faster than its server sets a longer wait in the
+// play settings; the terminal tells the wait in seconds of play.
+TEST_F(RoomNetTest, ThePlaySettingsMaySetTheWait)
+{
+    info->SetWelcomeWaitSteps(30);
+    Enter();
+    Step(29);
+    EXPECT_TRUE(Posted().empty());
+    testing::internal::CaptureStderr();
+    Step();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "room: the server took the connection but sent no welcome within 0.5 seconds; back to the title\n");
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+}
+
+// A welcome that comes in time, even in the wait's last step, keeps the
+// player in the room however long the host takes; single play waits for no
+// server.
+TEST_F(RoomNetTest, AWelcomeInTimeOrSinglePlayNeverEndsTheWait)
+{
+    struct Case
+    {
+        int playMode;
+        int welcomeStep; // 0: none comes
+    } cases[] = {{CGameInfo::PLAY_NETWORK, 1},
+                 {CGameInfo::PLAY_NETWORK, CRoomScene::kWelcomeWaitSteps},
+                 {CGameInfo::PLAY_SINGLE, 0}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.welcomeStep);
+        info->SetPlayMode(c.playMode);
+        Enter();
+        if (c.welcomeStep > 0)
+        {
+            Step(c.welcomeStep - 1);
+            Inject({Frame(SC_WELCOME, Fields({0, 1, 5}))});
+        }
+        Step(2 * CRoomScene::kWelcomeWaitSteps);
+        EXPECT_TRUE(Posted().empty());
+        EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
+        EXPECT_TRUE(net->GetSocket()->IsConnected());
+        Leave();
+    }
+}
+
 TEST_F(RoomNetTest, TheExitButtonLeavesTheServer)
 {
     Enter();
@@ -798,7 +867,8 @@ TEST_F(RoomNetTest, TheExitButtonLeavesTheServer)
 }
 
 // Network play whose connect failed: no message comes, Start sends into no
-// connection and nothing happens; only the exit button leads away.
+// connection and nothing happens; within the wait for the welcome only the
+// exit button leads away.
 TEST_F(RoomSceneTest, NetworkPlayWithoutAServerWaitsUntilTheExit)
 {
     WinsockTestReset();

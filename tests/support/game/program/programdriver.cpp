@@ -35,13 +35,18 @@ public:
     {
     }
 
-    // Before a scene's Init: the play settings take the run's room seed.
+    // Before a scene's Init: the play settings take the run's room seed and
+    // welcome wait.
     void Entering()
     {
         CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
         if (info && options.roomSeed)
         {
             info->SetRoomSeed(*options.roomSeed);
+        }
+        if (info && options.welcomeWaitSteps)
+        {
+            info->SetWelcomeWaitSteps(*options.welcomeWaitSteps);
         }
     }
     // Lines of step 0 fire when their scene is entered, after its Init.
