@@ -75,8 +75,14 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
                   "is incompatible with the current version.");
         return NULL;
     }
-    GeUInt32 format = info.format;
-    GeInt32 sets = _gpWorldFormatTexCoordSets(format);
+    GeInt32 sets = _gpWorldFormatTexCoordSets(info.format);
+    // The set count is what the sectors hold: the texture flags are made to
+    // say the same, as a geometry's are, so that drawing never asks for a
+    // set that was not read.
+    const GeUInt32 textureFlag =
+        sets == 1 ? (GeUInt32)gpWORLDTEXTURED : (sets > 1 ? (GeUInt32)gpWORLDTEXTURED2 : 0u);
+    const GeUInt32 format =
+        (info.format & ~(GeUInt32)(gpWORLDTEXTURED | gpWORLDTEXTURED2)) | textureFlag;
     // A tree of plane sectors has one world sector more than planes.
     if (sets > geMAXTEXTURECOORDS || info.numTriangles < 0 || info.numVertices < 0 ||
         info.numPlaneSectors < 0 || info.numWorldSectors < 1 ||
