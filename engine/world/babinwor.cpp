@@ -23,6 +23,11 @@
 
 // A level larger than this is refused before its block is allocated.
 #define gpWORLDMAXBLOCKBYTES (256u << 20)
+// Far above any level, and read in a fraction of a second: every sector
+// costs its objects and the reading of its chunks whatever it holds, so a
+// file of empty sectors would take seconds and a block of its own size
+// several times over.
+#define gpWORLDMAXSECTORS 16384
 
 // The block being filled.
 struct WorldBlock
@@ -115,6 +120,11 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
     if (arrayBytes + sectorBytes > _geStreamGetRemaining(stream))
     {
         GEERROR(E_GE_ENDOFSTREAM);
+        return NULL;
+    }
+    if (info.numWorldSectors > gpWORLDMAXSECTORS)
+    {
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     GeUInt64 worldSize = objectBytes + arrayBytes;
