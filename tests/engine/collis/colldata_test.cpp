@@ -3,6 +3,7 @@
 // the walks could not follow dropped while their owner loads.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "collistest.h"
@@ -379,6 +380,18 @@ TEST_F(CollisionDataTest, BrokenTreesAreDroppedWhileTheOwnerLoads)
     payload = tree.Payload();
     PokeU32(&payload, 56, 0);
     ExpectDropped(payload, "no entries");
+}
+
+// Testing each triangle may report a triangle with such a vertex, which the
+// tree's boxes would clip away.
+TEST_F(CollisionDataTest, TreesOverAVertexThatIsNotFiniteAreDropped)
+{
+    for (GeReal bad : {std::nanf(""), -INFINITY})
+    {
+        sheet->morphTargets[0].verts[5].y = bad;
+        plain = WriteGeometry(sheet);
+        ExpectDropped(SoundTree().Payload(), std::to_string(bad));
+    }
 }
 
 TEST_F(CollisionDataTest, MissingOrShortCurrentDataFailsTheOwner)
