@@ -24,9 +24,8 @@
 // A level larger than this is refused before its block is allocated.
 #define gpWORLDMAXBLOCKBYTES (256u << 20)
 // Far above any level, and read in a fraction of a second: every sector
-// costs its objects and the reading of its chunks whatever it holds, so a
-// file of empty sectors would take seconds and a block of its own size
-// several times over.
+// costs its objects and the reading of its chunks whatever it holds, so
+// 59 MB of empty sectors took a second and a block of over twice their size.
 #define gpWORLDMAXSECTORS 16384
 
 // The block being filled.
