@@ -224,6 +224,26 @@ TEST_F(ObjectFactoryTest, WorldsAreLoadedOrCreatedButNotKept)
     CGEObjectFactory::DestroyWorld(nullptr);
 }
 
+TEST_F(ObjectFactoryTest, AModelWhoseFrameIsNotANumberIsRefusedInOneLine)
+{
+    WriteBoxModel("Box.dff", 5.0f, GeRGBA{255, 0, 0, 255});
+    std::vector<unsigned char> bytes = ReadBytes(folder + "Box.dff");
+    // The high half of the first frame's right.y: after the clump's header
+    // and struct, the frame list's header, struct header and count.
+    ASSERT_GT(bytes.size(), 72u);
+    ASSERT_EQ(bytes[70] | bytes[71], 0);
+    bytes[70] = 0xC0;
+    bytes[71] = 0x7F;
+    const std::string path = folder + "NotANumber.dff";
+    WriteBytes(path, bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadClumpFile(path.c_str()), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "PiloTumbo: model \"" + path +
+                  "\" cannot be read (engine error 0x80000019 of plugin 0x0: a count, size or value in the "
+                  "file is out of range)\n");
+}
+
 // The bytes this process has read through system calls so far.
 unsigned long long BytesReadSoFar()
 {
