@@ -3,8 +3,14 @@
 // memory stream, the reference of the same run; and the same for a search
 // for the level's chunk through 4 MB of zeros (empty chunk headers, each a
 // 12-byte read). The file reads pay for the file system on top of the
-// reader: compare the file and memory times of one run.
+// reader: compare the file and memory times of one run. Last, levels read
+// from files within the game's 64 MB, against the game's own level, with the
+// memory each read world holds: the most sectors a level may have and
+// 480,000 of them, all empty; and sectors as full as they may be, whose
+// meshes made into strips cost the square of a sector's triangles.
 #include <benchmark/benchmark.h>
+
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +19,7 @@
 
 #include "platform/win32.h"
 
+#include "assetgen/assetgen.h"
 #include "plcore/gechunk.h"
 #include "levelbuilder/levelbuilder.h"
 #include "support/nulldriver.h"
@@ -128,11 +135,105 @@ void BM_ZerosSearchInFile(benchmark::State &state)
         SearchToTheEnd(GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, level.zerosPath.c_str()));
 }
 
+// The bytes malloc hands out at the moment.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+// Reads the level file as the game does (the world chunk through a file
+// stream): the world, or NULL when the reader refuses it. held: what the
+// world holds in the heap.
+GpWorld *ReadLevelFile(const std::string &path, size_t *held)
+{
+    const size_t before = HeapInUse();
+    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, path.c_str());
+    if (!stream || !GeStreamFindChunk(stream, gpID_WORLD, nullptr, nullptr))
+        abort();
+    GpWorld *world = GpWorldStreamRead(stream);
+    GeStreamClose(stream, nullptr);
+    *held = HeapInUse() - before;
+    return world;
+}
+
+void TimeLevelFile(benchmark::State &state, const std::string &path, size_t fileBytes)
+{
+    size_t held = 0;
+    bool read = false;
+    for (auto _ : state)
+    {
+        GpWorld *world = ReadLevelFile(path, &held);
+        read = world != nullptr;
+        if (world)
+            GpWorldDestroy(world);
+    }
+    GeError pending;
+    GeErrorGet(&pending);
+    state.counters["file_MB"] = (double)fileBytes / (1 << 20);
+    state.counters["held_MB"] = (double)held / (1 << 20);
+    state.counters["read"] = read ? 1 : 0;
+}
+
+// The game's level, made by the asset generator's own maker.
+void BM_GameLevelFile(benchmark::State &state)
+{
+    static std::string path;
+    static size_t bytes = 0;
+    if (path.empty())
+    {
+        GetLevel();
+        path = "/tmp/level_load_bench_game.bsp";
+        for (const AssetEntry &entry : AssetCatalogue())
+            if (entry.path == "Image/World/World.bsp" && !entry.make(path))
+                abort();
+        FILE *file = fopen(path.c_str(), "rb");
+        if (!file || fseek(file, 0, SEEK_END) != 0)
+            abort();
+        bytes = (size_t)ftell(file);
+        fclose(file);
+    }
+    TimeLevelFile(state, path, bytes);
+}
+
+// A grid of columns x rows sectors of the given quads under a tree of
+// planes, their meshes made into strips when the last argument is 1.
+void BM_SectorsFile(benchmark::State &state)
+{
+    GetLevel();
+    LevelLayout layout;
+    layout.columns = (int)state.range(0);
+    layout.rows = (int)state.range(1);
+    layout.quadsPerSector = (int)state.range(2);
+    if (state.range(3))
+        layout.flags |= gpWORLDTRISTRIP;
+    const std::string path = "/tmp/level_load_bench_sectors_" + std::to_string(layout.columns) + "x" +
+                             std::to_string(layout.rows) + "x" + std::to_string(layout.quadsPerSector) +
+                             (state.range(3) ? "s" : "") + ".bsp";
+    const std::vector<GeUInt8> bytes = BuildLevel(layout);
+    WriteBytes(path, bytes);
+    TimeLevelFile(state, path, bytes.size());
+    remove(path.c_str());
+}
+
 } // namespace
 
 BENCHMARK(BM_LevelReadFromMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LevelReadFromFile)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZerosSearchInMemory)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ZerosSearchInFile)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GameLevelFile)->Unit(benchmark::kMillisecond);
+// Empty sectors: the most a level may have, then 480,000 (59 MB); 35
+// sectors as full as they may be (61 MB), as lists and as strips; last, one
+// sector of 8,192, 16,384 and 32,766 triangles as strips.
+BENCHMARK(BM_SectorsFile)
+    ->Args({128, 128, 0, 0})
+    ->Args({800, 600, 0, 0})
+    ->Args({5, 7, 16383, 0})
+    ->Args({5, 7, 16383, 1})
+    ->Args({1, 1, 4096, 1})
+    ->Args({1, 1, 8192, 1})
+    ->Args({1, 1, 16383, 1})
+    ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

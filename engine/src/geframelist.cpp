@@ -1,12 +1,13 @@
 // geframelist.cpp - frame lists and the frame-list chunk: building the list
 // of a hierarchy in its fixed order, writing it with one record and one
 // extension chunk per frame, and reading it back into a new hierarchy with
-// every count, length and parent index checked before use.
+// every count, length, parent index and matrix checked before use.
 #include "geframelist.h"
 
 #include "plcore/gechunk.h"
 #include "plcore/gepluginstream.h"
 
+#include <cmath>
 #include <cstring>
 
 static_assert(sizeof(geStreamFrame) == 56, "frame records are 56 bytes in the chunk");
@@ -22,6 +23,7 @@ static GeInt32 frameListAutoUpdate = 1;
 #define geFRAMELISTREADBATCH 64
 
 static void FrameListSetMatrix(GeFrame *frame, const geStreamFrame *record);
+static BOOL FrameRecordIsFinite(const geStreamFrame *record);
 static GeFrameList *FrameListReadFail(GeFrameList *frameList, GeInt32 framesMade);
 static BOOL FrameListGrow(GeFrameList *frameList, GeInt32 *capacity, GeInt32 needed);
 
@@ -180,6 +182,13 @@ GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList)
             GEERROR(E_GE_READ);
             return FrameListReadFail(frameList, i);
         }
+        // Every world matrix and bounding sphere below a frame is made from
+        // its matrix: one that is not a number spoils them all.
+        if (!FrameRecordIsFinite(&record))
+        {
+            GEERROR(E_GE_RANGE);
+            return FrameListReadFail(frameList, i);
+        }
         if (!FrameListGrow(frameList, &capacity, i + 1))
             return FrameListReadFail(frameList, i);
         GeFrame *frame = GeFrameCreate();
@@ -247,6 +256,15 @@ static void FrameListSetMatrix(GeFrame *frame, const geStreamFrame *record)
     m->flags &= ~(GeUInt32)(geMATRIXORTHONORMAL | geMATRIXIDENTITY);
     if (orthonormal)
         m->flags |= geMATRIXORTHONORMAL;
+}
+
+static BOOL FrameRecordIsFinite(const geStreamFrame *record)
+{
+    const GeV3d *rows[] = {&record->right, &record->up, &record->at, &record->pos};
+    for (const GeV3d *v : rows)
+        if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+            return FALSE;
+    return TRUE;
 }
 
 // Destroys every frame made so far (the roots take their subtrees along)

@@ -3,6 +3,10 @@
 // bounding spheres, pre-instancing, the morph interpolator, and the atomic
 // plugin registry.
 #include "world/baatomic.h"
+
+#include <cfloat>
+#include <limits>
+
 #include "world/pipe/p2/bapipew.h"
 
 #include "pipe/p2/gepipeline.h"
@@ -226,7 +230,13 @@ const GeSphere *GpAtomicGetWorldBoundingSphere(GpAtomic *atomic)
             largest = up;
         if (at > largest)
             largest = at;
-        atomic->worldBoundingSphere.radius = atomic->boundingSphere.radius * _geSqrt(largest);
+        // Finite frames can still scale past the float range, or multiply
+        // with their parents into infinities that cancel to no number: no
+        // finite sphere then holds the model, and an infinite one is never
+        // culled or missed.
+        atomic->worldBoundingSphere.radius =
+            largest <= FLT_MAX ? atomic->boundingSphere.radius * _geSqrt(largest)
+                               : std::numeric_limits<GeReal>::infinity();
     }
     geObjectSetPrivateFlags(atomic,
                             geObjectGetPrivateFlags(atomic) & ~gpATOMICPRIVATEWORLDBOUNDDIRTY);

@@ -23,6 +23,10 @@
 
 // A level larger than this is refused before its block is allocated.
 #define gpWORLDMAXBLOCKBYTES (256u << 20)
+// Far above any level, and read in a fraction of a second: every sector
+// costs its objects and the reading of its chunks whatever it holds, so
+// 59 MB of empty sectors took a second and a block of over twice their size.
+#define gpWORLDMAXSECTORS 16384
 
 // The block being filled.
 struct WorldBlock
@@ -75,8 +79,14 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
                   "is incompatible with the current version.");
         return NULL;
     }
-    GeUInt32 format = info.format;
-    GeInt32 sets = _gpWorldFormatTexCoordSets(format);
+    GeInt32 sets = _gpWorldFormatTexCoordSets(info.format);
+    // The set count is what the sectors hold: the texture flags are made to
+    // say the same, as a geometry's are, so that drawing never asks for a
+    // set that was not read.
+    const GeUInt32 textureFlag =
+        sets == 1 ? (GeUInt32)gpWORLDTEXTURED : (sets > 1 ? (GeUInt32)gpWORLDTEXTURED2 : 0u);
+    const GeUInt32 format =
+        (info.format & ~(GeUInt32)(gpWORLDTEXTURED | gpWORLDTEXTURED2)) | textureFlag;
     // A tree of plane sectors has one world sector more than planes.
     if (sets > geMAXTEXTURECOORDS || info.numTriangles < 0 || info.numVertices < 0 ||
         info.numPlaneSectors < 0 || info.numWorldSectors < 1 ||
@@ -109,6 +119,11 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
     if (arrayBytes + sectorBytes > _geStreamGetRemaining(stream))
     {
         GEERROR(E_GE_ENDOFSTREAM);
+        return NULL;
+    }
+    if (info.numWorldSectors > gpWORLDMAXSECTORS)
+    {
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     GeUInt64 worldSize = objectBytes + arrayBytes;

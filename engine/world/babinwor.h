@@ -59,7 +59,9 @@ static_assert(sizeof(GpWorldChunkInfo) == 64, "the world struct is 64 bytes");
 static_assert(sizeof(GpPlaneSectorChunkInfo) == 24, "the plane struct is 24 bytes");
 static_assert(sizeof(GpWorldSectorChunkInfo) == 44, "the sector struct is 44 bytes");
 
-// Reads the world chunk whose header the stream has just passed.
+// Reads the world chunk whose header the stream has just passed. A level of
+// more than 16,384 world sectors is refused (E_GE_RANGE); texture flags that
+// disagree with the format's set count are made to agree with it.
 GpWorld *GpWorldStreamRead(GeStream *stream);
 // Writes the whole chunk, header included.
 const GpWorld *GpWorldStreamWrite(const GpWorld *world, GeStream *stream);

@@ -1,6 +1,7 @@
 // Clump chunks (model files): a clump read from the bytes is written back
 // and read again (the two must describe the same model) unless one of its
 // geometries has overlapping material ranges, which the writer refuses.
+// Its atomics' world bounding spheres are taken, as drawing does first.
 // Nothing may stay alive once it is destroyed. Memory and file streams must
 // agree.
 #include <cstdio>
@@ -56,11 +57,19 @@ static void CheckRoundTrip(GpClump *clump, const std::string &description)
     GpClumpDestroy(copy);
 }
 
+static GpAtomic *TakeWorldSphere(GpAtomic *atomic, void *)
+{
+    if (GpAtomicGetFrame(atomic))
+        GpAtomicGetWorldBoundingSphere(atomic);
+    return atomic;
+}
+
 static std::string ReadClump(GeStream *stream)
 {
     GpClump *clump = ReadChunk(stream);
     if (!clump)
         return "refused";
+    GpClumpForAllAtomics(clump, TakeWorldSphere, nullptr);
     std::string description = DescribeClump(clump);
     CheckRoundTrip(clump, description);
     GpClumpDestroy(clump);

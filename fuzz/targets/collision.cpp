@@ -1,19 +1,79 @@
 // Collision trees in a geometry's extension chunk, in the current and the
 // old layout: a geometry read from the bytes is written back and read again,
-// and both must carry the same tree (or none). The starting inputs hold a
-// tree written by the engine and two old-layout trees.
+// and both must carry the same tree (or none). A kept tree must find what
+// testing every triangle finds. The starting inputs hold a tree written by
+// the engine and two old-layout trees.
+#include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <set>
 #include <sstream>
 
 #include "plcore/gechunk.h"
 #include "plugin/collis/colldata.h"
+#include "plugin/collis/collquery.h"
 #include "support/colltreebuilder.h"
 #include "support/fuzzgeometry.h"
 #include "support/fuzztarget.h"
 #include "world/bageostream.h"
 
+// The most triangles whose boxes are queried per geometry.
+constexpr GeInt32 queriedTrianglesMax = 64;
+
+static GpCollisionTriangle *CollectIndex(GpIntersection *, GpCollisionTriangle *triangle,
+                                         GeReal, void *data)
+{
+    ((std::set<GeInt32> *)data)->insert(triangle->index);
+    return triangle;
+}
+
+// The triangles a box around one triangle touches, through the tree and with
+// the tree taken away (every triangle tested), must be the same.
+static void CheckTreeFindsEveryTriangle(GpGeometry *geometry)
+{
+    GpCollTree *tree = GpCollisionGeometryGetCollTree(geometry);
+    if (!tree || geometry->numMorphTargets == 0 || !geometry->morphTargets[0].verts)
+        return;
+    const GeV3d *vertices = geometry->morphTargets[0].verts;
+    for (GeInt32 t = 0; t < geometry->numTriangles && t < queriedTrianglesMax; t++)
+    {
+        GpIntersection box;
+        box.type = gpINTSECBOX;
+        bool finite = true;
+        for (int k = 0; k < 3; k++)
+        {
+            const GeV3d &v = vertices[geometry->triangles[t].vertIndex[k]];
+            finite = finite && std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+            box.t.box.sup = k ? GeV3d{std::fmax(box.t.box.sup.x, v.x), std::fmax(box.t.box.sup.y, v.y),
+                                      std::fmax(box.t.box.sup.z, v.z)}
+                              : v;
+            box.t.box.inf = k ? GeV3d{std::fmin(box.t.box.inf.x, v.x), std::fmin(box.t.box.inf.y, v.y),
+                                      std::fmin(box.t.box.inf.z, v.z)}
+                              : v;
+        }
+        if (!finite)
+            continue;
+        std::set<GeInt32> throughTree, everyTriangle;
+        GpIntersection query = box;
+        GpCollisionGeometryForAllIntersections(geometry, &query, CollectIndex, &throughTree);
+        _gpCollisionGeometrySetCollTree(geometry, nullptr);
+        query = box;
+        GpCollisionGeometryForAllIntersections(geometry, &query, CollectIndex, &everyTriangle);
+        _gpCollisionGeometrySetCollTree(geometry, tree);
+        if (throughTree != everyTriangle)
+        {
+            fprintf(stderr, "the tree finds %zu triangles around triangle %d, testing every "
+                            "triangle %zu\n",
+                    throughTree.size(), t, everyTriangle.size());
+            abort();
+        }
+    }
+}
+
 static std::string Describe(const GpGeometry *geometry)
 {
+    // Queries leave the geometry as it is.
+    CheckTreeFindsEveryTriangle(const_cast<GpGeometry *>(geometry));
     const GpCollTree *tree = GpCollisionGeometryGetCollTree(geometry);
     if (!tree)
         return "no tree";

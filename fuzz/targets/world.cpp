@@ -1,7 +1,8 @@
 // World chunks (levels): a world read from the bytes is written back, read
-// again and written again, and the two writes must agree. Memory and file
-// streams must agree. On the Direct3D 9 driver, so that native levels read
-// their sectors' instance data into device buffers.
+// again and written again, and the two writes must agree; it is then
+// instanced, as drawing does first. Memory and file streams must agree. On
+// the Direct3D 9 driver, so that native levels read their sectors' instance
+// data into device buffers and others build them.
 #include <cstdio>
 
 #include "plcore/gechunk.h"
@@ -30,12 +31,25 @@ static FuzzBytes WriteWorld(const GpWorld *world)
     return FuzzTakeWritten(writer);
 }
 
+// Builds every sector's device data, as the first drawing does: TRUE when
+// every sector has it. A sector may fail (a device limit), but no check may
+// fire.
+static BOOL Instance(GpWorld *world)
+{
+    // Sectors are instanced through the current world's render callback.
+    GESRCGLOBAL(currentWorld) = world;
+    const BOOL native = GpWorldInstance(world);
+    GESRCGLOBAL(currentWorld) = NULL;
+    return native;
+}
+
 static std::string ReadWorld(GeStream *stream)
 {
     GpWorld *world = ReadChunk(stream);
     if (!world)
         return "refused";
     FuzzBytes first = WriteWorld(world);
+    Instance(world);
     GpWorldDestroy(world);
     GeStream *reader = FuzzOpenReader(first.data(), first.size());
     GpWorld *copy = ReadChunk(reader);
@@ -66,13 +80,7 @@ static FuzzBytes NativeLevel(void)
     GeStream *reader = FuzzOpenReader(plain.data(), plain.size());
     GpWorld *world = ReadChunk(reader);
     FuzzCloseStream(reader);
-    if (!world)
-        abort();
-    // Sectors are instanced through the current world's render callback.
-    GESRCGLOBAL(currentWorld) = world;
-    const BOOL native = GpWorldInstance(world);
-    GESRCGLOBAL(currentWorld) = NULL;
-    if (!native)
+    if (!world || !Instance(world))
         abort();
     FuzzBytes bytes = WriteWorld(world);
     GpWorldDestroy(world);
@@ -88,7 +96,7 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
     seeds->push_back(BuildLevel(small));
     LevelLayout full;
     full.columns = 3;
-    full.flags = 0x3C;
+    full.flags = 0xB8;
     full.texCoordSets = 2;
     full.sectorVersion = 0x36001;
     seeds->push_back(BuildLevel(full));

@@ -5,6 +5,8 @@
 // between two morph targets.
 #include "plugin/collis/collqueryimpl.h"
 
+#include <cfloat>
+
 #include "tool/intsec/gtintsec.h"
 
 // Module state: whether the missing-tree message is still to be sent, per
@@ -183,9 +185,15 @@ static void AtomicForAllTriIntsecSphere(GpAtomic *atomic, const GeSphere *sphere
     GeMatrix inverse;
     if (!WorldToModel(atomic, &inverse))
         return;
+    // Frames that shrink a model to almost a point, or multiply into
+    // infinities that cancel, give an inverse whose scale is no finite
+    // number: nothing of the model is placed against the sphere.
+    const GeReal scale = GeV3dDotProduct(&inverse.at, &inverse.at);
+    if (!(scale <= FLT_MAX))
+        return;
     GeSphere local;
     GeV3dTransformPoint(&local.center, &sphere->center, &inverse);
-    local.radius = sphere->radius * _geSqrt(GeV3dDotProduct(&inverse.at, &inverse.at));
+    local.radius = sphere->radius * _geSqrt(scale);
     GpGeometry *geometry = GpAtomicGetGeometry(atomic);
     if (geometry->numMorphTargets < 2)
         GeometryForAllTriIntsecSphere(geometry, &local, reporter);

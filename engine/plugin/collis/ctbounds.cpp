@@ -76,7 +76,12 @@ static BOOL LeafBox(const BoundsCheck *check, GeUInt32 first, GeUInt32 count, Ge
             const GeUInt16 vertex = triangle->vertIndex[k];
             if (vertex >= check->numVertices)
                 return FALSE;
-            const GeBBox point = {check->vertices[vertex], check->vertices[vertex]};
+            // Boxes cannot sort a coordinate that is not a finite number,
+            // while testing each triangle may still report its triangle.
+            const GeV3d *v = &check->vertices[vertex];
+            if (!std::isfinite(v->x) || !std::isfinite(v->y) || !std::isfinite(v->z))
+                return FALSE;
+            const GeBBox point = {*v, *v};
             AddBox(box, empty, &point);
         }
     }

@@ -25,6 +25,7 @@ static GeUInt32 ReadWord(const GeUInt8 *in);
 static void PutWord(GeUInt8 *out, GeUInt32 word);
 static GpCollTreeReadResult ConversionFailed(GpCollTree *tree);
 static GpCollTreeReadResult TreeRefused(GpCollTree *tree);
+static BOOL MapIsPermutation(const GeUInt16 *map, GeUInt32 numEntries);
 
 GpCollTree *_gpCollTreeCreate(GeUInt16 numEntries, GeUInt16 numSplits, const GeBBox *bbox,
                               GeUInt32 flags)
@@ -71,18 +72,12 @@ GeUInt16 *GpCollTreeGetEntryMap(const GpCollTree *tree)
 
 BOOL _gpCollTreeIsSound(const GpCollTree *tree, GeInt32 numTriangles)
 {
-    if (tree->numEntries == 0)
+    // Queries test only the tree's entries: a triangle left out, or named
+    // twice in place of another, would be missed where testing every
+    // triangle finds it.
+    if (tree->numEntries == 0 || tree->numEntries != numTriangles ||
+        (tree->map && !MapIsPermutation(tree->map, tree->numEntries)))
         return FALSE;
-    if (tree->map)
-    {
-        for (GeInt32 e = 0; e < tree->numEntries; e++)
-            if (tree->map[e] >= numTriangles)
-                return FALSE;
-    }
-    else if (tree->numEntries > numTriangles)
-    {
-        return FALSE;
-    }
     if (tree->numSplits == 0)
         return tree->numEntries <= gpCOLLSECTOR_CONTENTS_MAXCOUNT;
 
@@ -372,6 +367,23 @@ static BOOL FindChunk(GpCollTreeReader *reader, GeUInt32 type)
         if (!GeStreamSkip(reader->stream, length))
             return FALSE;
     }
+}
+
+// Whether the map names each of 0 .. numEntries - 1 once.
+static BOOL MapIsPermutation(const GeUInt16 *map, GeUInt32 numEntries)
+{
+    // One bit per triangle a 16-bit map can name.
+    GeUInt32 seen[0x10000 / 32];
+    memset(seen, 0, sizeof(GeUInt32) * ((numEntries + 31) / 32));
+    for (GeUInt32 e = 0; e < numEntries; e++)
+    {
+        const GeUInt32 triangle = map[e];
+        const GeUInt32 bit = 1u << (triangle % 32);
+        if (triangle >= numEntries || (seen[triangle / 32] & bit))
+            return FALSE;
+        seen[triangle / 32] |= bit;
+    }
+    return TRUE;
 }
 
 static void WriteNode(GeUInt8 *out, const GpCollTreeNode *node)

@@ -64,7 +64,8 @@ GeUInt16 *GpCollTreeGetEntryMap(const GpCollTree *tree);
 // Whether the tree can be walked over an owner of numTriangles triangles:
 // child splits after their parent and below numSplits, at most
 // gpCOLLTREE_MAXDEPTH splits deep, leaves of at most 239 entries running
-// 0 .. numEntries - 1 in order, entries naming existing triangles.
+// 0 .. numEntries - 1 in order, one entry per triangle of the owner (with a
+// map, each triangle named exactly once).
 BOOL _gpCollTreeIsSound(const GpCollTree *tree, GeInt32 numTriangles);
 // Whether a sound tree's boxes hold the triangles it sorts: every triangle
 // within the tree's box, and on each split the left side's triangles at or

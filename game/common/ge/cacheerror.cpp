@@ -25,7 +25,7 @@ const char *ErrorInWords(const GeError &error)
         case E_GE_NOMEM:
             return "out of memory";
         case E_GE_RANGE:
-            return "a count or size in the file is out of range";
+            return "a count, size or value in the file is out of range";
         case E_GE_READ:
             return "the file ends before its data does";
         case E_GE_INVIMAGEMASK:

@@ -15,9 +15,13 @@
 namespace
 {
 const GeReal kEmptyWorldHalfSize = 640.0f;
-// Far above any level or model (the game's largest is under 200 KB), and
-// read through in a fraction of a second: a larger file is refused unread,
-// so that no file holds the loading screen for long.
+// Far above any level or model (the game's largest is under 200 KB): a
+// larger file is refused unread, so that no file holds the loading screen
+// for long. Within it the engine refuses a level of more sectors than any
+// level has, so a file of empty sectors is refused after its header; a
+// level of full sectors reads in under a second, unless its meshes are
+// made into strips, whose cost grows with the square of a sector's
+// triangles.
 const GeUInt64 kFileMaxBytes = 64u << 20;
 } // namespace
 

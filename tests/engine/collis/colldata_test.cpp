@@ -3,6 +3,7 @@
 // the walks could not follow dropped while their owner loads.
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstring>
 
 #include "collistest.h"
@@ -244,7 +245,8 @@ TEST_F(CollisionDataTest, ATreeWithoutMapOrSplitsIsOneLeaf)
 
 TEST_F(CollisionDataTest, ALeafMayHold239Entries)
 {
-    GpGeometry *large = BuildBumpyGeometry(11); // 242 triangles, x and z from -11 to 11
+    // x and z from -11 to 11, one entry per triangle.
+    GpGeometry *large = BuildBumpyGeometry(11, 239);
     TreeBytes tree;
     tree.box = {{12, 2, 12}, {-12, -2, -12}};
     tree.flags = 0;
@@ -258,7 +260,7 @@ TEST_F(CollisionDataTest, ALeafMayHold239Entries)
     GpGeometryDestroy(read);
 
     tree.numEntries = 240;
-    large = BuildBumpyGeometry(11);
+    large = BuildBumpyGeometry(11, 240);
     geometry = WithExtension(WriteGeometry(large), {{gpCOLLISPLUGINID, tree.Payload()}});
     GpGeometryDestroy(large);
     read = ReadGeometry(geometry);
@@ -314,6 +316,23 @@ TEST_F(CollisionDataTest, BrokenTreesAreDroppedWhileTheOwnerLoads)
     tree.splits[0].rightNode.count = 17;
     ExpectDropped(tree.Payload(), "more entries than triangles without a map");
 
+    // Entries that leave a triangle out: queries through the tree would
+    // miss what testing every triangle finds.
+    tree = SoundTree();
+    tree.map[3] = tree.map[0];
+    ExpectDropped(tree.Payload(), "a map naming one triangle twice and another never");
+    tree = SoundTree();
+    tree.numEntries = 31;
+    tree.map.pop_back();
+    tree.splits[0].rightNode.count = 15;
+    ExpectDropped(tree.Payload(), "a map of fewer entries than triangles");
+    tree = SoundTree();
+    tree.flags = 0;
+    tree.map.clear();
+    tree.numEntries = 31;
+    tree.splits[0].rightNode.count = 15;
+    ExpectDropped(tree.Payload(), "fewer entries than triangles without a map");
+
     tree = SoundTree();
     tree.splits[0].leftNode.type = 0x0C;
     ExpectDropped(tree.Payload(), "an axis past z");
@@ -361,6 +380,18 @@ TEST_F(CollisionDataTest, BrokenTreesAreDroppedWhileTheOwnerLoads)
     payload = tree.Payload();
     PokeU32(&payload, 56, 0);
     ExpectDropped(payload, "no entries");
+}
+
+// Testing each triangle may report a triangle with such a vertex, which the
+// tree's boxes would clip away.
+TEST_F(CollisionDataTest, TreesOverAVertexThatIsNotFiniteAreDropped)
+{
+    for (GeReal bad : {std::nanf(""), -INFINITY})
+    {
+        sheet->morphTargets[0].verts[5].y = bad;
+        plain = WriteGeometry(sheet);
+        ExpectDropped(SoundTree().Payload(), std::to_string(bad));
+    }
 }
 
 TEST_F(CollisionDataTest, MissingOrShortCurrentDataFailsTheOwner)
@@ -554,6 +585,8 @@ TEST_F(CollisionDataTest, OldDataThatCannotConvertLeavesTheOwnerWithoutATree)
     for (GeUInt32 e = 0; e < 32; e++)
         badMap.map.push_back(e + 1);
     expectConversionFailure(badMap.Payload(), "a map value past the triangles");
+    badMap.map.back() = 1;
+    expectConversionFailure(badMap.Payload(), "a map naming one triangle twice and another never");
 }
 
 TEST_F(CollisionDataTest, TheFirstWordChoosesTheLayout)

@@ -24,10 +24,12 @@ void CollisionTest::RegisterPlugins()
     ASSERT_TRUE(GpUserDataPluginAttach());
 }
 
-GpGeometry *BuildBumpyGeometry(int size)
+GpGeometry *BuildBumpyGeometry(int size, int numTriangles)
 {
     const int side = size + 1;
-    GpGeometry *geometry = GpGeometryCreate(side * side, 2 * size * size, 0);
+    if (numTriangles < 0)
+        numTriangles = 2 * size * size;
+    GpGeometry *geometry = GpGeometryCreate(side * side, numTriangles, 0);
     GeV3d *vertices = GpMorphTargetGetVertices(GpGeometryGetMorphTarget(geometry, 0));
     for (int row = 0; row < side; row++)
         for (int column = 0; column < side; column++)
@@ -44,12 +46,14 @@ GpGeometry *BuildBumpyGeometry(int size)
             const GeUInt16 b = (GeUInt16)(a + 1), c = (GeUInt16)(a + side),
                            d = (GeUInt16)(a + side + 1);
             // Both face up: (c - a) x (b - a) points along +y.
-            GpTriangle *t = &triangles[2 * (row * size + column)];
-            GpGeometryTriangleSetVertexIndices(geometry, t, a, c, b);
-            GpGeometryTriangleSetVertexIndices(geometry, t + 1, b, c, d);
+            const int first = 2 * (row * size + column);
+            if (first < numTriangles)
+                GpGeometryTriangleSetVertexIndices(geometry, &triangles[first], a, c, b);
+            if (first + 1 < numTriangles)
+                GpGeometryTriangleSetVertexIndices(geometry, &triangles[first + 1], b, c, d);
         }
     GpMaterial *material = GpMaterialCreate();
-    for (int i = 0; i < 2 * size * size; i++)
+    for (int i = 0; i < numTriangles; i++)
         GpGeometryTriangleSetMaterial(geometry, &triangles[i], material);
     GpMaterialDestroy(material);
     GeSphere sphere;

@@ -17,8 +17,9 @@ protected:
 
 // A bumpy square sheet of size x size quads in the xz plane, centred on the
 // origin, side 2 x size, heights from sines (a model with many triangles
-// facing up).
-GpGeometry *BuildBumpyGeometry(int size);
+// facing up). With numTriangles, only the sheet's first numTriangles
+// triangles.
+GpGeometry *BuildBumpyGeometry(int size, int numTriangles = -1);
 // The level of levelbuilder with columns x rows sectors, its ground raised
 // into gentle bumps that stay inside the world's box.
 GpWorld *BuildBumpyLevel(int columns, int rows, int quadsPerSector);

@@ -302,6 +302,38 @@ TEST_F(QueryTest, TheGamesSphereOnAMovedScaledAtomicFindsTheTrianglesItTouches)
     GpGeometryDestroy(sheet);
 }
 
+TEST_F(QueryTest, AnAtomicWhoseFramesMultiplyIntoNoNumberIsMissedBySpheres)
+{
+    GpGeometry *sheet = BuildBumpyGeometry(2);
+    ASSERT_TRUE(BuildGeometryCollisionTree(sheet));
+    // Finite matrices whose product adds infinities of both signs.
+    const GeReal huge = 1.0e30f;
+    GeMatrix parentMatrix = {}, childMatrix = {};
+    parentMatrix.right = {huge, 0, 0};
+    parentMatrix.up = {huge, 0, 0};
+    parentMatrix.at = {0, 0, 1};
+    childMatrix.right = {huge, -huge, 0};
+    childMatrix.up = {0, 1, 0};
+    childMatrix.at = {0, 0, 1};
+    GeFrame *parent = GeFrameCreate(), *child = GeFrameCreate();
+    GeFrameTransform(parent, &parentMatrix, geCOMBINEREPLACE);
+    GeFrameTransform(child, &childMatrix, geCOMBINEREPLACE);
+    GeFrameAddChild(parent, child);
+    GpAtomic *atomic = GpAtomicCreate();
+    GpAtomicSetGeometry(atomic, sheet, 0);
+    GpAtomicSetFrame(atomic, child);
+    GpIntersection sphere;
+    sphere.type = gpINTSECSPHERE;
+    sphere.t.sphere = {{0, 0, 0}, 3};
+    Hits hits;
+    GpAtomicForAllIntersections(atomic, &sphere, CollectTriangle, &hits);
+    EXPECT_TRUE(hits.empty());
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    GpAtomicDestroy(atomic);
+    GeFrameDestroyHierarchy(parent);
+    GpGeometryDestroy(sheet);
+}
+
 TEST_F(QueryTest, MorphingAtomicsAreTestedAgainstTheBlendedTriangle)
 {
     GpGeometry *pair = BuildMorphPair(); // size 1, then 2

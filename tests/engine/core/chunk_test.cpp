@@ -401,6 +401,48 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
     _geFrameSyncDirty();
 }
 
+TEST_P(ChunkRefusalTest, FramesWhoseMatrixIsNotANumberAreRefused)
+{
+    const GeReal nan = std::nanf(""), infinity = INFINITY;
+    const struct
+    {
+        const char *what;
+        int frame;     // the record changed, after a sound root
+        int component; // of right, up, at, pos in turn
+        GeReal value;
+    } cases[] = {
+        {"NaN in the root's right.y", 0, 1, nan},
+        {"infinity in the root's at.z", 0, 8, -infinity},
+        {"NaN in a child's position", 1, 9, nan},
+        {"infinity in a child's up.x", 1, 3, infinity},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes b;
+        b.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 112).U32(2).Frame(-1).Frame(0, 1.0f, 3.0f);
+        b.EmptyExtension().EmptyExtension().CloseFirstChunk();
+        memcpy(&b.data[28 + 56 * c.frame + 4 * c.component], &c.value, 4);
+        bool ok = true;
+        GeFrameList read = ReadFrameList(b.data, &ok);
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(read.frames, nullptr);
+        EXPECT_EQ(UsedEntries(FrameFreeList()), 0);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    }
+
+    // Finite values of any size are read.
+    Bytes b;
+    b.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56).U32(1).Frame(-1, 3.0e38f, -3.0e38f);
+    b.EmptyExtension().CloseFirstChunk();
+    bool ok = false;
+    GeFrameList read = ReadFrameList(b.data, &ok);
+    ASSERT_TRUE(ok);
+    GeFrameDestroyHierarchy(read.frames[0]);
+    _geFrameListDeinitialize(&read);
+    _geFrameSyncDirty();
+}
+
 TEST_F(ChunkTest, CameraRoundTripKeepsEverySetting)
 {
     GeCamera *camera = GeCameraCreate();

@@ -2,6 +2,8 @@
 // interpolator, cloning, rendering through callbacks and pre-instancing.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "support/modelbuilder.h"
 #include "worldtest.h"
 #include "world/baatomic.h"
@@ -152,6 +154,48 @@ TEST_F(AtomicTest, TheWorldSphereFollowsTheFrame)
         GpAtomicDestroy(atomic);
         GeFrameDestroy(frame);
     }
+    GpGeometryDestroy(geometry);
+}
+
+TEST_F(AtomicTest, FramesBeyondTheFloatRangeGiveAnInfiniteWorldSphere)
+{
+    // Finite matrices, as any file may hold: one whose axes square past the
+    // float range, and a parent and child whose product adds infinities of
+    // both signs into no number.
+    const GeReal huge = 1.0e30f;
+    const auto matrix = [](GeV3d right, GeV3d up, GeV3d at) {
+        GeMatrix m = {};
+        m.right = right;
+        m.up = up;
+        m.at = at;
+        return m;
+    };
+    const struct
+    {
+        const char *what;
+        GeMatrix parent, child;
+    } cases[] = {
+        {"axes past the float range", matrix({1, 0, 0}, {0, 1, 0}, {0, 0, 1}),
+         matrix({1.0e20f, 0, 0}, {0, 1, 0}, {0, 0, 1})},
+        {"infinities that cancel", matrix({huge, 0, 0}, {huge, 0, 0}, {0, 0, 1}),
+         matrix({huge, -huge, 0}, {0, 1, 0}, {0, 0, 1})},
+    };
+    GpGeometry *geometry = TwoSpheres();
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        GeFrame *parent = GeFrameCreate(), *child = GeFrameCreate();
+        GeFrameTransform(parent, &c.parent, geCOMBINEREPLACE);
+        GeFrameTransform(child, &c.child, geCOMBINEREPLACE);
+        GeFrameAddChild(parent, child);
+        GpAtomic *atomic = GpAtomicCreate();
+        GpAtomicSetGeometry(atomic, geometry, 0);
+        GpAtomicSetFrame(atomic, child);
+        EXPECT_EQ(GpAtomicGetWorldBoundingSphere(atomic)->radius, INFINITY);
+        GpAtomicDestroy(atomic);
+        GeFrameDestroyHierarchy(parent);
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpGeometryDestroy(geometry);
 }
 

@@ -202,6 +202,35 @@ TEST_F(GeoStreamTest, TextureFlagsGiveTheSetCountWhenTheFormatHasNone)
     }
 }
 
+// A count in bits 16 to 23 is what the arrays hold: texture flags that say
+// otherwise are replaced, so drawing never asks for a set not read.
+TEST_F(GeoStreamTest, TheFormatsSetCountOverridesTextureFlagsThatDisagree)
+{
+    const struct
+    {
+        GeUInt32 format;
+        GeInt32 sets;
+        GeUInt32 flags;
+    } table[] = {{0x10080, 1, 0x04}, {0x20004, 2, 0x80}, {0x10084, 1, 0x04}, {0x30004, 3, 0x80}};
+    for (const auto &row : table)
+    {
+        SCOPED_TRACE(row.format);
+        GpGeometry *geometry = GpGeometryCreate(3, 0, (GeUInt32)row.sets << 16);
+        Bytes bytes = Write(GpGeometryUnlock(geometry));
+        PokeU32(&bytes, formatAt, row.format);
+        GpGeometry *copy = Read(bytes);
+        ASSERT_NE(copy, nullptr);
+        EXPECT_EQ(copy->numTexCoordSets, row.sets);
+        EXPECT_EQ(copy->flags, row.flags);
+        const Bytes again = Write(copy);
+        GeUInt32 written;
+        memcpy(&written, &again[formatAt], 4);
+        EXPECT_EQ(written, ((GeUInt32)row.sets << 16) | row.flags);
+        GpGeometryDestroy(copy);
+        GpGeometryDestroy(geometry);
+    }
+}
+
 TEST_F(GeoStreamTest, StoredMeshesAreKeptAndMissingOnesBuiltByTheStripFlag)
 {
     for (GeUInt32 strip : {0u, (GeUInt32)gpGEOMETRYSTRIPMESHES})

@@ -52,7 +52,7 @@ protected:
 TEST_F(WorldStreamTest, ALevelReadsIntoOneBlockAndWritesBackTheSame)
 {
     LevelLayout layout;
-    layout.flags = 0x3C; // textured, prelit, normals, lit
+    layout.flags = 0xB8; // two texture sets, prelit, normals, lit
     layout.texCoordSets = 2;
     GpWorld *world = Read(BuildLevel(layout));
     ASSERT_NE(world, nullptr);
@@ -77,7 +77,7 @@ TEST_F(WorldStreamTest, ALevelReadsIntoOneBlockAndWritesBackTheSame)
     GpWorld *again = Read(first);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(Write(again), first);
-    EXPECT_EQ(GpWorldGetFlags(again), 0x3Cu | 0x20000u | gpWORLDSECTORSOVERLAP);
+    EXPECT_EQ(GpWorldGetFlags(again), 0xB8u | 0x20000u | gpWORLDSECTORSOVERLAP);
     GpWorldDestroy(again);
     EXPECT_TRUE(reports.All().empty());
 }
@@ -153,6 +153,38 @@ TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
         EXPECT_EQ(Read(cut), nullptr) << size;
         GeError error = TakeError();
         EXPECT_NE(error.errorCode, (GeInt32)E_GE_NOERROR) << size;
+    }
+}
+
+// A count in bits 16 to 23 is what the sectors hold: texture flags that say
+// otherwise are replaced, as a geometry's are, so drawing never asks for a
+// set not read; the level then writes back agreeing.
+TEST_F(WorldStreamTest, TheFormatsSetCountOverridesTextureFlagsThatDisagree)
+{
+    const struct
+    {
+        GeUInt32 flags;
+        int setsInWord;
+        GeUInt32 readFlags;
+    } table[] = {{0xAC, 1, 0x2C}, {0x2C, 2, 0xA8}, {0x2C, 3, 0xA8}, {0xAC, 0, 0xA8}};
+    for (const auto &row : table)
+    {
+        SCOPED_TRACE(row.flags);
+        LevelLayout layout;
+        layout.flags = row.flags;
+        layout.texCoordSets = row.setsInWord;
+        GpWorld *world = Read(BuildLevel(layout));
+        ASSERT_NE(world, nullptr);
+        const GeInt32 sets = row.setsInWord ? row.setsInWord : 2;
+        EXPECT_EQ(world->numTexCoordSets, sets);
+        EXPECT_EQ(GpWorldGetFlags(world) & 0xFFFFu, row.readFlags);
+        for (GpWorldSector *sector : Sectors(world))
+            EXPECT_NE(sector->texCoords[sets - 1], nullptr);
+        const Bytes written = Write(world);
+        GeUInt32 format;
+        memcpy(&format, &written[24 + 36], 4);
+        EXPECT_EQ(format & 0xFFu, row.readFlags);
+        GpWorldDestroy(world);
     }
 }
 

@@ -16,6 +16,7 @@
 #include "geraster.h"
 #include "renderfixture.h"
 #include "levelbuilder/levelbuilder.h"
+#include "support/allocwatch.h"
 #include "support/reportcapture.h"
 #include "world/baworobj.h"
 
@@ -223,6 +224,26 @@ TEST_F(ObjectFactoryTest, WorldsAreLoadedOrCreatedButNotKept)
     CGEObjectFactory::DestroyWorld(nullptr);
 }
 
+TEST_F(ObjectFactoryTest, AModelWhoseFrameIsNotANumberIsRefusedInOneLine)
+{
+    WriteBoxModel("Box.dff", 5.0f, GeRGBA{255, 0, 0, 255});
+    std::vector<unsigned char> bytes = ReadBytes(folder + "Box.dff");
+    // The high half of the first frame's right.y: after the clump's header
+    // and struct, the frame list's header, struct header and count.
+    ASSERT_GT(bytes.size(), 72u);
+    ASSERT_EQ(bytes[70] | bytes[71], 0);
+    bytes[70] = 0xC0;
+    bytes[71] = 0x7F;
+    const std::string path = folder + "NotANumber.dff";
+    WriteBytes(path, bytes);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadClumpFile(path.c_str()), nullptr);
+    EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+              "PiloTumbo: model \"" + path +
+                  "\" cannot be read (engine error 0x80000019 of plugin 0x0: a count, size or value in the "
+                  "file is out of range)\n");
+}
+
 // The bytes this process has read through system calls so far.
 unsigned long long BytesReadSoFar()
 {
@@ -262,6 +283,47 @@ TEST_F(ObjectFactoryTest, AHugeLevelOrModelIsRefusedUnreadInOneLine)
         EXPECT_LT(read, 1ull << 20) << l.what;
         EXPECT_EQ(said, std::string("PiloTumbo: ") + l.what + " \"" + huge + "\" is refused: the file is larger than any " +
                             l.what + " (over 64 MB)\n");
+    }
+}
+
+TEST_F(ObjectFactoryTest, ALevelOfMoreSectorsThanAnyLevelIsRefusedAfterItsHeader)
+{
+    // Empty sectors under a tree of planes: each costs the reader its
+    // objects and chunks, so many of them within 64 MB once held the
+    // loading screen for seconds; the most a level may have still reads.
+    const struct
+    {
+        int columns, rows;
+        bool read;
+    } levels[] = {{128, 128, true}, {129, 128, false}};
+    for (const auto &l : levels)
+    {
+        SCOPED_TRACE(std::to_string(l.columns) + " x " + std::to_string(l.rows));
+        LevelLayout layout;
+        layout.columns = l.columns;
+        layout.rows = l.rows;
+        layout.quadsPerSector = 0;
+        const std::string path = folder + "Sectors.bsp";
+        WriteBytes(path, BuildLevel(layout));
+        ::testing::internal::CaptureStderr();
+        const unsigned long long before = BytesReadSoFar();
+        AllocationWatch watch;
+        GpWorld *world = CGEObjectFactory::LoadWorld(path.c_str());
+        const size_t largest = watch.Largest();
+        const unsigned long long read = BytesReadSoFar() - before;
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(world != nullptr, l.read);
+        if (world)
+        {
+            CGEObjectFactory::DestroyWorld(world);
+            EXPECT_EQ(said, "");
+            continue;
+        }
+        EXPECT_LT(read, 1ull << 20);
+        EXPECT_LT(largest, (size_t)1 << 20);
+        EXPECT_EQ(said, "PiloTumbo: level \"" + path +
+                            "\" cannot be read (engine error 0x80000019 of plugin 0x0: a count, size or "
+                            "value in the file is out of range)\n");
     }
 }
 } // namespace
