@@ -6,8 +6,8 @@
 // reader: compare the file and memory times of one run. Last, levels read
 // from files within the game's 64 MB, against the game's own level, with the
 // memory each read world holds: the most sectors a level may have and
-// 480,000 of them, all empty; and sectors as full as they may be, whose
-// meshes made into strips cost the square of a sector's triangles.
+// 480,000 of them, all empty; and sectors as full as they may be, as lists
+// and with their meshes made into strips.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

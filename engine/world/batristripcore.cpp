@@ -105,8 +105,10 @@ BOOL TriStripRunCreate(TriStripRun *run, const GpBuildMeshTriangle *triangles, G
     size_t bufferBytes = sizeof(GeUInt16) * (2 * (size_t)count + 2);
     run->forward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
     run->backward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
+    run->trialMarked = (TriStripBinEntry **)GeMalloc(sizeof(TriStripBinEntry *) * (size_t)count,
+                                                     gpTRISTRIPHINT);
     if (!run->entries || !run->edges || !run->edgesFromVert || !run->forward.indices ||
-        !run->backward.indices)
+        !run->backward.indices || !run->trialMarked)
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)bufferBytes);
         return FALSE;
@@ -133,6 +135,8 @@ void TriStripRunDestroy(TriStripRun *run)
 {
     TriStripStripListDestroy(run->strips);
     run->strips = NULL;
+    if (run->trialMarked)
+        GeFree(run->trialMarked);
     if (run->backward.indices)
         GeFree(run->backward.indices);
     if (run->forward.indices)

@@ -27,10 +27,13 @@ void TriStripMarkTriUsed(TriStripRun *run, TriStripBinEntry *entry, GeUInt32 mod
     GECHECK(entry, );
     if (mode < triSTRIPCOMMITMODE)
     {
+        if (!entry->trialUsed)
+            run->trialMarked[run->numTrialMarked++] = entry;
         entry->trialUsed = 1;
         return;
     }
     entry->used = 1;
+    entry->trialUsed = 1;
     TriStripBinRemove(run, entry);
     for (TriStripEdge *edge : entry->edges)
     {
@@ -166,6 +169,7 @@ BOOL TriStripPushCommitted(TriStripRun *run, BOOL withBackward)
 
 void TriStripResetTrials(TriStripRun *run)
 {
-    for (GeUInt32 i = 0; i < run->count; i++)
-        run->entries[i].trialUsed = run->entries[i].used;
+    for (GeUInt32 i = 0; i < run->numTrialMarked; i++)
+        run->trialMarked[i]->trialUsed = run->trialMarked[i]->used;
+    run->numTrialMarked = 0;
 }

@@ -56,6 +56,10 @@ struct TriStripRun
     TriStripStrip forward;  // trial and commit buffers, 2 x count + 2 each
     TriStripStrip backward;
     TriStripStrip *strips;  // the run's finished strips, newest first
+    // The entries the trial passes marked since the last reset: a reset
+    // clears only these, so stripping stays linear in the run's triangles.
+    TriStripBinEntry **trialMarked;
+    GeUInt32 numTrialMarked;
 };
 
 // Builds the run's strips; FALSE when memory runs out.
@@ -91,7 +95,7 @@ GeUInt32 TriStripFollowBackward(TriStripRun *run, TriStripBinEntry *entry, GeUIn
 // Pushes the committed strip: the backward part reversed (when there is
 // one) in front of the forward buffer. FALSE when memory runs out.
 BOOL TriStripPushCommitted(TriStripRun *run, BOOL withBackward);
-// Sets trialUsed to used for every entry.
+// Sets trialUsed back to used for every entry a trial marked.
 void TriStripResetTrials(TriStripRun *run);
 
 // Bins: an entry is in the bin of its adjCount, at the head once inserted.

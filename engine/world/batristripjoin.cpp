@@ -59,62 +59,119 @@ void TriStripStripAppendAll(TriStripStrip *strip, const TriStripStrip *from)
         TriStripStripAppend(strip, from->indices[i]);
 }
 
+// The first strip in list order, not yet taken, that starts at the index;
+// count when there is none. Taken strips are dropped from the chain's head
+// as they are met, so each is passed over once.
+static GeUInt32 FirstLeftStartingAt(GeUInt32 *firstByStart, const GeUInt32 *nextSameStart, const GeUInt8 *taken,
+                                    GeUInt32 maxStart, GeUInt32 count, GeUInt16 index)
+{
+    if (index > maxStart)
+        return count;
+    GeUInt32 k = firstByStart[index];
+    while (k < count && taken[k])
+        k = nextSameStart[k];
+    firstByStart[index] = k;
+    return k;
+}
+
 // Joins the run's strips, taken in list order, into one with repeated
 // indices; with winding on, every strip starts at an even position and so
-// keeps its orientation. NULL when memory runs out.
+// keeps its orientation. Each step takes the first strip (in list order)
+// that starts at the joined strip's last index, else at the one before it,
+// else the first strip left. The strips that start at each index are
+// chained in list order, so each step finds its strip without walking the
+// list: a run of many short strips joins in time linear in its strips.
+// NULL when memory runs out (the list is left as it was).
 TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
 {
     GECHECK(list && *list, NULL);
     GeUInt32 capacity = 0;
+    GeUInt32 count = 0;
+    GeUInt32 maxStart = 0;
     for (TriStripStrip *s = *list; s; s = s->next)
-        capacity += s->numIndices + 6;
-    TriStripStrip *joined = TriStripStripCreate(capacity);
-    if (!joined)
-        return NULL;
-    TriStripStrip *first = *list;
-    *list = first->next;
-    TriStripStripAppendAll(joined, first);
-    TriStripStripDestroy(first);
-
-    while (*list)
     {
-        GeUInt32 n = joined->numIndices;
-        GeUInt16 last = joined->indices[n - 1];
-        GeUInt16 beforeLast = joined->indices[n - 2];
-        BOOL even = (n % 2 == 0) || !winding;
-        TriStripStrip **at = list;
-        while (*at && (*at)->indices[0] != last)
-            at = &(*at)->next;
-        if (*at)
+        capacity += s->numIndices + 6;
+        count++;
+        maxStart = s->indices[0] > maxStart ? s->indices[0] : maxStart;
+    }
+    TriStripStrip *joined = TriStripStripCreate(capacity);
+    TriStripStrip **order = (TriStripStrip **)GeMalloc(sizeof(TriStripStrip *) * count, gpTRISTRIPHINT);
+    // Per strip: the next strip in list order with the same first index;
+    // per index: the first such strip not yet taken. count marks the end.
+    GeUInt32 *nextSameStart = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * count, gpTRISTRIPHINT);
+    GeUInt32 *firstByStart = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * ((size_t)maxStart + 1), gpTRISTRIPHINT);
+    GeUInt8 *taken = (GeUInt8 *)GeCalloc(count, 1, gpTRISTRIPHINT);
+    if (joined && !(order && nextSameStart && firstByStart && taken))
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)(sizeof(GeUInt32) * count));
+        TriStripStripDestroy(joined);
+        joined = NULL;
+    }
+    if (joined)
+    {
+        GeUInt32 i = 0;
+        for (TriStripStrip *s = *list; s; s = s->next)
+            order[i++] = s;
+        for (GeUInt32 v = 0; v <= maxStart; v++)
+            firstByStart[v] = count;
+        for (GeUInt32 k = count; k-- > 0;)
         {
-            if (!even)
-                TriStripStripAppend(joined, (*at)->indices[0]);
+            GeUInt16 v = order[k]->indices[0];
+            nextSameStart[k] = firstByStart[v];
+            firstByStart[v] = k;
         }
-        else
+        GeUInt32 firstLeft = 0;
+        for (GeUInt32 step = 0; step < count; step++)
         {
-            at = list;
-            while (*at && (*at)->indices[0] != beforeLast)
-                at = &(*at)->next;
-            if (*at)
+            GeUInt32 at = count;
+            if (step == 0)
             {
-                BOOL odd = (n % 2 == 1) || !winding;
-                TriStripStripAppend(joined, (*at)->indices[0]);
-                if (!odd)
-                    TriStripStripAppend(joined, (*at)->indices[0]);
+                at = 0;
             }
             else
             {
-                at = list;
-                TriStripStripAppend(joined, last);
-                TriStripStripAppend(joined, (*at)->indices[0]);
-                if (!even)
-                    TriStripStripAppend(joined, (*at)->indices[0]);
+                GeUInt32 n = joined->numIndices;
+                GeUInt16 last = joined->indices[n - 1];
+                GeUInt16 beforeLast = joined->indices[n - 2];
+                BOOL even = (n % 2 == 0) || !winding;
+                if ((at = FirstLeftStartingAt(firstByStart, nextSameStart, taken, maxStart, count, last)) < count)
+                {
+                    if (!even)
+                        TriStripStripAppend(joined, last);
+                }
+                else if ((at = FirstLeftStartingAt(firstByStart, nextSameStart, taken, maxStart, count,
+                                                   beforeLast)) < count)
+                {
+                    BOOL odd = (n % 2 == 1) || !winding;
+                    TriStripStripAppend(joined, beforeLast);
+                    if (!odd)
+                        TriStripStripAppend(joined, beforeLast);
+                }
+                else
+                {
+                    while (taken[firstLeft])
+                        firstLeft++;
+                    at = firstLeft;
+                    TriStripStripAppend(joined, last);
+                    TriStripStripAppend(joined, order[at]->indices[0]);
+                    if (!even)
+                        TriStripStripAppend(joined, order[at]->indices[0]);
+                }
             }
+            TriStripStripAppendAll(joined, order[at]);
+            taken[at] = 1;
         }
-        TriStripStrip *s = *at;
-        TriStripStripAppendAll(joined, s);
-        *at = s->next;
-        TriStripStripDestroy(s);
+        for (GeUInt32 k = 0; k < count; k++)
+            TriStripStripDestroy(order[k]);
+        *list = NULL;
     }
+    if (taken)
+        GeFree(taken);
+    if (firstByStart)
+        GeFree(firstByStart);
+    if (nextSameStart)
+        GeFree(nextSameStart);
+    if (order)
+        GeFree(order);
     return joined;
 }

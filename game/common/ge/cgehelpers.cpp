@@ -19,9 +19,8 @@ const GeReal kEmptyWorldHalfSize = 640.0f;
 // larger file is refused unread, so that no file holds the loading screen
 // for long. Within it the engine refuses a level of more sectors than any
 // level has, so a file of empty sectors is refused after its header; a
-// level of full sectors reads in under a second, unless its meshes are
-// made into strips, whose cost grows with the square of a sector's
-// triangles.
+// level of full sectors, as lists or made into strips, reads in under a
+// second.
 const GeUInt64 kFileMaxBytes = 64u << 20;
 } // namespace
 
