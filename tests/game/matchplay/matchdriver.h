@@ -10,7 +10,7 @@
 
 #include <memory>
 
-#include "../assetgen/assetsets.h"
+#include "assetsets.h"
 #include "app/csystem.h"
 #include "match/cgamescene.h"
 #include "support/framecompare.h"

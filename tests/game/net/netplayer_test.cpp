@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "app/csystem.h"
-#include "assetgen/assetsets.h"
+#include "assetsets.h"
 #include "base/cgameinfo.h"
 #include "base/cscene.h"
 #include "boarddigest.h"

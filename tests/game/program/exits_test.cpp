@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "assetgen/assetsets.h"
+#include "assetsets.h"
 #include "base/cscene.h"
 #include "cleanrun.h"
 #include "gamefixture.h"

@@ -11,7 +11,7 @@
 
 #include "../../platform/win32/window.h"
 #include "app/csystem.h"
-#include "assetgen/assetsets.h"
+#include "assetsets.h"
 #include "base/cgameinfo.h"
 #include "base/cscene.h"
 #include "base/cthread.h"

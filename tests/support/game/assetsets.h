@@ -2,8 +2,8 @@
 // the CTest fixture generates once per run (set "a" and set "b", the same
 // generator run twice), a working folder changed for a test's lifetime (the
 // game reads relative to it), and small file helpers.
-#ifndef TESTS_GAME_ASSETGEN_ASSETSETS_H
-#define TESTS_GAME_ASSETGEN_ASSETSETS_H
+#ifndef TESTS_SUPPORT_GAME_ASSETSETS_H
+#define TESTS_SUPPORT_GAME_ASSETSETS_H
 
 #include <string>
 #include <vector>
