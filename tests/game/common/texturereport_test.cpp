@@ -6,45 +6,20 @@
 #include <string>
 
 #include "common/ge/cgehelpers.h"
+#include "gameassets.h"
 #include "gamefixture.h"
-#include "plcore/gestream.h"
 #include "render/ctexturecache.h"
 #include "support/modelbuilder.h"
 #include "tool/png/gtpng.h"
 #include "world/baatomic.h"
 #include "world/baclump.h"
-#include "world/baclumpstream.h"
 #include "world/bamateri.h"
 
 namespace
 {
-// The game's own lines (the PNG library may add one of its own).
-size_t GameLines(const std::string &text)
-{
-    size_t lines = 0;
-    for (size_t at = text.find("PiloTumbo: "); at != std::string::npos; at = text.find("PiloTumbo: ", at + 1))
-    {
-        ++lines;
-    }
-    return lines;
-}
-
-class TextureReportTest : public GameEngineTest
+class TextureReportTest : public GameEngineFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        GameEngineTest::SetUp();
-        folder = MakeTempFolder();
-        ASSERT_FALSE(folder.empty());
-        engine->SetImagePath(folder.c_str());
-    }
-    void TearDown() override
-    {
-        RemoveTempFolder(folder);
-        GameEngineTest::TearDown();
-    }
-
     // A quad model whose material names the texture, as the game's models
     // name theirs (no extension).
     void WriteModel(const std::string &file, const char *textureName)
@@ -62,14 +37,9 @@ protected:
         GpGeometryDestroy(quad);
         GpAtomicSetFrame(atomic, GpClumpGetFrame(clump));
         GpClumpAddAtomic(clump, atomic);
-        GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, (folder + file).c_str());
-        ASSERT_NE(stream, nullptr);
-        EXPECT_NE(GpClumpStreamWrite(clump, stream), nullptr);
-        GeStreamClose(stream, NULL);
+        EXPECT_TRUE(WriteClumpFile(clump, folder + file));
         GpClumpDestroy(clump);
     }
-
-    std::string folder;
 };
 
 TEST_F(TextureReportTest, ATextureThatCannotBeReadIsToldOnceNamingTheFile)
@@ -101,7 +71,7 @@ TEST_F(TextureReportTest, ATextureThatCannotBeReadIsToldOnceNamingTheFile)
         }
         cache.FindOrLoad((std::string(c.texture) + ".PNG").c_str(), nullptr);
         const std::string said = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(GameLines(said), c.said.empty() ? 0u : 1u) << said;
+        EXPECT_EQ(GameLineCount(said), c.said.empty() ? 0 : 1) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         cache.DestroyAll();
     }

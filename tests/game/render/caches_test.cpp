@@ -8,47 +8,22 @@
 #include <string>
 #include <vector>
 
+#include "gameassets.h"
 #include "gamefixture.h"
-#include "plcore/gestream.h"
 #include "plugin/hanim/gphanim.h"
 #include "render/cclumpcache.h"
 #include "render/ctexturecache.h"
 #include "support/modelbuilder.h"
 #include "tool/png/gtpng.h"
 #include "world/baatomic.h"
-#include "world/baclumpstream.h"
 
 namespace
 {
 const GeInt32 kNodeId = 7;
 
-// The game's own lines (the PNG library may add one of its own).
-int LineCount(const std::string &text)
-{
-    int lines = 0;
-    for (size_t at = text.find("PiloTumbo: "); at != std::string::npos; at = text.find("PiloTumbo: ", at + 1))
-    {
-        ++lines;
-    }
-    return lines;
-}
-
-class CacheTest : public GameEngineTest
+class CacheTest : public GameEngineFolderTest
 {
 protected:
-    void SetUp() override
-    {
-        GameEngineTest::SetUp();
-        folder = MakeTempFolder();
-        ASSERT_FALSE(folder.empty());
-        engine->SetImagePath(folder.c_str());
-    }
-    void TearDown() override
-    {
-        RemoveTempFolder(folder);
-        GameEngineTest::TearDown();
-    }
-
     // A model of a root frame and a child carrying a quad, with a one-node
     // animation hierarchy on the child when asked.
     void WriteModel(const std::string &name, bool withHierarchy)
@@ -72,18 +47,13 @@ protected:
             GpHAnimFrameSetID(child, kNodeId);
             GpHAnimFrameSetHierarchy(child, hierarchy);
         }
-        GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, (folder + name).c_str());
-        ASSERT_NE(stream, nullptr);
-        EXPECT_NE(GpClumpStreamWrite(clump, stream), nullptr);
-        GeStreamClose(stream, NULL);
+        EXPECT_TRUE(WriteClumpFile(clump, folder + name));
         if (hierarchy)
         {
             GpHAnimHierarchyDestroy(hierarchy);
         }
         GpClumpDestroy(clump);
     }
-
-    std::string folder;
 };
 
 TEST_F(CacheTest, TexturesAreFoundWithoutRegardToCaseAndReadOnce)
@@ -109,7 +79,7 @@ TEST_F(CacheTest, ATextureThatCannotBeReadIsKeptAsNullWithOneMessage)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(cache.FindOrLoad("Late.png", "LateMask.png"), nullptr);
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LineCount(errors), 1);
+    EXPECT_EQ(GameLineCount(errors), 1);
     EXPECT_NE(errors.find("texture \"" + folder + "Late.png\" cannot be read: the file is missing"), std::string::npos)
         << errors;
     ASSERT_TRUE(WriteSquareImage(folder + "Late.png", GtPNGImageWrite));
@@ -131,7 +101,7 @@ TEST_F(CacheTest, TexturesBeyondTheTableOrWithLongNamesAreRefused)
     }
     EXPECT_EQ(cache.FindOrLoad("Red.png", nullptr), nullptr);
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LineCount(errors), CTextureCache::MAX_TEXTURES + 2);
+    EXPECT_EQ(GameLineCount(errors), CTextureCache::MAX_TEXTURES + 2);
     EXPECT_EQ(cache.GetCount(), CTextureCache::MAX_TEXTURES);
     cache.DestroyAll();
 }
@@ -184,7 +154,7 @@ TEST_F(CacheTest, AModelThatCannotBeReadGivesMinusOneOnceRead)
     ::testing::internal::CaptureStderr();
     EXPECT_EQ(cache.FindOrLoad(path.c_str()), -1);
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LineCount(errors), 1);
+    EXPECT_EQ(GameLineCount(errors), 1);
     EXPECT_NE(errors.find(path), std::string::npos) << errors;
     WriteModel("Missing.dff", true);
     EXPECT_EQ(cache.FindOrLoad(path.c_str()), -1);
@@ -205,7 +175,7 @@ TEST_F(CacheTest, ModelsBeyondTheTableOrWithLongNamesAreRefused)
     }
     EXPECT_EQ(cache.FindOrLoad((folder + "Stone.dff").c_str()), -1);
     std::string errors = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(LineCount(errors), CClumpCache::MAX_MODELS + 2);
+    EXPECT_EQ(GameLineCount(errors), CClumpCache::MAX_MODELS + 2);
     cache.DestroyAll();
 }
 
@@ -224,7 +194,7 @@ TEST_F(CacheTest, EveryPrefixOfAModelIsRefusedWithOneMessage)
         int index = cache.FindOrLoad(path.c_str());
         std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(index, -1) << length;
-        EXPECT_EQ(LineCount(errors), 1) << length;
+        EXPECT_EQ(GameLineCount(errors), 1) << length;
         cache.DestroyAll();
     }
 }
@@ -250,7 +220,7 @@ TEST_F(CacheTest, CorruptedModelHeadersAreRefusedOrReadWithoutHarm)
             ::testing::internal::CaptureStderr();
             int index = cache.FindOrLoad(path.c_str());
             std::string errors = ::testing::internal::GetCapturedStderr();
-            EXPECT_EQ(LineCount(errors), index < 0 ? 1 : 0) << offset;
+            EXPECT_EQ(GameLineCount(errors), index < 0 ? 1 : 0) << offset;
             cache.DestroyAll();
         }
     }
@@ -283,7 +253,7 @@ TEST_F(CacheTest, EveryPrefixOrCorruptedHeaderOfAPictureGivesNullWithOneMessage)
         GeTexture *texture = cache.FindOrLoad(name.c_str(), nullptr);
         std::string errors = ::testing::internal::GetCapturedStderr();
         EXPECT_EQ(texture, nullptr) << i;
-        EXPECT_EQ(LineCount(errors), 1) << i;
+        EXPECT_EQ(GameLineCount(errors), 1) << i;
         cache.DestroyAll();
     }
 }

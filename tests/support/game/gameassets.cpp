@@ -22,8 +22,9 @@ namespace
 const GeInt32 kBoxNodeId = 7;
 const GeReal kHalfWidth = 3.0f;
 const GeReal kBoneLength = 12.0f;
+} // namespace
 
-bool WriteClump(GpClump *clump, const std::string &path)
+bool WriteClumpFile(GpClump *clump, const std::string &path)
 {
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, path.c_str());
     if (stream == nullptr)
@@ -34,7 +35,6 @@ bool WriteClump(GpClump *clump, const std::string &path)
     GeStreamClose(stream, NULL);
     return written;
 }
-} // namespace
 
 bool WriteMarkedPicture(const std::string &path, int width, int height, GeRGBA colour)
 {
@@ -77,7 +77,7 @@ bool WriteBoxModel(const std::string &path, GeReal halfSize, GeRGBA colour)
     GpHAnimHierarchy *hierarchy = GpHAnimHierarchyCreate(1, &flags, &kBoxNodeId, 0, gpHANIMSTDKEYFRAMESIZE);
     GpHAnimFrameSetID(child, kBoxNodeId);
     GpHAnimFrameSetHierarchy(child, hierarchy);
-    bool written = WriteClump(clump, path);
+    bool written = WriteClumpFile(clump, path);
     GpHAnimHierarchyDestroy(hierarchy);
     GpClumpDestroy(clump);
     return written;
@@ -146,7 +146,7 @@ bool WriteBarModel(const std::string &path)
     GpHAnimHierarchy *hierarchy = GpHAnimHierarchyCreate(2, flags, ids, 0, gpHANIMSTDKEYFRAMESIZE);
     GpHAnimFrameSetID(top, 1);
     GpHAnimFrameSetHierarchy(top, hierarchy);
-    bool written = WriteClump(clump, path);
+    bool written = WriteClumpFile(clump, path);
     GpHAnimHierarchyDestroy(hierarchy);
     GpClumpDestroy(clump);
     return written;

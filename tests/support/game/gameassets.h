@@ -9,6 +9,11 @@
 
 #include "plcore/gecolor.h"
 
+struct GpClump;
+
+// The clump written to the file.
+bool WriteClumpFile(GpClump *clump, const std::string &path);
+
 // An opaque border of the colour around a lighter inside, with a dark mark
 // in the upper-left quarter so that a mirrored picture shows.
 bool WriteMarkedPicture(const std::string &path, int width, int height, GeRGBA colour);

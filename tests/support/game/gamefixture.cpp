@@ -148,3 +148,31 @@ void GameEngineTest::TearDown()
     }
     ResetPlatformHooks();
 }
+
+void GameEngineFolderTest::SetUp()
+{
+    GameEngineTest::SetUp();
+    if (HasFatalFailure())
+    {
+        return;
+    }
+    folder = MakeTempFolder();
+    ASSERT_FALSE(folder.empty());
+    engine->SetImagePath(folder.c_str());
+}
+
+void GameEngineFolderTest::TearDown()
+{
+    RemoveTempFolder(folder);
+    GameEngineTest::TearDown();
+}
+
+int GameLineCount(const std::string &text)
+{
+    int lines = 0;
+    for (size_t at = text.find("PiloTumbo: "); at != std::string::npos; at = text.find("PiloTumbo: ", at + 1))
+    {
+        ++lines;
+    }
+    return lines;
+}

@@ -48,4 +48,19 @@ protected:
     bool engineStarted = false;
 };
 
+// The engine above with a new temporary folder (ending in "/") as its image
+// path, removed with everything in it at the end.
+class GameEngineFolderTest : public GameEngineTest
+{
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    std::string folder;
+};
+
+// The game's own lines ("PiloTumbo: ...") in captured standard error; the
+// PNG library may add lines of its own.
+int GameLineCount(const std::string &text);
+
 #endif

@@ -6,14 +6,13 @@
 #include "audio/csoundbuffer.h"
 #include "base/netnotice.h"
 #include "effectcount.h"
+#include "gameassets.h"
 #include "platform/testing.h"
-#include "plcore/gestream.h"
 #include "plugin/hanim/gphanim.h"
 #include "plugin/hanim/stdkey.h"
 #include "support/audiofiles.h"
 #include "support/modelbuilder.h"
 #include "world/baatomic.h"
-#include "world/baclumpstream.h"
 
 namespace
 {
@@ -167,10 +166,7 @@ void PlayTest::WriteModel(const std::string &relative, GeReal halfSize, const st
     GpHAnimHierarchy *hierarchy = GpHAnimHierarchyCreate((GeInt32)nodes.size(), flags.data(), nodes.data(), 0,
                                                          gpHANIMSTDKEYFRAMESIZE);
     GpHAnimFrameSetHierarchy(chain.front(), hierarchy);
-    GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, relative.c_str());
-    ASSERT_NE(stream, nullptr);
-    EXPECT_NE(GpClumpStreamWrite(clump, stream), nullptr);
-    GeStreamClose(stream, NULL);
+    EXPECT_TRUE(WriteClumpFile(clump, relative));
     GpHAnimHierarchyDestroy(hierarchy);
     GpClumpDestroy(clump);
 }

@@ -17,14 +17,11 @@ const unsigned kShrink = 5;
 
 void GameRenderTest::SetUp()
 {
-    GameEngineTest::SetUp();
+    GameEngineFolderTest::SetUp();
     if (HasFatalFailure())
     {
         return;
     }
-    folder = MakeTempFolder();
-    ASSERT_FALSE(folder.empty());
-    engine->SetImagePath(folder.c_str());
     textures = new CTextureCache();
     textures->Init();
     models = new CClumpCache();
@@ -75,8 +72,7 @@ void GameRenderTest::TearDown()
         world->Destroy();
         delete world;
     }
-    RemoveTempFolder(folder);
-    GameEngineTest::TearDown();
+    GameEngineFolderTest::TearDown();
 }
 
 void GameRenderTest::WorkInFolder()

@@ -25,7 +25,7 @@ inline GeV3d PositionOf(const CBaseRender *object)
     return at;
 }
 
-class GameRenderTest : public GameEngineTest
+class GameRenderTest : public GameEngineFolderTest
 {
 protected:
     void SetUp() override;
@@ -43,7 +43,6 @@ protected:
     // The last shown frame, each 5 x 5 block averaged into one pixel.
     Frame Presented() const;
 
-    std::string folder;
     // The seconds of the frames DrawQueued draws: an animated model's pose
     // advances by 0.7 of them a draw.
     double frameTime = 0.0;
