@@ -8,76 +8,25 @@
 #include <string>
 #include <vector>
 
-#include "hud/cmousecursor.h"
-#include "interfacefixture.h"
 #include "match/cboard.h"
 #include "match/cfruitlauncher.h"
 #include "match/ctile.h"
 #include "match/ctreefolk.h"
-#include "platform/testing.h"
-#include "scenechangelog.h"
+#include "matchfixture.h"
 
 namespace
 {
-const char kMap5[] = "5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n";
 const DWORD kLeft = 0x80;
 
-
-class MatchTest : public InterfaceTest
+class MatchTest : public MatchSceneTest
 {
 protected:
-    void SetUp() override
-    {
-        InterfaceTest::SetUp();
-        if (HasFatalFailure())
-        {
-            return;
-        }
-        WriteText("Data/Map01.Dat", kMap5);
-        info->SetMap(1);
-        info->SetPlayerCount(2);
-        cursor = new CMouseCursor();
-        system->Register(EVENT_SCENE_CHANGE, &recorder);
-    }
-    void TearDown() override
-    {
-        if (started)
-        {
-            scene->Release();
-        }
-        delete cursor;
-        InterfaceTest::TearDown();
-    }
-
     void Start(unsigned seed, GeInt32 players)
     {
         info->SetPlayerCount(players);
         std::srand(seed);
         ASSERT_TRUE(scene->Init());
         started = true;
-    }
-    // The cursor at the client position, as the update step reads it.
-    void MoveCursor(LONG x, LONG y)
-    {
-        Win32TestInjectMouseMove(system->GetWindow(), x, y);
-        PumpMessages();
-        cursor->Update(system->GetWindow());
-    }
-    static void PumpMessages()
-    {
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
-        {
-        }
-    }
-    void Step(int steps = 1)
-    {
-        // The camera eases before the scene's step, as in the application.
-        for (int i = 0; i < steps; ++i)
-        {
-            cameras->Update();
-            scene->Update();
-        }
     }
     // Steps until the state changes; the number of steps taken.
     int StepsUntilStateLeaves(GeInt32 state, int limit)
@@ -92,15 +41,6 @@ protected:
         }
         return -1;
     }
-    std::vector<int> Scenes()
-    {
-        system->Dispatch();
-        return recorder.ids;
-    }
-
-    CMouseCursor *cursor = nullptr;
-    SceneChangeLog recorder;
-    bool started = false;
 };
 
 // The C library's generator, run on from a starting value.

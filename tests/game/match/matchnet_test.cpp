@@ -10,8 +10,6 @@
 #include "base/netnotice.h"
 #include "boarddigest.h"
 #include "droppable.h"
-#include "hud/cmousecursor.h"
-#include "interfacefixture.h"
 #include "match/cboard.h"
 #include "match/ccreature.h"
 #include "match/ccreaturemanager.h"
@@ -20,18 +18,15 @@
 #include "match/ctile.h"
 #include "match/ctreefolk.h"
 #include "matchbot.h"
+#include "matchfixture.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
 #include "netinject.h"
-#include "platform/testing.h"
-#include "scenechangelog.h"
 #include "support/loopbackpeer.h"
 
 namespace
 {
-const char kMap5[] = "5\n0 1 2 3 4\n1 0 5 0 1\n2 5 6 5 2\n1 0 5 0 1\n4 3 2 1 0\n";
-
 int32_t Bits(float value)
 {
     int32_t bits;
@@ -39,39 +34,29 @@ int32_t Bits(float value)
     return bits;
 }
 
-
-class MatchNetTest : public InterfaceTest
+class MatchNetTest : public MatchSceneTest
 {
 protected:
     void SetUp() override
     {
-        InterfaceTest::SetUp();
+        MatchSceneTest::SetUp();
         if (HasFatalFailure())
         {
             return;
         }
-        WriteText("Data/Map01.Dat", kMap5);
-        info->SetMap(1);
-        info->SetPlayerCount(2);
         info->SetPlayMode(0);
-        cursor = new CMouseCursor();
-        system->Register(EVENT_SCENE_CHANGE, &recorder);
         ConnectClient(peer, &net);
     }
     void TearDown() override
     {
-        if (started)
-        {
-            scene->Release();
-        }
+        ReleaseScene();
         if (net)
         {
             net->Shutdown();
             delete net;
         }
         WinsockTestReset();
-        delete cursor;
-        InterfaceTest::TearDown();
+        MatchSceneTest::TearDown();
     }
 
     // Starts the match as player `own` and lets the server's 201 in.
@@ -89,37 +74,11 @@ protected:
     }
     // The messages enter the queue as one receive would put them.
     void Inject(const std::vector<std::vector<uint8_t>> &messages) { InjectReceived(net, messages); }
-    void Step(int steps = 1)
-    {
-        for (int i = 0; i < steps; ++i)
-        {
-            cameras->Update();
-            scene->Update();
-        }
-    }
     std::vector<uint8_t> Position(WORD id, CTreeFolk *character)
     {
         GeV3d at;
         character->GetPosition(&at);
         return Frame(id, Fields({Bits(at.x), Bits(at.z)}));
-    }
-    std::vector<int> Scenes()
-    {
-        system->Dispatch();
-        return recorder.ids;
-    }
-    // The cursor at the client position, as the update step reads it.
-    void MoveCursor(LONG x, LONG y)
-    {
-        MSG message;
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
-        {
-        }
-        Win32TestInjectMouseMove(system->GetWindow(), x, y);
-        while (PeekMessageA(&message, NULL, 0, 0, PM_REMOVE))
-        {
-        }
-        cursor->Update(system->GetWindow());
     }
     // Where the first creature and the flying fruit are after each step,
     // until the fruit is gone; `late` arrives before the second step.
@@ -155,9 +114,6 @@ protected:
 
     LoopbackPeer peer;
     CNetClient *net = nullptr;
-    CMouseCursor *cursor = nullptr;
-    SceneChangeLog recorder;
-    bool started = false;
 };
 
 TEST_F(MatchNetTest, TheMatchWaitsForTheFirstWindAfterAnnouncingItself)
