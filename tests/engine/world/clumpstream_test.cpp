@@ -97,6 +97,24 @@ std::vector<GpAtomic *> Atomics(GpClump *clump)
     return atomics;
 }
 
+// The hand-built clump with its one atomic repeated: every atomic on frame 0
+// sharing geometry 0.
+Bytes ClumpOfSharedAtomics(GeInt32 numAtomics)
+{
+    HandClump hand = HandBuiltClump(0, 0, false);
+    const size_t atomicAt = hand.atomicFrameAt - 24;
+    const size_t atomicSize = 12 + (hand.bytes[atomicAt + 4] | hand.bytes[atomicAt + 5] << 8);
+    const Bytes atomic(hand.bytes.begin() + (long)atomicAt,
+                       hand.bytes.begin() + (long)(atomicAt + atomicSize));
+    Bytes bytes(hand.bytes.begin(), hand.bytes.begin() + (long)(atomicAt + atomicSize));
+    for (GeInt32 i = 1; i < numAtomics; i++)
+        bytes.insert(bytes.end(), atomic.begin(), atomic.end());
+    bytes.insert(bytes.end(), hand.bytes.begin() + (long)(atomicAt + atomicSize), hand.bytes.end());
+    PokeU32(&bytes, 4, (GeUInt32)bytes.size() - 12);
+    PokeU32(&bytes, hand.countsAt, (GeUInt32)numAtomics);
+    return bytes;
+}
+
 TEST_F(ClumpStreamTest, TheSceneReadsBackEqualWithOneSharedGeometry)
 {
     GpClump *scene = BuildSceneClump();
@@ -301,6 +319,35 @@ TEST_F(ClumpStreamTest, EveryProperPrefixIsRefusedLeavingNothing)
     }
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpClumpDestroy(scene);
+}
+
+// Each atomic holds a reference to its geometry, counted in 16 bits, and
+// while the clump is read its geometry list holds one more: one geometry is
+// shared by at most 32,766 atomics of a model, and one atomic more is refused
+// with nothing left behind rather than wrapping the count.
+TEST_F(ClumpStreamTest, AGeometrySharedByMoreAtomicsThanItsCountHoldsIsRefused)
+{
+    const std::array<int, 7> before = Live();
+    for (GeInt32 numAtomics : {gpGEOMETRYMAXREFCOUNT - 1, gpGEOMETRYMAXREFCOUNT})
+    {
+        SCOPED_TRACE(numAtomics);
+        GpClump *clump = Read(ClumpOfSharedAtomics(numAtomics));
+        if (numAtomics < gpGEOMETRYMAXREFCOUNT)
+        {
+            ASSERT_NE(clump, nullptr);
+            EXPECT_EQ(GpClumpGetNumAtomics(clump), numAtomics);
+            EXPECT_EQ(Atomics(clump)[0]->geometry->refCount, numAtomics);
+            GpClumpDestroy(clump);
+            EXPECT_EQ(TakeErrorPair().second, E_GE_NOERROR);
+        }
+        else
+        {
+            EXPECT_EQ(clump, nullptr);
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+        }
+        EXPECT_EQ(Live(), before);
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
 TEST_F(ClumpStreamTest, OutOfRangeIndicesAndCountsAreRefused)
