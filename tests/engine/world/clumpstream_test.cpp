@@ -8,6 +8,7 @@
 #include "handmodels.h"
 #include "pipe/p2/gepipeline.h"
 #include "support/modelbuilder.h"
+#include "support/modelreshape.h"
 #include "worldtest.h"
 #include "world/baclumpstream.h"
 #include "world/bageostream.h"
@@ -95,24 +96,6 @@ std::vector<GpAtomic *> Atomics(GpClump *clump)
         },
         &atomics);
     return atomics;
-}
-
-// The hand-built clump with its one atomic repeated: every atomic on frame 0
-// sharing geometry 0.
-Bytes ClumpOfSharedAtomics(GeInt32 numAtomics)
-{
-    HandClump hand = HandBuiltClump(0, 0, false);
-    const size_t atomicAt = hand.atomicFrameAt - 24;
-    const size_t atomicSize = 12 + (hand.bytes[atomicAt + 4] | hand.bytes[atomicAt + 5] << 8);
-    const Bytes atomic(hand.bytes.begin() + (long)atomicAt,
-                       hand.bytes.begin() + (long)(atomicAt + atomicSize));
-    Bytes bytes(hand.bytes.begin(), hand.bytes.begin() + (long)(atomicAt + atomicSize));
-    for (GeInt32 i = 1; i < numAtomics; i++)
-        bytes.insert(bytes.end(), atomic.begin(), atomic.end());
-    bytes.insert(bytes.end(), hand.bytes.begin() + (long)(atomicAt + atomicSize), hand.bytes.end());
-    PokeU32(&bytes, 4, (GeUInt32)bytes.size() - 12);
-    PokeU32(&bytes, hand.countsAt, (GeUInt32)numAtomics);
-    return bytes;
 }
 
 TEST_F(ClumpStreamTest, TheSceneReadsBackEqualWithOneSharedGeometry)
@@ -331,7 +314,7 @@ TEST_F(ClumpStreamTest, AGeometrySharedByMoreAtomicsThanItsCountHoldsIsRefused)
     for (GeInt32 numAtomics : {gpGEOMETRYMAXREFCOUNT - 1, gpGEOMETRYMAXREFCOUNT})
     {
         SCOPED_TRACE(numAtomics);
-        GpClump *clump = Read(ClumpOfSharedAtomics(numAtomics));
+        GpClump *clump = Read(ReshapeModel(HandBuiltClump(0, 0, false).bytes, MODELSHAREDATOMICS, (GeUInt32)numAtomics));
         if (numAtomics < gpGEOMETRYMAXREFCOUNT)
         {
             ASSERT_NE(clump, nullptr);
