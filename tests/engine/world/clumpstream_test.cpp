@@ -311,10 +311,11 @@ TEST_F(ClumpStreamTest, EveryProperPrefixIsRefusedLeavingNothing)
 TEST_F(ClumpStreamTest, AGeometrySharedByMoreAtomicsThanItsCountHoldsIsRefused)
 {
     const std::array<int, 7> before = Live();
+    const Bytes hand = HandBuiltClump(0, 0, false).bytes;
     for (GeInt32 numAtomics : {gpGEOMETRYMAXREFCOUNT - 1, gpGEOMETRYMAXREFCOUNT})
     {
         SCOPED_TRACE(numAtomics);
-        GpClump *clump = Read(ReshapeModel(HandBuiltClump(0, 0, false).bytes, MODELSHAREDATOMICS, (GeUInt32)numAtomics));
+        GpClump *clump = Read(ReshapeModel(hand, MODELSHAREDATOMICS, (GeUInt32)numAtomics));
         if (numAtomics < gpGEOMETRYMAXREFCOUNT)
         {
             ASSERT_NE(clump, nullptr);
