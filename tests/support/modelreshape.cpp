@@ -1,7 +1,8 @@
-// modelreshape.cpp - reshaping written models chunk by chunk.
+// modelreshape.cpp - reshaping written models and levels chunk by chunk.
 #include "support/modelreshape.h"
 
 #include "plcore/gechunk.h"
+#include "world/babinwor.h"
 #include "world/baworldplugin.h"
 
 namespace {
@@ -37,8 +38,9 @@ Bytes Chunk(GeUInt32 type, GeUInt32 stamp, const Bytes &body)
     return chunk;
 }
 
-// The first chunk of the type between at and end, looking into the clump,
-// its geometry list and a geometry; around gets the chunks it lies in.
+// The first chunk of the type between at and end, looking into a clump, its
+// geometry list, a geometry and a level's world; around gets the chunks it
+// lies in.
 bool FindChunk(const Bytes &bytes, size_t at, size_t end, GeUInt32 type, std::vector<size_t> *around,
                size_t *found)
 {
@@ -51,7 +53,8 @@ bool FindChunk(const Bytes &bytes, size_t at, size_t end, GeUInt32 type, std::ve
             *found = at;
             return true;
         }
-        if (chunkType == gpID_CLUMP || chunkType == gpID_GEOMETRYLIST || chunkType == gpID_GEOMETRY)
+        if (chunkType == gpID_CLUMP || chunkType == gpID_GEOMETRYLIST || chunkType == gpID_GEOMETRY ||
+            chunkType == gpID_WORLD)
         {
             around->push_back(at);
             if (FindChunk(bytes, at + geCHUNKHEADERSIZE, at + size, type, around, found))

@@ -1,9 +1,10 @@
-// modelreshape.h - model files that no writer makes, for the tests and
-// benchmarks of what readers do with them: a model the engine wrote (one
-// geometry, one atomic, one material) reshaped so that its one material
-// fills many slots of its material list, its one atomic is repeated, or its
-// frame list is a long chain. The chunks around the one replaced keep
-// lengths that agree with what they hold.
+// modelreshape.h - model and level files that no writer makes, for the
+// tests and benchmarks of what readers do with them: a model the engine
+// wrote (one geometry, one atomic, one material) reshaped so that its one
+// material fills many slots of its material list, its one atomic is
+// repeated, or its frame list is a long chain; a level's material list
+// reshaped the same way. The chunks around the one replaced keep lengths
+// that agree with what they hold.
 //
 //   std::vector<GeUInt8> model = ...;  // written by GpClumpStreamWrite
 //   std::vector<GeUInt8> chain = ReshapeModel(model, MODELFRAMECHAIN, 950000);
@@ -16,8 +17,8 @@
 
 enum ModelShape
 {
-    // The first geometry's material list naming its first material in
-    // count slots.
+    // The first material list (a geometry's, or a level's) naming its first
+    // material in count slots.
     MODELMATERIALSLOTS,
     // The first atomic repeated count times, the clump's count with it.
     MODELSHAREDATOMICS,

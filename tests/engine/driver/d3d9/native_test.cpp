@@ -3,6 +3,7 @@
 // cut short or whose headers or counts are wrong.
 #include "support/d3d9fixture.h"
 #include "support/streamtest.h"
+#include "support/texdictbuilder.h"
 
 #include "driver/d3d9/d3d9native.h"
 #include "driver/d3d9/d3d9raster.h"
@@ -269,32 +270,7 @@ TEST_F(NativeTextureTest, LevelsHoldingFewerBytesThanTheirSizeAreRefused)
 // before any device texture is made.
 TEST_F(NativeTextureTest, ADictionaryOfLargeTexturesWithEmptyLevelsIsRefusedBeforeAnyIsMade)
 {
-    Bytes body;
-    PutHeader(&body, geID_STRUCT, 4);
-    PutU32(&body, 8u | 2u << 16);
-    for (int i = 0; i < 8; i++)
-    {
-        Bytes native;
-        PutU32(&native, 9);
-        PutU32(&native, 0x1106);
-        std::string name = "big" + std::to_string(i);
-        name.resize(32, '\0');
-        PutBytes(&native, name);
-        PutZeros(&native, 32);
-        PutU32(&native, geRASTERFORMAT8888 | geRASTERFORMATMIPMAP);
-        PutU32(&native, D3DFMT_A8R8G8B8);
-        PutU32(&native, 2048u | 2048u << 16);
-        PutU32(&native, 32u | 12u << 8 | geRASTERTYPETEXTURE << 16 | 1u << 24);
-        PutZeros(&native, 12 * 4);
-        PutHeader(&body, geID_TEXTURENATIVE, 12 + (GeUInt32)native.size() + 12);
-        PutHeader(&body, geID_STRUCT, (GeUInt32)native.size());
-        body.insert(body.end(), native.begin(), native.end());
-        PutHeader(&body, geID_EXTENSION, 0);
-    }
-    PutHeader(&body, geID_EXTENSION, 0);
-    Bytes bytes;
-    PutHeader(&bytes, geID_TEXDICTIONARY, (GeUInt32)body.size());
-    bytes.insert(bytes.end(), body.begin(), body.end());
+    const Bytes bytes = EmptyLevelDictionary(8, 2048);
     EXPECT_LT(bytes.size(), 1500u);
 
     MemoryReader reader(bytes);
