@@ -1,7 +1,8 @@
 // framelist_bench.cpp - reading frame-list chunks of one shape against
-// another: 30,000 frames each the child of the one before (a chain as deep
-// as the list is long) against 30,000 children of one root. Reading costs
-// the same per frame whatever the depth, so the two should time alike.
+// another: 16,384 frames (the most a list may hold) each the child of the one
+// before (a chain as deep as the list is long) against 16,384 children of one
+// root. Reading costs the same per frame whatever the depth, so the two
+// should time alike.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -22,7 +23,7 @@ int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
 
 namespace {
 
-constexpr GeInt32 kFrames = 30000;
+constexpr GeInt32 kFrames = geFRAMELISTMAXFRAMES;
 
 void PutU32(std::vector<GeUInt8> *bytes, GeUInt32 value)
 {

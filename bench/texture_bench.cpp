@@ -2,6 +2,9 @@
 // 800 x 600 RGBA picture on the Direct3D 9 driver and the software device
 // (find the file, decode it, choose the raster, convert and upload), against
 // libpng's simplified API decoding the same file to RGBA in the same run.
+// Then texture dictionaries read from files, with the heap each read one
+// holds, beside the PNG texture: one 2048 x 2048 mipmapped texture with all
+// its levels, and 8 and 16 of them whose levels hold nothing (1.4 and 2.8 KB).
 // Each texture read allocates its image and the device's storage afresh while
 // libpng decodes into one buffer, so with the C library's default heap the
 // page faults of freshly mapped memory weigh on the engine's side; a heap that
@@ -11,8 +14,10 @@
 //   glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
 #include <png.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,7 +28,10 @@
 #include "geengine.h"
 #include "geimage.h"
 #include "getexture.h"
+#include "getexturestream.h"
 #include "platform/win32.h"
+#include "plcore/gechunk.h"
+#include "support/texdictbuilder.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
 #include "tool/png/gtpng.h"
@@ -129,6 +137,75 @@ void BM_GeTextureRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeTextureRead)->Unit(benchmark::kMillisecond);
+
+// The bytes malloc hands out at the moment.
+size_t HeapInUse()
+{
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+void WriteFileBytes(const std::string &path, const std::vector<GeUInt8> &bytes)
+{
+    FILE *file = fopen(path.c_str(), "wb");
+    if (!file || fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || fclose(file) != 0)
+        abort();
+}
+
+// A dictionary of one 2048 x 2048 mipmapped A8R8G8B8 texture, every level
+// written, by the engine's writer.
+std::vector<GeUInt8> FullDictionaryBytes()
+{
+    GeTexDictionary *dict = GeTexDictionaryCreate();
+    GeRaster *raster =
+        GeRasterCreate(2048, 2048, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888 | geRASTERFORMATMIPMAP);
+    GeTexture *texture = raster ? GeTextureCreate(raster) : nullptr;
+    if (!dict || !texture)
+        abort();
+    GeTextureSetName(texture, "full");
+    GeTexDictionaryAddTexture(dict, texture);
+    GeStream *stream = GeStreamOpen(geSTREAMMEMORY, geSTREAMWRITE, nullptr);
+    if (!GeTexDictionaryStreamWrite(dict, stream))
+        abort();
+    GeMemory memory = {nullptr, 0};
+    GeStreamClose(stream, &memory);
+    std::vector<GeUInt8> bytes(memory.start, memory.start + memory.length);
+    GeFree(memory.start);
+    GeTexDictionaryDestroy(dict);
+    return bytes;
+}
+
+// Reads the dictionary file: args are the textures and whether their levels
+// are written (1) or hold nothing (0).
+void BM_TexDictionaryFile(benchmark::State &state)
+{
+    const int textures = (int)state.range(0);
+    const std::string path = folder + "/dictionary.txd";
+    const std::vector<GeUInt8> bytes = state.range(1) ? FullDictionaryBytes() : EmptyLevelDictionary(textures, 2048);
+    WriteFileBytes(path, bytes);
+    size_t held = 0;
+    bool read = false;
+    for (auto _ : state)
+    {
+        const size_t before = HeapInUse();
+        GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, path.c_str());
+        if (!stream || !GeStreamFindChunk(stream, geID_TEXDICTIONARY, nullptr, nullptr))
+            abort();
+        GeTexDictionary *dict = GeTexDictionaryStreamRead(stream);
+        GeStreamClose(stream, nullptr);
+        held = HeapInUse() - before;
+        read = dict != nullptr;
+        if (dict)
+            GeTexDictionaryDestroy(dict);
+        GeError pending;
+        GeErrorGet(&pending);
+    }
+    state.counters["file_KB"] = (double)bytes.size() / 1024;
+    state.counters["held_MB"] = (double)held / (1 << 20);
+    state.counters["read"] = read ? 1 : 0;
+    remove(path.c_str());
+}
+BENCHMARK(BM_TexDictionaryFile)->Args({1, 1})->Args({8, 0})->Args({16, 0})->Unit(benchmark::kMillisecond);
 
 } // namespace
 

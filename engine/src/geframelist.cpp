@@ -164,6 +164,11 @@ GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList)
         GEERROR(E_GE_READ);
         return NULL;
     }
+    if (numFrames > geFRAMELISTMAXFRAMES)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
 
     GeInt32 capacity = 0;
     for (GeInt32 i = 0; i < numFrames; i++)

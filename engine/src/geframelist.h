@@ -10,6 +10,11 @@
 #include "geframe.h"
 #include "plcore/gestream.h"
 
+// The most frames a list read from a file may hold: far above any real
+// model's hierarchy (a skinned one drives at most 256 bones), and read in
+// milliseconds, where a chain of 950,000 frames took seconds and 265 MB.
+#define geFRAMELISTMAXFRAMES 16384
+
 struct GeFrameList
 {
     GeFrame **frames;
@@ -35,7 +40,8 @@ GeFrameList *_geFrameListDeinitialize(GeFrameList *frameList);
 GeUInt32 _geFrameListStreamGetSize(const GeFrameList *frameList);
 const GeFrameList *_geFrameListStreamWrite(const GeFrameList *frameList, GeStream *stream);
 // Reads a frame-list chunk whose header has been read; the caller owns the
-// frames and deinitialises the list.
+// frames and deinitialises the list. A list of more than 16,384 frames is
+// refused (E_GE_RANGE) before any frame is made.
 GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList);
 // With 1 (the default) read frames are attached with update and read roots
 // are marked; with 0 nothing is marked.

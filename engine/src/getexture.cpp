@@ -60,6 +60,12 @@ GeTexture *GeTextureCreate(GeRaster *raster)
 GeTexture *GeTextureAddRef(GeTexture *texture)
 {
     TEXTUREASSERTS(texture);
+    // A reference past the count's range is refused, never wrapped.
+    if (texture->refCount >= geTEXTUREMAXREFCOUNT)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
     texture->refCount++;
     return texture;
 }

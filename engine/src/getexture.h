@@ -49,6 +49,10 @@ enum GeTextureAddressMode : GeInt32
 #define geTEXTUREADDRESSINGVMASK 0x0000F000u
 #define geTEXTUREADDRESSINGMASK (geTEXTUREADDRESSINGUMASK | geTEXTUREADDRESSINGVMASK)
 
+// The most references a texture's count holds; GeTextureAddRef refuses one
+// more (E_GE_RANGE).
+#define geTEXTUREMAXREFCOUNT 0x7FFFFFFF
+
 struct GeTexture
 {
     GeRaster *raster;              // owned: destroyed with the texture

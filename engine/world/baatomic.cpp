@@ -87,7 +87,11 @@ GpAtomic *GpAtomicClone(GpAtomic *atomic)
     geObjectSetFlags(clone, geObjectGetFlags(atomic));
     geObjectSetPrivateFlags(clone,
                             geObjectGetPrivateFlags(atomic) | gpATOMICPRIVATEWORLDBOUNDDIRTY);
-    GpAtomicSetGeometry(clone, atomic->geometry, 0);
+    if (!GpAtomicSetGeometry(clone, atomic->geometry, 0))
+    {
+        GpAtomicDestroy(clone);
+        return NULL;
+    }
     clone->boundingSphere = atomic->boundingSphere;
     clone->renderCallBack = atomic->renderCallBack;
     clone->pipeline = atomic->pipeline;
@@ -101,8 +105,10 @@ GpAtomic *GpAtomicSetGeometry(GpAtomic *atomic, GpGeometry *geometry, GeUInt32 f
     ATOMICASSERTS(atomic);
     if (geometry == atomic->geometry)
         return atomic;
-    if (geometry)
-        GpGeometryAddRef(geometry);
+    // The new reference first: a geometry whose count is full is refused
+    // and the atomic keeps the one it has.
+    if (geometry && !GpGeometryAddRef(geometry))
+        return NULL;
     if (atomic->geometry)
         GpGeometryDestroy(atomic->geometry);
     atomic->geometry = geometry;

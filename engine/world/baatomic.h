@@ -74,7 +74,8 @@ GpAtomic *GpAtomicCreate(void);
 BOOL GpAtomicDestroy(GpAtomic *atomic);
 GpAtomic *GpAtomicClone(GpAtomic *atomic);
 
-// Flags bit 0x01 keeps the atomic's sphere.
+// Flags bit 0x01 keeps the atomic's sphere. NULL, the atomic unchanged, when
+// the geometry's count is full.
 GpAtomic *GpAtomicSetGeometry(GpAtomic *atomic, GpGeometry *geometry, GeUInt32 flags);
 GpGeometry *GpAtomicGetGeometry(const GpAtomic *atomic);
 GpAtomic *GpAtomicSetFrame(GpAtomic *atomic, GeFrame *frame);

@@ -168,9 +168,12 @@ static GpAtomic *ClumpAtomicStreamRead(GeStream *stream, const GeFrameList *fram
         ReadRefused();
         return NULL;
     }
+    // A geometry of the list is the list's; an embedded one is read here
+    // and released once the atomic holds it.
     GpGeometry *geometry;
-    if (geomList->numGeoms > 0)
-        geometry = GpGeometryAddRef(geomList->geometries[info.geometryIndex]);
+    BOOL embedded = geomList->numGeoms == 0;
+    if (!embedded)
+        geometry = geomList->geometries[info.geometryIndex];
     else
     {
         GeUInt32 geometryLength;
@@ -186,14 +189,23 @@ static GpAtomic *ClumpAtomicStreamRead(GeStream *stream, const GeFrameList *fram
     GpAtomic *atomic = GpAtomicCreate();
     if (!atomic)
     {
-        GpGeometryDestroy(geometry);
+        if (embedded)
+            GpGeometryDestroy(geometry);
         return NULL;
     }
     GpAtomicSetFlags(atomic, (GeUInt32)info.flags & 0xFF);
     if (frameList->numFrames > 0)
         GpAtomicSetFrame(atomic, frameList->frames[info.frameIndex]);
-    GpAtomicSetGeometry(atomic, geometry, 0);
-    GpGeometryDestroy(geometry);
+    // The atomic's one reference: a geometry already shared by as many
+    // atomics as its count holds is refused (E_GE_RANGE).
+    BOOL held = GpAtomicSetGeometry(atomic, geometry, 0) != NULL;
+    if (embedded)
+        GpGeometryDestroy(geometry);
+    if (!held)
+    {
+        GpAtomicDestroy(atomic);
+        return NULL;
+    }
 
     atomicRights.pluginID = 0;
     atomicRights.extraData = 0;

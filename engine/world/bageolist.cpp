@@ -86,7 +86,14 @@ static GpAtomic *GeometryListAddAtomic(GpAtomic *atomic, void *data)
         return NULL;
     }
     GpGeometryList *geomList = walk->geomList;
-    if (GeometryListFind(geomList, geometry) < 0)
-        geomList->geometries[geomList->numGeoms++] = GpGeometryAddRef(geometry);
+    if (GeometryListFind(geomList, geometry) >= 0)
+        return atomic;
+    // A geometry whose count is full cannot take the list's reference.
+    if (!GpGeometryAddRef(geometry))
+    {
+        walk->complete = FALSE;
+        return NULL;
+    }
+    geomList->geometries[geomList->numGeoms++] = geometry;
     return atomic;
 }

@@ -140,6 +140,13 @@ GpGeometry *GpGeometryCreateSpace(GeReal radius)
 GpGeometry *GpGeometryAddRef(GpGeometry *geometry)
 {
     GEOMETRYASSERTS(geometry);
+    // The count is 16 bits: a reference past its range is refused, never
+    // wrapped into a count that would free the geometry under its atomics.
+    if (geometry->refCount >= gpGEOMETRYMAXREFCOUNT)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
     geometry->refCount++;
     return geometry;
 }

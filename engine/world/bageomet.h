@@ -97,6 +97,10 @@ struct GpGeometry
     GpMorphTarget *morphTargets;
 };
 
+// The most references a geometry's 16-bit count holds; GpGeometryAddRef
+// refuses one more (E_GE_RANGE).
+#define gpGEOMETRYMAXREFCOUNT 0x7FFF
+
 // The geometry module's block: how many geometries are alive, so that close
 // can report those never destroyed.
 struct GpGeometryGlobals

@@ -65,6 +65,13 @@ BOOL GpMaterialDestroy(GpMaterial *material)
 GpMaterial *GpMaterialAddRef(GpMaterial *material)
 {
     MATERIALASSERTS(material);
+    // The count is 16 bits: a reference past its range is refused, never
+    // wrapped into a count that would free the material under its holders.
+    if (material->refCount >= gpMATERIALMAXREFCOUNT)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
     material->refCount++;
     return material;
 }
@@ -75,11 +82,10 @@ GpMaterial *GpMaterialClone(GpMaterial *material)
     GpMaterial *clone = GpMaterialCreate();
     if (!clone)
         return NULL;
-    if (material->texture)
-        GpMaterialSetTexture(clone, material->texture);
     clone->color = material->color;
     GxPipeline *pipeline;
-    if (!GpMaterialGetPipeline(material, &pipeline) || !GpMaterialSetPipeline(clone, pipeline))
+    if ((material->texture && !GpMaterialSetTexture(clone, material->texture)) ||
+        !GpMaterialGetPipeline(material, &pipeline) || !GpMaterialSetPipeline(clone, pipeline))
     {
         GpMaterialDestroy(clone);
         return NULL;
@@ -122,8 +128,8 @@ GpMaterial *GpMaterialSetTexture(GpMaterial *material, GeTexture *texture)
 {
     MATERIALASSERTS(material);
     // The new reference first: setting the texture already set keeps it alive.
-    if (texture)
-        GeTextureAddRef(texture);
+    if (texture && !GeTextureAddRef(texture))
+        return NULL;
     if (material->texture)
         GeTextureDestroy(material->texture);
     material->texture = texture;

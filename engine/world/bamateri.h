@@ -34,6 +34,10 @@ struct GpMaterial
     GeInt16 refCount;
 };
 
+// The most references a material's 16-bit count holds; GpMaterialAddRef
+// refuses one more (E_GE_RANGE).
+#define gpMATERIALMAXREFCOUNT 0x7FFF
+
 // The material module's block.
 struct GpMaterialGlobals
 {

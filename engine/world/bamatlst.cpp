@@ -60,7 +60,17 @@ GpMaterialList *_gpMaterialListCopy(GpMaterialList *matListOut, const GpMaterial
     if (!materials)
         return NULL; // counts without an array: deinitialising it releases nothing
     for (GeInt32 i = 0; i < matListIn->numMaterials; i++)
+    {
         materials[i] = GpMaterialAddRef(matListIn->materials[i]);
+        if (!materials[i])
+        {
+            // A material whose count is full: the copy takes nothing.
+            while (i-- > 0)
+                GpMaterialDestroy(materials[i]);
+            GeFree(materials);
+            return NULL;
+        }
+    }
     for (GeInt32 i = matListIn->numMaterials; i < matListIn->space; i++)
         materials[i] = NULL;
     matListOut->materials = materials;
@@ -102,7 +112,9 @@ GeInt32 _gpMaterialListAppendMaterial(GpMaterialList *matList, GpMaterial *mater
     if (matList->numMaterials >= matList->space &&
         !_gpMaterialListSetSize(matList, matList->space + gpMATERIALLISTGROWTH))
         return -1;
-    matList->materials[matList->numMaterials] = GpMaterialAddRef(material);
+    if (!GpMaterialAddRef(material))
+        return -1;
+    matList->materials[matList->numMaterials] = material;
     return matList->numMaterials++;
 }
 

@@ -27,6 +27,8 @@ GpMaterial **_gpMaterialListAlloc(GeUInt32 count);
 GpMaterialList *_gpMaterialListCopy(GpMaterialList *matListOut, const GpMaterialList *matListIn);
 GpMaterial *_gpMaterialListGetMaterial(const GpMaterialList *matList, GeInt32 matIndex);
 GpMaterialList *_gpMaterialListSetSize(GpMaterialList *matList, GeInt32 size);
+// The new slot, or -1 when the list cannot grow or the material's count is
+// full.
 GeInt32 _gpMaterialListAppendMaterial(GpMaterialList *matList, GpMaterial *material);
 GeInt32 _gpMaterialListFindMaterialIndex(const GpMaterialList *matList,
                                          const GpMaterial *material);

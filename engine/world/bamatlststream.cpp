@@ -141,15 +141,17 @@ static GpMaterialList *MatListReadSlots(GeStream *stream, GpMaterialList *matLis
         return NULL;
     for (GeInt32 i = 0; i < count; i++)
     {
-        GpMaterial *material;
+        GeInt32 slot;
         if (entries[i] < 0)
         {
             GeUInt32 length;
             if (!_gpStreamFindChunk(stream, gpID_MATERIAL, &length))
                 return NULL;
-            material = GpMaterialStreamRead(stream);
+            GpMaterial *material = GpMaterialStreamRead(stream);
             if (!material)
                 return NULL;
+            slot = _gpMaterialListAppendMaterial(matList, material);
+            GpMaterialDestroy(material);
         }
         else
         {
@@ -159,10 +161,10 @@ static GpMaterialList *MatListReadSlots(GeStream *stream, GpMaterialList *matLis
                 GPWORLDERROR(E_GE_READ);
                 return NULL;
             }
-            material = GpMaterialAddRef(matList->materials[entries[i]]);
+            // The slot's one reference: a material already named by as many
+            // slots as its count holds is refused (E_GE_RANGE).
+            slot = _gpMaterialListAppendMaterial(matList, matList->materials[entries[i]]);
         }
-        GeInt32 slot = _gpMaterialListAppendMaterial(matList, material);
-        GpMaterialDestroy(material);
         if (slot < 0)
             return NULL;
     }

@@ -2,8 +2,9 @@
 // header and the format it names, device textures made in that format with
 // every stored level read straight into them, the flags of the finished
 // raster, and textures read by name along the image search path. Sizes are
-// bounded, level counts clamped to what the size allows, and every level is
-// read only as far as the locked surface reaches.
+// bounded, a size whose top levels the file does not hold is refused before
+// anything is made, level counts are clamped to what the size allows, and
+// every level is read only as far as the locked surface reaches.
 #include "driver/d3d9/d3d9dds.h"
 
 #include "driver/d3d9/d3d9ddsfile.h"
@@ -32,6 +33,8 @@ constexpr GeUInt32 FACEBITS[6] = {0x400, 0x800, 0x1000, 0x2000, 0x4000, 0x8000};
 
 BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file);
 BOOL FindFormat(GeD3D9DDSFile *file, GeUInt32 fourCC, GeUInt32 greenMask);
+BOOL TopLevelsFit(const GeStream *stream, const GeD3D9DDSFile *file);
+BOOL FaceStored(const GeD3D9DDSFile *file, GeUInt32 face);
 GeRaster *MakeFourCCRaster(const GeD3D9DDSFile *file, BOOL *convert);
 GeRaster *MakeRaster(GeStream *stream, const GeD3D9DDSFile *file, BOOL *convert);
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file);
@@ -47,6 +50,11 @@ GeRaster *GeD3D9RasterStreamReadDDS(GeStream *stream)
     GeD3D9DDSFile file;
     if (!ReadHeader(stream, &file))
     {
+        return NULL;
+    }
+    if (!TopLevelsFit(stream, &file))
+    {
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     BOOL convert = FALSE;
@@ -195,6 +203,25 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     const GeUInt32 count = ReadU32(header + 24);
     file->levels = !file->mipmapped ? 1 : count == 0 ? 1 : count > maxLevels ? maxLevels : count;
     return FindFormat(file, ReadU32(header + 80), ReadU32(header + 92));
+}
+
+// Whether the file still holds the top level of every stored face (and a
+// palette before them): the texture is made at the size the header claims,
+// so that size must be in the file first.
+BOOL TopLevelsFit(const GeStream *stream, const GeD3D9DDSFile *file)
+{
+    GeUInt64 faces = 1;
+    if (file->cube)
+    {
+        faces = 0;
+        for (GeUInt32 face = 0; face < 6; face++)
+        {
+            faces += FaceStored(file, face) ? 1 : 0;
+        }
+    }
+    const GeUInt64 palette = file->format == D3DFMT_P8 ? 1024 : 0;
+    return palette + faces * D3D9LevelBytesAtLeast(file->format, file->width, file->height) <=
+           _geStreamGetRemaining(stream);
 }
 
 // A format the file's masks may describe, with the raster format of its cube
@@ -374,6 +401,13 @@ GeRaster *MakeRaster(GeStream *stream, const GeD3D9DDSFile *file, BOOL *convert)
     return raster;
 }
 
+// +X is stored when the cube bit or its own bit is set, the others only
+// when theirs is.
+BOOL FaceStored(const GeD3D9DDSFile *file, GeUInt32 face)
+{
+    return (file->caps2 & FACEBITS[face]) || (face == 0 && (file->caps2 & 0x200));
+}
+
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
 {
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
@@ -381,12 +415,9 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
     {
         return ReadFaceLevels(stream, raster, file);
     }
-    // +X comes first when the cube bit or its own bit is set, the others
-    // only when theirs is.
     for (GeUInt32 face = 0; face < 6; face++)
     {
-        const BOOL present = (file->caps2 & FACEBITS[face]) || (face == 0 && (file->caps2 & 0x200));
-        if (!present)
+        if (!FaceStored(file, face))
         {
             continue;
         }

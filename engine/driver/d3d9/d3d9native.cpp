@@ -3,7 +3,8 @@
 // chunk with the texture's name, mask, filtering and addressing, the raster's
 // formats, size and flags, its palette, and every level of every face as the
 // device holds it. Reading refuses anything the device would not hold as
-// stored, and level byte counts larger than the locked level.
+// stored, a size whose top levels the chunk does not hold, and level byte
+// counts other than the locked level's.
 #include "driver/d3d9/d3d9native.h"
 
 #include "driver/d3d9/d3d9ddsfile.h"
@@ -44,6 +45,7 @@ GeUInt32 PaletteBytes(GeUInt32 format);
 GeUInt32 StoredLevels(const GeRaster *raster);
 GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level);
 BOOL LevelsSize(GeRaster *raster, GeUInt32 *size);
+BOOL StoredLevelsFit(const GeStream *stream, const NativeRaster *stored);
 GeRaster *MakeRaster(const NativeRaster *stored);
 GeRaster *MakeDeviceTexture(const NativeRaster *stored);
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored);
@@ -189,6 +191,11 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     stored.numLevels = bytes[13];
     stored.type = bytes[14];
     stored.flags = bytes[15];
+    if (!StoredLevelsFit(stream, &stored))
+    {
+        GEERROR(E_GE_RANGE);
+        return FALSE;
+    }
 
     GeRaster *raster = MakeRaster(&stored);
     if (raster == NULL)
@@ -318,6 +325,21 @@ BOOL LevelsSize(GeRaster *raster, GeUInt32 *size)
     }
     *size = (GeUInt32)total;
     return TRUE;
+}
+
+// Whether the chunk still holds every face's top level with its byte count
+// (and the palette before them): the raster is made at the size the file
+// claims, so that size must be in the file first. A texture stores at least
+// its top level.
+BOOL StoredLevelsFit(const GeStream *stream, const NativeRaster *stored)
+{
+    if (stored->numLevels == 0)
+    {
+        return FALSE;
+    }
+    const GeUInt64 faces = (stored->flags & FLAGCUBE) ? 6 : 1;
+    const GeUInt64 topLevel = 4 + D3D9LevelBytesAtLeast((D3DFORMAT)stored->d3dFormat, stored->width, stored->height);
+    return PaletteBytes(stored->format) + faces * topLevel <= _geStreamGetRemaining(stream);
 }
 
 GeRaster *MakeRaster(const NativeRaster *stored)
@@ -450,11 +472,22 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
                 return FALSE;
             }
             GeUInt8 count[4];
-            BOOL read = GeStreamRead(stream, count, 4) == 4;
-            const GeUInt32 bytes = read ? ReadU32(count) : 0;
-            // The level holds no more than its pitch times its rows.
-            read = read && bytes <= LevelBytes(raster, ext, level) &&
-                   (bytes == 0 || GeStreamRead(stream, pixels, bytes) == bytes);
+            if (GeStreamRead(stream, count, 4) != 4)
+            {
+                GeRasterUnlock(raster);
+                return FALSE;
+            }
+            // A level holds exactly its pitch times its rows: fewer bytes
+            // would leave the rest as the device cleared it, more would not
+            // fit.
+            const GeUInt32 bytes = ReadU32(count);
+            if (bytes != LevelBytes(raster, ext, level))
+            {
+                GeRasterUnlock(raster);
+                GEERROR(E_GE_RANGE);
+                return FALSE;
+            }
+            const BOOL read = GeStreamRead(stream, pixels, bytes) == bytes;
             GeRasterUnlock(raster);
             if (!read)
             {

@@ -68,6 +68,12 @@ extern const GeD3D9EngineFormatInfo _geD3D9EngineFormatTable[NUMENGINEFORMATS];
 // The engine format of a Direct3D format below 128 (0 for the others).
 GeUInt32 geD3D9FindGeFormat(D3DFORMAT d3dFormat);
 
+// The fewest bytes a level of this size holds in this format: rows without
+// padding, of 4 x 4 blocks for DXT formats; a format the table does not
+// size counts one byte a pixel. Readers compare it with what a file still
+// holds before they make storage of a size the file claims.
+GeUInt64 D3D9LevelBytesAtLeast(D3DFORMAT format, GeUInt32 width, GeUInt32 height);
+
 // Live rasters with a driver record, by type.
 struct GeD3D9RasterCounts
 {

@@ -3,6 +3,7 @@
 // against the current display format, and the format each raster type gets.
 #include "driver/d3d9/d3d9raster.h"
 
+#include "driver/d3d9/d3d9ddsfile.h"
 #include "geraster.h"
 
 #include <cstring>
@@ -98,6 +99,17 @@ GeUInt32 geD3D9FindGeFormat(D3DFORMAT d3dFormat)
         return 0;
     }
     return _geD3D9FormatTable[d3dFormat].rasterFormat;
+}
+
+GeUInt64 D3D9LevelBytesAtLeast(D3DFORMAT format, GeUInt32 width, GeUInt32 height)
+{
+    if (D3D9IsDXT(format))
+    {
+        const GeUInt64 blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
+        return (GeUInt64)((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
+    }
+    const GeUInt32 depth = (GeUInt32)format < MAX_PIXEL_FORMATS ? _geD3D9FormatTable[format].depth : 0;
+    return (GeUInt64)width * height * (depth ? depth / 8 : 1);
 }
 
 // Pixel formats 11 to 15 have no entry: unsupported.

@@ -71,6 +71,8 @@ GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *te
     }
 
     bumpMapData->texture = GeTextureAddRef(texture);
+    if (!bumpMapData->texture)
+        return NULL;
     if (!GeTextureGetRaster(texture) || GeRasterGetWidth(GeTextureGetRaster(texture)) == 0)
         return material;
     if (baseTexture &&
@@ -83,7 +85,10 @@ GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *te
     GeTexDictionary *dict = GeTexDictionaryGetCurrent();
     GeTexture *bumped = dict ? GeTexDictionaryFindNamedTexture(dict, name) : NULL;
     if (bumped)
-        GeTextureAddRef(bumped);
+    {
+        if (!GeTextureAddRef(bumped))
+            return NULL;
+    }
     else
     {
         bumped = _gpMatFXSetupBumpMapTexture(baseTexture, texture);
@@ -152,7 +157,8 @@ GpMaterial *GpMatFXMaterialSetEnvMapTexture(GpMaterial *material, GeTexture *tex
     MATFXSLOT(envMapData, material, gpMATFXSLOTENVMAP, envMap, NULL);
     GECHECK(texture, NULL);
     // The new reference first: the old texture may be the same one.
-    GeTextureAddRef(texture);
+    if (!GeTextureAddRef(texture))
+        return NULL;
     if (envMapData->texture)
         GeTextureDestroy(envMapData->texture);
     envMapData->texture = texture;
@@ -217,7 +223,8 @@ GpMaterial *GpMatFXMaterialSetDualTexture(GpMaterial *material, GeTexture *textu
 {
     MATFXSLOT(dualData, material, gpMATFXSLOTDUAL, dual, NULL);
     GECHECK(texture, NULL);
-    GeTextureAddRef(texture);
+    if (!GeTextureAddRef(texture))
+        return NULL;
     if (dualData->texture)
         GeTextureDestroy(dualData->texture);
     dualData->texture = texture;

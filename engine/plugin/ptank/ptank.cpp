@@ -173,12 +173,22 @@ GpAtomic *GpPTankAtomicSetMaterial(GpAtomic *atomic, GpMaterial *material)
     if (old == material)
         return atomic;
     GpGeometry *geometry = GpAtomicGetGeometry(atomic);
+    const BOOL meshHolds = GpGeometryGetNumTriangles(geometry) == 0 && geometry->meshHeader &&
+                           geometry->meshHeader->meshCount > 0;
+    // Every reference is taken before anything changes: a material whose
+    // count is full is refused with the tank as it was.
+    if (!GpMaterialAddRef(material))
+        return NULL;
+    if (meshHolds && !GpMaterialAddRef(material))
+    {
+        GpMaterialDestroy(material);
+        return NULL;
+    }
     GxPipeline *pipeline = NULL;
     GpMaterialGetPipeline(old, &pipeline);
     GpMaterialSetPipeline(material, pipeline);
     // The list's slot takes the new one; the old one lives on until the
     // triangles have let go of it.
-    GpMaterialAddRef(material);
     geometry->matList.materials[0] = material;
     if (GpGeometryGetNumTriangles(geometry) > 0)
     {
@@ -188,10 +198,9 @@ GpAtomic *GpPTankAtomicSetMaterial(GpAtomic *atomic, GpMaterial *material)
             GpGeometryTriangleSetMaterial(geometry, &triangles[i], material);
         GpGeometryUnlock(geometry);
     }
-    else if (geometry->meshHeader && geometry->meshHeader->meshCount > 0)
+    else if (meshHolds)
     {
         GpMesh *mesh = GpMeshHeaderGetMeshes(geometry->meshHeader);
-        GpMaterialAddRef(material);
         GpMaterialDestroy(mesh->material);
         mesh->material = material;
     }

@@ -260,13 +260,14 @@ TEST_F(ChunkTest, FrameListRoundTripRebuildsTheHierarchy)
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
-// Runs body on a thread with a 1 MB stack: any walk over frames whose depth
-// followed the hierarchy's would run out of it.
+// Runs body on a thread with a 128 KB stack: any walk over the frames of
+// the deepest chain a list may hold whose depth followed the hierarchy's
+// would run out of it.
 void RunOnSmallStack(const std::function<void()> &body)
 {
     pthread_attr_t attributes;
     pthread_attr_init(&attributes);
-    pthread_attr_setstacksize(&attributes, 1u << 20);
+    pthread_attr_setstacksize(&attributes, 128u << 10);
     pthread_t thread;
     auto run = [](void *data) -> void * {
         (*(const std::function<void()> *)data)();
@@ -277,17 +278,23 @@ void RunOnSmallStack(const std::function<void()> &body)
     pthread_attr_destroy(&attributes);
 }
 
-TEST_F(ChunkTest, DeepChainOfFramesReadsSynchronisesClonesAndDestroys)
+// Each frame the child of the one before, one unit along x from it.
+Bytes FrameChain(GeInt32 count)
 {
-    // Each frame the child of the one before, one unit along x from it.
-    const GeInt32 count = 100000;
     Bytes chain;
-    chain.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56 * count).U32(count);
+    chain.Header(geID_FRAMELIST, 0).Header(geID_STRUCT, 4 + 56 * (GeUInt32)count).U32((GeUInt32)count);
     for (GeInt32 i = 0; i < count; i++)
         chain.Frame(i - 1, 1, 1);
     for (GeInt32 i = 0; i < count; i++)
         chain.EmptyExtension();
-    chain.CloseFirstChunk();
+    return chain.CloseFirstChunk();
+}
+
+TEST_F(ChunkTest, DeepChainOfFramesReadsSynchronisesClonesAndDestroys)
+{
+    // The deepest a list may hold.
+    const GeInt32 count = geFRAMELISTMAXFRAMES;
+    const Bytes chain = FrameChain(count);
 
     RunOnSmallStack([&] {
         bool ok;
@@ -315,6 +322,19 @@ TEST_F(ChunkTest, DeepChainOfFramesReadsSynchronisesClonesAndDestroys)
         _geFrameListDeinitialize(&list);
     });
     EXPECT_EQ(UsedEntries(FrameFreeList()), 0);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+// A model's hierarchy is bounded far above any real one, as a level's
+// sectors are: a list of one frame more is refused before a frame is made.
+TEST_F(ChunkTest, AListOfMoreFramesThanAModelMayHoldIsRefused)
+{
+    bool ok = true;
+    GeFrameList read = ReadFrameList(FrameChain(geFRAMELISTMAXFRAMES + 1).data, &ok);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(read.frames, nullptr);
+    EXPECT_EQ(UsedEntries(FrameFreeList()), 0);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 

@@ -161,6 +161,22 @@ TEST_F(TextureTest, DestroyingADictionaryReleasesOneReferenceOfEachTexture)
     GeTexDictionaryDestroy(other);
 }
 
+// A texture counts its references in 32 bits: the one that would pass the
+// range is refused (E_GE_RANGE), also when a read finds the texture by name.
+TEST_F(TextureTest, AReferencePastTheCountsRangeIsRefused)
+{
+    GeTexture *texture = Named("full");
+    GeTexDictionaryAddTexture(GeTexDictionaryGetCurrent(), texture);
+    texture->refCount = geTEXTUREMAXREFCOUNT;
+    EXPECT_EQ(GeTextureAddRef(texture), nullptr);
+    EXPECT_EQ(GeTextureRead("full", nullptr), nullptr);
+    EXPECT_EQ(texture->refCount, geTEXTUREMAXREFCOUNT);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    texture->refCount = 1;
+    GeTextureDestroy(texture);
+}
+
 TEST_F(TextureTest, CallbacksMayDestroyTheTextureTheyAreGiven)
 {
     GeTexDictionary *dict = GeTexDictionaryCreate();

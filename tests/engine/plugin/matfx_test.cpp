@@ -201,6 +201,51 @@ TEST_F(MatFXDataTest, TheBumpedTextureIsTheBaseWithTheBumpMapsBrightestChannelAs
     EXPECT_EQ(bump->refCount, 1);
 }
 
+// Each slot holds a reference to its textures: a texture whose count is
+// full is refused (E_GE_RANGE) and its count stays; the environment and dual
+// slots keep the texture they had.
+TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
+{
+    GeTexture *kept = MakeTexture("kept");
+    GeTexture *full = MakeTexture("full");
+    full->refCount = geTEXTUREMAXREFCOUNT;
+    GpMaterial *env = GpMaterialCreate();
+    GpMatFXMaterialSetEffects(env, gpMATFXEFFECTENVMAP);
+    GpMatFXMaterialSetEnvMapTexture(env, kept);
+    EXPECT_EQ(GpMatFXMaterialSetEnvMapTexture(env, full), nullptr);
+    EXPECT_EQ(GpMatFXMaterialGetEnvMapTexture(env), kept);
+    GpMaterial *dual = GpMaterialCreate();
+    GpMatFXMaterialSetEffects(dual, gpMATFXEFFECTDUAL);
+    GpMatFXMaterialSetDualTexture(dual, kept);
+    EXPECT_EQ(GpMatFXMaterialSetDualTexture(dual, full), nullptr);
+    EXPECT_EQ(GpMatFXMaterialGetDualTexture(dual), kept);
+    EXPECT_EQ(kept->refCount, 3);
+    GpMaterial *bump = GpMaterialCreate();
+    GpMaterialSetTexture(bump, kept);
+    GpMatFXMaterialSetEffects(bump, gpMATFXEFFECTBUMPMAP);
+    EXPECT_EQ(GpMatFXMaterialSetBumpMapTexture(bump, full), nullptr);
+    EXPECT_EQ(full->refCount, geTEXTUREMAXREFCOUNT);
+
+    // A bumped texture already made for the pair is shared by name: full, it
+    // is refused too.
+    full->refCount = 1;
+    ASSERT_EQ(GpMatFXMaterialSetBumpMapTexture(bump, full), bump);
+    GeTexture *bumped = GpMatFXMaterialGetBumpMapBumpedTexture(bump);
+    ASSERT_NE(bumped, nullptr);
+    bumped->refCount = geTEXTUREMAXREFCOUNT;
+    GpMaterial *second = GpMaterialCreate();
+    GpMaterialSetTexture(second, kept);
+    GpMatFXMaterialSetEffects(second, gpMATFXEFFECTBUMPMAP);
+    EXPECT_EQ(GpMatFXMaterialSetBumpMapTexture(second, full), nullptr);
+    EXPECT_EQ(bumped->refCount, geTEXTUREMAXREFCOUNT);
+    bumped->refCount = 1;
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    for (GpMaterial *material : {env, dual, bump, second})
+        GpMaterialDestroy(material);
+    EXPECT_EQ(kept->refCount, 1);
+}
+
 TEST_F(MatFXDataTest, WithoutABumpTextureTheStepComesFromTheBaseTexture)
 {
     GpMaterial *material = GpMaterialCreate();

@@ -389,4 +389,31 @@ TEST_F(PTankTest, ANewMaterialReplacesTheTanksMaterial)
         EXPECT_EQ(texture->refCount, 1) << generic;
     }
 }
+
+// The tank's material list takes a reference: a material whose count is
+// full is refused (E_GE_RANGE) and the tank keeps its material.
+TEST_F(PTankTest, AMaterialWhoseCountIsFullLeavesTheTankAsItWas)
+{
+    for (bool generic : {false, true})
+    {
+        SCOPED_TRACE(generic);
+        const GpPTankCallBacks genericHooks = {NULL, _gpPTankGenCreate, _gpPTankGENInstance,
+                                               _gpPTankGENRenderCallBack};
+        GpAtomic *tank = generic ? _gpPTankAtomicCreateCustom(4, gpPTANKDFLAGPOSITION | gpPTANKDFLAGFIELDARRAYS,
+                                                              0, &genericHooks)
+                                 : GpPTankAtomicCreate(4, gpPTANKDFLAGCNSVTX2TEXCOORDS, 0);
+        ASSERT_NE(tank, nullptr);
+        GpMaterial *kept = GpPTankAtomicGetMaterial(tank);
+        GpMaterial *full = GpMaterialCreate();
+        full->refCount = gpMATERIALMAXREFCOUNT;
+        EXPECT_EQ(GpPTankAtomicSetMaterial(tank, full), nullptr);
+        EXPECT_EQ(GpPTankAtomicGetMaterial(tank), kept);
+        EXPECT_EQ(full->refCount, gpMATERIALMAXREFCOUNT);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+        full->refCount = 1;
+        GpMaterialDestroy(full);
+        GpPTankAtomicDestroy(tank);
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
 } // namespace

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "support/modelbuilder.h"
+#include "support/streamtest.h"
 #include "worldtest.h"
 #include "world/baatomic.h"
 
@@ -226,6 +227,35 @@ TEST_F(AtomicTest, AClonesSharesTheGeometryAndCopiesTheInterpolator)
     GpAtomicDestroy(atomic);
     GeFrameDestroy(frame);
     GpGeometryDestroy(geometry);
+}
+
+// A geometry counts its references in 16 bits: the one that would pass the
+// range is refused (E_GE_RANGE); the atomic keeps its geometry and a clone
+// that cannot share it is not made.
+TEST_F(AtomicTest, AGeometryWhoseCountIsFullIsRefused)
+{
+    GpGeometry *kept = BuildCube();
+    GpGeometry *full = BuildCube();
+    GpAtomic *atomic = GpAtomicCreate();
+    GpAtomicSetGeometry(atomic, kept, 0);
+    full->refCount = gpGEOMETRYMAXREFCOUNT;
+    EXPECT_EQ(GpGeometryAddRef(full), nullptr);
+    EXPECT_EQ(GpAtomicSetGeometry(atomic, full, 0), nullptr);
+    EXPECT_EQ(GpAtomicGetGeometry(atomic), kept);
+    EXPECT_EQ(kept->refCount, 2);
+    EXPECT_EQ(full->refCount, gpGEOMETRYMAXREFCOUNT);
+
+    full->refCount = 1;
+    GpAtomicSetGeometry(atomic, full, 0);
+    full->refCount = gpGEOMETRYMAXREFCOUNT;
+    EXPECT_EQ(GpAtomicClone(atomic), nullptr);
+    EXPECT_EQ(full->refCount, gpGEOMETRYMAXREFCOUNT);
+    full->refCount = 2;
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    GpAtomicDestroy(atomic);
+    GpGeometryDestroy(full);
+    GpGeometryDestroy(kept);
 }
 
 TEST_F(AtomicTest, InstancingMakesASingleTargetGeometryNative)

@@ -9,6 +9,7 @@
 #include "support/streamtest.h"
 #include "worldtest.h"
 #include "world/baclump.h"
+#include "world/baclumpstream.h"
 #include "world/baworlderr.h"
 
 namespace {
@@ -148,6 +149,27 @@ TEST_F(ClumpTest, AClonesAtomicsShareGeometriesOnCopiedFrames)
     EXPECT_EQ(GpClumpGetFrame(source)->root, GpClumpGetFrame(source));
     GpClumpDestroy(clone);
     EXPECT_EQ(from[0]->geometry->refCount, 3);
+    GpClumpDestroy(source);
+}
+
+// A clone's atomics share the source's geometries: when a geometry's count
+// is full the clone is not made, and a clump whose geometry cannot take the
+// writer's reference is not written.
+TEST_F(ClumpTest, AGeometryWhoseCountIsFullIsNeitherClonedNorWritten)
+{
+    GpClump *source = BuildSceneClump();
+    GpGeometry *shared = Atomics(source)[0]->geometry;
+    const GeInt16 count = shared->refCount;
+    shared->refCount = gpGEOMETRYMAXREFCOUNT - 1; // room for one atomic of three
+    EXPECT_EQ(GpClumpClone(source), nullptr);
+    EXPECT_EQ(shared->refCount, gpGEOMETRYMAXREFCOUNT - 1) << "the clone's first atomic let go";
+    shared->refCount = gpGEOMETRYMAXREFCOUNT;
+    GeStream *stream = OpenWriter();
+    EXPECT_EQ(GpClumpStreamWrite(source, stream), nullptr);
+    EXPECT_TRUE(TakeWritten(stream).empty());
+    shared->refCount = count;
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpClumpDestroy(source);
 }
 

@@ -8,6 +8,7 @@
 #include "handmodels.h"
 #include "pipe/p2/gepipeline.h"
 #include "support/modelbuilder.h"
+#include "support/modelreshape.h"
 #include "worldtest.h"
 #include "world/baclumpstream.h"
 #include "world/bageostream.h"
@@ -301,6 +302,36 @@ TEST_F(ClumpStreamTest, EveryProperPrefixIsRefusedLeavingNothing)
     }
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpClumpDestroy(scene);
+}
+
+// Each atomic holds a reference to its geometry, counted in 16 bits, and
+// while the clump is read its geometry list holds one more: one geometry is
+// shared by at most 32,766 atomics of a model, and one atomic more is refused
+// with nothing left behind rather than wrapping the count.
+TEST_F(ClumpStreamTest, AGeometrySharedByMoreAtomicsThanItsCountHoldsIsRefused)
+{
+    const std::array<int, 7> before = Live();
+    const Bytes hand = HandBuiltClump(0, 0, false).bytes;
+    for (GeInt32 numAtomics : {gpGEOMETRYMAXREFCOUNT - 1, gpGEOMETRYMAXREFCOUNT})
+    {
+        SCOPED_TRACE(numAtomics);
+        GpClump *clump = Read(ReshapeModel(hand, MODELSHAREDATOMICS, (GeUInt32)numAtomics));
+        if (numAtomics < gpGEOMETRYMAXREFCOUNT)
+        {
+            ASSERT_NE(clump, nullptr);
+            EXPECT_EQ(GpClumpGetNumAtomics(clump), numAtomics);
+            EXPECT_EQ(Atomics(clump)[0]->geometry->refCount, numAtomics);
+            GpClumpDestroy(clump);
+            EXPECT_EQ(TakeErrorPair().second, E_GE_NOERROR);
+        }
+        else
+        {
+            EXPECT_EQ(clump, nullptr);
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+        }
+        EXPECT_EQ(Live(), before);
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
 TEST_F(ClumpStreamTest, OutOfRangeIndicesAndCountsAreRefused)

@@ -2,6 +2,7 @@
 // clones and the plugins that extend them.
 #include <gtest/gtest.h>
 
+#include "support/streamtest.h"
 #include "worldtest.h"
 
 namespace {
@@ -147,6 +148,45 @@ TEST_F(MaterialTest, ACloneHoldsItsOwnTextureReferenceAndCopiesEverything)
     GpMaterialDestroy(clone);
     EXPECT_EQ(texture->refCount, 1);
     GeTextureDestroy(texture);
+}
+
+// A material counts its references in 16 bits, a texture in 32: the one
+// that would pass the range is refused (E_GE_RANGE), and whatever was to hold
+// it keeps what it had.
+TEST_F(MaterialTest, AReferencePastTheCountsRangeIsRefused)
+{
+    GpMaterial *material = GpMaterialCreate();
+    material->refCount = gpMATERIALMAXREFCOUNT;
+    EXPECT_EQ(GpMaterialAddRef(material), nullptr);
+    EXPECT_EQ(RefCount(material), gpMATERIALMAXREFCOUNT);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+    material->refCount = 1;
+
+    GeTexture *kept = GeTextureCreate(nullptr);
+    GeTexture *full = GeTextureCreate(nullptr);
+    GpMaterialSetTexture(material, kept);
+    full->refCount = geTEXTUREMAXREFCOUNT;
+    EXPECT_EQ(GeTextureAddRef(full), nullptr);
+    EXPECT_EQ(GpMaterialSetTexture(material, full), nullptr);
+    EXPECT_EQ(GpMaterialGetTexture(material), kept);
+    EXPECT_EQ(kept->refCount, 2);
+    EXPECT_EQ(full->refCount, geTEXTUREMAXREFCOUNT);
+
+    // A clone cannot take its texture: it is not made.
+    full->refCount = 1;
+    GpMaterialSetTexture(material, full);
+    full->refCount = geTEXTUREMAXREFCOUNT;
+    destructions = 0;
+    EXPECT_EQ(GpMaterialClone(material), nullptr);
+    EXPECT_EQ(destructions, 1) << "the half-made clone is destroyed";
+    EXPECT_EQ(full->refCount, geTEXTUREMAXREFCOUNT);
+    full->refCount = 2;
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+
+    GpMaterialDestroy(material);
+    GeTextureDestroy(full);
+    GeTextureDestroy(kept);
 }
 
 TEST_F(MaterialTest, PluginsRegisterOnlyWhileTheModuleIsClosed)

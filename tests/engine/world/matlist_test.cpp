@@ -106,6 +106,24 @@ TEST_F(MaterialListTest, AnAppendThatCannotGrowLeavesTheListAsItWas)
     EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_NOMEM));
 }
 
+// A slot is a reference: a material whose count is full takes no slot, and
+// a copy that cannot reference every material is not made.
+TEST_F(MaterialListTest, AMaterialWhoseCountIsFullTakesNoSlot)
+{
+    _gpMaterialListAppendMaterial(&list, b);
+    _gpMaterialListAppendMaterial(&list, a);
+    a->refCount = gpMATERIALMAXREFCOUNT;
+    EXPECT_EQ(_gpMaterialListAppendMaterial(&list, a), -1);
+    EXPECT_EQ(list.numMaterials, 2);
+    GpMaterialList copy;
+    EXPECT_EQ(_gpMaterialListCopy(&copy, &list), nullptr);
+    EXPECT_EQ(copy.materials, nullptr);
+    EXPECT_EQ(RefCount(b), 2) << "the reference the copy took is released";
+    EXPECT_EQ(RefCount(a), gpMATERIALMAXREFCOUNT);
+    a->refCount = 2;
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+}
+
 TEST_F(MaterialListTest, SetSizeOnlyGrows)
 {
     ASSERT_EQ(_gpMaterialListSetSize(&list, 5), &list);

@@ -128,6 +128,15 @@ protected:
         return _gpMaterialListStreamRead(reader.stream(), list);
     }
 
+    // Materials alive in the material module.
+    static int LiveMaterials()
+    {
+        int count = 0;
+        GeFreeListForAllUsed(GEMODULEGLOBALS(GpMaterialGlobals, materialModule)->materialFreeList,
+                             [](void *, void *data) { (*(int *)data)++; }, &count);
+        return count;
+    }
+
     Bytes WriteList(const GpMaterialList *list)
     {
         GeStream *stream = OpenWriter();
@@ -372,6 +381,36 @@ TEST_F(MaterialStreamTest, BadCountsLengthsAndBackReferencesAreRefused)
         EXPECT_EQ(list.materials, nullptr);
         EXPECT_NE(TakeErrorPair().second, E_GE_NOERROR);
     }
+}
+
+// Each slot holds a reference and a material counts them in 16 bits: a list
+// names one material in at most 32,767 slots, and one slot more is refused
+// with nothing left behind rather than wrapping the count.
+TEST_F(MaterialStreamTest, AMaterialNamedByMoreSlotsThanItsCountHoldsIsRefused)
+{
+    for (GeInt32 slots : {gpMATERIALMAXREFCOUNT, gpMATERIALMAXREFCOUNT + 1})
+    {
+        SCOPED_TRACE(slots);
+        std::vector<GeInt32> entries((size_t)slots, 0);
+        entries[0] = -1;
+        GpMaterialList list;
+        GpMaterialList *read = ReadList(ListChunk(entries, {MaterialChunk(1)}), &list);
+        if (slots == gpMATERIALMAXREFCOUNT)
+        {
+            ASSERT_EQ(read, &list);
+            EXPECT_EQ(RefCount(list.materials[slots - 1]), gpMATERIALMAXREFCOUNT);
+            _gpMaterialListDeinitialize(&list);
+            EXPECT_EQ(TakeErrorPair().second, E_GE_NOERROR);
+        }
+        else
+        {
+            EXPECT_EQ(read, nullptr);
+            EXPECT_EQ(list.numMaterials, 0);
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+        }
+        EXPECT_EQ(LiveMaterials(), 0);
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
 TEST_F(MaterialStreamTest, EveryPrefixOfAListFailsAndReleasesWhatWasRead)

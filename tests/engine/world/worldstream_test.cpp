@@ -8,6 +8,7 @@
 #include "worldtest.h"
 #include "levelbuilder/levelbuilder.h"
 #include "support/allocwatch.h"
+#include "support/modelreshape.h"
 #include "support/streamtest.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
@@ -154,6 +155,24 @@ TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
         GeError error = TakeError();
         EXPECT_NE(error.errorCode, (GeInt32)E_GE_NOERROR) << size;
     }
+}
+
+// A level's material list holds a reference a slot too: one material in
+// one slot more than its 16-bit count holds is refused with nothing left.
+TEST_F(WorldStreamTest, OneMaterialInMoreSlotsThanItsCountHoldsIsRefused)
+{
+    const Bytes level = BuildLevel(LevelLayout());
+    GpWorld *world = Read(ReshapeModel(level, MODELMATERIALSLOTS, gpMATERIALMAXREFCOUNT));
+    ASSERT_NE(world, nullptr);
+    EXPECT_EQ(RefCount(world->matList.materials[0]), gpMATERIALMAXREFCOUNT);
+    GpWorldDestroy(world);
+    EXPECT_EQ(Read(ReshapeModel(level, MODELMATERIALSLOTS, gpMATERIALMAXREFCOUNT + 1)), nullptr);
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+    int live = 0;
+    GeFreeListForAllUsed(GEMODULEGLOBALS(GpMaterialGlobals, materialModule)->materialFreeList,
+                         [](void *, void *data) { (*(int *)data)++; }, &live);
+    EXPECT_EQ(live, 0);
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
 // A count in bits 16 to 23 is what the sectors hold: texture flags that say

@@ -14,6 +14,7 @@
 #include "render/cclumpcache.h"
 #include "render/ctexturecache.h"
 #include "support/modelbuilder.h"
+#include "support/modelreshape.h"
 #include "tool/png/gtpng.h"
 #include "world/baatomic.h"
 
@@ -223,6 +224,39 @@ TEST_F(CacheTest, CorruptedModelHeadersAreRefusedOrReadWithoutHarm)
             EXPECT_EQ(GameLineCount(errors), index < 0 ? 1 : 0) << offset;
             cache.DestroyAll();
         }
+    }
+}
+
+// Models that hold more than the engine takes are refused with the game's
+// one line, naming the file and the value out of range: one material in one
+// slot more than its 16-bit count holds, one geometry on as many atomics as
+// its count holds (the geometry list being read holds one more reference),
+// and a chain of one frame more than a model may hold.
+TEST_F(CacheTest, ModelsHoldingMoreThanTheEngineTakesAreRefusedWithOneLine)
+{
+    WriteModel("Whole.dff", false);
+    const std::vector<unsigned char> whole = ReadBytes(folder + "Whole.dff");
+    const struct
+    {
+        ModelShape shape;
+        GeUInt32 count;
+    } cases[] = {{MODELMATERIALSLOTS, 0x8000}, {MODELSHAREDATOMICS, 0x7FFF}, {MODELFRAMECHAIN, 16385}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.shape);
+        const std::string path = folder + "Hostile.dff";
+        const std::vector<unsigned char> bytes = ReshapeModel(whole, c.shape, c.count);
+        ASSERT_FALSE(bytes.empty());
+        WriteBytes(path, bytes);
+        CClumpCache cache;
+        cache.Init();
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(cache.FindOrLoad(path.c_str()), -1);
+        const std::string errors = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(GameLineCount(errors), 1) << errors;
+        EXPECT_NE(errors.find("\"" + path + "\""), std::string::npos) << errors;
+        EXPECT_NE(errors.find("out of range"), std::string::npos) << errors;
+        cache.DestroyAll();
     }
 }
 

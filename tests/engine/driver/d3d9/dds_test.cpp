@@ -496,6 +496,35 @@ TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
     ASSERT_NE(raster, (GeRaster *)NULL);
     EXPECT_EQ(GeRasterGetNumLevels(raster), 4);
 }
+// The device texture is made at the size the header claims, so a file that
+// does not hold the top level of every stored face is refused first
+// (E_GE_RANGE): a header of a few bytes costs no storage.
+TEST_F(DDSTest, AFileWithoutItsTopLevelsIsRefusedBeforeAnythingIsMade)
+{
+    struct Case
+    {
+        const char *what;
+        Bytes header;
+        size_t topLevel; // bytes of every face's top level
+    };
+    const Case cases[] = {
+        {"2048 x 2048 ARGB, mipmapped", DDSHeader(2048, 2048, ARGB, 12), 2048u * 2048u * 4u},
+        {"4096 x 4096 DXT1", DDSHeader(4096, 4096, DXT1), 4096u * 4096u / 2u},
+        {"a 256 x 256 cube of six XRGB faces", DDSHeader(256, 256, XRGB, 0, 0xFE00), 6u * 256u * 256u * 4u},
+        {"16 x 16 P8 with its palette", DDSHeader(16, 16, PAL8), 1024u + 256u},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes file = c.header;
+        file.resize(file.size() + c.topLevel - 1, 0x5A);
+        LogClear();
+        EXPECT_EQ(Read(file), (GeRaster *)NULL);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+        EXPECT_EQ(LogCount("CreateTexture") + LogCount("CreateCubeTexture"), 0);
+    }
+}
+
 // Textures by name, through the engine's file system and image search path.
 class DDSByNameTest : public DDSTest
 {

@@ -3,6 +3,7 @@
 // cut short or whose headers or counts are wrong.
 #include "support/d3d9fixture.h"
 #include "support/streamtest.h"
+#include "support/texdictbuilder.h"
 
 #include "driver/d3d9/d3d9native.h"
 #include "driver/d3d9/d3d9raster.h"
@@ -218,6 +219,66 @@ TEST_F(NativeTextureTest, EveryShortFileAndEveryWrongHeaderIsRefused)
         EXPECT_EQ(Read(changed) != NULL, c.read);
     }
     EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters + 1) << "refused reads leave no raster behind";
+}
+
+// A level holds exactly its size's bytes: one that holds fewer is refused
+// (E_GE_RANGE) rather than left as the device cleared it, and when the chunk
+// cannot hold even the top level the texture is refused before its raster is
+// made.
+TEST_F(NativeTextureTest, LevelsHoldingFewerBytesThanTheirSizeAreRefused)
+{
+    GeTexture *texture =
+        Texture(GeRasterCreate(16, 16, 0, geRASTERTYPETEXTURE | geRASTERFORMAT565 | geRASTERFORMATMIPMAP), "levels");
+    const Bytes bytes = Write(texture);
+    // Levels of 512, 128, 32, 8 and 2 bytes, each after its count, end the chunk.
+    const size_t levelsAt = bytes.size() - (5 * 4 + 512 + 128 + 32 + 8 + 2);
+    const size_t lastCountAt = bytes.size() - 6;
+    struct Case
+    {
+        const char *what;
+        size_t countAt;
+        GeUInt32 count;
+        size_t kept; // bytes of the chunk kept
+        bool rasterMade;
+    };
+    const Case cases[] = {
+        {"the last level empty", lastCountAt, 0, lastCountAt + 4, true},
+        {"the last level a byte short", lastCountAt, 1, lastCountAt + 5, true},
+        {"the last level a byte long", lastCountAt, 3, bytes.size() + 1, true},
+        {"no level at all", levelsAt, 0, levelsAt + 4, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes changed = bytes;
+        changed.resize(c.kept, 0);
+        PokeU32(&changed, c.countAt, c.count);
+        PokeU32(&changed, 4, (GeUInt32)changed.size() - 12);
+        LogClear();
+        EXPECT_EQ(Read(changed), (GeTexture *)NULL);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+        EXPECT_EQ(LogCount("CreateTexture") > 0, c.rasterMade);
+    }
+    Bytes levelCountZero = bytes;
+    levelCountZero[12 + 85] = 0;
+    EXPECT_EQ(Read(levelCountZero), (GeTexture *)NULL) << "a texture stores at least its top level";
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+}
+
+// Eight 2048 x 2048 mipmapped textures whose levels hold nothing, 1.4 KB:
+// each would cost 22 MB of cleared storage. The dictionary is refused
+// before any device texture is made.
+TEST_F(NativeTextureTest, ADictionaryOfLargeTexturesWithEmptyLevelsIsRefusedBeforeAnyIsMade)
+{
+    const Bytes bytes = EmptyLevelDictionary(8, 2048);
+    EXPECT_LT(bytes.size(), 1500u);
+
+    MemoryReader reader(bytes);
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), geID_TEXDICTIONARY, NULL, NULL));
+    LogClear();
+    EXPECT_EQ(GeTexDictionaryStreamRead(reader.stream()), (GeTexDictionary *)NULL);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    EXPECT_EQ(LogCount("CreateTexture"), 0);
 }
 
 // The device makes a cube's faces square from the width, so a cube stored
