@@ -12,7 +12,8 @@ const char kTestServerUsage[] =
     "usage: testserver [--address A] [--port P] [--seed S] [--match-length L]\n"
     "                  [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]\n"
     "                  [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--owed-ms MS]\n"
-    "                  [--queue-bytes B] [--joining N] [--relay-rate B]\n"
+    "                  [--flight-ms MS] [--queue-bytes B] [--joining N]\n"
+    "                  [--relay-rate B]\n"
     "Serves match after match on A:P (default 127.0.0.1:30000; port 0: any free\n"
     "port) until interrupted. --help prints this text.\n";
 
@@ -101,6 +102,8 @@ const Option kOptions[] = {
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->graceMs); }},
     {"--owed-ms", "milliseconds",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->owedMs); }},
+    {"--flight-ms", "milliseconds",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->flightMs); }},
     {"--queue-bytes", "a whole number not below 0",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kLongMax, &o->queueBytes); }},
     {"--joining", "a whole number from 1",

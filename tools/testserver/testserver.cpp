@@ -24,8 +24,8 @@ double TestServer::Now()
 TestServer::TestServer(const TestServerOptions &options)
     : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false),
       m_seed(options.seed), m_random(options.seed), m_map(1), m_matchRunning(false), m_started201(false),
-      m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0), m_turnSettled(false), m_departed(),
-      m_placesTold(0), m_readyBy(0), m_turnEnd(kNever), m_clockStart(0), m_lastWorldTime(0)
+      m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0), m_turnSettled(false), m_aimBegun(false),
+      m_departed(), m_placesTold(0), m_readyBy(0), m_turnEnd(kNever), m_clockStart(0), m_lastWorldTime(0)
 {
 }
 
@@ -209,10 +209,12 @@ void TestServer::SendToOthers(const Client &from, const std::vector<uint8_t> &by
             Send(client, bytes);
 }
 
-void TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes)
+bool TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes)
 {
-    if (from.relays.Spend(bytes.size(), Now()))
-        SendToOthers(from, bytes);
+    if (!from.relays.Spend(bytes.size(), Now()))
+        return false;
+    SendToOthers(from, bytes);
+    return true;
 }
 
 void TestServer::SendToAll(const std::vector<uint8_t> &bytes)

@@ -14,8 +14,11 @@
 //   connected player has sent 308. A departed player's turn ends with 311 in
 //   the same write as the 309 that starts it, unless its throw went out.
 // - Turn actions (298 to 306, 310, 312) are relayed only from the player
-//   whose turn it is, until its throw or time-out. A throw counts only when
-//   its 306 and 312 pass the games' own checks; any other is ignored.
+//   whose turn it is, until its throw or time-out. A stand or aim (298, 304)
+//   counts only at a place where that player can stand (its side of the
+//   board, corner to corner), and a throw only when its 306 and 312 pass the
+//   games' own checks and follow an aim (305) that went out in the turn: the
+//   games play a throw only into an aim. Any other is ignored.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 331 names the player of the connection its 330 came from.
 // - Walks, stands, aims and emoticons are relayed within each sender's
@@ -35,16 +38,19 @@
 // - A turn that runs `graceMs` past its `turnMs` without the player's own
 //   time-out or throw is ended with 311 for it.
 // - A player owes its 200 within `owedMs` of the 121, and its 308 within
-//   `owedMs` of the turn's end (the turn player's 308 after its throw or
-//   time-out, a 311, or `turnMs` + `graceMs` from the turn's start). A
-//   player late with what it owes is dropped as if it had left; when no
-//   player of the match has sent it (a match won by a whole row, which the
-//   games end without a 308), the match is over and nobody is dropped.
-//   Nobody is dropped for being quiet otherwise.
-// - When a match ends (321 sent, every player gone, or nobody's 308) its
-//   players keep their connections but take no part in what follows, and
-//   the server deals places for the next match, started from a new value of
-//   its generator.
+//   `owedMs` of the turn's end: its time-out (310 or 311), `turnMs` +
+//   `graceMs` from the turn's start without a throw, or `flightMs` after the
+//   throw (the longest throw, flight and decision in a slow game). A player
+//   late with its 200 is dropped as if it had left, unless nobody has sent
+//   it: then the match is over. Players late with their 308 are dropped
+//   only while fewer of them are late than have sent it; otherwise the
+//   games have ended the match (a whole row ends it without a 308): it is
+//   over, nobody is dropped, and a 309 with 321 ends it in any game that
+//   still waits. Nobody is dropped for being quiet otherwise.
+// - When a match ends (EndMatch: 321 sent, every player gone, or the games'
+//   end) its players keep their connections but take no part in what
+//   follows, and the server deals places for the next match, started from a
+//   new value of its generator.
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
@@ -83,6 +89,11 @@ struct TestServerOptions
     int graceMs = 5000;
     // How long a player has to send the 200 or 308 it owes.
     int owedMs = 20000;
+    // How long after a throw its turn ends, for the 308s: the longest throw
+    // (power 100 straight up) takes 745 steps from its relay to the turn
+    // end, 12.4 s at the game's 60 steps a second; with `owedMs` a game has
+    // a minute, enough at 12.5 steps a second.
+    int flightMs = 40000;
     // The most unsent bytes one client may have waiting.
     size_t queueBytes = 256 * 1024;
     // The most connections waiting to greet.
@@ -144,8 +155,9 @@ private:
     void DropThoseBehind();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
     void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes);
-    // Sends to the others what the sender's relay budget covers.
-    void RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes);
+    // Sends to the others what the sender's relay budget covers; false when
+    // it was not sent.
+    bool RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes);
     void SendToAll(const std::vector<uint8_t> &bytes);
     void SendWorldTime();
     float WorldTime() const;
@@ -153,9 +165,10 @@ private:
     // testserverdue.cpp: the time limits. Acts on every one that has passed;
     // returns when the next one falls due.
     double RunDue();
-    // Drops the players of the match that have not paid what they owe, or
-    // ends the match when none has.
-    void DropLate(bool (*paid)(const Client &), const char *owed);
+    // Drops the players of the match that have not sent their 200 (or, with
+    // turnEnd, their 308); or ends the match when none has sent it, or when
+    // as many have not sent their 308 as have.
+    void DropLate(bool turnEnd);
 
     // testserverroom.cpp: places, the host's map and start.
     // Makes room for a new connection; false when it is refused.
@@ -177,8 +190,10 @@ private:
     // time-out of a departed player's turn in the same write.
     void StartTurn(uint16_t windId, bool matchOver);
     void EndTurnForItsPlayer();
-    // The turn's end has come (from it on, every player owes its 308).
+    // The turn's end comes at `at` (from it on, every player owes its 308).
     void TurnEnds(double at);
+    // The match is over for the server: its players are done with it
+    // (Stage::Done), and the next match takes places.
     void EndMatch();
     std::vector<uint8_t> Wind(uint16_t id);
     int Draw();
@@ -201,6 +216,7 @@ private:
     int m_turnsEnded;
     double m_turnStart;
     bool m_turnSettled; // the turn's throw or time-out went out
+    bool m_aimBegun;    // the turn player's aim (305) went out this turn
     bool m_departed[4];
     int m_placesTold; // places 0 to this one less, told of in the room
     double m_readyBy; // when every 200 is owed

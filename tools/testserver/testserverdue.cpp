@@ -32,19 +32,16 @@ double TestServer::RunDue()
         }
     }
     if (m_matchRunning && !m_started201 && due(m_readyBy))
-        DropLate([](const Client &c) { return c.sent200; }, "its 200");
+        DropLate(false);
+    // A turn with its throw or time-out out has its end already.
     const double turn = (m_options.turnMs + m_options.graceMs) / 1000.0;
-    if (m_started201 && due(m_turnStart + turn))
+    if (m_started201 && !m_turnSettled && due(m_turnStart + turn))
     {
-        if (!m_turnSettled)
-        {
-            fprintf(stderr, "testserver: player %d's turn ran out without its time-out; ended for it\n", m_turn);
-            EndTurnForItsPlayer();
-        }
-        TurnEnds(m_turnStart + turn);
+        fprintf(stderr, "testserver: player %d's turn ran out without its time-out; ended for it\n", m_turn);
+        EndTurnForItsPlayer();
     }
     if (m_started201 && due(m_turnEnd + owed))
-        DropLate([](const Client &c) { return c.sent308; }, "its 308");
+        DropLate(true);
     const double pace = m_options.worldTimeIntervalMs / 1000.0;
     if (m_started201 && due(m_lastWorldTime + pace))
     {
@@ -54,22 +51,31 @@ double TestServer::RunDue()
     return next;
 }
 
-void TestServer::DropLate(bool (*paid)(const Client &), const char *owed)
+void TestServer::DropLate(bool turnEnd)
 {
     std::vector<Client *> late;
-    bool anyPaid = false;
+    size_t sent = 0;
     for (Client &client : m_clients)
     {
         if (client.stage != Stage::Match || !client.link.IsOpen())
             continue;
-        anyPaid = anyPaid || paid(client);
-        if (!paid(client))
+        if (turnEnd ? client.sent308 : client.sent200)
+            ++sent;
+        else
             late.push_back(&client);
     }
-    if (!anyPaid)
+    // A match nobody began never runs. A turn end that as many games left
+    // unsent as sent is the games' end of the match (a whole row ends it
+    // without a 308): a game still waiting for the next turn ends it by the
+    // tiles, and those that ended it drop both messages.
+    if (sent == 0 || (turnEnd && late.size() >= sent))
     {
-        fprintf(stderr, "testserver: no player sent %s; the match is over\n", owed);
-        EndMatch();
+        fprintf(stderr, "testserver: %zu of %zu players sent no %s; the match is over\n", late.size(),
+                late.size() + sent, turnEnd ? "308" : "200");
+        if (turnEnd)
+            StartTurn(309, true);
+        else
+            EndMatch();
         return;
     }
     // Gathered first: a drop can start the next turn, after which nobody has
@@ -78,7 +84,8 @@ void TestServer::DropLate(bool (*paid)(const Client &), const char *owed)
     {
         if (client->stage == Stage::Match && client->link.IsOpen())
         {
-            fprintf(stderr, "testserver: client %d did not send %s in time; dropped\n", client->index, owed);
+            fprintf(stderr, "testserver: client %d did not send its %s in time; dropped\n", client->index,
+                    turnEnd ? "308" : "200");
             Drop(*client);
         }
     }

@@ -1,6 +1,7 @@
 // testservermatch.cpp - the test server's rules of the match: relaying the
-// turn player's moves, its throw once the games would take it, emoticons,
-// turn ends, the winds, departures and the end of a match.
+// turn player's moves where the games would take them, its throw once the
+// games would play it, emoticons, turn ends, the winds, departures and the
+// end of a match.
 #include <algorithm>
 #include <cstdio>
 
@@ -22,6 +23,9 @@ int FieldCount(uint16_t id)
     default: return -1;
     }
 }
+
+// The board size of each map (1 and 2) as the games' map files have it.
+const int kBoardSizes[2] = {5, 7};
 
 bool IsTurnAction(uint16_t id)
 {
@@ -63,10 +67,6 @@ bool TestServer::Handle(Client &client, const Frame &frame)
         return true;
     case 308:
         client.sent308 = true;
-        // The turn player's 308 ends the turn for everybody once its throw
-        // or time-out has gone out; before, the others could not end it.
-        if (m_started201 && client.index == m_turn && m_turnSettled)
-            TurnEnds(Now());
         CheckTurnEnd();
         return true;
     case 330:
@@ -85,12 +85,26 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         return true;
     switch (frame.id)
     {
+    case 298:
+    case 304:
+        // A place the games would not take: no stand, and no aim.
+        if (!PlaceIsSound(frame, client.index, kBoardSizes[m_map - 1]))
+        {
+            fprintf(stderr, "testserver: player %d's place is off its side; ignored\n", client.index);
+            return true;
+        }
+        if (RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body)) && frame.id == 304)
+            m_aimBegun = true;
+        return true;
     case 306:
-        // A throw the games would drop is none: the turn runs on.
-        if (ThrowIsSound(frame))
-            client.pendingThrow = EncodeBody(307, frame.body);
-        else
+        // A throw the games would drop, or would not play for want of an
+        // aim, is none: the turn runs on.
+        if (!m_aimBegun)
+            fprintf(stderr, "testserver: player %d threw without aiming; ignored\n", client.index);
+        else if (!ThrowIsSound(frame))
             fprintf(stderr, "testserver: player %d's throw is out of range; ignored\n", client.index);
+        else
+            client.pendingThrow = EncodeBody(307, frame.body);
         return true;
     case 312:
     {
@@ -105,6 +119,10 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         relay.insert(relay.end(), creature.begin(), creature.end());
         m_turnSettled = true;
         SendToOthers(client, relay);
+        // The 308s come once the throw has flown and been decided in every
+        // game, however slow: the turn player's own 308 says nothing of the
+        // others'.
+        TurnEnds(Now() + m_options.flightMs / 1000.0);
         return true;
     }
     case 310:
@@ -114,7 +132,7 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         return true;
     default: break;
     }
-    // 298, 300, 302 and 304 are relayed as the next odd id.
+    // 300 and 302 are relayed as the next odd id.
     RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
     return true;
 }
@@ -184,6 +202,7 @@ void TestServer::StartTurn(uint16_t windId, bool matchOver)
     std::vector<uint8_t> bytes = Wind(windId);
     m_turnStart = Now();
     m_turnSettled = false;
+    m_aimBegun = false;
     m_turnEnd = kNever;
     // A throw left without its creature is not this turn's.
     for (Client &client : m_clients)
@@ -223,6 +242,7 @@ void TestServer::EndMatch()
     m_turn = 0;
     m_turnsEnded = 0;
     m_turnSettled = false;
+    m_aimBegun = false;
     m_turnEnd = kNever;
     std::fill(m_departed, m_departed + 4, false);
     m_placesTold = 0;

@@ -9,6 +9,7 @@
 #include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/netnotice.h"
+#include "base/playerslots.h"
 #include "effects/ceffect.h"
 #include "match/cboard.h"
 #include "match/ccreature.h"
@@ -212,6 +213,18 @@ void CGameScene::HandlePacket(CPacket *packet)
     {
         const GeReal x = ReadReal(packet);
         const GeReal z = ReadReal(packet);
+        // A position off the turn player's side would plant from above the
+        // board: the server relays none, and none is taken.
+        if (!PlayerCanStandAt(iTurn, kBoard->GetSize(), x, z))
+        {
+            if (!bOffSideReported)
+            {
+                std::fprintf(stderr, "match: a relayed position (%u) lies off player %d's side; dropped\n",
+                             (unsigned)id, (int)iTurn);
+                bOffSideReported = 1;
+            }
+            break;
+        }
         turnCharacter->SetPosition(x, 0.0f, z);
         if (id == SC_STAND)
         {

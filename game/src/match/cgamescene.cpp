@@ -8,6 +8,7 @@
 #include "audio/cmusicmanager.h"
 #include "base/application.h"
 #include "base/cgameinfo.h"
+#include "base/playerslots.h"
 #include "effects/ceffect.h"
 #include "hud/cinterface.h"
 #include "hud/cmousecursor.h"
@@ -22,11 +23,6 @@
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
 
-namespace
-{
-const GeReal kSideDistance = 120.0f;
-} // namespace
-
 CGameScene::CGameScene()
     : bCameraKey{}, bEmoticonKey{}, bKeyA(0), bKeyD(0), bKeyLeft(0), bKeyRight(0), bSlotKey{},
       bLeftButton(0), bRightButton(0), ptAim{0, 0}, bDragSet(0), ptDrag{0, 0}, iMatchState(0), iPlayMode(0),
@@ -35,7 +31,7 @@ CGameScene::CGameScene()
       kInterface(nullptr), fElevation(0.0f), fElevationStep(1.5f), bDecision(0), fStateTime(0.0f),
       fCameraTime(0.0f), fTurnTime(60.0f), fWindDir(0.0f), fWindPower(0.0f), bThrow(0), fPower(0.0f),
       fAimYaw(0.0f), fThrowTime(0.0f), fAimTime(0.0f), iFruitKind(-1), iWinner(0), fWorldTime(0.0f),
-      fFireTime(0.0f), fEmoticonTime(40.0f), bOwnTurnRelayReported(0)
+      fFireTime(0.0f), fEmoticonTime(40.0f), bOwnTurnRelayReported(0), bOffSideReported(0)
 {
 }
 
@@ -145,6 +141,7 @@ bool CGameScene::Init()
     PlacePlayers(count);
     iTurn = 0;
     bOwnTurnRelayReported = 0;
+    bOffSideReported = 0;
     fWorldTime = 0.0f;
     fTurnTime = 60.0f;
     iMatchState = MATCH_MOVE;
@@ -156,22 +153,18 @@ bool CGameScene::Init()
 
 void CGameScene::PlacePlayers(GeInt32 count)
 {
-    struct Side
-    {
-        GeReal x, z, yaw;
-    };
-    static const Side kSides[MAX_PLAYERS] = {{0.0f, 1.0f, 180.0f}, {0.0f, -1.0f, 0.0f}, {1.0f, 0.0f, 270.0f},
-                                             {-1.0f, 0.0f, 90.0f}};
-    const GeReal h = (GeReal)(kBoard->GetSize() + 1) / 2.0f;
+    const GeInt32 size = kBoard->GetSize();
     iPlayerCount = count;
     CPlayerManager *players = CSingleton<CPlayerManager>::GetInstance();
     for (GeInt32 i = 0; i < count; ++i)
     {
         if (players)
         {
-            const Side &side = kSides[i];
-            players->AddPlayer(side.x * kSideDistance * h, 0.0f, side.z * kSideDistance * h, i, side.yaw);
+            GeReal x, z;
+            PlayerSideMiddle(i, size, &x, &z);
+            players->AddPlayer(x, 0.0f, z, i, PlayerYaw(i));
             kCharacter[i] = players->GetCharacter(i);
+            kCharacter[i]->SetSide(i, size);
         }
     }
     const GeInt32 shown = IsNetworkPlay() && iMyIndex >= 0 && iMyIndex < MAX_PLAYERS ? iMyIndex : 0;

@@ -187,6 +187,7 @@ private:
     GeReal fFireTime;
     GeReal fEmoticonTime;
     GeUInt8 bOwnTurnRelayReported;
+    GeUInt8 bOffSideReported;
 };
 
 #endif

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "audio/csoundmanager.h"
+#include "base/playerslots.h"
 #include "common/gamerand.h"
 #include "match/cbutterfly.h"
 #include "match/playrequests.h"
@@ -34,7 +35,8 @@ void SideRotation(GeMatrix *matrix, GeReal baseYaw)
 
 CTreeFolk::CTreeFolk()
     : iAnimation(0), iMoveState(MOVE_IDLE), fStep(100.0f), iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE},
-      iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{}, kHandFrame(nullptr), bHoldFruit(0)
+      iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{}, kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1),
+      iBoardSize(0)
 {
 }
 
@@ -193,12 +195,18 @@ void CTreeFolk::Walk(const GeV3d &vRight, GeReal direction)
         fStep = 0.0f;
         return;
     }
-    SetYaw(fBaseYaw - direction * 90.0f);
-    iAnimation = ANIM_WALK;
     GeV3d position;
     GetPosition(&position);
-    SetPosition(position.x + direction * vRight.x, position.y + direction * vRight.y,
-                position.z + direction * vRight.z);
+    const GeV3d next = {position.x + direction * vRight.x, position.y + direction * vRight.y,
+                        position.z + direction * vRight.z};
+    // Past the corner of its side the step is spent standing still.
+    if (iSideSlot >= 0 && !PlayerCanStandAt(iSideSlot, iBoardSize, next.x, next.z))
+    {
+        return;
+    }
+    SetYaw(fBaseYaw - direction * 90.0f);
+    iAnimation = ANIM_WALK;
+    SetPosition(next.x, next.y, next.z);
 }
 
 void CTreeFolk::UpdateButterFlies()

@@ -1,8 +1,9 @@
 // ctreefolk.h - a player's tree-folk character: an animated model on its
 // side of the board with five butterflies in the player's colour. It plays
 // idle, walking, aiming and throwing animations (switching with a short
-// blend), walks sideways within the turn's step allowance, and keeps the
-// player's three fruit slots. The match drives it through its move state.
+// blend), walks sideways along its side of the board within the turn's step
+// allowance, and keeps the player's three fruit slots. The match drives it
+// through its move state.
 #ifndef GAME_SRC_CTREEFOLK_H
 #define GAME_SRC_CTREEFOLK_H
 
@@ -86,6 +87,14 @@ public:
     GeInt32 GetMoveState() const { return iMoveState; }
     void SetAnimationIndex(GeInt32 slot) { iAnimation = slot; }
     GeInt32 GetAnimationIndex() const { return iAnimation; }
+    // The side it walks on: the player slot's side of a board of that size.
+    // A step that would leave the side (past its corner) is not taken. A
+    // character given no side walks without bound.
+    void SetSide(GeInt32 slot, GeInt32 boardSize)
+    {
+        iSideSlot = slot;
+        iBoardSize = boardSize;
+    }
     void SetStep(GeReal allowance) { fStep = allowance; }
     GeReal GetStep() const { return fStep; }
     void SetHoldFruit(GeUInt8 hold) { bHoldFruit = hold; }
@@ -99,7 +108,7 @@ private:
     void UpdateMovement();
     void UpdateButterFlies();
     // Walks one step along the side (-1 or +1 along vRight) while the
-    // allowance lasts; the step sound plays either way.
+    // allowance lasts and the side reaches; the step sound plays either way.
     void Walk(const GeV3d &vRight, GeReal direction);
     // An even draw of the game's own generator looks around, an odd one breathes.
     static GeInt32 ChooseIdle();
@@ -113,6 +122,8 @@ private:
     CButterFly *kButterFly[BUTTERFLIES];
     GeFrame *kHandFrame;
     GeUInt8 bHoldFruit;
+    GeInt32 iSideSlot; // -1: no side
+    GeInt32 iBoardSize;
 };
 
 #endif

@@ -197,7 +197,7 @@ TEST_F(MatchNetTest, AnotherPlayersThrowRefillsASlotThatHeldTheThrownKind)
     CTreeFolk *turn = scene->GetCharacter(0);
     turn->SetFruitSlot(1, FRUIT_STONE);
     turn->SetFruitSlot(2, FRUIT_ABSORB);
-    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))});
+    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))});
     Step();
     Inject({Frame(SC_THROW, Fields({FRUIT_ABSORB, Bits(10.0f), Bits(10.0f), Bits(0.0f)}))});
     Step();
@@ -256,21 +256,21 @@ TEST_F(MatchNetTest, AnotherPlayersMovesFollowTheRelays)
     Inject({Frame(SC_WALK_RIGHT)});
     Step();
     EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_WALK_ON);
-    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(-34.0f)}))});
+    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(360.0f)}))});
     Step();
     GeV3d at;
     turn->GetPosition(&at);
     EXPECT_EQ(at.x, 12.0f);
     EXPECT_EQ(at.y, 0.0f);
-    EXPECT_EQ(at.z, -34.0f);
+    EXPECT_EQ(at.z, 360.0f);
     EXPECT_EQ(turn->GetMoveState(), CTreeFolk::MOVE_IDLE);
-    Inject({Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)}))});
+    Inject({Frame(SC_AIM, Fields({Bits(-5.0f), Bits(360.0f)}))});
     Step();
     EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
     EXPECT_EQ(scene->GetElevation(), 1.5f); // aiming began at 0 and swung once
     turn->GetPosition(&at);
-    EXPECT_EQ(at.x, 5.0f);
-    EXPECT_EQ(at.z, 6.0f);
+    EXPECT_EQ(at.x, -5.0f);
+    EXPECT_EQ(at.z, 360.0f);
     StopSounds();
     Inject({Frame(SC_THROW, Fields({2, Bits(80.0f), Bits(70.0f), Bits(-10.0f)}))});
     Step();
@@ -297,13 +297,13 @@ TEST_F(MatchNetTest, RelayedMovesOnTheOwnTurnAreDroppedAndReportedOnce)
     CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
     const GeReal angle = creature->GetAngle();
     testing::internal::CaptureStderr();
-    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(-34.0f)})), Frame(SC_WALK_LEFT), Frame(SC_WALK_RIGHT),
-            Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)})),
+    Inject({Frame(SC_STAND, Fields({Bits(12.0f), Bits(360.0f)})), Frame(SC_WALK_LEFT), Frame(SC_WALK_RIGHT),
+            Frame(SC_AIM, Fields({Bits(-5.0f), Bits(360.0f)})),
             Frame(SC_THROW, Fields({2, Bits(80.0f), Bits(70.0f), Bits(-10.0f)})),
             Frame(SC_CREATURE, Fields({Bits(123.0f), Bits(45.0f)}))});
     Step();
     EXPECT_FLOAT_EQ(creature->GetAngle(), angle + 0.5f); // circling on from where it was
-    Inject({Frame(SC_AIM, Fields({Bits(5.0f), Bits(6.0f)}))});
+    Inject({Frame(SC_AIM, Fields({Bits(-5.0f), Bits(360.0f)}))});
     Step(40);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "match: a relayed move (299) came on this player's own turn; dropped\n");
@@ -316,6 +316,67 @@ TEST_F(MatchNetTest, RelayedMovesOnTheOwnTurnAreDroppedAndReportedOnce)
     EXPECT_TRUE(scene->GetFruitLauncher()->IsEmpty());
     EXPECT_TRUE(peer.Quiet(100)); // no throw went out
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+// A place off the turn player's side would let it plant from above the
+// board: the server relays none, and the match takes none.
+TEST_F(MatchNetTest, ARelayedPlaceOffTheTurnPlayersSideIsDroppedAndReportedOnce)
+{
+    Start(1);
+    CTreeFolk *turn = scene->GetCharacter(0);
+    testing::internal::CaptureStderr();
+    // Above the middle tile, above the board's edge, on player 1's side,
+    // past the corner of player 0's.
+    Inject({Frame(SC_STAND, Fields({Bits(0.0f), Bits(0.0f)})), Frame(SC_AIM, Fields({Bits(0.0f), Bits(290.0f)})),
+            Frame(SC_STAND, Fields({Bits(0.0f), Bits(-360.0f)})),
+            Frame(SC_AIM, Fields({Bits(361.0f), Bits(360.0f)}))});
+    Step();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "match: a relayed position (299) lies off player 0's side; dropped\n");
+    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
+    GeV3d at;
+    turn->GetPosition(&at);
+    EXPECT_EQ(at.x, 0.0f);
+    EXPECT_EQ(at.z, 360.0f);
+    // Its corner is on it.
+    Inject({Frame(SC_AIM, Fields({Bits(360.0f), Bits(360.0f)}))});
+    Step();
+    EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
+    turn->GetPosition(&at);
+    EXPECT_EQ(at.x, 360.0f);
+    EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+TEST_F(MatchNetTest, AWalkEndsAtTheCornerOfTheSideForTheWalkerAndTheOthers)
+{
+    // The walker's own match last: what it sends piles up unread.
+    for (GeInt32 own : {1, 0})
+    {
+        SCOPED_TRACE(own);
+        Start(own);
+        CTreeFolk *walker = scene->GetCharacter(0);
+        walker->SetPosition(355.0f, 0.0f, 360.0f);
+        if (own == 0)
+        {
+            scene->OnKey(KEY_PRESSED, MATCH_KEY_D);
+        }
+        else
+        {
+            Inject({Frame(SC_WALK_RIGHT)});
+        }
+        for (int i = 0; i < 20; ++i)
+        {
+            Step();
+            players->Update();
+        }
+        GeV3d at;
+        walker->GetPosition(&at);
+        EXPECT_EQ(at.x, 360.0f);
+        EXPECT_EQ(at.z, 360.0f);
+        scene->OnKey(KEY_RELEASED, MATCH_KEY_D);
+        scene->Release();
+        started = false;
+    }
 }
 
 TEST_F(MatchNetTest, AThrowBelowSixtyDegreesSwingsLow)
@@ -332,7 +393,7 @@ TEST_F(MatchNetTest, LateMessagesApplyAsTheyStand)
 {
     Start(1);
     // Aiming, then a low throw that leaves the hand after some 26 steps.
-    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))});
+    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))});
     Step();
     Inject({Frame(SC_THROW, Fields({1, Bits(10.0f), Bits(10.0f), Bits(0.0f)}))});
     for (int i = 0; i < 40 && scene->GetMatchState() != MATCH_FLIGHT; ++i)
@@ -369,11 +430,11 @@ TEST_F(MatchNetTest, TheEndByTimeStaysTheEndWhateverFollowsIt)
     const GeInt32 winner = scene->GetWinner();
     const std::vector<std::vector<uint8_t>> late[] = {
         {Frame(SC_TIME_OVER)},
-        {Frame(SC_AIM, Fields({Bits(0.0f), Bits(-300.0f)}))},
+        {Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))},
         {Frame(SC_THROW, Fields({1, Bits(10.0f), Bits(10.0f), Bits(0.0f)})),
          Frame(SC_CREATURE, Fields({Bits(1.0f), Bits(0.5f)}))},
         {Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})), Frame(SC_MATCH_OVER)},
-        {Frame(SC_STAND, Fields({Bits(0.0f), Bits(-300.0f)})), Frame(SC_WALK_LEFT)},
+        {Frame(SC_STAND, Fields({Bits(40.0f), Bits(360.0f)})), Frame(SC_WALK_LEFT)},
     };
     GeReal stateTime = 49.9f;
     for (const std::vector<std::vector<uint8_t>> &messages : late)
@@ -402,6 +463,28 @@ TEST_F(MatchNetTest, TheEndByTimeStaysTheEndWhateverFollowsIt)
     Step();
     EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
     EXPECT_TRUE(peer.Quiet(50));
+}
+
+// The longest throw, power 100 straight up: its high throw leaves the hand
+// after 165 steps, it flies 430 and its decision lasts 150, so that every
+// game sends its 308 745 steps after the throw's relay. The test server's
+// wait for the 308s after a throw (flightMs and owedMs, a minute) covers
+// them in a game that runs 12.5 steps a second.
+TEST_F(MatchNetTest, TheLongestThrowsTurnEndsSevenHundredFortyFiveStepsAfterIt)
+{
+    Start(1);
+    Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))});
+    Step();
+    CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
+    Inject({Frame(SC_THROW, Fields({FRUIT_NORMAL, Bits(100.0f), Bits(90.0f), Bits(0.0f)})),
+            Frame(SC_CREATURE, Fields({Bits(creature->GetAngle()), Bits(creature->GetWave())}))});
+    int steps = 1;
+    for (Step(); scene->IsStarted() && steps < 2000; Step())
+    {
+        ++steps;
+    }
+    EXPECT_EQ(steps, 745);
+    EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
 }
 
 TEST_F(MatchNetTest, TheCreatureTakesTheThrowersPlace)
@@ -563,7 +646,7 @@ TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
 TEST_F(MatchNetTest, MessagesNoServerSendsChangeNothing)
 {
     Start(1);
-    Inject({Frame(SC_AIM, Fields({Bits(12.0f), Bits(-34.0f)}))});
+    Inject({Frame(SC_AIM, Fields({Bits(12.0f), Bits(360.0f)}))});
     Step(3);
     CCreature *creature = scene->GetCreatureManager()->GetCreature(0);
     const GeReal angle = creature->GetAngle();
@@ -581,7 +664,7 @@ TEST_F(MatchNetTest, MessagesNoServerSendsChangeNothing)
     GeV3d at;
     scene->GetCharacter(0)->GetPosition(&at);
     EXPECT_EQ(at.x, 12.0f);
-    EXPECT_EQ(at.z, -34.0f);
+    EXPECT_EQ(at.z, 360.0f);
     EXPECT_FLOAT_EQ(creature->GetAngle(), angle + 20.0f);
     EXPECT_FLOAT_EQ(scene->GetWorldTime(), worldTime + 4.0f);
     EXPECT_EQ(effects->GetCount(), 0);

@@ -62,13 +62,13 @@ TEST_F(TestServerTest, MovesAreRelayedToTheOthersOnly)
 {
     Join(3);
     StartMatch();
-    clients[0]->Send(298, {FloatBits(1.0f), FloatBits(2.0f)});
+    clients[0]->Send(298, {FloatBits(1.0f), FloatBits(360.0f)});
     clients[0]->Send(330, {0, 2});
     for (int i = 1; i < 3; ++i)
     {
         Frame stand = clients[i]->Next();
         EXPECT_EQ(stand.id, 299);
-        EXPECT_EQ((uint32_t)stand.Int(1), FloatBits(2.0f));
+        EXPECT_EQ((uint32_t)stand.Int(0), FloatBits(1.0f));
         EXPECT_EQ(clients[i]->NextId(), 331);
     }
     EXPECT_EQ(clients[0]->NextId(200), 0);
@@ -78,6 +78,8 @@ TEST_F(TestServerTest, AThrowAndItsCreatureGoOutTogether)
 {
     Join(2);
     StartMatch();
+    clients[0]->Send(304, {FloatBits(0), FloatBits(360)});
+    EXPECT_EQ(clients[1]->NextId(), 305);
     clients[0]->Send(306, {3, FloatBits(50), FloatBits(45), FloatBits(0)});
     EXPECT_EQ(clients[1]->NextId(200), 0); // held until the creature comes
     clients[0]->Send(312, {FloatBits(10), FloatBits(20)});

@@ -70,7 +70,7 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
                           "--address", "127.5.6.7", "--port", "30001", "--seed", "4294967295",
                           "--match-length", "90.5", "--clock-rate", "12", "--pace", "250",
                           "--noise", "1", "--match-turns", "8", "--join-ms", "100",
-                          "--turn-ms", "200", "--grace-ms", "300", "--owed-ms", "400",
+                          "--turn-ms", "200", "--grace-ms", "300", "--owed-ms", "400", "--flight-ms", "500",
                           "--queue-bytes", "5000", "--joining", "3", "--relay-rate", "1.5"};
     TestServerOptions options;
     std::string error;
@@ -88,6 +88,7 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
     EXPECT_EQ(options.turnMs, 200);
     EXPECT_EQ(options.graceMs, 300);
     EXPECT_EQ(options.owedMs, 400);
+    EXPECT_EQ(options.flightMs, 500);
     EXPECT_EQ(options.queueBytes, 5000u);
     EXPECT_EQ(options.joiningConnections, 3);
     EXPECT_EQ(options.relayBytesPerSecond, 1.5);

@@ -15,7 +15,9 @@
 
 namespace
 {
-const std::vector<uint32_t> kAt = {FloatBits(1.0f), FloatBits(2.0f)};
+// On player 0's side of map 1's board (5 x 5), and on player 1's.
+const std::vector<uint32_t> kAt = {FloatBits(1.0f), FloatBits(360.0f)};
+const std::vector<uint32_t> kAt1 = {FloatBits(1.0f), FloatBits(-360.0f)};
 const std::vector<uint32_t> kThrow = {1, FloatBits(100.0f), FloatBits(45.0f), FloatBits(0.0f)};
 const std::vector<uint32_t> kCreature = {FloatBits(10.0f), FloatBits(20.0f)};
 
@@ -61,6 +63,7 @@ TEST_F(TestServerTest, TurnActionsAreRelayedOnlyFromTheTurnPlayerUntilItsThrowOr
         clients[i]->Send(308, {(uint32_t)i});
     for (auto &c : clients)
         ASSERT_EQ(c->NextId(), 309);
+    clients[1]->Send(304, kAt1);
     clients[1]->Send(306, kThrow);
     clients[1]->Send(312, kCreature);
     SendEveryTurnAction(clients[1].get());
@@ -68,7 +71,7 @@ TEST_F(TestServerTest, TurnActionsAreRelayedOnlyFromTheTurnPlayerUntilItsThrowOr
     for (int i : {0, 2})
     {
         SCOPED_TRACE(i);
-        for (uint16_t id : {307, 313, 331})
+        for (uint16_t id : {305, 307, 313, 331})
             EXPECT_EQ(clients[i]->NextId(), id);
     }
 }

@@ -1,12 +1,16 @@
-// What one player can make the test server send the others: a throw only as
-// the games would take it, emoticons in its own name only, and relays within
-// a budget that its flood cannot pass.
+// What one player can make the test server send the others: a place only
+// where it can stand, a throw only as the games would take and play it,
+// emoticons in its own name only, and relays within a budget that neither
+// its flood nor its long wait can pass.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <limits>
+#include <thread>
 #include <vector>
 
+#include "base/playerslots.h"
 #include "framing.h"
 #include "net/netmessages.h"
 #include "rawclient.h"
@@ -17,25 +21,29 @@ namespace
 {
 const std::vector<uint32_t> kThrow = {1, FloatBits(100.0f), FloatBits(45.0f), FloatBits(0.0f)};
 const std::vector<uint32_t> kCreature = {FloatBits(10.0f), FloatBits(20.0f)};
+// On player 0's side of map 1's board (5 x 5).
+const std::vector<uint32_t> kPlace = {FloatBits(-20.0f), FloatBits(360.0f)};
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 
 struct ThrowCase
 {
     const char *what;
+    bool aimed; // a 304 went out before it
     std::vector<uint32_t> thrown; // none: no 306
     std::vector<uint32_t> creature;
 };
 
 const ThrowCase kRefused[] = {
-    {"a creature without a throw", {}, kCreature},
-    {"fruit kind 5", {5, FloatBits(50.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
-    {"fruit kind 0", {0, FloatBits(50.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
-    {"power 150", {2, FloatBits(150.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
-    {"power below 0", {2, FloatBits(-1.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
-    {"elevation 91", {2, FloatBits(50.0f), FloatBits(91.0f), FloatBits(0.0f)}, kCreature},
-    {"aim yaw not a number", {2, FloatBits(50.0f), FloatBits(45.0f), FloatBits(kNaN)}, kCreature},
-    {"creature angle below 0", kThrow, {FloatBits(-1.0f), FloatBits(20.0f)}},
-    {"creature wave infinite", kThrow, {FloatBits(10.0f), FloatBits(INFINITY)}},
+    {"a creature without a throw", true, {}, kCreature},
+    {"a throw no aim began", false, kThrow, kCreature},
+    {"fruit kind 5", true, {5, FloatBits(50.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
+    {"fruit kind 0", true, {0, FloatBits(50.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
+    {"power 150", true, {2, FloatBits(150.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
+    {"power below 0", true, {2, FloatBits(-1.0f), FloatBits(45.0f), FloatBits(0.0f)}, kCreature},
+    {"elevation 91", true, {2, FloatBits(50.0f), FloatBits(91.0f), FloatBits(0.0f)}, kCreature},
+    {"aim yaw not a number", true, {2, FloatBits(50.0f), FloatBits(45.0f), FloatBits(kNaN)}, kCreature},
+    {"creature angle below 0", true, kThrow, {FloatBits(-1.0f), FloatBits(20.0f)}},
+    {"creature wave infinite", true, kThrow, {FloatBits(10.0f), FloatBits(INFINITY)}},
 };
 
 // The game's check of the server message the frame would be relayed as.
@@ -56,8 +64,9 @@ Frame AsFrame(const std::vector<uint32_t> &fields)
 TEST(ThrowCheckTest, TheServerTakesAThrowAsTheGamesDo)
 {
     std::vector<ThrowCase> cases(std::begin(kRefused), std::end(kRefused));
-    cases.push_back({"the strongest throw", {4, FloatBits(100.0f), FloatBits(90.0f), FloatBits(-90.0f)}, kCreature});
-    cases.push_back({"the weakest throw", {1, FloatBits(0.0f), FloatBits(0.0f), FloatBits(90.0f)}, {0, 0}});
+    cases.push_back(
+        {"the strongest throw", true, {4, FloatBits(100.0f), FloatBits(90.0f), FloatBits(-90.0f)}, kCreature});
+    cases.push_back({"the weakest throw", true, {1, FloatBits(0.0f), FloatBits(0.0f), FloatBits(90.0f)}, {0, 0}});
     for (const ThrowCase &c : cases)
     {
         SCOPED_TRACE(c.what);
@@ -69,7 +78,43 @@ TEST(ThrowCheckTest, TheServerTakesAThrowAsTheGamesDo)
     }
 }
 
-TEST_F(TestServerTest, AThrowTheGamesRefuseLeavesTheTurnRunning)
+TEST(ThrowCheckTest, TheServerTakesAPlaceWhereTheGamesDo)
+{
+    struct Case
+    {
+        const char *what;
+        int player, boardSize;
+        float x, z;
+        bool sound;
+    } cases[] = {
+        {"the middle of player 0's side", 0, 5, 0.0f, 360.0f, true},
+        {"a corner of it", 0, 5, -360.0f, 360.0f, true},
+        {"half a step within the corner", 0, 5, 360.5f, 360.0f, true},
+        {"past the corner", 0, 5, 361.0f, 360.0f, false},
+        {"half a step off the side", 0, 5, 10.0f, 359.5f, true},
+        {"one step inside the side", 0, 5, 10.0f, 359.0f, false},
+        {"above the board's edge", 0, 5, 0.0f, 300.0f, false},
+        {"above the middle tile", 0, 5, 0.0f, 0.0f, false},
+        {"player 1's side", 0, 5, 0.0f, -360.0f, false},
+        {"player 1 on it", 1, 5, 100.0f, -360.0f, true},
+        {"player 2 on the 7 x 7 side", 2, 7, 480.0f, -480.0f, true},
+        {"player 3 on the 7 x 7 side", 3, 7, -480.0f, 200.0f, true},
+        {"player 3 on the 5 x 5 side of a 7 x 7 board", 3, 7, -360.0f, 0.0f, false},
+        {"above the 7 x 7 board's middle column", 0, 7, 0.0f, 120.0f, false},
+        {"the 1 x 1 board's side", 1, 1, 120.0f, -120.0f, true},
+        {"x not a number", 0, 5, kNaN, 360.0f, false},
+        {"z infinite", 0, 5, 0.0f, INFINITY, false},
+        {"no such player", 4, 5, 0.0f, 360.0f, false},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(PlayerCanStandAt(c.player, c.boardSize, c.x, c.z), c.sound);
+        EXPECT_EQ(PlaceIsSound(AsFrame({FloatBits(c.x), FloatBits(c.z)}), c.player, c.boardSize), c.sound);
+    }
+}
+
+TEST_F(TestServerTest, AThrowTheGamesRefuseOrWouldNotPlayLeavesTheTurnRunning)
 {
     for (const ThrowCase &c : kRefused)
     {
@@ -78,17 +123,82 @@ TEST_F(TestServerTest, AThrowTheGamesRefuseLeavesTheTurnRunning)
         clients.clear();
         Join(2);
         StartMatch();
+        if (c.aimed)
+        {
+            clients[0]->Send(304, kPlace);
+            EXPECT_EQ(clients[1]->NextId(), 305);
+        }
         if (!c.thrown.empty())
             clients[0]->Send(306, c.thrown);
         clients[0]->Send(312, c.creature);
-        // Nothing of it goes out, and the thrower may still walk and throw.
-        clients[0]->Send(298, {FloatBits(1.0f), FloatBits(2.0f)});
+        // Nothing of it goes out, and the thrower may still walk, aim and
+        // throw.
+        clients[0]->Send(298, kPlace);
         EXPECT_EQ(clients[1]->NextId(), 299);
+        clients[0]->Send(304, kPlace);
+        EXPECT_EQ(clients[1]->NextId(), 305);
         clients[0]->Send(306, kThrow);
         clients[0]->Send(312, kCreature);
         EXPECT_EQ(clients[1]->NextId(), 307);
         EXPECT_EQ(clients[1]->NextId(), 313);
     }
+}
+
+TEST_F(TestServerTest, APlaceOffThePlayersSideGoesNowhereAndBeginsNoAim)
+{
+    Join(2);
+    StartMatch();
+    // Above the middle tile, above the board's edge, on the other's side.
+    const float off[][2] = {{0.0f, 0.0f}, {0.0f, 290.0f}, {0.0f, -360.0f}};
+    for (const auto &at : off)
+    {
+        clients[0]->Send(298, {FloatBits(at[0]), FloatBits(at[1])});
+        clients[0]->Send(304, {FloatBits(at[0]), FloatBits(at[1])});
+    }
+    clients[0]->Send(306, kThrow);
+    clients[0]->Send(312, kCreature);
+    clients[0]->Send(298, kPlace);
+    Frame stand = clients[1]->Next();
+    EXPECT_EQ(stand.id, 299);
+    EXPECT_EQ(stand.body, AsFrame(kPlace).body);
+    clients[0]->Send(304, kPlace);
+    clients[0]->Send(306, kThrow);
+    clients[0]->Send(312, kCreature);
+    for (uint16_t id : {305, 307, 313})
+        EXPECT_EQ(clients[1]->NextId(), id);
+}
+
+// An aim, and a throw left without its creature, in one turn count for
+// nothing in the player's next turn.
+TEST_F(TestServerTest, AnAimOrThrowLeftInATurnIsGoneByTheNext)
+{
+    Join(2);
+    StartMatch();
+    clients[0]->Send(304, kPlace);
+    clients[0]->Send(306, kThrow);
+    clients[0]->Send(310);
+    for (uint16_t id : {305, 311})
+        EXPECT_EQ(clients[1]->NextId(), id);
+    // Player 1's turn runs out too, and player 0's comes again.
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        clients[0]->Send(308, {0});
+        clients[1]->Send(308, {1});
+        for (auto &c : clients)
+            ASSERT_EQ(c->NextId(), 309);
+        if (turn == 0)
+        {
+            clients[1]->Send(310);
+            ASSERT_EQ(clients[0]->NextId(), 311);
+        }
+    }
+    clients[0]->Send(306, kThrow);
+    clients[0]->Send(312, kCreature);
+    clients[0]->Send(304, kPlace);
+    clients[0]->Send(312, kCreature);
+    clients[0]->Send(298, kPlace);
+    for (uint16_t id : {305, 299})
+        EXPECT_EQ(clients[1]->NextId(), id);
 }
 
 TEST_F(TestServerTest, AnEmoticonNamesThePlayerWhoSentIt)
@@ -127,7 +237,7 @@ TEST_F(TestServerTest, APlayersFloodCostsTheOthersNothing)
     EXPECT_TRUE(clients[1]->SendAll(flood));
     // After the flood, player 0's stand reaches player 2 and player 2's
     // emoticon reaches player 0.
-    clients[0]->Send(298, {FloatBits(1.0f), FloatBits(2.0f)});
+    clients[0]->Send(298, {FloatBits(1.0f), FloatBits(360.0f)});
     clients[2]->Send(330, {2, 3});
     for (int i : {0, 2})
     {
@@ -141,6 +251,33 @@ TEST_F(TestServerTest, APlayersFloodCostsTheOthersNothing)
     }
     for (auto &c : clients)
         EXPECT_FALSE(c->closed);
+}
+
+TEST_F(TestServerTest, AWaitBuildsUpNoMoreThanOneSecondsRelays)
+{
+    TestServerOptions options = Options();
+    options.relayBytesPerSecond = 600; // 50 emoticons a second
+    StartServer(options);
+    Join(3);
+    StartMatch();
+    // Player 1 says nothing for two seconds, then 200 emoticons at once;
+    // player 2's emoticon after them marks the end.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    std::vector<uint8_t> burst;
+    const std::vector<uint8_t> emoticon = EncodeFrame(330, {1, 0});
+    for (int i = 0; i < 200; ++i)
+        burst.insert(burst.end(), emoticon.begin(), emoticon.end());
+    EXPECT_TRUE(clients[1]->SendAll(burst));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    clients[2]->Send(330, {2, 3});
+    int relayed = 0;
+    Frame frame;
+    for (frame = clients[0]->Next(); frame.id == 331 && frame.Int(0) == 1; frame = clients[0]->Next())
+        ++relayed;
+    EXPECT_EQ(frame.id, 331);
+    EXPECT_EQ(frame.Int(0), 2);
+    EXPECT_GE(relayed, 45);
+    EXPECT_LE(relayed, 55);
 }
 
 } // namespace
