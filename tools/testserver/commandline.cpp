@@ -1,21 +1,13 @@
 // commandline.cpp - the test server's options, one table entry each: the
-// option's name and how its value is read and checked.
+// option's name, what it means, and how its value is read and checked.
 #include "commandline.h"
 
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-
-const char kTestServerUsage[] =
-    "usage: testserver [--address A] [--port P] [--seed S] [--match-length L]\n"
-    "                  [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]\n"
-    "                  [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--owed-ms MS]\n"
-    "                  [--flight-ms MS] [--queue-bytes B] [--joining N]\n"
-    "                  [--relay-rate B]\n"
-    "Serves match after match on A:P (default 127.0.0.1:30000; port 0: any free\n"
-    "port) until interrupted. --help prints this text.\n";
 
 namespace
 {
@@ -52,10 +44,10 @@ template <typename T> bool SetWhole(const char *text, long long min, long long m
     return true;
 }
 
-template <typename T> bool SetAmount(const char *text, T *field)
+template <typename T> bool SetAmount(const char *text, double max, T *field)
 {
     double value;
-    if (!ReadAmount(text, &value) || value > (double)std::numeric_limits<T>::max())
+    if (!ReadAmount(text, &value) || value > max || value > (double)std::numeric_limits<T>::max())
         return false;
     *field = (T)value;
     return true;
@@ -63,53 +55,69 @@ template <typename T> bool SetAmount(const char *text, T *field)
 
 const long long kIntMax = std::numeric_limits<int>::max();
 const long long kLongMax = std::numeric_limits<long long>::max();
+const double kDoubleMax = std::numeric_limits<double>::max();
+// Any two time limits add up without passing an int (the server sums a
+// turn's time and its grace).
+const long long kMsMax = 1000000000;
+// The match clock is a float: at this rate it stays finite for longer than
+// any server runs.
+const double kClockRateMax = 1000000;
+// The largest message a game takes (its receive buffer): a smaller queue
+// could not hold what the server writes to an honest client.
+const long long kQueueMin = 8192;
 
 struct Option
 {
     const char *name;
+    const char *value;    // the value's name in the usage
+    const char *meaning;  // the usage's phrase, with the default
     const char *expected; // what a wrong value is told it should be
     bool (*set)(const char *value, TestServerOptions *options);
 };
 
 const Option kOptions[] = {
-    {"--address", "an address",
+    {"--address", "A", "dotted IPv4 address to listen on (127.0.0.1)", "an address",
      [](const char *v, TestServerOptions *o) {
          if (*v == '\0')
              return false;
          o->address = v;
          return true;
      }},
-    {"--port", "a port from 0 to 65535",
+    {"--port", "P", "TCP port, 0 for any free one (30000)", "a port from 0 to 65535",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, 65535, &o->port); }},
-    {"--seed", "a whole number from 0 to 4294967295",
+    {"--seed", "S", "the first match's random start (1)", "a whole number from 0 to 4294967295",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, 4294967295LL, &o->seed); }},
-    {"--match-length", "a number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->matchLength); }},
-    {"--clock-rate", "a number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->clockRate); }},
+    {"--match-length", "L", "match clock units a match lasts (3600)", "a number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetAmount(v, kDoubleMax, &o->matchLength); }},
+    {"--clock-rate", "R", "match clock units a second (6)", "a number from 0 to 1000000",
+     [](const char *v, TestServerOptions *o) { return SetAmount(v, kClockRateMax, &o->clockRate); }},
     // A pace of 0 would send the world time at every turn of the server's loop.
-    {"--pace", "milliseconds from 1",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->worldTimeIntervalMs); }},
-    {"--match-turns", "a whole number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->matchTurns); }},
-    {"--noise", "0 or 1",
+    {"--pace", "MS", "milliseconds between match clock messages (1000)", "milliseconds from 1 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kMsMax, &o->worldTimeIntervalMs); }},
+    {"--noise", "0|1", "1: writes in a match begin with messages games drop (0)", "0 or 1",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, 1, &o->noise); }},
-    {"--join-ms", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->joinMs); }},
-    {"--turn-ms", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->turnMs); }},
-    {"--grace-ms", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->graceMs); }},
-    {"--owed-ms", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->owedMs); }},
-    {"--flight-ms", "milliseconds",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->flightMs); }},
-    {"--queue-bytes", "a whole number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kLongMax, &o->queueBytes); }},
-    {"--joining", "a whole number from 1",
+    {"--match-turns", "N", "turns that end a match, 0 for no limit (0)", "a whole number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->matchTurns); }},
+    // Below a round trip's time every connection would be closed before its
+    // greeting could come.
+    {"--join-ms", "MS", "milliseconds to greet, or to end a message (5000)", "milliseconds from 100 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 100, kMsMax, &o->joinMs); }},
+    {"--turn-ms", "MS", "milliseconds of a turn (10000)", "milliseconds from 0 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->turnMs); }},
+    {"--grace-ms", "MS", "milliseconds past a turn before it is ended (5000)", "milliseconds from 0 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->graceMs); }},
+    // Below a round trip's time no 200 could come in time, and every match
+    // would be over at its start.
+    {"--owed-ms", "MS", "milliseconds to send an owed 200 or 308 (20000)", "milliseconds from 100 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 100, kMsMax, &o->owedMs); }},
+    {"--flight-ms", "MS", "milliseconds from a throw to its turn's end (40000)", "milliseconds from 0 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->flightMs); }},
+    {"--queue-bytes", "B", "unsent bytes a client may have waiting (262144)", "a whole number from 8192",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, kQueueMin, kLongMax, &o->queueBytes); }},
+    {"--joining", "N", "connections that may wait to greet (16)", "a whole number from 1",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningConnections); }},
-    {"--relay-rate", "a number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->relayBytesPerSecond); }},
+    {"--relay-rate", "B", "bytes a second relayed for one player (32768)", "a number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetAmount(v, kDoubleMax, &o->relayBytesPerSecond); }},
 };
 
 const Option *FindOption(const char *name)
@@ -150,4 +158,19 @@ TestServerCommand ReadTestServerCommandLine(int argc, const char *const *argv, T
         }
     }
     return TESTSERVER_RUN;
+}
+
+std::string TestServerUsage()
+{
+    std::string usage = "usage: testserver [--option value]...\n"
+                        "Serves match after match until interrupted (SIGINT or SIGTERM). The options,\n"
+                        "with their defaults:\n";
+    char line[160];
+    for (const Option &option : kOptions)
+    {
+        const std::string name = std::string(option.name) + " " + option.value;
+        snprintf(line, sizeof line, "  %-18s %s\n", name.c_str(), option.meaning);
+        usage += line;
+    }
+    return usage + "  --help, -h         this text\n";
 }

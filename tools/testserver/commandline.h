@@ -20,6 +20,7 @@ enum TestServerCommand
 TestServerCommand ReadTestServerCommandLine(int argc, const char *const *argv, TestServerOptions *options,
                                             std::string *error);
 
-extern const char kTestServerUsage[];
+// What the program is for and, for each option, what it means.
+std::string TestServerUsage();
 
 #endif

@@ -14,10 +14,10 @@ int main(int argc, char **argv)
     switch (ReadTestServerCommandLine(argc, argv, &options, &error))
     {
     case TESTSERVER_HELP:
-        fputs(kTestServerUsage, stdout);
+        fputs(TestServerUsage().c_str(), stdout);
         return 0;
     case TESTSERVER_WRONG:
-        fprintf(stderr, "testserver: %s\n%s", error.c_str(), kTestServerUsage);
+        fprintf(stderr, "testserver: %s\n%s", error.c_str(), TestServerUsage().c_str());
         return 2;
     case TESTSERVER_RUN:
         break;
@@ -28,9 +28,11 @@ int main(int argc, char **argv)
     sigaddset(&stop, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &stop, nullptr);
     TestServer server(options);
-    if (!server.Start())
+    std::string why;
+    if (!server.Start(&why))
     {
-        fprintf(stderr, "testserver: cannot listen on %s:%u\n", options.address.c_str(), options.port);
+        fprintf(stderr, "testserver: cannot listen on %s:%u: %s\n", options.address.c_str(), options.port,
+                why.c_str());
         return 1;
     }
     printf("testserver: listening on %s:%u, seed %u\n", options.address.c_str(), server.Port(), options.seed);

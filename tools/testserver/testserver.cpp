@@ -3,6 +3,8 @@
 #include "testserver.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -10,9 +12,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "droppable.h"
 
@@ -23,35 +27,50 @@ double TestServer::Now()
 
 TestServer::TestServer(const TestServerOptions &options)
     : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false),
-      m_seed(options.seed), m_random(options.seed), m_map(1), m_matchRunning(false), m_started201(false),
-      m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0), m_turnSettled(false), m_aimBegun(false),
-      m_departed(), m_placesTold(0), m_readyBy(0), m_turnEnd(kNever), m_clockStart(0), m_lastWorldTime(0)
+      m_acceptAgainAt(0), m_toldShort(false), m_seed(options.seed), m_random(options.seed), m_map(1),
+      m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0),
+      m_turnSettled(false), m_aimBegun(false), m_departed(), m_placesTold(0), m_readyBy(0), m_turnEnd(kNever),
+      m_clockStart(0), m_lastWorldTime(0)
 {
 }
 
 TestServer::~TestServer() { Stop(); }
 
-bool TestServer::Start()
+bool TestServer::Start(std::string *why)
 {
+    // A numeric address only: the games connect to a dotted IPv4 address.
+    addrinfo hints = {};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_NUMERICHOST | AI_PASSIVE;
+    addrinfo *found = nullptr;
+    const int lookup = getaddrinfo(m_options.address.c_str(), nullptr, &hints, &found);
+    if (lookup != 0)
+    {
+        if (why)
+            *why = std::string(gai_strerror(lookup)) + " (a dotted IPv4 address is expected)";
+        return false;
+    }
+    sockaddr_in address = *(const sockaddr_in *)found->ai_addr;
+    freeaddrinfo(found);
+    address.sin_port = htons(m_options.port);
     m_listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
-    setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in address = {};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(m_options.port);
-    if (inet_pton(AF_INET, m_options.address.c_str(), &address.sin_addr) != 1 ||
-        bind(m_listener, (sockaddr *)&address, sizeof(address)) != 0 || listen(m_listener, 8) != 0)
+    int pipeFds[2];
+    if (m_listener < 0 || setsockopt(m_listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes)) != 0 ||
+        bind(m_listener, (sockaddr *)&address, sizeof(address)) != 0 || listen(m_listener, 8) != 0 ||
+        pipe2(pipeFds, O_CLOEXEC) != 0)
     {
-        close(m_listener);
+        if (why)
+            *why = strerror(errno);
+        if (m_listener >= 0)
+            close(m_listener);
         m_listener = -1;
         return false;
     }
     socklen_t size = sizeof(address);
     getsockname(m_listener, (sockaddr *)&address, &size);
     m_port = ntohs(address.sin_port);
-    int pipeFds[2];
-    if (pipe(pipeFds) != 0)
-        return false;
     m_wakeRead = pipeFds[0];
     m_wake = pipeFds[1];
     m_running = true;
@@ -64,18 +83,29 @@ void TestServer::Serve()
     std::vector<pollfd> fds;
     while (m_running)
     {
-        const double due = RunDue();
+        const double due = std::min(RunDue(), CloseEnded());
         DropThoseBehind();
         // All that this round queued goes out in one write per client.
         for (Client &client : m_clients)
             client.link.Flush();
+        const size_t before = m_clients.size();
         m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
                                        [](const Client &c) { return !c.link.IsOpen(); }),
                         m_clients.end());
-        fds.assign({pollfd{m_wakeRead, POLLIN, 0}, pollfd{m_listener, POLLIN, 0}});
+        // A closed connection gives back a descriptor for a newcomer.
+        if (m_clients.size() < before)
+            m_acceptAgainAt = 0;
+        // While descriptors are short the listener is left out: it stays
+        // readable, and polling it would turn the loop at full speed.
+        const bool accepting = m_acceptAgainAt <= Now();
+        fds.assign({pollfd{m_wakeRead, POLLIN, 0}, pollfd{accepting ? m_listener : -1, POLLIN, 0}});
         for (const Client &client : m_clients)
             fds.push_back(pollfd{client.link.Fd(), (short)(POLLIN | (client.link.HasQueued() ? POLLOUT : 0)), 0});
-        const int timeout = due == kNever ? -1 : (int)std::ceil(std::max(0.0, due - Now()) * 1000.0);
+        const double wake = accepting ? due : std::min(due, m_acceptAgainAt);
+        // In whole milliseconds, and never past what poll takes.
+        const int timeout = wake == kNever ? -1
+                                           : (int)std::min(std::ceil(std::max(0.0, wake - Now()) * 1000.0),
+                                                           (double)std::numeric_limits<int>::max());
         if (poll(fds.data(), fds.size(), timeout) < 0)
             continue;
         if (fds[0].revents)
@@ -91,6 +121,8 @@ void TestServer::Serve()
         DropThoseBehind();
         if (fds[1].revents)
             Accept();
+        else if (accepting)
+            m_toldShort = false; // nobody waits to be taken: a shortage to come is told anew
     }
 }
 
@@ -119,7 +151,20 @@ void TestServer::Accept()
 {
     int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (fd < 0)
+    {
+        // Out of descriptors or memory: the newcomer waits in the listener's
+        // queue until a connection closes, or a second has passed (another
+        // program may give some back).
+        if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+        {
+            if (!m_toldShort)
+                fprintf(stderr, "testserver: cannot take a connection (%s); newcomers wait until one closes\n",
+                        strerror(errno));
+            m_toldShort = true;
+            m_acceptAgainAt = Now() + 1.0;
+        }
         return;
+    }
     if (!AdmitConnection())
     {
         close(fd);
@@ -186,6 +231,25 @@ void TestServer::DropThoseBehind()
             }
         }
     }
+}
+
+double TestServer::CloseEnded()
+{
+    const double now = Now(), after = m_options.endedMs / 1000.0;
+    double next = kNever;
+    for (Client &client : m_clients)
+    {
+        if (client.stage != Stage::Done || !client.link.IsOpen())
+            continue;
+        if (client.endedAt + after <= now)
+        {
+            fprintf(stderr, "testserver: client %d's match is over; closed\n", client.index);
+            client.link.Close();
+        }
+        else
+            next = std::min(next, client.endedAt + after);
+    }
+    return next;
 }
 
 void TestServer::Send(Client &client, const std::vector<uint8_t> &message)

@@ -48,9 +48,13 @@
 //   over, nobody is dropped, and a 309 with 321 ends it in any game that
 //   still waits. Nobody is dropped for being quiet otherwise.
 // - When a match ends (EndMatch: 321 sent, every player gone, or the games'
-//   end) its players keep their connections but take no part in what
-//   follows, and the server deals places for the next match, started from a
-//   new value of its generator.
+//   end) its players take no part in what follows, and the server deals
+//   places for the next match, started from a new value of its generator.
+//   They keep their connections for `endedMs`, long enough to reach the
+//   score screen, which reads nothing; then they are closed.
+// - When it runs out of descriptors it stops taking connections, says so
+//   once, and serves those it has; it takes newcomers again once one of
+//   them closes, or a second later.
 #ifndef TOOLS_TESTSERVER_TESTSERVER_H
 #define TOOLS_TESTSERVER_TESTSERVER_H
 
@@ -98,6 +102,11 @@ struct TestServerOptions
     size_t queueBytes = 256 * 1024;
     // The most connections waiting to greet.
     int joiningConnections = 16;
+    // How long the players of an ended match keep their connections: the
+    // games leave the match for the score screen 501 steps (some 8 seconds)
+    // after its end, and a connection lost before that would take them to
+    // the title instead.
+    int endedMs = 30000;
     // The bytes of walks, stands, aims and emoticons one player may make the
     // server relay a second (one second's worth at once): a game on its own
     // turn sends some 720.
@@ -110,9 +119,9 @@ public:
     explicit TestServer(const TestServerOptions &options);
     ~TestServer();
 
-    // Binds and listens, then serves on a thread of its own; false when the
-    // address cannot be bound.
-    bool Start();
+    // Binds and listens, then serves on a thread of its own; false when it
+    // cannot listen, with the system's reason in `why` when given.
+    bool Start(std::string *why = nullptr);
     void Stop();
     uint16_t Port() const { return m_port; }
 
@@ -138,6 +147,7 @@ private:
         Stage stage = Stage::Joining;
         int index = -1; // from its 100
         double connectedAt;
+        double endedAt = kNever; // when its match ended
         RelayBudget relays;
         bool behind = false; // its queue overflowed: it is closed once the message at hand is handled
         bool sent200 = false;
@@ -149,6 +159,9 @@ private:
     static double Now(); // seconds of a steady clock
     void Serve();
     void Accept();
+    // Closes the connections of ended matches whose time has come; returns
+    // when the next one falls due.
+    double CloseEnded();
     void Read(Client &client);
     // Closes the client; a player of the running match departs from it.
     void Drop(Client &client);
@@ -206,6 +219,8 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_running;
     std::vector<Client> m_clients;
+    double m_acceptAgainAt; // while descriptors are short, when accepting is tried again
+    bool m_toldShort;       // the shortage was told, and newcomers have waited since
     uint32_t m_seed; // the running or next match's starting value
     uint32_t m_random;
     int m_map;

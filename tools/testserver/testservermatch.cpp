@@ -234,8 +234,13 @@ void TestServer::TurnEnds(double at) { m_turnEnd = std::min(m_turnEnd, at); }
 void TestServer::EndMatch()
 {
     for (Client &client : m_clients)
+    {
         if (client.stage == Stage::Match)
+        {
             client.stage = Stage::Done;
+            client.endedAt = Now();
+        }
+    }
     m_matchRunning = false;
     m_started201 = false;
     m_playerCount = 0;

@@ -1,9 +1,10 @@
-// childprocess.cpp - fork and exec with the output redirected, and a wait
-// that polls so that it can give up.
+// childprocess.cpp - fork and exec with the output redirected and the
+// descriptors limited, and a wait that polls so that it can give up.
 #include "childprocess.h"
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -51,10 +52,12 @@ bool ChildProcess::Start(const std::vector<std::string> &argv, const std::string
     {
         return false;
     }
+    const rlimit files = {(rlim_t)m_descriptorLimit, (rlim_t)m_descriptorLimit};
     const pid_t pid = fork();
     if (pid == 0)
     {
-        if (chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0)
+        if (chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
+            (m_descriptorLimit >= 0 && setrlimit(RLIMIT_NOFILE, &files) != 0))
         {
             _exit(127);
         }

@@ -1,6 +1,7 @@
 // childprocess.h - a program run as a child process for the multi-process
 // network tests: started in a folder of its own with its output going to a
-// file, stopped by a signal, waited for with a time limit.
+// file, perhaps with fewer descriptors, stopped by a signal, waited for with
+// a time limit.
 #ifndef TESTS_GAME_NET_CHILDPROCESS_H
 #define TESTS_GAME_NET_CHILDPROCESS_H
 
@@ -28,6 +29,9 @@ public:
     // `output` (created or emptied); `environment` adds NAME=value entries.
     bool Start(const std::vector<std::string> &argv, const std::string &folder, const std::string &output,
                const std::vector<std::string> &environment = {});
+    // The most descriptors the child may hold (RLIMIT_NOFILE), from the next
+    // Start on; -1: the limit this process has.
+    void LimitDescriptors(int limit) { m_descriptorLimit = limit; }
     void Signal(int signal) const;
     // The exit code, minus the signal number when a signal ended it,
     // STILL_RUNNING when it did not end within waitMs, or LOST.
@@ -39,6 +43,7 @@ private:
     pid_t m_pid = -1;
     bool m_reaped = false;
     int m_status = 0;
+    int m_descriptorLimit = -1;
 };
 
 #endif

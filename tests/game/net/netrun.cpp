@@ -25,17 +25,18 @@ std::string RunAddress()
 bool StartServer(ChildProcess *server, const std::string &program, const ServerSettings &settings,
                  const std::string &folder, const std::string &outputFile)
 {
-    const std::vector<std::string> argv = {program,
-                                           "--address", settings.address,
-                                           "--port", "30000",
-                                           "--seed", std::to_string(settings.seed),
-                                           "--match-length", std::to_string(settings.matchLength),
-                                           "--clock-rate", std::to_string(settings.clockRate),
-                                           "--pace", std::to_string(settings.paceMs),
-                                           "--match-turns", std::to_string(settings.matchTurns),
-                                           "--noise", settings.noise ? "1" : "0",
-                                           "--grace-ms", std::to_string(settings.graceMs),
-                                           "--owed-ms", std::to_string(settings.owedMs)};
+    std::vector<std::string> argv = {program,
+                                     "--address", settings.address,
+                                     "--port", "30000",
+                                     "--seed", std::to_string(settings.seed),
+                                     "--match-length", std::to_string(settings.matchLength),
+                                     "--clock-rate", std::to_string(settings.clockRate),
+                                     "--pace", std::to_string(settings.paceMs),
+                                     "--match-turns", std::to_string(settings.matchTurns),
+                                     "--noise", settings.noise ? "1" : "0",
+                                     "--grace-ms", std::to_string(settings.graceMs),
+                                     "--owed-ms", std::to_string(settings.owedMs)};
+    argv.insert(argv.end(), settings.arguments.begin(), settings.arguments.end());
     if (!server->Start(argv, folder, outputFile))
     {
         return false;

@@ -28,6 +28,8 @@ struct ServerSettings
     bool noise = false;
     int graceMs = 5000;
     int owedMs = 20000;
+    // More options for the program, as given.
+    std::vector<std::string> arguments;
 };
 
 // Starts the test server program and waits until it listens; false (the

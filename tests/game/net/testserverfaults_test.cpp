@@ -1,7 +1,8 @@
 // The test server against clients that misbehave or fail, seen from raw
 // clients with its time limits shortened: moves out of turn, a client that
 // stops reading, connections that never greet or stall mid-message, a turn
-// player that freezes, and match after match.
+// player that freezes, match after match, and the players of ended matches
+// who stay connected.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "framing.h"
+#include "procstat.h"
 #include "rawclient.h"
 #include "testserverfixture.h"
 
@@ -184,6 +186,46 @@ TEST_F(TestServerTest, EveryMatchEndLeavesThePlacesToANewMatchWithANewSeed)
     for (auto &c : ended)
         EXPECT_EQ(c->NextId(100), 0);
     EXPECT_FALSE(ended[0]->closed);
+}
+
+TEST_F(TestServerTest, TheConnectionsOfEndedMatchesAreClosedSoonAfterTheirEnd)
+{
+    TestServerOptions options = Options();
+    options.matchTurns = 1;
+    options.endedMs = 500;
+    StartServer(options);
+    const int descriptors = OpenDescriptors(getpid());
+    // Match after match of players that never leave, as games on the score
+    // screen and the title keep their connections.
+    std::vector<std::unique_ptr<RawClient>> ended;
+    for (int match = 0; match < 5; ++match)
+    {
+        SCOPED_TRACE(match);
+        clients.push_back(std::make_unique<RawClient>(server->Port()));
+        clients[0]->Send(100);
+        Frame welcome = clients[0]->Next();
+        ASSERT_EQ(welcome.id, 101);
+        Join(3, (uint32_t)welcome.Int(2));
+        StartMatch();
+        for (size_t i = 0; i < clients.size(); ++i)
+            clients[i]->Send(308, {(uint32_t)i});
+        for (auto &c : clients)
+        {
+            EXPECT_EQ(c->NextId(), 309);
+            EXPECT_EQ(c->NextId(), 321);
+        }
+        for (auto &c : clients)
+            ended.push_back(std::move(c));
+        clients.clear();
+    }
+    // The last match's players are still connected at its end, and every
+    // player is closed soon after.
+    EXPECT_EQ(ended.back()->NextId(100), 0);
+    EXPECT_FALSE(ended.back()->closed);
+    for (auto &c : ended)
+        EXPECT_TRUE(c->Closed());
+    ended.clear();
+    EXPECT_EQ(OpenDescriptors(getpid()), descriptors);
 }
 
 } // namespace
