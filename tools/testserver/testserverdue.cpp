@@ -34,7 +34,7 @@ double TestServer::RunDue()
     if (m_matchRunning && !m_started201 && due(m_readyBy))
         DropLate(false);
     // A turn with its throw or time-out out has its end already.
-    const double turn = (m_options.turnMs + m_options.graceMs) / 1000.0;
+    const double turn = ((double)m_options.turnMs + m_options.graceMs) / 1000.0;
     if (m_started201 && !m_turnSettled && due(m_turnStart + turn))
     {
         fprintf(stderr, "testserver: player %d's turn ran out without its time-out; ended for it\n", m_turn);
