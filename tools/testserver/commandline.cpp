@@ -13,6 +13,7 @@ const char kTestServerUsage[] =
     "                  [--clock-rate R] [--pace MS] [--noise 0|1] [--match-turns N]\n"
     "                  [--join-ms MS] [--turn-ms MS] [--grace-ms MS] [--owed-ms MS]\n"
     "                  [--queue-bytes B] [--joining N] [--relay-rate B]\n"
+    "                  [--joining-per-address N] [--relay-messages N]\n"
     "Serves match after match on A:P (default 127.0.0.1:30000; port 0: any free\n"
     "port) until interrupted. --help prints this text.\n";
 
@@ -107,6 +108,10 @@ const Option kOptions[] = {
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningConnections); }},
     {"--relay-rate", "a number not below 0",
      [](const char *v, TestServerOptions *o) { return SetAmount(v, &o->relayBytesPerSecond); }},
+    {"--joining-per-address", "a whole number from 1",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningPerAddress); }},
+    {"--relay-messages", "a whole number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->relayMessagesPerSecond); }},
 };
 
 const Option *FindOption(const char *name)

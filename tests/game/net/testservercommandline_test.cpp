@@ -71,7 +71,8 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
                           "--match-length", "90.5", "--clock-rate", "12", "--pace", "250",
                           "--noise", "1", "--match-turns", "8", "--join-ms", "100",
                           "--turn-ms", "200", "--grace-ms", "300", "--owed-ms", "400",
-                          "--queue-bytes", "5000", "--joining", "3", "--relay-rate", "1.5"};
+                          "--queue-bytes", "5000", "--joining", "3", "--relay-rate", "1.5",
+                          "--joining-per-address", "2", "--relay-messages", "70"};
     TestServerOptions options;
     std::string error;
     ASSERT_EQ(ReadTestServerCommandLine((int)(sizeof argv / sizeof *argv), argv, &options, &error), TESTSERVER_RUN)
@@ -91,5 +92,7 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
     EXPECT_EQ(options.queueBytes, 5000u);
     EXPECT_EQ(options.joiningConnections, 3);
     EXPECT_EQ(options.relayBytesPerSecond, 1.5);
+    EXPECT_EQ(options.joiningPerAddress, 2);
+    EXPECT_EQ(options.relayMessagesPerSecond, 70);
 }
 } // namespace
