@@ -40,8 +40,7 @@ void NetFlooder::Run(const std::string &address, int places)
             client.Send(310);
         client.Send(308, {(uint32_t)own});
     };
-    const std::vector<uint8_t> emoticon = EncodeFrame(330, {0, 0});
-    const int perRound = kBytesPerSecond / (int)emoticon.size() * kRoundMs / 1000;
+    const int perRound = kBytesPerSecond / (int)EncodeFrame(330, {0, 0}).size() * kRoundMs / 1000;
     while (m_running && !client.closed && !over)
     {
         for (Frame frame = client.Next(0); frame.id != 0; frame = client.Next(0))
@@ -78,9 +77,9 @@ void NetFlooder::Run(const std::string &address, int places)
         if (started && !over)
         {
             std::vector<uint8_t> burst;
-            std::vector<uint8_t> mine = EncodeFrame(330, {(uint32_t)own, (uint32_t)(m_sent % 4)});
+            const std::vector<uint8_t> emoticon = EncodeFrame(330, {(uint32_t)own, (uint32_t)(m_sent % 4)});
             for (int i = 0; i < perRound; ++i)
-                burst.insert(burst.end(), mine.begin(), mine.end());
+                burst.insert(burst.end(), emoticon.begin(), emoticon.end());
             client.SendRaw(burst);
             m_sent += perRound;
         }
