@@ -1,5 +1,5 @@
 // netflooder.cpp - the flooding peer's loop: every 10 ms it reads what the
-// server sent and, while the match runs, sends 10 ms' worth of emoticons.
+// server sent and, while the match runs, sends the emoticons its rate owes.
 #include "netflooder.h"
 
 #include <algorithm>
@@ -40,7 +40,8 @@ void NetFlooder::Run(const std::string &address, int places)
             client.Send(310);
         client.Send(308, {(uint32_t)own});
     };
-    const int perRound = kBytesPerSecond / (int)EncodeFrame(330, {0, 0}).size() * kRoundMs / 1000;
+    const double perSecond = (double)kBytesPerSecond / (double)EncodeFrame(330, {0, 0}).size();
+    std::chrono::steady_clock::time_point floodStart;
     while (m_running && !client.closed && !over)
     {
         for (Frame frame = client.Next(0); frame.id != 0; frame = client.Next(0))
@@ -58,6 +59,7 @@ void NetFlooder::Run(const std::string &address, int places)
                 break;
             case 201:
                 started = true;
+                floodStart = std::chrono::steady_clock::now();
                 turn = 0;
                 turnBegins();
                 break;
@@ -76,12 +78,16 @@ void NetFlooder::Run(const std::string &address, int places)
         }
         if (started && !over)
         {
+            // What the rate owes since the match started, however long the
+            // round took.
+            const std::chrono::duration<double> flooding = std::chrono::steady_clock::now() - floodStart;
+            const long due = (long)(flooding.count() * perSecond) - m_sent;
             std::vector<uint8_t> burst;
             const std::vector<uint8_t> emoticon = EncodeFrame(330, {(uint32_t)own, (uint32_t)(m_sent % 4)});
-            for (int i = 0; i < perRound; ++i)
+            for (long i = 0; i < due; ++i)
                 burst.insert(burst.end(), emoticon.begin(), emoticon.end());
             client.SendRaw(burst);
-            m_sent += perRound;
+            m_sent += std::max(due, 0L);
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(kRoundMs));
     }
