@@ -118,6 +118,10 @@ const Option kOptions[] = {
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningConnections); }},
     {"--relay-rate", "B", "bytes a second relayed for one player (32768)", "a number not below 0",
      [](const char *v, TestServerOptions *o) { return SetAmount(v, kDoubleMax, &o->relayBytesPerSecond); }},
+    {"--joining-per-address", "N", "connections from one address that may wait to greet (4)", "a whole number from 1",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningPerAddress); }},
+    {"--relay-messages", "N", "messages a second relayed for one player (200)", "a whole number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->relayMessagesPerSecond); }},
 };
 
 const Option *FindOption(const char *name)

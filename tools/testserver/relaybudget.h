@@ -1,6 +1,8 @@
 // relaybudget.h - how much one sender may make the server relay: a number of
-// bytes a second, with one second's worth to spend at once. What passes it is
-// not relayed, so that a sender's flood never fills another client's queue.
+// bytes and a number of messages a second, with one second's worth of each to
+// spend at once. What passes either is not relayed, so that a sender's flood
+// never fills another client's queue, nor its game's store of received
+// messages (a game keeps a few thousand, however small).
 #ifndef TOOLS_TESTSERVER_RELAYBUDGET_H
 #define TOOLS_TESTSERVER_RELAYBUDGET_H
 
@@ -9,14 +11,21 @@
 class RelayBudget
 {
 public:
-    RelayBudget(double bytesPerSecond, double now) : m_rate(bytesPerSecond), m_left(bytesPerSecond), m_at(now) {}
+    RelayBudget(double bytesPerSecond, double messagesPerSecond, double now)
+        : m_byteRate(bytesPerSecond), m_messageRate(messagesPerSecond), m_bytesLeft(bytesPerSecond),
+          m_messagesLeft(messagesPerSecond), m_at(now)
+    {
+    }
 
-    // True, and the bytes spent, when what has built up since covers them.
+    // True, and one message of that many bytes spent, when what has built up
+    // since covers it.
     bool Spend(size_t bytes, double now);
 
 private:
-    double m_rate;
-    double m_left;
+    double m_byteRate;
+    double m_messageRate;
+    double m_bytesLeft;
+    double m_messagesLeft;
     double m_at;
 };
 

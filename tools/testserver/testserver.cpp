@@ -149,7 +149,9 @@ void TestServer::Stop()
 
 void TestServer::Accept()
 {
-    int fd = accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+    sockaddr_in peer = {};
+    socklen_t size = sizeof(peer);
+    int fd = accept4(m_listener, (sockaddr *)&peer, &size, SOCK_CLOEXEC);
     if (fd < 0)
     {
         // Out of descriptors or memory: the newcomer waits in the listener's
@@ -165,7 +167,8 @@ void TestServer::Accept()
         }
         return;
     }
-    if (!AdmitConnection())
+    const uint32_t address = ntohl(peer.sin_addr.s_addr);
+    if (!AdmitConnection(address))
     {
         close(fd);
         return;
@@ -176,7 +179,8 @@ void TestServer::Accept()
     // that stops reading is found out only after the megabytes it would take.
     int buffer = (int)std::min<size_t>(m_options.queueBytes, 1u << 30);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof(buffer));
-    m_clients.emplace_back(fd, m_options.queueBytes, m_options.relayBytesPerSecond, Now());
+    m_clients.emplace_back(fd, address, m_options.queueBytes, m_options.relayBytesPerSecond,
+                           m_options.relayMessagesPerSecond, Now());
 }
 
 void TestServer::Read(Client &client)

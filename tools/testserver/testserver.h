@@ -22,7 +22,8 @@
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 331 names the player of the connection its 330 came from.
 // - Walks, stands, aims and emoticons are relayed within each sender's
-//   `relayBytesPerSecond`; the rest is not relayed.
+//   `relayBytesPerSecond` and `relayMessagesPerSecond`; the rest is not
+//   relayed.
 // - 321 goes out only in the write of a 309, once the match clock has run out
 //   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.
@@ -32,9 +33,12 @@
 // Surviving its clients:
 // - Writes never wait: a client whose queue of unsent bytes would pass
 //   `queueBytes` is closed, its place freed as when it leaves.
-// - At most `joiningConnections` connections wait to greet, the oldest closed
-//   for a newer one; one that has not greeted within `joinMs`, or that
-//   leaves a message unfinished for longer, is closed.
+// - At most `joiningPerAddress` connections from one address wait to greet,
+//   that address's oldest closed for a newer one, so that a flood of
+//   connections from one address closes its own; at most
+//   `joiningConnections` from all addresses, the oldest of the address with
+//   the most closed for a newer one. One that has not greeted within
+//   `joinMs`, or that leaves a message unfinished for longer, is closed.
 // - A turn that runs `graceMs` past its `turnMs` without the player's own
 //   time-out or throw is ended with 311 for it.
 // - A player owes its 200 within `owedMs` of the 121, and its 308 within
@@ -100,17 +104,22 @@ struct TestServerOptions
     int flightMs = 40000;
     // The most unsent bytes one client may have waiting.
     size_t queueBytes = 256 * 1024;
-    // The most connections waiting to greet.
+    // The most connections waiting to greet, from all addresses and from one.
     int joiningConnections = 16;
+    int joiningPerAddress = 4;
     // How long the players of an ended match keep their connections: the
     // games leave the match for the score screen 501 steps (some 8 seconds)
     // after its end, and a connection lost before that would take them to
     // the title instead.
     int endedMs = 30000;
-    // The bytes of walks, stands, aims and emoticons one player may make the
-    // server relay a second (one second's worth at once): a game on its own
-    // turn sends some 720.
+    // The bytes and the messages of walks, stands, aims and emoticons one
+    // player may make the server relay a second (one second's worth at once):
+    // a game on its own turn sends some 720 bytes in 60 messages. At 200
+    // messages a second, the 4,000 received messages a game keeps for them
+    // last a game that stops reading 20 seconds with one such sender, over 6
+    // with three.
     double relayBytesPerSecond = 32 * 1024;
+    int relayMessagesPerSecond = 200;
 };
 
 class TestServer
@@ -138,12 +147,13 @@ private:
 
     struct Client
     {
-        Client(int fd, size_t queueLimit, double relayRate, double now)
-            : link(fd, queueLimit), connectedAt(now), relays(relayRate, now)
+        Client(int fd, uint32_t from, size_t queueLimit, double byteRate, double messageRate, double now)
+            : link(fd, queueLimit), address(from), connectedAt(now), relays(byteRate, messageRate, now)
         {
         }
 
         Connection link;
+        uint32_t address; // the peer's IPv4 address
         Stage stage = Stage::Joining;
         int index = -1; // from its 100
         double connectedAt;
@@ -184,8 +194,9 @@ private:
     void DropLate(bool turnEnd);
 
     // testserverroom.cpp: places, the host's map and start.
-    // Makes room for a new connection; false when it is refused.
-    bool AdmitConnection();
+    // Makes room for a new connection from the address; false when it is
+    // refused.
+    bool AdmitConnection(uint32_t address);
     bool Greet(Client &client);
     void ChooseMap(const Client &client, int map);
     void StartMatch(const Client &client);

@@ -5,19 +5,31 @@
 
 #include "testserver.h"
 
-bool TestServer::AdmitConnection()
+bool TestServer::AdmitConnection(uint32_t address)
 {
     const auto holdsPlace = [](const Client &c) { return c.link.IsOpen() && c.stage == Stage::Room; };
     if (m_matchRunning || std::count_if(m_clients.begin(), m_clients.end(), holdsPlace) >= 4)
         return false;
-    // Connections are kept in the order they came: the first waiting one is
-    // the oldest.
     const auto waiting = [](const Client &c) { return c.link.IsOpen() && c.stage == Stage::Joining; };
-    if (std::count_if(m_clients.begin(), m_clients.end(), waiting) >= m_options.joiningConnections)
+    const auto waitingFrom = [&](uint32_t from) {
+        return std::count_if(m_clients.begin(), m_clients.end(),
+                             [&](const Client &c) { return waiting(c) && c.address == from; });
+    };
+    // Connections are kept in the order they came: an address's first
+    // waiting one is its oldest. An address past its own bound gives way
+    // itself; past the bound of all, the address with the most gives way.
+    uint32_t yielding = address;
+    if (waitingFrom(address) < m_options.joiningPerAddress)
     {
-        fprintf(stderr, "testserver: too many connections wait to greet; the oldest closed\n");
-        Drop(*std::find_if(m_clients.begin(), m_clients.end(), waiting));
+        if (std::count_if(m_clients.begin(), m_clients.end(), waiting) < m_options.joiningConnections)
+            return true;
+        for (const Client &client : m_clients)
+            if (waiting(client) && waitingFrom(client.address) > waitingFrom(yielding))
+                yielding = client.address;
     }
+    fprintf(stderr, "testserver: too many connections wait to greet; the oldest from their address closed\n");
+    Drop(*std::find_if(m_clients.begin(), m_clients.end(),
+                       [&](const Client &c) { return waiting(c) && c.address == yielding; }));
     return true;
 }
 

@@ -45,7 +45,8 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
         {
             continue;
         }
-        if (m_kFree.empty())
+        const size_t kept = NetMessageIsCosmetic(ReadWireWord(message + 2)) ? TURN_RESERVE : 0;
+        if (m_kFree.size() <= kept)
         {
             ++dropped;
             continue;

@@ -23,7 +23,12 @@ class CNetClient : public CSingleton<CNetClient>
 public:
     enum
     {
-        POOL_SIZE = 5000
+        POOL_SIZE = 5000,
+        // The free packets that walks, stands and emoticons may not take: a
+        // game that stops reading for a while (a busy machine, a dragged
+        // window) fills its pool with them first, and still keeps every
+        // message its turns depend on.
+        TURN_RESERVE = 1000
     };
 
     CNetClient();
@@ -35,7 +40,9 @@ public:
     CClientSocket *GetSocket() const { return m_kSocket; }
     // Receive thread: the messages of one receive enter the queue together,
     // under one hold of the lock. A message whose values no sender makes is
-    // dropped; when the pool is empty the message is dropped and counted.
+    // dropped; a cosmetic one (NetMessageIsCosmetic) when no more than
+    // TURN_RESERVE packets are free, any other when the pool is empty, and
+    // counted.
     void PushReceived(const CReceivedBatch &batch);
     // Receive thread: the connection is gone.
     void PushLost();

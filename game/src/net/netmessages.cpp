@@ -1,5 +1,5 @@
 // netmessages.cpp - the range check of received messages, field by field as
-// the catalogue lays them out.
+// the catalogue lays them out, and which of them a match can miss.
 #include "net/netmessages.h"
 
 #include <cmath>
@@ -79,5 +79,17 @@ bool NetMessageIsSound(const BYTE *message, int size)
     case SC_WORLD_TIME: return Within(f.Float(0), 0.0f, kUnbounded);
     case SC_EMOTICON: return IsIndex(f.Int(0));
     default: return true;
+    }
+}
+
+bool NetMessageIsCosmetic(WORD id)
+{
+    switch (id)
+    {
+    case SC_STAND:
+    case SC_WALK_LEFT:
+    case SC_WALK_RIGHT:
+    case SC_EMOTICON: return true;
+    default: return false;
     }
 }

@@ -64,4 +64,9 @@ const WORD kServerPort = 30000;
 // pass: their readers give them back unread.
 bool NetMessageIsSound(const BYTE *message, int size);
 
+// True for the relays a match can miss without playing its turns otherwise:
+// the turn player's walks and stands (its aim, 305, places it anew) and the
+// emoticons. Everything else a turn, the room or the clock depends on.
+bool NetMessageIsCosmetic(WORD id);
+
 #endif

@@ -308,8 +308,12 @@ void CRoomScene::HandlePackets()
         net->ReleasePacket(packet);
         if (lost)
         {
-            std::fprintf(stderr, "room: the connection to the server is lost; back to the title\n");
-            PostNetNotice(NET_NOTICE_LOST);
+            // The server closes a newcomer's connection unwelcomed while a
+            // match is being played (or while its room is full).
+            std::fprintf(stderr, bWelcomed ? "room: the connection to the server is lost; back to the title\n"
+                                           : "room: the server closed the connection before its welcome (a match "
+                                             "is being played); back to the title\n");
+            PostNetNotice(bWelcomed ? NET_NOTICE_LOST : NET_NOTICE_REFUSED);
             LeaveForTitle();
         }
     }

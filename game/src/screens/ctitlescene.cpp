@@ -41,6 +41,8 @@ const char *NetNoticePicture(NetNotice notice)
         return "Title/NoServer.png";
     case NET_NOTICE_LOST:
         return "Title/Lost.png";
+    case NET_NOTICE_REFUSED:
+        return "Title/Refused.png";
     default:
         return nullptr;
     }

@@ -41,7 +41,7 @@ unsigned BigEndian(const std::vector<unsigned char> &bytes, size_t at)
 // -------------------------------------------------------------------------
 // Pictures
 
-TEST(AssetPictures, NinetyFivePicturesAndTheMaterialTexturesBesideThem)
+TEST(AssetPictures, NinetySixPicturesAndTheMaterialTexturesBesideThem)
 {
     std::vector<std::string> names = CataloguePaths("Image/Textures/");
     int game = 0;
@@ -59,7 +59,7 @@ TEST(AssetPictures, NinetyFivePicturesAndTheMaterialTexturesBesideThem)
             game++;
         }
     }
-    EXPECT_EQ(game, 95); // the game's 93 and the title's two network notices
+    EXPECT_EQ(game, 96); // the game's 93 and the title's three network notices
 }
 
 TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)

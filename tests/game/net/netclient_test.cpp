@@ -246,6 +246,50 @@ TEST_F(NetClientTest, AFullPoolDropsAndCountsWhatArrives)
     EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
+// A game that does not read while a player floods it with emoticons: they
+// fill the pool up to its reserve, and a turn's messages that come after
+// still find packets, while more walks, stands and emoticons are dropped.
+TEST_F(NetClientTest, AFullPoolKeepsTurnMessagesAndDropsCosmeticOnes)
+{
+    ASSERT_TRUE(Connect());
+    std::vector<uint8_t> stream;
+    const auto add = [&](const std::vector<uint8_t> &frame, int times) {
+        for (int i = 0; i < times; ++i)
+            stream.insert(stream.end(), frame.begin(), frame.end());
+    };
+    add(Frame(SC_EMOTICON, Fields({1, 0})), CNetClient::POOL_SIZE);
+    const std::vector<std::vector<uint8_t>> turn = {
+        Frame(SC_AIM, Fields({0, 0})),   Frame(SC_THROW, Fields({1, 0, 0, 0})), Frame(SC_CREATURE, Fields({0, 0})),
+        Frame(SC_TIME_OVER),             Frame(SC_WORLD_TIME, Fields({0})),     Frame(SC_NEXT_TURN, Fields({0, 0})),
+        Frame(SC_MATCH_OVER)};
+    for (const std::vector<uint8_t> &frame : turn)
+        add(frame, 1);
+    for (WORD cosmetic : {SC_STAND, SC_WALK_LEFT, SC_WALK_RIGHT, SC_EMOTICON})
+        add(Frame(cosmetic, Fields({0, 0})), 10);
+    add(Frame(SC_NEXT_TURN, Fields({0, 0})), 1);
+    peer.Write(stream);
+    const int cosmeticKept = CNetClient::POOL_SIZE - CNetClient::TURN_RESERVE;
+    const int dropped = CNetClient::POOL_SIZE - cosmeticKept + 40;
+    for (int i = 0; i < 300 && client->GetDropped() < dropped; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(client->GetDropped(), dropped);
+    std::vector<WORD> after;
+    int emoticons = 0;
+    while (CPacket *packet = client->PopReceived())
+    {
+        if (packet->GetId() == SC_EMOTICON && after.empty())
+            ++emoticons;
+        else
+            after.push_back(packet->GetId());
+        client->ReleasePacket(packet);
+    }
+    EXPECT_EQ(emoticons, cosmeticKept);
+    EXPECT_EQ(after, (std::vector<WORD>{SC_AIM, SC_THROW, SC_CREATURE, SC_TIME_OVER, SC_WORLD_TIME, SC_NEXT_TURN,
+                                        SC_MATCH_OVER, SC_NEXT_TURN}));
+    EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
 TEST(NetClientStopTest, StoppingThreadsThatNeverConnectedEndsThemAndForgetsThem)
 {
     size_t before = CThreadManager::GetInstance()->GetCount();

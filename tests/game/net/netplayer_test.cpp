@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <memory>
@@ -188,6 +189,8 @@ TEST(NetPlayer, PlaysAsAClient)
     // a minute or two of that.
     ProgramOptions options;
     options.stepLimit = 20000000;
+    // In real time, 60 steps a second, as a game is played.
+    options.testClock = getenv("PILOTUMBO_NET_REAL_CLOCK") == nullptr;
     // The server's welcome comes in real time: the room waits as long as
     // the run may last.
     options.welcomeWaitSteps = (int)options.stepLimit;
@@ -374,6 +377,48 @@ TEST_F(NetMatchTest, AKilledServerSendsEveryClientToTheTitle)
     for (const NetClientOutcome &client : outcome.clients)
     {
         EXPECT_TRUE(IsPrefix(client.lines, longest->lines));
+    }
+}
+// Three games playing in real time beside a peer that floods the match with
+// emoticons at 32 KB a second, one game stopped for 3 seconds every 25: every
+// turn ends alike on the three, to the same winner. It takes minutes:
+// scripts/net_soak.sh -f plays it (in Release), ctest skips it.
+TEST_F(NetMatchTest, ThreeGamesBesideAFlooderWithOneStalledEndAlike)
+{
+    if (getenv("PILOTUMBO_NET_FLOOD") == nullptr)
+    {
+        GTEST_SKIP() << "played by scripts/net_soak.sh -f";
+    }
+    const int first = Setting("PILOTUMBO_NET_SEED", 1);
+    for (int seed = first; seed < first + Setting("PILOTUMBO_NET_MATCHES", 1); ++seed)
+    {
+        SCOPED_TRACE(seed);
+        NetMatchPlan plan = Plan((uint32_t)seed, "flood");
+        plan.clients = 3;
+        plan.flooder = true;
+        plan.stalledClient = 2;
+        plan.stallEveryMs = 25000;
+        plan.stallMs = 3000;
+        plan.environment = {"PILOTUMBO_NET_REAL_CLOCK=1"};
+        // The server's own limits, as in play.
+        plan.server = ServerSettings{plan.server.address, (uint32_t)seed};
+        plan.server.matchLength = 1.0e9f;
+        plan.server.matchTurns = Setting("PILOTUMBO_NET_TURNS", 16);
+        plan.timeoutMs = 900000;
+        const NetMatchOutcome outcome = RunNetMatch(plan);
+        ASSERT_TRUE(outcome.serverStarted);
+        ASSERT_FALSE(outcome.timedOut) << Outputs(outcome);
+        const std::vector<std::string> &lines = outcome.clients[0].lines;
+        ASSERT_FALSE(lines.empty()) << Outputs(outcome);
+        EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
+        for (const NetClientOutcome &client : outcome.clients)
+        {
+            EXPECT_EQ(client.exit, 0) << Outputs(outcome);
+            EXPECT_EQ(client.lines, lines);
+        }
+        std::printf("net flood: match %d: %zu turn ends alike on the three games, last: %s; %d stalls, %ld "
+                    "emoticons flooded\n",
+                    seed, lines.size(), lines.back().c_str(), outcome.stalls, outcome.flooded);
     }
 }
 } // namespace

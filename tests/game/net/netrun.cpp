@@ -11,6 +11,8 @@
 #include <fstream>
 #include <thread>
 
+#include "netflooder.h"
+
 namespace fs = std::filesystem;
 
 std::string RunAddress()
@@ -133,7 +135,7 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         outcome.clients[k].output = folder + "/output.txt";
         std::vector<std::string> environment = plan.environment;
         environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
-        environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients));
+        environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients + (plan.flooder ? 1 : 0)));
         if (plan.leaver >= 0)
         {
             environment.push_back("PILOTUMBO_NET_MARKS=" + plan.folder);
@@ -148,10 +150,30 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
             return outcome;
         }
     }
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(plan.timeoutMs);
-    bool running = true, left = false;
+    NetFlooder flooder;
+    if (plan.flooder)
+    {
+        flooder.Start(settings.address, plan.clients + 1);
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const auto deadline = start + std::chrono::milliseconds(plan.timeoutMs);
+    auto nextStall = start + std::chrono::milliseconds(plan.stallEveryMs);
+    bool running = true, left = false, stopped = false;
     while (running)
     {
+        const auto now = std::chrono::steady_clock::now();
+        if (plan.stalledClient >= 0 && !stopped && now >= nextStall)
+        {
+            clients[plan.stalledClient].Signal(SIGSTOP);
+            stopped = true;
+            ++outcome.stalls;
+        }
+        else if (stopped && now >= nextStall + std::chrono::milliseconds(plan.stallMs))
+        {
+            clients[plan.stalledClient].Signal(SIGCONT);
+            stopped = false;
+            nextStall += std::chrono::milliseconds(plan.stallEveryMs);
+        }
         if (plan.leaver >= 0 && !left && clients[plan.leaver].Wait(0) != ChildProcess::STILL_RUNNING)
         {
             left = (bool)std::ofstream(plan.folder + "/left");
@@ -172,7 +194,7 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
             outcome.clients[k].exit = exit;
             running = running || exit == ChildProcess::STILL_RUNNING;
         }
-        if (running && std::chrono::steady_clock::now() >= deadline)
+        if (running && now >= deadline)
         {
             outcome.timedOut = true;
             for (ChildProcess &client : clients)
@@ -182,6 +204,8 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
+    flooder.Stop();
+    outcome.flooded = flooder.Sent();
     for (int k = 0; k < plan.clients; ++k)
     {
         outcome.clients[k].lines = ReadLines(plan.folder + "/client" + std::to_string(k) + "/turns.txt");

@@ -48,7 +48,8 @@ std::vector<std::string> ReadLines(const std::string &path);
 // Each client runs `client` (argv) in a folder of its own below `folder`,
 // with PILOTUMBO_NET_CLIENT set to the match's number and PILOTUMBO_NET_PLAYERS
 // to the number of clients, and writes one line per turn end to "turns.txt"
-// in its folder. With a leaver, every client has PILOTUMBO_NET_MARKS set to
+// in its folder (with a flooder, PILOTUMBO_NET_PLAYERS counts its place
+// too). With a leaver, every client has PILOTUMBO_NET_MARKS set to
 // `folder`, and the leaver PILOTUMBO_NET_LEAVER.
 struct NetMatchPlan
 {
@@ -70,6 +71,14 @@ struct NetMatchPlan
     int killClientAfter = -1;
     int killedClient = 1;
     int killServerAfter = -1;
+    // A flooding peer (NetFlooder) beside the clients, holding a place of
+    // its own that the clients count.
+    bool flooder = false;
+    // Stopped (SIGSTOP) for stallMs every stallEveryMs from the start, and
+    // then let go on (SIGCONT); -1: none.
+    int stalledClient = -1;
+    int stallEveryMs = 25000;
+    int stallMs = 3000;
     // Every process is killed past this (the run then failed).
     int timeoutMs = 240000;
 };
@@ -85,6 +94,8 @@ struct NetMatchOutcome
 {
     bool serverStarted = false;
     bool timedOut = false;
+    int stalls = 0;        // times the stalled client was stopped
+    long flooded = 0;      // emoticons the flooder sent
     std::vector<NetClientOutcome> clients;
 };
 

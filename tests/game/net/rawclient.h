@@ -1,7 +1,8 @@
 // rawclient.h - a client of the test server made of plain host sockets, for
 // the network tests: connect, send frames or raw bytes (a flood without
 // waiting for ever), take the frames that come back one by one, see the
-// server close.
+// server close. It may connect from another loopback address than
+// 127.0.0.1, as a computer of its own.
 #ifndef TESTS_GAME_NET_RAWCLIENT_H
 #define TESTS_GAME_NET_RAWCLIENT_H
 
@@ -19,13 +20,18 @@
 class RawClient
 {
 public:
-    explicit RawClient(uint16_t port, const char *host = "127.0.0.1")
+    explicit RawClient(uint16_t port, const char *host = "127.0.0.1", const char *from = nullptr)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in own = {};
+        own.sin_family = AF_INET;
+        const bool bound =
+            from == nullptr || (inet_pton(AF_INET, from, &own.sin_addr) == 1 &&
+                                ::bind(fd, (sockaddr *)&own, sizeof(own)) == 0);
         sockaddr_in address = {};
         address.sin_family = AF_INET;
         address.sin_port = htons(port);
-        connected = inet_pton(AF_INET, host, &address.sin_addr) == 1 &&
+        connected = bound && inet_pton(AF_INET, host, &address.sin_addr) == 1 &&
                     ::connect(fd, (sockaddr *)&address, sizeof(address)) == 0;
     }
     ~RawClient() { ::close(fd); }

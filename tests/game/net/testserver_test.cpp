@@ -252,4 +252,25 @@ TEST_F(TestServerTest, TheNetworkClientJoinsAndHearsItsWelcome)
     client.Shutdown();
 }
 
+// What the room takes for a refusal: while a match is being played the
+// server closes a newcomer's connection, and the game's first entry is the
+// loss, before any welcome.
+TEST_F(TestServerTest, TheNetworkClientOfANewcomerDuringAMatchSeesTheCloseBeforeAnyWelcome)
+{
+    Join(2);
+    StartMatch();
+    CNetClient client;
+    client.Init();
+    ASSERT_TRUE(client.GetSocket()->Connect("127.0.0.1", server->Port()));
+    CPacket *first = nullptr;
+    for (int i = 0; i < 300 && !first; ++i)
+    {
+        first = client.PopReceived();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(client.IsConnectionLost(first));
+    client.ReleasePacket(first);
+    client.Shutdown();
+}
+
 } // namespace

@@ -91,7 +91,8 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
                           "--match-length", "90.5", "--clock-rate", "12", "--pace", "250",
                           "--noise", "1", "--match-turns", "8", "--join-ms", "100",
                           "--turn-ms", "200", "--grace-ms", "300", "--owed-ms", "400", "--flight-ms", "500",
-                          "--queue-bytes", "9000", "--joining", "3", "--relay-rate", "1.5"};
+                          "--queue-bytes", "9000", "--joining", "3", "--relay-rate", "1.5",
+                          "--joining-per-address", "2", "--relay-messages", "70"};
     TestServerOptions options;
     std::string error;
     ASSERT_EQ(ReadTestServerCommandLine((int)(sizeof argv / sizeof *argv), argv, &options, &error), TESTSERVER_RUN)
@@ -112,6 +113,8 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
     EXPECT_EQ(options.queueBytes, 9000u);
     EXPECT_EQ(options.joiningConnections, 3);
     EXPECT_EQ(options.relayBytesPerSecond, 1.5);
+    EXPECT_EQ(options.joiningPerAddress, 2);
+    EXPECT_EQ(options.relayMessagesPerSecond, 70);
 }
 
 TEST(TestServerCommandLine, TheUsageSaysWhatEachOptionMeans)
@@ -119,8 +122,9 @@ TEST(TestServerCommandLine, TheUsageSaysWhatEachOptionMeans)
     const std::string usage = TestServerUsage();
     for (const char *option : {"--address A ", "--port P ", "--seed S ", "--match-length L ", "--clock-rate R ",
                                "--pace MS ", "--noise 0|1 ", "--match-turns N ", "--join-ms MS ", "--turn-ms MS ",
-                               "--grace-ms MS ", "--owed-ms MS ", "--queue-bytes B ", "--joining N ",
-                               "--relay-rate B ", "--help, -h "})
+                               "--grace-ms MS ", "--owed-ms MS ", "--flight-ms MS ", "--queue-bytes B ",
+                               "--joining N ", "--joining-per-address N ", "--relay-rate B ",
+                               "--relay-messages N ", "--help, -h "})
     {
         SCOPED_TRACE(option);
         // A line of its own, the option first and a phrase after it.

@@ -54,8 +54,9 @@ TEST(TestServerDescriptors, WithoutDescriptorsTheServerWaitsIdleAndTakesTheNewco
     const std::string output = pattern + "/server.txt";
     ServerSettings settings;
     settings.address = RunAddress();
-    // Connections that never greet hold their descriptors for the whole test.
-    settings.arguments = {"--join-ms", "60000"};
+    // Connections that never greet hold their descriptors for the whole test,
+    // all from the one address this test has.
+    settings.arguments = {"--join-ms", "60000", "--joining-per-address", "16"};
     ChildProcess server;
     server.LimitDescriptors(20);
     ASSERT_TRUE(StartServer(&server, TESTSERVER_PROGRAM, settings, pattern, output));

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <limits>
 #include <memory>
 #include <thread>
 #include <vector>
@@ -82,7 +83,9 @@ TEST_F(TestServerTest, AClientThatStopsReadingIsClosedAndTheOthersPlayOn)
 {
     TestServerOptions options = Options();
     options.queueBytes = 16 * 1024;
-    options.relayBytesPerSecond = 1.0e12; // no bound on what player 0 makes the server relay
+    // No bound on what player 0 makes the server relay.
+    options.relayBytesPerSecond = 1.0e12;
+    options.relayMessagesPerSecond = std::numeric_limits<int>::max();
     StartServer(options);
     Join(2);
     StartMatch();

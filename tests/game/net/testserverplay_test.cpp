@@ -1,7 +1,7 @@
 // What one player can make the test server send the others: a place only
 // where it can stand, a throw only as the games would take and play it,
-// emoticons in its own name only, and relays within a budget that neither
-// its flood nor its long wait can pass.
+// emoticons in its own name only, and relays within a budget of bytes and
+// messages that neither its flood nor its long wait can pass.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -236,17 +236,24 @@ TEST_F(TestServerTest, APlayersFloodCostsTheOthersNothing)
     const size_t sent = flood.size() / emoticon.size();
     EXPECT_TRUE(clients[1]->SendAll(flood));
     // After the flood, player 0's stand reaches player 2 and player 2's
-    // emoticon reaches player 0.
+    // emoticon reaches player 0. The kernel may hold the whole flood when
+    // they are sent, so the server may read them before it: what the flood
+    // brings is counted until the server has passed on all it will.
     clients[0]->Send(298, {FloatBits(1.0f), FloatBits(360.0f)});
     clients[2]->Send(330, {2, 3});
     for (int i : {0, 2})
     {
         size_t relayed = 0;
-        Frame frame;
-        for (frame = clients[i]->Next(); frame.id == 331 && frame.Int(0) == 1; frame = clients[i]->Next())
-            ++relayed;
-        EXPECT_EQ(frame.id, i == 0 ? 331 : 299);
-        EXPECT_GT(relayed, 0u);
+        std::vector<uint16_t> others;
+        for (Frame frame = clients[i]->Next(); frame.id != 0; frame = clients[i]->Next(300))
+        {
+            if (frame.id == 331 && frame.Int(0) == 1)
+                ++relayed;
+            else
+                others.push_back(frame.id);
+        }
+        EXPECT_EQ(others, std::vector<uint16_t>{(uint16_t)(i == 0 ? 331 : 299)});
+        EXPECT_GT(relayed, 0u) << i;
         EXPECT_LT(relayed, sent / 10);
     }
     for (auto &c : clients)
@@ -278,6 +285,58 @@ TEST_F(TestServerTest, AWaitBuildsUpNoMoreThanOneSecondsRelays)
     EXPECT_EQ(frame.Int(0), 2);
     EXPECT_GE(relayed, 45);
     EXPECT_LE(relayed, 55);
+}
+
+// 1,000 small messages in one burst are well within the bytes a second, but
+// not within the messages: the others get what the message rate allows,
+// and a throw into an aim after a flood of walks still comes through.
+TEST_F(TestServerTest, AFloodOfSmallMessagesIsHeldToTheMessageRate)
+{
+    Join(3);
+    StartMatch();
+    const TestServerOptions options = Options();
+    const int burst = 1000;
+    ASSERT_LT(burst * 12, options.relayBytesPerSecond);
+    const auto started = std::chrono::steady_clock::now();
+    // What the rate allows from the start of the burst until now.
+    const auto allowed = [&] {
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        return options.relayMessagesPerSecond * (1.0 + seconds);
+    };
+    const auto repeated = [&](uint16_t id, const std::vector<uint32_t> &fields) {
+        std::vector<uint8_t> bytes;
+        const std::vector<uint8_t> frame = EncodeFrame(id, fields);
+        for (int i = 0; i < burst; ++i)
+            bytes.insert(bytes.end(), frame.begin(), frame.end());
+        return bytes;
+    };
+    // The turn player begins its aim, walks a burst, then throws.
+    clients[0]->Send(304, kPlace);
+    ASSERT_TRUE(clients[0]->SendAll(repeated(298, kPlace)));
+    clients[0]->Send(306, kThrow);
+    clients[0]->Send(312, kCreature);
+    for (int i : {1, 2})
+    {
+        ASSERT_EQ(clients[i]->NextId(), 305);
+        int stands = 0;
+        Frame frame;
+        for (frame = clients[i]->Next(); frame.id == 299; frame = clients[i]->Next())
+            ++stands;
+        EXPECT_EQ(frame.id, 307);
+        EXPECT_EQ(clients[i]->NextId(), 313);
+        EXPECT_GT(stands, 0);
+        EXPECT_LE(stands, allowed()) << i;
+    }
+    // Another player's emoticons, until the server has passed on all it will.
+    ASSERT_TRUE(clients[1]->SendAll(repeated(330, {1, 0})));
+    for (int i : {0, 2})
+    {
+        int emoticons = 0;
+        while (clients[i]->NextId(300) == 331)
+            ++emoticons;
+        EXPECT_GT(emoticons, 0);
+        EXPECT_LE(emoticons, allowed()) << i;
+    }
 }
 
 } // namespace

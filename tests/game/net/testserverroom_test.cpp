@@ -1,7 +1,8 @@
 // The test server's room seen from raw clients: the match is played with
 // every place the games were told of, a place is told of once however often
-// it is dealt, a joiner hears of the places above its own, and places go to
-// greetings, not to connections.
+// it is dealt, a joiner hears of the places above its own, places go to
+// greetings, not to connections, and a flood of connections from one address
+// closes its own.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -137,6 +138,50 @@ TEST_F(TestServerTest, PlacesGoToGreetingsNotToConnections)
     // With every place taken a newcomer is turned away.
     RawClient fifth(server->Port());
     EXPECT_TRUE(fifth.Closed());
+}
+
+// A player from one address connects and greets only after another address
+// has opened more connections than may wait, none of which greets: the
+// flood closes its own, and the player is welcomed.
+TEST_F(TestServerTest, AFloodOfConnectionsFromOneAddressClosesOnlyItsOwn)
+{
+    TestServerOptions options = Options();
+    options.joinMs = 60000;
+    StartServer(options);
+    RawClient player(server->Port(), "127.0.0.1", "127.0.0.2");
+    ASSERT_TRUE(player.connected);
+    std::vector<std::unique_ptr<RawClient>> flood;
+    for (int i = 0; i <= options.joiningConnections; ++i)
+    {
+        flood.push_back(std::make_unique<RawClient>(server->Port()));
+        ASSERT_TRUE(flood.back()->connected);
+    }
+    // The last one is taken once the server has closed the oldest.
+    EXPECT_TRUE(flood[flood.size() - 1 - options.joiningPerAddress]->Closed());
+    player.Send(100);
+    EXPECT_EQ(player.NextId(), 101);
+}
+
+// Past the bound of all addresses, the address with the most waiting
+// connections gives way, though another's is older.
+TEST_F(TestServerTest, PastTheBoundOfAllTheAddressWithTheMostWaitingGivesWay)
+{
+    TestServerOptions options = Options();
+    options.joiningConnections = 4;
+    options.joiningPerAddress = 3;
+    StartServer(options);
+    RawClient other(server->Port(), "127.0.0.1", "127.0.0.4");
+    std::vector<std::unique_ptr<RawClient>> many;
+    for (int i = 0; i < 3; ++i)
+        many.push_back(std::make_unique<RawClient>(server->Port(), "127.0.0.1", "127.0.0.3"));
+    EXPECT_EQ(other.NextId(100), 0);
+    RawClient newest(server->Port(), "127.0.0.1", "127.0.0.5");
+    EXPECT_TRUE(many[0]->Closed());
+    for (RawClient *open : {many[1].get(), many[2].get(), &other, &newest})
+    {
+        open->Send(100);
+        EXPECT_EQ(open->NextId(), 101);
+    }
 }
 
 } // namespace

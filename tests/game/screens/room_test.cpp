@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/screens.h"
@@ -784,6 +786,29 @@ TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
     EXPECT_EQ(TakeNetNotice(), NET_NOTICE_LOST) << "for the title to show";
     EXPECT_FALSE(net->GetSocket()->IsConnected());
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+// The server closes a newcomer's connection before any welcome while a
+// match is being played: the title is told so, not that the connection was
+// lost.
+TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysAMatchIsBeingPlayed)
+{
+    Enter();
+    peer.CloseClient();
+    testing::internal::CaptureStderr();
+    std::vector<int> posted;
+    for (int i = 0; i < 300 && posted.empty(); ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        Step();
+        posted = Posted();
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "room: the server closed the connection before its welcome (a match is being played); back to the "
+              "title\n");
+    EXPECT_EQ(posted, std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_REFUSED) << "for the title to show";
+    EXPECT_FALSE(net->GetSocket()->IsConnected());
 }
 
 // A server that takes the connection and the greeting but never answers

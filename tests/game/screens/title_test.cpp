@@ -38,7 +38,7 @@ const char *const kPictures[] = {
     "Effect/Title.png",  "Title/Sky.png",    "Title/NearForest.png", "Title/BigTree.png", "Title/Credit.png",
     "Title/NetPlay.png", "Title/Exit.png",   "Title/Single.png",     "Title/Leaf_1.png",  "Title/Leaf_2.png",
     "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png",
-    "Title/NoServer.png", "Title/Lost.png"};
+    "Title/NoServer.png", "Title/Lost.png", "Title/Refused.png"};
 
 // The buttons at rest, in interface space.
 const float kRestX[CTitleScene::BUTTON_COUNT] = {-170.0f, 130.0f, -220.0f, 220.0f};
@@ -715,22 +715,28 @@ TEST_F(TitleNetPlayTest, NetPlayThatReachesNoServerStaysOnTheTitleAndSaysSo)
     }
 }
 
-// A connection lost in the room or the match is told on the title it
-// returns to, for that visit only.
+// A connection lost in the room or the match, or closed by the server
+// before its welcome, is told on the title it returns to, for that visit
+// only.
 TEST_F(TitleTest, ALostConnectionIsToldOnTheNextVisitOnly)
 {
-    PostNetNotice(NET_NOTICE_LOST);
-    Start();
-    ASSERT_NE(title->GetNotice(), nullptr);
-    Step();
-    queue->Clear();
-    title->Render();
-    ASSERT_GT(queue->GetCount(), 0);
-    EXPECT_EQ(queue->GetAt(queue->GetCount() - 1), title->GetNotice()) << "drawn last, over the forest";
-    queue->Clear();
-    Leave();
-    Start();
-    EXPECT_EQ(title->GetNotice(), nullptr);
+    for (NetNotice notice : {NET_NOTICE_LOST, NET_NOTICE_REFUSED})
+    {
+        SCOPED_TRACE(notice);
+        PostNetNotice(notice);
+        Start();
+        ASSERT_NE(title->GetNotice(), nullptr);
+        Step();
+        queue->Clear();
+        title->Render();
+        ASSERT_GT(queue->GetCount(), 0);
+        EXPECT_EQ(queue->GetAt(queue->GetCount() - 1), title->GetNotice()) << "drawn last, over the forest";
+        queue->Clear();
+        Leave();
+        Start();
+        EXPECT_EQ(title->GetNotice(), nullptr);
+        Leave();
+    }
 }
 
 namespace
