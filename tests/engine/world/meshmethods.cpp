@@ -49,6 +49,27 @@ std::vector<TestTriangle> Hub(int count)
     return tris;
 }
 
+// Triangles on both vertex 0 and vertex 1, one of them (vertex 0 twice)
+// the 64th, then one more on each: list passes past one word of 64.
+std::vector<TestTriangle> TwoHubs()
+{
+    std::vector<TestTriangle> tris;
+    for (GeUInt16 i = 0; i < 127; i++)
+        tris.push_back(i == 63 ? TestTriangle{{0, 0, 1}, 0} : TestTriangle{{0, 1, (GeUInt16)(2 + i)}, 0});
+    tris.push_back({{0, 200, 201}, 0});
+    tris.push_back({{1, 200, 202}, 0});
+    return tris;
+}
+
+// The triangles with their vertices spread over the whole index range.
+std::vector<TestTriangle> Spread(std::vector<TestTriangle> tris)
+{
+    for (TestTriangle &t : tris)
+        for (GeUInt16 &v : t.v)
+            v = (GeUInt16)(v * 2111 + 17);
+    return tris;
+}
+
 } // namespace
 
 std::vector<TestTriangle> Grid(int w, int h, bool turned)
@@ -108,6 +129,8 @@ std::vector<Shape> Shapes()
         {"grid of two materials", twoMaterialGrid},
         {"fan", fan},
         {"hub", Hub(60)},
+        {"wide hub", Hub(230)},
+        {"two hubs", TwoHubs()},
         {"cube",
          {{{0, 2, 1}, 0}, {{1, 2, 3}, 0}, {{4, 5, 6}, 0}, {{5, 7, 6}, 0}, {{0, 1, 4}, 0},
           {{1, 5, 4}, 0}, {{2, 6, 3}, 0}, {{3, 6, 7}, 0}, {{0, 4, 2}, 0}, {{2, 4, 6}, 0},
@@ -119,6 +142,8 @@ std::vector<Shape> Shapes()
         {"soup", Soup(1, 120, 16)},
         {"dense soup", Soup(2, 200, 8)},
         {"sparse soup", Soup(3, 160, 40)},
+        {"crowded soup", Soup(4, 600, 10)},
+        {"spread soup", Spread(Soup(5, 150, 30))},
         {"three materials one translucent",
          {{{0, 1, 2}, 2}, {{2, 1, 3}, 1}, {{2, 3, 4}, 0}, {{4, 3, 5}, 2}, {{5, 3, 6}, 1},
           {{6, 7, 5}, 0}}},
