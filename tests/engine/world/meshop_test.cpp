@@ -7,9 +7,11 @@
 
 #include "failalloc.h"
 #include "meshmethods.h"
+#include "support/allocwatch.h"
 #include "support/null_driver_raster.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
+#include "world/batrigraph.h"
 #include "world/batristrip.h"
 
 namespace {
@@ -206,6 +208,60 @@ TEST_F(MeshOptimiserTest, ListMeshesComeInPassesOfTrianglesThatShareNoVertex)
     _gpMeshDestroy(header);
 }
 
+// Vertex 0 takes passes 0 to 201, vertex 1 passes 0 to 63 and then 200
+// (beyond its first open word), so that the last triangle on vertex 1 skips
+// pass 200 and lands after the one before it on vertex 0. Memory running
+// out anywhere in the reorder leaves the list in build order, never in part
+// reordered.
+TEST_F(MeshOptimiserTest, AListReorderThatRunsOutOfMemoryKeepsTheBuildOrder)
+{
+    std::vector<Tri> tris;
+    for (GeUInt16 i = 0; i < 64; i++)
+        tris.push_back({0, 1, (GeUInt16)(2 + i)});
+    for (GeUInt16 i = 0; i < 136; i++)
+        tris.push_back({0, (GeUInt16)(100 + 2 * i), (GeUInt16)(101 + 2 * i)});
+    tris.push_back({0, 1, 400});
+    tris.push_back({0, 401, 402});
+    for (GeUInt16 i = 0; i < 137; i++)
+        tris.push_back({1, (GeUInt16)(500 + 2 * i), (GeUInt16)(501 + 2 * i)});
+    std::vector<GeUInt16> built;
+    for (const Tri &t : tris)
+        built.insert(built.end(), t.begin(), t.end());
+    auto listOf = [&](bool *refused, int allowed) {
+        GpBuildMesh *buildMesh = MakeBuildMesh(tris, material);
+        GpMeshHeader *header;
+        {
+            FailingAllocations failing(allowed);
+            header = _gpMeshOptimise(buildMesh, 0);
+            *refused = failing.Refused();
+        }
+        if (!header)
+        {
+            _gpBuildMeshDestroy(buildMesh);
+            TakeError();
+            return std::vector<GeUInt16>();
+        }
+        std::vector<GeUInt16> indices = MeshIndices(GpMeshHeaderGetMeshes(header)[0]);
+        _gpMeshDestroy(header);
+        return indices;
+    };
+    bool refused = false;
+    const std::vector<GeUInt16> reordered = listOf(&refused, 1000);
+    ASSERT_FALSE(refused);
+    const std::vector<GeUInt16> tail(reordered.end() - 9, reordered.end());
+    EXPECT_EQ(tail, (std::vector<GeUInt16>{0, 1, 400, 0, 401, 402, 1, 772, 773}));
+    for (int allowed = 0; refused || allowed == 0; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        std::vector<GeUInt16> indices = listOf(&refused, allowed);
+        if (!indices.empty())
+        {
+            EXPECT_TRUE(indices == built || indices == reordered);
+        }
+        ASSERT_LT(allowed, 50);
+    }
+}
+
 TEST_F(MeshOptimiserTest, ListHeadersAndDefaultStripHeadersTakeSerialNumbers)
 {
     GpMeshHeader *first = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
@@ -302,6 +358,28 @@ TEST_F(MeshOptimiserTest, StrippersMakeOneMeshPerMaterialAndOneSerialNumber)
     _gpMeshDestroy(header);
     GpMaterialDestroy(b);
     GpMaterialDestroy(c);
+}
+
+// Pairing edges, chaining strips for the join and giving list triangles
+// their passes go through tables sized by the triangles: a few triangles at
+// both ends of the index range take no more memory than close together.
+// (The strip-graph method still keeps its edge lookup by vertex number.)
+TEST_F(MeshOptimiserTest, WorkingMemoryFollowsTheTrianglesNotTheirVertexNumbers)
+{
+    const std::vector<Tri> high = {{0, 1, 2}, {65530, 65531, 65532}, {65532, 65531, 65533}};
+    for (const Method &m : kMethods)
+    {
+        if (m.method == GpBuildMeshGenerateTriStrip)
+            continue;
+        SCOPED_TRACE(m.name);
+        GpMeshSetTriStripMethod(m.method, m.data);
+        GpBuildMesh *buildMesh = MakeBuildMesh(high, material);
+        AllocationWatch watch;
+        GpMeshHeader *header = Optimise(buildMesh, m.strip ? 1 : 0);
+        EXPECT_LT(watch.Largest(), 4096u);
+        if (header)
+            _gpMeshDestroy(header);
+    }
 }
 
 // ---------------------------------------------------------------------------
