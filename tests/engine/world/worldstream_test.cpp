@@ -141,6 +141,35 @@ TEST_F(WorldStreamTest, SectorsWhoseMaterialsShareVerticesLoadWithAWarning)
     GpWorldDestroy(world);
 }
 
+// The sort check and the build mesh of each sector take memory for what the
+// sector holds: a long material list costs the same with one sector of two
+// triangles as with 64 of them.
+TEST_F(WorldStreamTest, ASectorsScratchMemoryFollowsItsTrianglesNotTheMaterialList)
+{
+    auto bytesRead = [this](int side, int numMaterials) {
+        LevelLayout layout;
+        layout.columns = layout.rows = side;
+        layout.quadsPerSector = 1;
+        layout.numMaterials = numMaterials;
+        const Bytes level = BuildLevel(layout);
+        // A first read fills the engine's free lists, which keep their blocks.
+        GpWorld *world = Read(level);
+        if (world)
+            GpWorldDestroy(world);
+        AllocationWatch watch;
+        world = Read(level);
+        EXPECT_NE(world, nullptr);
+        const size_t total = watch.Total();
+        if (world)
+            GpWorldDestroy(world);
+        return total;
+    };
+    const size_t listWithOneSector = bytesRead(1, 4096) - bytesRead(1, 2);
+    const size_t listWith64Sectors = bytesRead(8, 4096) - bytesRead(8, 2);
+    EXPECT_GT(listWithOneSector, 4096u * sizeof(GpMaterial *)) << "the list itself";
+    EXPECT_EQ(listWith64Sectors, listWithOneSector);
+}
+
 TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
 {
     LevelLayout layout;
