@@ -170,6 +170,34 @@ TEST_F(WorldStreamTest, ASectorsScratchMemoryFollowsItsTrianglesNotTheMaterialLi
     EXPECT_EQ(listWith64Sectors, listWithOneSector);
 }
 
+// The builder's hub: every triangle on the sector's vertex 0, from an odd
+// vertex to an even one; it reads as lists and as strips.
+TEST_F(WorldStreamTest, HubSectorsReadAsListsAndStrips)
+{
+    for (GeUInt32 strips : {0u, (GeUInt32)gpWORLDTRISTRIP})
+    {
+        LevelLayout layout;
+        layout.quadsPerSector = 4;
+        layout.hubTriangles = 300;
+        layout.flags |= strips;
+        GpWorld *world = Read(BuildLevel(layout));
+        ASSERT_NE(world, nullptr);
+        for (GpWorldSector *sector : Sectors(world))
+        {
+            ASSERT_EQ(sector->numTriangles, 300);
+            for (int t = 0; t < 300; t++)
+            {
+                const GeUInt16 *v = sector->triangles[t].vertIndex;
+                EXPECT_TRUE(v[0] == 0 && v[1] % 2 == 1 && v[2] % 2 == 0 && v[2] > 0) << t;
+            }
+            ASSERT_NE(sector->mesh, nullptr);
+            EXPECT_EQ(GpMeshHeaderGetPrimType(sector->mesh),
+                      strips ? gePRIMTYPETRISTRIP : gePRIMTYPETRILIST);
+        }
+        GpWorldDestroy(world);
+    }
+}
+
 TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
 {
     LevelLayout layout;
