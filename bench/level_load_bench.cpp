@@ -6,8 +6,9 @@
 // reader: compare the file and memory times of one run. Last, levels read
 // from files within the game's 64 MB, against the game's own level, with the
 // memory each read world holds: the most sectors a level may have and
-// 480,000 of them, all empty; and sectors as full as they may be, as lists
-// and with their meshes made into strips.
+// 480,000 of them, all empty; sectors as full as they may be, as lists and
+// with their meshes made into strips; sectors whose triangles all share one
+// vertex; and levels with a long material list.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -196,24 +197,59 @@ void BM_GameLevelFile(benchmark::State &state)
     TimeLevelFile(state, path, bytes);
 }
 
+// Writes the layout's level to a file named after the benchmark's arguments,
+// times its reads and removes it.
+void TimeLayout(benchmark::State &state, const LevelLayout &layout, const std::string &name)
+{
+    GetLevel();
+    std::string path = "/tmp/level_load_bench_" + name;
+    for (int64_t arg : {state.range(0), state.range(1), state.range(2), state.range(3)})
+        path += "_" + std::to_string(arg);
+    path += ".bsp";
+    const std::vector<GeUInt8> bytes = BuildLevel(layout);
+    WriteBytes(path, bytes);
+    TimeLevelFile(state, path, bytes.size());
+    remove(path.c_str());
+}
+
 // A grid of columns x rows sectors of the given quads under a tree of
 // planes, their meshes made into strips when the last argument is 1.
 void BM_SectorsFile(benchmark::State &state)
 {
-    GetLevel();
     LevelLayout layout;
     layout.columns = (int)state.range(0);
     layout.rows = (int)state.range(1);
     layout.quadsPerSector = (int)state.range(2);
     if (state.range(3))
         layout.flags |= gpWORLDTRISTRIP;
-    const std::string path = "/tmp/level_load_bench_sectors_" + std::to_string(layout.columns) + "x" +
-                             std::to_string(layout.rows) + "x" + std::to_string(layout.quadsPerSector) +
-                             (state.range(3) ? "s" : "") + ".bsp";
-    const std::vector<GeUInt8> bytes = BuildLevel(layout);
-    WriteBytes(path, bytes);
-    TimeLevelFile(state, path, bytes.size());
-    remove(path.c_str());
+    TimeLayout(state, layout, "sectors");
+}
+
+// columns x rows sectors of the given triangles all on one vertex (from
+// 512 vertices), as lists or made into strips (the last argument 1).
+void BM_HubSectorsFile(benchmark::State &state)
+{
+    LevelLayout layout;
+    layout.columns = (int)state.range(0);
+    layout.rows = (int)state.range(1);
+    layout.quadsPerSector = 128;
+    layout.hubTriangles = (int)state.range(2);
+    if (state.range(3))
+        layout.flags |= gpWORLDTRISTRIP;
+    TimeLayout(state, layout, "hub");
+}
+
+// side x side sectors of the given quads, each quad of its own material
+// from a list of the given length, as lists or strips (the last argument).
+void BM_MaterialListFile(benchmark::State &state)
+{
+    LevelLayout layout;
+    layout.columns = layout.rows = (int)state.range(0);
+    layout.quadsPerSector = (int)state.range(1);
+    layout.numMaterials = (int)state.range(2);
+    if (state.range(3))
+        layout.flags |= gpWORLDTRISTRIP;
+    TimeLayout(state, layout, "materials");
 }
 
 } // namespace
@@ -234,6 +270,23 @@ BENCHMARK(BM_SectorsFile)
     ->Args({1, 1, 4096, 1})
     ->Args({1, 1, 8192, 1})
     ->Args({1, 1, 16383, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Sectors of 65,535 triangles on one vertex: one and four, as lists and as
+// strips (535 KB a sector).
+BENCHMARK(BM_HubSectorsFile)
+    ->Args({1, 1, 65535, 0})
+    ->Args({1, 1, 65535, 1})
+    ->Args({2, 2, 65535, 0})
+    ->Args({2, 2, 65535, 1})
+    ->Unit(benchmark::kMillisecond);
+// A long material list: the most sectors a level may have, of one quad
+// each, with 32,766 materials (3.3 MB), as lists; one sector of 16,383
+// quads, each of its own material, as lists and as strips.
+BENCHMARK(BM_MaterialListFile)
+    ->Args({128, 1, 32766, 0})
+    ->Args({1, 16383, 32766, 0})
+    ->Args({1, 16383, 32766, 1})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

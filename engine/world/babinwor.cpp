@@ -14,6 +14,7 @@
 #include "plcore/gepluginstream.h"
 #include "world/babinworimpl.h"
 #include "world/bachunk.h"
+#include "world/bakeytable.h"
 #include "world/bamodules.h"
 #include "world/baworldplugin.h"
 #include "world/baworlderr.h"
@@ -423,6 +424,10 @@ static BOOL WorldSectorTrianglesValid(const GpWorldSector *sector, const GpWorld
 
 // Whether the vertices of each material lie together: the ranges of vertex
 // indices the materials use add up to no more than the sector's vertices.
+// The materials met are numbered through a key table, so that the work and
+// the memory follow the sector's triangles (it uses no more materials than
+// it has triangles), not the length of the world's material list; the last
+// material met is kept at hand, since triangles come in runs of one.
 static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWorld *world,
                                          BOOL *sorted)
 {
@@ -430,40 +435,53 @@ static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWo
     GeInt32 numMaterials = world->matList.numMaterials;
     if (!sector->numTriangles || numMaterials <= 1)
         return TRUE;
-    size_t bytes = sizeof(GeUInt32) * (size_t)numMaterials;
+    size_t most = (size_t)(numMaterials < sector->numTriangles ? numMaterials : sector->numTriangles);
+    // Per material met: the smallest index in the low half, the largest in
+    // the high half.
+    size_t bytes = sizeof(GeUInt32) * most;
     GeUInt32 *ranges = (GeUInt32 *)GeMalloc(bytes, gpSORTCHECKHINT);
-    if (!ranges)
+    GpKeyTable numbers;
+    BOOL tableMade = _gpKeyTableCreate(&numbers, most, gpSORTCHECKHINT);
+    if (!ranges || !tableMade)
     {
+        if (tableMade)
+            _gpKeyTableDestroy(&numbers);
+        if (ranges)
+            GeFree(ranges);
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)bytes);
         return FALSE;
     }
-    // Per material the smallest index in the low half, the largest in the
-    // high half; 0xFFFF in the low half marks a material not met.
-    for (GeInt32 m = 0; m < numMaterials; m++)
-        ranges[m] = 0xFFFFu;
+    GeUInt32 numMet = 0;
+    GeUInt32 *range = NULL;
+    GeUInt16 rangeMaterial = gpNOMATERIAL;
     for (GeUInt32 i = 0; i < sector->numTriangles; i++)
     {
         const GpTriangle *triangle = &sector->triangles[i];
         if (triangle->matIndex == gpNOMATERIAL)
             continue;
-        GeUInt32 *range = &ranges[triangle->matIndex];
+        if (triangle->matIndex != rangeMaterial)
+        {
+            // 1 + the material's number, 0 when first met.
+            GeUInt64 *number = _gpKeyTableValue(&numbers, triangle->matIndex);
+            if (!*number)
+            {
+                ranges[numMet] = 0xFFFFu;
+                *number = ++numMet;
+            }
+            range = &ranges[*number - 1];
+            rangeMaterial = triangle->matIndex;
+        }
         for (GeUInt16 index : triangle->vertIndex)
         {
             GeUInt32 low = *range & 0xFFFFu;
             GeUInt32 high = *range >> 16;
-            if (low == 0xFFFFu || index < low)
-                low = index;
-            if (index > high)
-                high = index;
-            *range = low | (high << 16);
+            *range = (index < low ? index : low) | (index > high ? index : high) << 16;
         }
     }
     GeUInt32 sum = 0;
-    for (GeInt32 m = 0; m < numMaterials; m++)
-    {
-        if ((ranges[m] & 0xFFFFu) != 0xFFFFu)
-            sum += (ranges[m] >> 16) - (ranges[m] & 0xFFFFu) + 1;
-    }
+    for (GeUInt32 m = 0; m < numMet; m++)
+        sum += (ranges[m] >> 16) - (ranges[m] & 0xFFFFu) + 1;
+    _gpKeyTableDestroy(&numbers);
     GeFree(ranges);
     *sorted = sum <= sector->numVertices;
     return TRUE;

@@ -142,7 +142,8 @@ static BOOL UnlockFillBuildMesh(GpGeometry *geometry, GpBuildMesh *buildMesh)
 }
 
 // The position of value among the count values, appended when absent. There
-// are never more distinct values than materials, which the arrays hold.
+// are never more distinct values than materials or triangles, and the
+// caller's array holds at least the fewer of the two.
 GeUInt16 _gpBuildMeshDistinctIndex(const void **values, GeUInt16 *count, const void *value)
 {
     for (GeUInt16 i = 0; i < *count; i++)

@@ -107,8 +107,8 @@ GpBuildMesh *_gpBuildMeshAddTriangle(GpBuildMesh *buildMesh, GpMaterial *materia
                                      GeUInt16 matIndex, GeUInt16 textureIndex,
                                      GeUInt16 rasterIndex, GeUInt16 pipelineIndex);
 // The position of value among the count values, appended when absent: the
-// sort keys of unlock. The caller's array holds one slot per material, and
-// there are never more distinct values than materials.
+// sort keys of unlock. The caller's array holds a slot for every distinct
+// value it can meet: no more than the materials, nor the triangles it adds.
 GeUInt16 _gpBuildMeshDistinctIndex(const void **values, GeUInt16 *count, const void *value);
 
 void *_gpMeshOpen(void *instance, GeInt32 offset, GeInt32 size);

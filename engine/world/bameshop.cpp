@@ -1,6 +1,6 @@
 // bameshop.cpp - the mesh optimiser's dispatch and method selection, the
-// material order, the triangle-list generator with its vertex-sharing
-// reorder, and the trivial strip method.
+// material order, the triangle-list generator (its vertex-sharing reorder is
+// in bameshoplist.cpp) and the trivial strip method.
 #include "world/bameshop.h"
 
 #include <algorithm>
@@ -144,61 +144,6 @@ int SortPolygons(const void *pA, const void *pB)
             return keysA[k] < keysB[k] ? -1 : 1;
     }
     return 0;
-}
-
-GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *data)
-{
-    (void)meshHeader;
-    (void)data;
-    GECHECK(mesh, NULL);
-    GeUInt32 numTriangles = mesh->numIndices / 3;
-    GeUInt32 bound = 0;
-    for (GeUInt32 i = 0; i < mesh->numIndices; i++)
-        bound |= mesh->indices[i];
-    size_t bitBytes = (bound >> 3) + 1;
-    size_t copyBytes = sizeof(GeUInt16) * (size_t)mesh->numIndices;
-    GeUInt8 *used = (GeUInt8 *)GeMalloc(bitBytes, gpMESHOPHINT);
-    GeUInt16 *copy = (GeUInt16 *)GeMalloc(copyBytes, gpMESHOPHINT);
-    if (!used || !copy)
-    {
-        // The mesh keeps the material order.
-        if (used)
-            GeFree(used);
-        if (copy)
-            GeFree(copy);
-        return mesh;
-    }
-    memcpy(copy, mesh->indices, copyBytes);
-
-    // Each pass places the remaining triangles that touch no vertex placed in
-    // the same pass, then the rest move up in the copy for the next pass; the
-    // first remaining triangle is always placed, so the passes end.
-    GeUInt16 *out = mesh->indices;
-    GeUInt32 remaining = numTriangles;
-    while (remaining > 0)
-    {
-        memset(used, 0, bitBytes);
-        GeUInt32 kept = 0;
-        for (GeUInt32 t = 0; t < remaining; t++)
-        {
-            const GeUInt16 *tri = &copy[3 * t];
-            BOOL shares = FALSE;
-            for (int k = 0; k < 3; k++)
-                shares = shares || (used[tri[k] >> 3] & (1u << (tri[k] & 7)));
-            GeUInt16 *to = shares ? &copy[3 * kept++] : out;
-            if (!shares)
-            {
-                for (int k = 0; k < 3; k++)
-                    used[tri[k] >> 3] |= (GeUInt8)(1u << (tri[k] & 7));
-                out += 3;
-            }
-            memmove(to, tri, 3 * sizeof(GeUInt16));
-        }
-        remaining = kept;
-    }
-    GeFree(copy);
-    GeFree(used);
-    return mesh;
 }
 
 GpBuildMeshTriangle **_gpBuildMeshSortTriangles(const GpBuildMesh *buildMesh,

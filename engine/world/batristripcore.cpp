@@ -91,23 +91,17 @@ BOOL TriStripRunCreate(TriStripRun *run, const GpBuildMeshTriangle *triangles, G
     memset(run, 0, sizeof(*run));
     run->triangles = triangles;
     run->count = count;
-    GeUInt32 maxVertex = 0;
-    for (GeUInt32 i = 0; i < count; i++)
-        for (int k = 0; k < 3; k++)
-            maxVertex = triangles[i].vertIndex[k] > maxVertex ? triangles[i].vertIndex[k]
-                                                              : maxVertex;
     run->entries = (TriStripBinEntry *)GeMalloc(sizeof(TriStripBinEntry) * (size_t)count,
                                                 gpTRISTRIPHINT);
     run->edges = (TriStripEdge *)GeMalloc(sizeof(TriStripEdge) * 3 * (size_t)count,
                                           gpTRISTRIPHINT);
-    run->edgesFromVert = (TriStripEdge **)GeCalloc((size_t)maxVertex + 1, sizeof(TriStripEdge *),
-                                                   gpTRISTRIPHINT);
+    BOOL tableMade = _gpKeyTableCreate(&run->unpaired, 3 * (size_t)count, gpTRISTRIPHINT);
     size_t bufferBytes = sizeof(GeUInt16) * (2 * (size_t)count + 2);
     run->forward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
     run->backward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
     run->trialMarked = (TriStripBinEntry **)GeMalloc(sizeof(TriStripBinEntry *) * (size_t)count,
                                                      gpTRISTRIPHINT);
-    if (!run->entries || !run->edges || !run->edgesFromVert || !run->forward.indices ||
+    if (!run->entries || !run->edges || !tableMade || !run->forward.indices ||
         !run->backward.indices || !run->trialMarked)
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)bufferBytes);
@@ -141,8 +135,7 @@ void TriStripRunDestroy(TriStripRun *run)
         GeFree(run->backward.indices);
     if (run->forward.indices)
         GeFree(run->forward.indices);
-    if (run->edgesFromVert)
-        GeFree(run->edgesFromVert);
+    _gpKeyTableDestroy(&run->unpaired);
     if (run->edges)
         GeFree(run->edges);
     if (run->entries)
@@ -176,23 +169,24 @@ void TriStripBinInsert(TriStripRun *run, TriStripBinEntry *entry)
 // (now paired with the entry), else a new edge.
 static TriStripEdge *AddEdge(TriStripRun *run, GeUInt16 a, GeUInt16 b, TriStripBinEntry *entry)
 {
-    for (TriStripEdge *edge = run->edgesFromVert[b]; edge; edge = edge->nextFromVert1)
+    GeUInt64 *reverse = _gpKeyTableFind(&run->unpaired, (GeUInt64)b << 16 | a);
+    if (reverse && *reverse)
     {
-        if (edge->vert2 == a && !edge->tri2)
-        {
-            edge->tri2 = entry;
-            edge->tri1->adjCount++;
-            entry->adjCount++;
-            return edge;
-        }
+        TriStripEdge *edge = &run->edges[*reverse - 1];
+        *reverse = edge->nextUnpaired;
+        edge->tri2 = entry;
+        edge->tri1->adjCount++;
+        entry->adjCount++;
+        return edge;
     }
+    GeUInt64 *newest = _gpKeyTableValue(&run->unpaired, (GeUInt64)a << 16 | b);
     TriStripEdge *edge = &run->edges[run->numEdges++];
     edge->vert1 = a;
     edge->vert2 = b;
     edge->tri1 = entry;
     edge->tri2 = NULL;
-    edge->nextFromVert1 = run->edgesFromVert[a];
-    run->edgesFromVert[a] = edge;
+    edge->nextUnpaired = (GeUInt32)*newest;
+    *newest = run->numEdges;
     return edge;
 }
 

@@ -6,6 +6,7 @@
 #ifndef BATRISTRIPIMPL_H
 #define BATRISTRIPIMPL_H
 
+#include "world/bakeytable.h"
 #include "world/bamesh.h"
 
 struct TriStripEdge;
@@ -28,7 +29,8 @@ struct TriStripEdge
     GeUInt16 vert2;
     TriStripBinEntry *tri1; // the creating triangle
     TriStripBinEntry *tri2; // the paired one, NULL while unpaired
-    TriStripEdge *nextFromVert1; // the other edges from the same first vertex
+    GeUInt32 nextUnpaired;  // the next older unpaired edge vert1, vert2: 1 + its
+                            // place in the run's edges, 0 for none
 };
 
 struct TriStripStrip
@@ -51,7 +53,11 @@ struct TriStripRun
     TriStripBinEntry *entries;
     TriStripEdge *edges;
     GeUInt32 numEdges;
-    TriStripEdge **edgesFromVert; // per vertex: unpaired search chains
+    // Per directed edge a, b (key a << 16 | b): 1 + the place of the newest
+    // unpaired edge a, b, whose nextUnpaired leads to the older ones. Keyed
+    // by both vertices, so that pairing an edge costs the same however many
+    // edges its vertices have.
+    GpKeyTable unpaired;
     TriStripBinEntry *bins[4];
     TriStripStrip forward;  // trial and commit buffers, 2 x count + 2 each
     TriStripStrip backward;

@@ -62,15 +62,16 @@ void TriStripStripAppendAll(TriStripStrip *strip, const TriStripStrip *from)
 // The first strip in list order, not yet taken, that starts at the index;
 // count when there is none. Taken strips are dropped from the chain's head
 // as they are met, so each is passed over once.
-static GeUInt32 FirstLeftStartingAt(GeUInt32 *firstByStart, const GeUInt32 *nextSameStart, const GeUInt8 *taken,
-                                    GeUInt32 maxStart, GeUInt32 count, GeUInt16 index)
+static GeUInt32 FirstLeftStartingAt(const GpKeyTable *firstByStart, const GeUInt32 *nextSameStart,
+                                    const GeUInt8 *taken, GeUInt32 count, GeUInt16 index)
 {
-    if (index > maxStart)
+    GeUInt64 *first = _gpKeyTableFind(firstByStart, index);
+    if (!first)
         return count;
-    GeUInt32 k = firstByStart[index];
+    GeUInt32 k = (GeUInt32)*first - 1;
     while (k < count && taken[k])
         k = nextSameStart[k];
-    firstByStart[index] = k;
+    *first = (GeUInt64)k + 1;
     return k;
 }
 
@@ -79,29 +80,29 @@ static GeUInt32 FirstLeftStartingAt(GeUInt32 *firstByStart, const GeUInt32 *next
 // keeps its orientation. Each step takes the first strip (in list order)
 // that starts at the joined strip's last index, else at the one before it,
 // else the first strip left. The strips that start at each index are
-// chained in list order, so each step finds its strip without walking the
-// list: a run of many short strips joins in time linear in its strips.
+// chained in list order, the chains' heads kept by index in a key table, so
+// each step finds its strip without walking the list: a run of many short
+// strips joins in time linear in its strips, whatever their indices.
 // NULL when memory runs out (the list is left as it was).
 TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
 {
     GECHECK(list && *list, NULL);
     GeUInt32 capacity = 0;
     GeUInt32 count = 0;
-    GeUInt32 maxStart = 0;
     for (TriStripStrip *s = *list; s; s = s->next)
     {
         capacity += s->numIndices + 6;
         count++;
-        maxStart = s->indices[0] > maxStart ? s->indices[0] : maxStart;
     }
     TriStripStrip *joined = TriStripStripCreate(capacity);
     TriStripStrip **order = (TriStripStrip **)GeMalloc(sizeof(TriStripStrip *) * count, gpTRISTRIPHINT);
     // Per strip: the next strip in list order with the same first index;
-    // per index: the first such strip not yet taken. count marks the end.
+    // per index: 1 + the first such strip not yet taken. count marks the end.
     GeUInt32 *nextSameStart = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * count, gpTRISTRIPHINT);
-    GeUInt32 *firstByStart = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * ((size_t)maxStart + 1), gpTRISTRIPHINT);
+    GpKeyTable firstByStart;
+    BOOL tableMade = _gpKeyTableCreate(&firstByStart, count, gpTRISTRIPHINT);
     GeUInt8 *taken = (GeUInt8 *)GeCalloc(count, 1, gpTRISTRIPHINT);
-    if (joined && !(order && nextSameStart && firstByStart && taken))
+    if (joined && !(order && nextSameStart && tableMade && taken))
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)(sizeof(GeUInt32) * count));
         TriStripStripDestroy(joined);
@@ -112,13 +113,11 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
         GeUInt32 i = 0;
         for (TriStripStrip *s = *list; s; s = s->next)
             order[i++] = s;
-        for (GeUInt32 v = 0; v <= maxStart; v++)
-            firstByStart[v] = count;
         for (GeUInt32 k = count; k-- > 0;)
         {
-            GeUInt16 v = order[k]->indices[0];
-            nextSameStart[k] = firstByStart[v];
-            firstByStart[v] = k;
+            GeUInt64 *first = _gpKeyTableValue(&firstByStart, order[k]->indices[0]);
+            nextSameStart[k] = *first ? (GeUInt32)*first - 1 : count;
+            *first = (GeUInt64)k + 1;
         }
         GeUInt32 firstLeft = 0;
         for (GeUInt32 step = 0; step < count; step++)
@@ -134,12 +133,12 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
                 GeUInt16 last = joined->indices[n - 1];
                 GeUInt16 beforeLast = joined->indices[n - 2];
                 BOOL even = (n % 2 == 0) || !winding;
-                if ((at = FirstLeftStartingAt(firstByStart, nextSameStart, taken, maxStart, count, last)) < count)
+                if ((at = FirstLeftStartingAt(&firstByStart, nextSameStart, taken, count, last)) < count)
                 {
                     if (!even)
                         TriStripStripAppend(joined, last);
                 }
-                else if ((at = FirstLeftStartingAt(firstByStart, nextSameStart, taken, maxStart, count,
+                else if ((at = FirstLeftStartingAt(&firstByStart, nextSameStart, taken, count,
                                                    beforeLast)) < count)
                 {
                     BOOL odd = (n % 2 == 1) || !winding;
@@ -167,8 +166,7 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     }
     if (taken)
         GeFree(taken);
-    if (firstByStart)
-        GeFree(firstByStart);
+    _gpKeyTableDestroy(&firstByStart);
     if (nextSameStart)
         GeFree(nextSameStart);
     if (order)

@@ -447,9 +447,14 @@ static BOOL WorldFillSectorBuildMesh(GpWorld *world, GpWorldSector *sector,
             GEMESSAGE("Must have materials assigned to triangles to unlock the world");
         return TRUE;
     }
+    if (!sector->numTriangles)
+        return TRUE;
     GpMaterial **base = world->matList.materials + sector->matListWindowBase;
     GeInt32 windowSize = numMaterials - (GeInt32)sector->matListWindowBase;
-    size_t bytes = sizeof(void *) * (size_t)numMaterials;
+    // Distinct textures, rasters and pipelines: no more than the sector's
+    // triangles, however long the world's material list.
+    GeInt32 most = numMaterials < sector->numTriangles ? numMaterials : sector->numTriangles;
+    size_t bytes = sizeof(void *) * (size_t)most;
     const void **textures = (const void **)GeMalloc(bytes, gpWORLDUNLOCKTEXTURESHINT);
     const void **rasters = (const void **)GeMalloc(bytes, gpWORLDUNLOCKSCRATCHHINT);
     const void **pipelines = (const void **)GeMalloc(bytes, gpWORLDUNLOCKSCRATCHHINT);

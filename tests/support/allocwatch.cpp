@@ -5,16 +5,23 @@
 
 static GeMemoryFunctions real;
 static size_t largest = 0;
+static size_t total = 0;
+
+static void Record(size_t bytes)
+{
+    largest = std::max(largest, bytes);
+    total += bytes;
+}
 
 static void *WatchedMalloc(size_t size, GeUInt32 hint)
 {
-    largest = std::max(largest, size);
+    Record(size);
     return real.memMalloc(size, hint);
 }
 
 static void *WatchedRealloc(void *mem, size_t size, GeUInt32 hint)
 {
-    largest = std::max(largest, size);
+    Record(size);
     return real.memRealloc(mem, size, hint);
 }
 
@@ -22,7 +29,7 @@ static void *WatchedCalloc(size_t count, size_t size, GeUInt32 hint)
 {
     // A product that overflows is as large as anything can be.
     size_t bytes = (size && count > (size_t)-1 / size) ? (size_t)-1 : count * size;
-    largest = std::max(largest, bytes);
+    Record(bytes);
     return real.memCalloc(count, size, hint);
 }
 
@@ -31,6 +38,7 @@ AllocationWatch::AllocationWatch()
     saved = GESRCGLOBAL(memoryFunctions);
     real = saved;
     largest = 0;
+    total = 0;
     GESRCGLOBAL(memoryFunctions).memMalloc = WatchedMalloc;
     GESRCGLOBAL(memoryFunctions).memRealloc = WatchedRealloc;
     GESRCGLOBAL(memoryFunctions).memCalloc = WatchedCalloc;
@@ -44,4 +52,9 @@ AllocationWatch::~AllocationWatch()
 size_t AllocationWatch::Largest() const
 {
     return largest;
+}
+
+size_t AllocationWatch::Total() const
+{
+    return total;
 }

@@ -69,7 +69,7 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
     int quads = layout.quadsPerSector;
     int quadRows = layout.quadRows;
     int numVertices = 4 * quads * quadRows;
-    int numTriangles = 2 * quads * quadRows;
+    int numTriangles = layout.hubTriangles ? layout.hubTriangles : 2 * quads * quadRows;
     Bytes body;
     PutU32(&body, 0);
     PutU32(&body, (GeUInt32)numTriangles);
@@ -130,7 +130,22 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
                     PutF32(&body, (float)(r + corner % 2) / (float)quadRows);
                 }
     bool materialFirst = layout.sectorVersion < 0x36002;
-    for (int q = 0; q < quads * quadRows; q++)
+    // A hub: each triangle runs from vertex 0 to an odd vertex and then an
+    // even one, so that the edges into vertex 0 (from the even vertices)
+    // never pair with those out of it (to the odd ones).
+    const int odds = numVertices / 2, evens = (numVertices - 1) / 2;
+    for (int i = 0; layout.hubTriangles && i < numTriangles; i++)
+    {
+        GeUInt16 t[3] = {0, (GeUInt16)(1 + 2 * (i % odds)),
+                         (GeUInt16)(2 + 2 * ((i + i / odds) % evens))};
+        if (materialFirst)
+            PutU16(&body, 0);
+        for (GeUInt16 index : t)
+            PutU16(&body, index);
+        if (!materialFirst)
+            PutU16(&body, 0);
+    }
+    for (int q = 0; !layout.hubTriangles && q < quads * quadRows; q++)
     {
         int k = q % quads;
         GeUInt16 material = (GeUInt16)(k * layout.numMaterials / quads);

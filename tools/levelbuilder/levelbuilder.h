@@ -37,6 +37,10 @@ struct LevelLayout
     bool chain = false;
     // Given to the even-numbered materials (written by its name).
     GeTexture *texture = nullptr;
+    // When set, each sector holds this many triangles of material 0 instead
+    // of its quads' two each, all on the sector's first vertex: a hub whose
+    // edges into that vertex never pair with the edges out of it.
+    int hubTriangles = 0;
 };
 
 // The world chunk, header included.

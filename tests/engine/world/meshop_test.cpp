@@ -3,11 +3,11 @@
 // strip method's worked examples and its output over a table of meshes.
 #include <gtest/gtest.h>
 
-#include <random>
 #include <string>
 
 #include "failalloc.h"
-#include "meshcheck.h"
+#include "meshmethods.h"
+#include "support/allocwatch.h"
 #include "support/null_driver_raster.h"
 #include "worldtest.h"
 #include "world/bameshop.h"
@@ -208,6 +208,60 @@ TEST_F(MeshOptimiserTest, ListMeshesComeInPassesOfTrianglesThatShareNoVertex)
     _gpMeshDestroy(header);
 }
 
+// Vertex 0 takes passes 0 to 201, vertex 1 passes 0 to 63 and then 200
+// (beyond its first open word), so that the last triangle on vertex 1 skips
+// pass 200 and lands after the one before it on vertex 0. Memory running
+// out anywhere in the reorder leaves the list in build order, never in part
+// reordered.
+TEST_F(MeshOptimiserTest, AListReorderThatRunsOutOfMemoryKeepsTheBuildOrder)
+{
+    std::vector<Tri> tris;
+    for (GeUInt16 i = 0; i < 64; i++)
+        tris.push_back({0, 1, (GeUInt16)(2 + i)});
+    for (GeUInt16 i = 0; i < 136; i++)
+        tris.push_back({0, (GeUInt16)(100 + 2 * i), (GeUInt16)(101 + 2 * i)});
+    tris.push_back({0, 1, 400});
+    tris.push_back({0, 401, 402});
+    for (GeUInt16 i = 0; i < 137; i++)
+        tris.push_back({1, (GeUInt16)(500 + 2 * i), (GeUInt16)(501 + 2 * i)});
+    std::vector<GeUInt16> built;
+    for (const Tri &t : tris)
+        built.insert(built.end(), t.begin(), t.end());
+    auto listOf = [&](bool *refused, int allowed) {
+        GpBuildMesh *buildMesh = MakeBuildMesh(tris, material);
+        GpMeshHeader *header;
+        {
+            FailingAllocations failing(allowed);
+            header = _gpMeshOptimise(buildMesh, 0);
+            *refused = failing.Refused();
+        }
+        if (!header)
+        {
+            _gpBuildMeshDestroy(buildMesh);
+            TakeError();
+            return std::vector<GeUInt16>();
+        }
+        std::vector<GeUInt16> indices = MeshIndices(GpMeshHeaderGetMeshes(header)[0]);
+        _gpMeshDestroy(header);
+        return indices;
+    };
+    bool refused = false;
+    const std::vector<GeUInt16> reordered = listOf(&refused, 1000);
+    ASSERT_FALSE(refused);
+    const std::vector<GeUInt16> tail(reordered.end() - 9, reordered.end());
+    EXPECT_EQ(tail, (std::vector<GeUInt16>{0, 1, 400, 0, 401, 402, 1, 772, 773}));
+    for (int allowed = 0; refused || allowed == 0; allowed++)
+    {
+        SCOPED_TRACE(allowed);
+        std::vector<GeUInt16> indices = listOf(&refused, allowed);
+        if (!indices.empty())
+        {
+            EXPECT_TRUE(indices == built || indices == reordered);
+        }
+        ASSERT_LT(allowed, 50);
+    }
+}
+
 TEST_F(MeshOptimiserTest, ListHeadersAndDefaultStripHeadersTakeSerialNumbers)
 {
     GpMeshHeader *first = Optimise(MakeBuildMesh({{0, 1, 2}}, material), 0);
@@ -306,79 +360,30 @@ TEST_F(MeshOptimiserTest, StrippersMakeOneMeshPerMaterialAndOneSerialNumber)
     GpMaterialDestroy(c);
 }
 
+// Pairing edges, chaining strips for the join and giving list triangles
+// their passes go through tables sized by the triangles: a few triangles at
+// both ends of the index range take no more memory than close together.
+// (The strip-graph method still keeps its edge lookup by vertex number.)
+TEST_F(MeshOptimiserTest, WorkingMemoryFollowsTheTrianglesNotTheirVertexNumbers)
+{
+    const std::vector<Tri> high = {{0, 1, 2}, {65530, 65531, 65532}, {65532, 65531, 65533}};
+    for (const Method &m : kMethods)
+    {
+        if (m.method == GpBuildMeshGenerateTriStrip)
+            continue;
+        SCOPED_TRACE(m.name);
+        GpMeshSetTriStripMethod(m.method, m.data);
+        GpBuildMesh *buildMesh = MakeBuildMesh(high, material);
+        AllocationWatch watch;
+        GpMeshHeader *header = Optimise(buildMesh, m.strip ? 1 : 0);
+        EXPECT_LT(watch.Largest(), 4096u);
+        if (header)
+            _gpMeshDestroy(header);
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Every method over a table of meshes
-
-struct Method
-{
-    const char *name;
-    GpTriStripMeshCallBack method;
-    void *data;
-    bool strip;       // strip meshes (else lists)
-    bool oriented;    // triangles keep their orientation
-    bool perTriangle; // a mesh per triangle, in build order
-};
-
-struct Shape
-{
-    const char *name;
-    std::vector<TestTriangle> triangles;
-};
-
-std::vector<TestTriangle> Grid(int w, int h)
-{
-    std::vector<TestTriangle> tris;
-    for (int y = 0; y < h; y++)
-        for (int x = 0; x < w; x++)
-        {
-            GeUInt16 a = (GeUInt16)(y * (w + 1) + x), b = a + 1, c = a + (GeUInt16)(w + 1),
-                     d = c + 1;
-            tris.push_back({{a, c, b}, 0});
-            tris.push_back({{b, c, d}, 0});
-        }
-    return tris;
-}
-
-// Triangles over a few vertices, seeded so that every run is the same:
-// shared edges of either direction, repeats and degenerate ones.
-std::vector<TestTriangle> Soup(unsigned seed, int count, int vertices)
-{
-    std::mt19937 random(seed);
-    std::vector<TestTriangle> tris;
-    for (int i = 0; i < count; i++)
-    {
-        TestTriangle t;
-        for (GeUInt16 &v : t.v)
-            v = (GeUInt16)(random() % (unsigned)vertices);
-        t.slot = (int)(random() % 3);
-        tris.push_back(t);
-    }
-    return tris;
-}
-
-std::vector<Shape> Shapes()
-{
-    std::vector<TestTriangle> fan;
-    for (GeUInt16 i = 1; i < 9; i++)
-        fan.push_back({{0, i, (GeUInt16)(i + 1)}, 0});
-    return {
-        {"grid", Grid(5, 4)},
-        {"fan", fan},
-        {"cube",
-         {{{0, 2, 1}, 0}, {{1, 2, 3}, 0}, {{4, 5, 6}, 0}, {{5, 7, 6}, 0}, {{0, 1, 4}, 0},
-          {{1, 5, 4}, 0}, {{2, 6, 3}, 0}, {{3, 6, 7}, 0}, {{0, 4, 2}, 0}, {{2, 4, 6}, 0},
-          {{1, 3, 5}, 0}, {{3, 7, 5}, 0}}},
-        {"non-manifold edge", {{{0, 1, 2}, 0}, {{1, 0, 3}, 0}, {{1, 0, 4}, 0}, {{0, 1, 5}, 0}}},
-        {"mixed winding", {{{0, 1, 2}, 0}, {{1, 2, 3}, 0}, {{3, 2, 4}, 0}, {{4, 3, 5}, 0}}},
-        {"degenerate", {{{0, 1, 2}, 0}, {{2, 1, 1}, 0}, {{2, 1, 3}, 0}, {{4, 4, 4}, 0}}},
-        {"duplicate", {{{0, 1, 2}, 0}, {{0, 1, 2}, 0}, {{2, 1, 3}, 0}, {{2, 1, 3}, 0}}},
-        {"soup", Soup(1, 120, 16)},
-        {"dense soup", Soup(2, 200, 8)},
-        {"three materials one translucent",
-         {{{0, 1, 2}, 2}, {{2, 1, 3}, 1}, {{2, 3, 4}, 0}, {{4, 3, 5}, 2}, {{5, 3, 6}, 1},
-          {{6, 7, 5}, 0}}},
-    };
-}
 
 class MethodTableTest : public MeshOptimiserTest, public ::testing::WithParamInterface<Method>
 {
@@ -444,36 +449,6 @@ TEST_P(MethodTableTest, DrawsTheInputTrianglesWithOneMeshPerMaterialRun)
     GpMaterialDestroy(translucent);
 }
 
-GpTriStripMesh *NoStripEdges(GpTriStripMesh *mesh, void *) { return mesh; }
-
-GpTriStripTunnelData tunnelData = {1.0f, 8, GpTriStripDefaultCost, nullptr};
-GpTriStripData graphQuick = {FALSE, GpTriStripMeshQuick, nullptr};
-GpTriStripData graphQuickLoose = {TRUE, GpTriStripMeshQuick, nullptr};
-GpTriStripData graphTunnel = {FALSE, GpTriStripMeshTunnel, &tunnelData};
-GpTriStripData graphTunnelLoose = {TRUE, GpTriStripMeshTunnel, &tunnelData};
-GpTriStripData graphNone = {FALSE, NoStripEdges, nullptr};
-
-const Method methods[] = {
-    {"List", _gpTriListMeshGenerate, nullptr, false, true, false},
-    {"Trivial", GpBuildMeshGenerateTrivialTriStrip, nullptr, true, true, true},
-    {"Default", GpBuildMeshGenerateDefaultTriStrip, nullptr, true, true, false},
-    {"DefaultIgnoreWinding", GpBuildMeshGenerateDefaultIgnoreWindingTriStrip, nullptr, true,
-     false, false},
-    {"Preprocess", GpBuildMeshGeneratePreprocessTriStrip, nullptr, true, true, false},
-    {"PreprocessIgnoreWinding", GpBuildMeshGeneratePreprocessIgnoreWindingTriStrip, nullptr,
-     true, false, false},
-    {"Exhaustive", GpBuildMeshGenerateExhaustiveTriStrip, nullptr, true, true, false},
-    {"ExhaustiveIgnoreWinding", GpBuildMeshGenerateExhaustiveIgnoreWindingTriStrip, nullptr,
-     true, false, false},
-    {"GraphQuick", GpBuildMeshGenerateTriStrip, &graphQuick, true, true, false},
-    {"GraphQuickIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphQuickLoose, true, false,
-     false},
-    {"GraphTunnel", GpBuildMeshGenerateTriStrip, &graphTunnel, true, true, false},
-    {"GraphTunnelIgnoreWinding", GpBuildMeshGenerateTriStrip, &graphTunnelLoose, true, false,
-     false},
-    {"GraphNoStripEdges", GpBuildMeshGenerateTriStrip, &graphNone, true, true, false},
-};
-
 TEST_P(MethodTableTest, RunningOutOfMemoryAnywhereLeavesNothingBehind)
 {
     const Method &m = GetParam();
@@ -507,7 +482,7 @@ TEST_P(MethodTableTest, RunningOutOfMemoryAnywhereLeavesNothingBehind)
     TakeError();
 }
 
-INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(methods),
+INSTANTIATE_TEST_SUITE_P(Methods, MethodTableTest, ::testing::ValuesIn(kMethods),
                          [](const ::testing::TestParamInfo<Method> &info) {
                              return std::string(info.param.name);
                          });

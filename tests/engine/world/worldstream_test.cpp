@@ -142,6 +142,63 @@ TEST_F(WorldStreamTest, SectorsWhoseMaterialsShareVerticesLoadWithAWarning)
     GpWorldDestroy(world);
 }
 
+// The sort check and the build mesh of each sector take memory for what the
+// sector holds: a long material list costs the same with one sector of two
+// triangles as with 64 of them.
+TEST_F(WorldStreamTest, ASectorsScratchMemoryFollowsItsTrianglesNotTheMaterialList)
+{
+    auto bytesRead = [this](int side, int numMaterials) {
+        LevelLayout layout;
+        layout.columns = layout.rows = side;
+        layout.quadsPerSector = 1;
+        layout.numMaterials = numMaterials;
+        const Bytes level = BuildLevel(layout);
+        // A first read fills the engine's free lists, which keep their blocks.
+        GpWorld *world = Read(level);
+        if (world)
+            GpWorldDestroy(world);
+        AllocationWatch watch;
+        world = Read(level);
+        EXPECT_NE(world, nullptr);
+        const size_t total = watch.Total();
+        if (world)
+            GpWorldDestroy(world);
+        return total;
+    };
+    const size_t listWithOneSector = bytesRead(1, 4096) - bytesRead(1, 2);
+    const size_t listWith64Sectors = bytesRead(8, 4096) - bytesRead(8, 2);
+    EXPECT_GT(listWithOneSector, 4096u * sizeof(GpMaterial *)) << "the list itself";
+    EXPECT_EQ(listWith64Sectors, listWithOneSector);
+}
+
+// The builder's hub: every triangle on the sector's vertex 0, from an odd
+// vertex to an even one; it reads as lists and as strips.
+TEST_F(WorldStreamTest, HubSectorsReadAsListsAndStrips)
+{
+    for (GeUInt32 strips : {0u, (GeUInt32)gpWORLDTRISTRIP})
+    {
+        LevelLayout layout;
+        layout.quadsPerSector = 4;
+        layout.hubTriangles = 300;
+        layout.flags |= strips;
+        GpWorld *world = Read(BuildLevel(layout));
+        ASSERT_NE(world, nullptr);
+        for (GpWorldSector *sector : Sectors(world))
+        {
+            ASSERT_EQ(sector->numTriangles, 300);
+            for (int t = 0; t < 300; t++)
+            {
+                const GeUInt16 *v = sector->triangles[t].vertIndex;
+                EXPECT_TRUE(v[0] == 0 && v[1] % 2 == 1 && v[2] % 2 == 0 && v[2] > 0) << t;
+            }
+            ASSERT_NE(sector->mesh, nullptr);
+            EXPECT_EQ(GpMeshHeaderGetPrimType(sector->mesh),
+                      strips ? gePRIMTYPETRISTRIP : gePRIMTYPETRILIST);
+        }
+        GpWorldDestroy(world);
+    }
+}
+
 TEST_F(WorldStreamTest, EveryTruncationIsRefusedWithAnError)
 {
     LevelLayout layout;
