@@ -111,7 +111,9 @@ TEST_F(ImageChunkTest, BadHeadersAreRefused)
     // A struct chunk of another length.
     Bytes bytes = Chunk(1, 1, 32, 4, 4);
     PokeU32(&bytes, 16, 20);
+    TakeError();
     EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
 }
 
 // A 40-byte stream claiming the largest picture: refused before the picture

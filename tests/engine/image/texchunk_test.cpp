@@ -202,6 +202,31 @@ TEST_F(TextureChunkTest, NamesThatLeaveTheImagePathOpenNoFile)
     GeTextureSetNameRefusedCallBack(NULL);
 }
 
+// The names are looked for inside the texture chunk, as every chunk search
+// is: a name claiming more than the chunk holds, or a mask that is not
+// there, is a length out of range, and the chunk after it is left unread.
+TEST_F(TextureChunkTest, NamesAreLookedForInsideTheTextureChunk)
+{
+    // Texture and struct headers and the word (28 bytes), the name's
+    // header and "leaf" (48), the mask's header and its empty body.
+    Bytes longName = Chunk(0x1101, "leaf", "");
+    PokeU32(&longName, 32, 0x100);
+    Bytes noMask = Chunk(0x1101, "leaf", "");
+    PokeU32(&noMask, 48, 0x30);
+    for (Bytes *bytes : {&longName, &noMask})
+    {
+        Bytes next;
+        PutHeader(&next, geID_STRING, 4);
+        PutU32(&next, 0);
+        bytes->insert(bytes->end(), next.begin(), next.end());
+        GeUInt32 remaining = 0;
+        EXPECT_EQ(Read(*bytes, &remaining), nullptr);
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+        EXPECT_GE(remaining, next.size());
+    }
+    EXPECT_EQ(spy.calls, 0);
+}
+
 TEST_F(TextureChunkTest, LongNamesAndDamagedStructsAreRefused)
 {
     EXPECT_EQ(Read(Chunk(0x1101, std::string(127, 'n'), "")) != nullptr, true);
