@@ -161,7 +161,7 @@ GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList)
     if (numFrames < 1 ||
         (GeUInt64)length != 4 + (GeUInt64)sizeof(geStreamFrame) * (GeUInt64)numFrames)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     if (numFrames > geFRAMELISTMAXFRAMES)
@@ -184,7 +184,7 @@ GeFrameList *_geFrameListStreamRead(GeStream *stream, GeFrameList *frameList)
         // entry or builds a cycle.
         if (record.parentIndex >= i)
         {
-            GEERROR(E_GE_READ);
+            GEERROR(E_GE_RANGE);
             return FrameListReadFail(frameList, i);
         }
         // Every world matrix and bounding sphere below a frame is made from

@@ -54,7 +54,12 @@ GeImage *GeImageStreamRead(GeStream *stream)
     if (!GeStreamFindChunk(stream, geID_STRUCT, &length, NULL))
         return NULL;
     GeInt32 fields[4];
-    if (length != geIMAGESTRUCTSIZE || !GeStreamReadInt32(stream, fields, sizeof(fields)))
+    if (length != geIMAGESTRUCTSIZE)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
+    if (!GeStreamReadInt32(stream, fields, sizeof(fields)))
         return NULL;
     GeInt32 width = fields[0], height = fields[1], depth = fields[2], storedStride = fields[3];
     if ((depth != 4 && depth != 8 && depth != 32) || width < 1 || height < 1 ||
@@ -67,7 +72,7 @@ GeImage *GeImageStreamRead(GeStream *stream)
     GeUInt64 dataBytes = (GeUInt64)storedStride * (GeUInt64)height + ImagePaletteBytes(depth);
     if (dataBytes > _geStreamGetRemaining(stream))
     {
-        GEERROR(E_GE_ENDOFSTREAM);
+        GEERROR(_geStreamShortfallError(stream, dataBytes));
         return NULL;
     }
 

@@ -256,6 +256,13 @@ GeTextureCallBackMipmapName GeTextureGetMipmapNameCallBack(void)
     return GETEXTUREGLOBAL(mipmapNameCallBack);
 }
 
+BOOL GeTextureSetNameRefusedCallBack(GeTextureCallBackNameRefused callBack)
+{
+    GEASSERT(textureModule.numInstances);
+    GETEXTUREGLOBAL(nameRefusedCallBack) = callBack;
+    return TRUE;
+}
+
 BOOL GeTextureSetMipmapping(BOOL enable)
 {
     GEASSERT(textureModule.numInstances);
@@ -385,6 +392,7 @@ void *_geTextureOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
     GETEXTUREGLOBAL(textureReadCallBack) = TextureDefaultRead;
     GETEXTUREGLOBAL(mipmapGenerationCallBack) = TextureRasterDefaultBuildMipmaps;
     GETEXTUREGLOBAL(mipmapNameCallBack) = TextureDefaultMipmapName;
+    GETEXTUREGLOBAL(nameRefusedCallBack) = NULL;
     return instance;
 }
 

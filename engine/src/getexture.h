@@ -76,6 +76,10 @@ typedef GeTexture *(*GeTextureCallBackRead)(const GeChar *name, const GeChar *ma
 typedef GeRaster *(*GeTextureCallBackMipmapGeneration)(GeRaster *raster, GeImage *image);
 typedef BOOL (*GeTextureCallBackMipmapName)(GeChar *name, GeChar *maskName, GeUInt8 mipLevel,
                                             GeInt32 format);
+// Told a name of a texture chunk that the chunk reader refuses unread: one
+// with a drive, a root or a parent folder, which would reach files outside
+// the image path. No find or read callback sees such a name.
+typedef void (*GeTextureCallBackNameRefused)(const GeChar *name);
 typedef GeTexture *(*GeTextureCallBack)(GeTexture *texture, void *data);
 typedef GeTexDictionary *(*GeTexDictionaryCallBack)(GeTexDictionary *dict, void *data);
 
@@ -92,6 +96,7 @@ struct GeTextureGlobals
     BOOL generateTexMipmaps;
     GeTextureCallBackMipmapGeneration mipmapGenerationCallBack;
     GeTextureCallBackMipmapName mipmapNameCallBack;
+    GeTextureCallBackNameRefused nameRefusedCallBack; // NULL: none
 };
 
 extern GeModuleInfo textureModule;
@@ -139,6 +144,8 @@ BOOL GeTextureSetMipmapGenerationCallBack(GeTextureCallBackMipmapGeneration call
 GeTextureCallBackMipmapGeneration GeTextureGetMipmapGenerationCallBack(void);
 BOOL GeTextureSetMipmapNameCallBack(GeTextureCallBackMipmapName callback);
 GeTextureCallBackMipmapName GeTextureGetMipmapNameCallBack(void);
+// NULL tells no one; none at open.
+BOOL GeTextureSetNameRefusedCallBack(GeTextureCallBackNameRefused callBack);
 BOOL GeTextureSetMipmapping(BOOL enable);
 BOOL GeTextureGetMipmapping(void);
 BOOL GeTextureSetAutoMipmapping(BOOL enable);

@@ -3,7 +3,8 @@
 // name and mask name as string chunks, and the texture plugins' data. Reading
 // finds or reads the texture by name with the mipmapping the word asks for;
 // names from a stream must be plain relative names, so that data never
-// reaches files outside the image path.
+// reaches files outside the image path; a name refused is told to the
+// name-refused callback.
 #include "getexturestream.h"
 
 #include <cstring>
@@ -138,7 +139,11 @@ static GeTexture *TextureReadByName(GeStream *stream, GeUInt32 word)
     if (TextureNameIsPlainRelative(name) && TextureNameIsPlainRelative(mask))
         texture = GeTextureRead(name, mask);
     else
+    {
         GEERROR(E_GE_READTEXMASK, name, mask);
+        if (GETEXTUREGLOBAL(nameRefusedCallBack))
+            GETEXTUREGLOBAL(nameRefusedCallBack)(TextureNameIsPlainRelative(name) ? mask : name);
+    }
     if (!texture)
     {
         _gePluginRegistrySkipDataChunks(&textureTKList, stream);

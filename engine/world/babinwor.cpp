@@ -96,7 +96,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
         (GeInt64)info.numVertices > 0xFFFFll * info.numWorldSectors ||
         (GeInt64)info.numTriangles > 0xFFFFll * info.numWorldSectors)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
 
@@ -119,7 +119,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
                            ((GeUInt64)info.numWorldSectors + (GeUInt64)info.numPlaneSectors);
     if (arrayBytes + sectorBytes > _geStreamGetRemaining(stream))
     {
-        GEERROR(E_GE_ENDOFSTREAM);
+        GEERROR(_geStreamShortfallError(stream, arrayBytes + sectorBytes));
         return NULL;
     }
     if (info.numWorldSectors > gpWORLDMAXSECTORS)
@@ -130,7 +130,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
     GeUInt64 worldSize = objectBytes + arrayBytes;
     if (worldSize > gpWORLDMAXBLOCKBYTES)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     GeUInt8 *memory = (GeUInt8 *)GeMalloc((size_t)worldSize, gpBINWORLDHINT);
@@ -173,7 +173,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
         block.arrays != block.arraysEnd)
     {
         if (world->rootSector)
-            GPWORLDERROR(E_GE_READ);
+            GPWORLDERROR(E_GE_RANGE);
         WorldReadFailed(world, FALSE);
         return NULL;
     }
@@ -249,13 +249,13 @@ static GpPlaneSector *PlaneSectorStreamRead(GeStream *stream, WorldBlock *block,
         return NULL;
     if (depth >= gpWORLDMAXTREEDEPTH || (info.type != 0 && info.type != 4 && info.type != 8))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     GpPlaneSector *plane = (GpPlaneSector *)TakeObject(block, sizeof(GpPlaneSector));
     if (!plane)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     plane->type = info.type;
@@ -298,13 +298,13 @@ static GpWorldSector *WorldSectorStreamRead(GeStream *stream, WorldBlock *block,
                                             (GeUInt32)info.numVertices,
                                             (GeUInt32)info.numTriangles))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     GpWorldSector *sector = (GpWorldSector *)TakeObject(block, (size_t)sectorTKList.objectSize);
     if (!sector)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     _gpWorldSectorInitialize(sector);
@@ -334,7 +334,7 @@ static GpWorldSector *WorldSectorStreamRead(GeStream *stream, WorldBlock *block,
     // A native sector's triangles live only in its mesh data.
     if ((format & gpWORLDNATIVE) && sector->numTriangles && !sector->mesh)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         _gpWorldSectorDeinstanceAll((GpSector *)sector);
         return NULL;
     }
@@ -350,32 +350,41 @@ static BOOL WorldSectorReadArrays(GeStream *stream, WorldBlock *block, GpWorldSe
     if (v)
     {
         sector->vertices = (GeV3d *)TakeArray(block, 12 * v);
-        if (!sector->vertices || !GeStreamReadReal(stream, (GeReal *)sector->vertices, 12 * v))
+        if (!sector->vertices)
+            goto beyondTotals;
+        if (!GeStreamReadReal(stream, (GeReal *)sector->vertices, 12 * v))
             goto failed;
         if (format & gpWORLDNORMALS)
         {
             sector->normals = (GpVertexNormal *)TakeArray(block, 4 * v);
-            if (!sector->normals || GeStreamRead(stream, sector->normals, 4 * v) != 4 * v)
+            if (!sector->normals)
+                goto beyondTotals;
+            if (GeStreamRead(stream, sector->normals, 4 * v) != 4 * v)
                 goto failed;
         }
         if (format & gpWORLDPRELIT)
         {
             sector->preLitLum = (GeRGBA *)TakeArray(block, 4 * v);
-            if (!sector->preLitLum || GeStreamRead(stream, sector->preLitLum, 4 * v) != 4 * v)
+            if (!sector->preLitLum)
+                goto beyondTotals;
+            if (GeStreamRead(stream, sector->preLitLum, 4 * v) != 4 * v)
                 goto failed;
         }
         for (GeInt32 set = 0; set < world->numTexCoordSets; set++)
         {
             sector->texCoords[set] = (GpTexCoords *)TakeArray(block, 8 * v);
-            if (!sector->texCoords[set] ||
-                !GeStreamReadReal(stream, (GeReal *)sector->texCoords[set], 8 * v))
+            if (!sector->texCoords[set])
+                goto beyondTotals;
+            if (!GeStreamReadReal(stream, (GeReal *)sector->texCoords[set], 8 * v))
                 goto failed;
         }
     }
     if (t)
     {
         sector->triangles = (GpTriangle *)TakeArray(block, 8 * t);
-        if (!sector->triangles || !GeStreamReadInt16(stream, (GeInt16 *)sector->triangles, 8 * t))
+        if (!sector->triangles)
+            goto beyondTotals;
+        if (!GeStreamReadInt16(stream, (GeInt16 *)sector->triangles, 8 * t))
             goto failed;
         // Older files store the material first.
         if (version < 0x36002)
@@ -392,6 +401,10 @@ static BOOL WorldSectorReadArrays(GeStream *stream, WorldBlock *block, GpWorldSe
         }
     }
     return TRUE;
+beyondTotals:
+    // The sectors hold more than the header's totals.
+    GPWORLDERROR(E_GE_RANGE);
+    return FALSE;
 failed:
     GPWORLDERROR(E_GE_READ);
     return FALSE;
@@ -408,14 +421,14 @@ static BOOL WorldSectorTrianglesValid(const GpWorldSector *sector, const GpWorld
         {
             if (index >= sector->numVertices)
             {
-                GPWORLDERROR(E_GE_READ);
+                GPWORLDERROR(E_GE_RANGE);
                 return FALSE;
             }
         }
         if (triangle->matIndex != gpNOMATERIAL &&
             (GeInt32)sector->matListWindowBase + triangle->matIndex >= world->matList.numMaterials)
         {
-            GPWORLDERROR(E_GE_READ);
+            GPWORLDERROR(E_GE_RANGE);
             return FALSE;
         }
     }

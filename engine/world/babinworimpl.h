@@ -17,8 +17,8 @@ void _gpWorldCountTree(const GpWorld *world, GpWorldChunkInfo *info);
 GeUInt32 _gpWorldSectorPayloadSize(GeUInt32 format, GeInt32 numTexCoordSets,
                                    GeUInt32 numVertices, GeUInt32 numTriangles);
 // Finds a world sector's struct and reads its 44-byte header, leaving the
-// stream at the arrays; FALSE, with E_GE_READ, when the struct is missing
-// or shorter than the header.
+// stream at the arrays; FALSE, with E_GE_READ when the struct is missing
+// and E_GE_RANGE when it is shorter than the header.
 BOOL _gpWorldSectorHeaderRead(GeStream *stream, GpWorldSectorChunkInfo *info,
                               GeUInt32 *length, GeUInt32 *version);
 

@@ -56,7 +56,7 @@ BOOL _gpWorldSectorHeaderRead(GeStream *stream, GpWorldSectorChunkInfo *info,
     }
     if (*length < sizeof(*info))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return FALSE;
     }
     memset(info, 0, sizeof(*info));
@@ -77,7 +77,7 @@ static BOOL ReadWholeStruct(GeStream *stream, void *record, GeUInt32 recordBytes
         return FALSE;
     if (length > recordBytes)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return FALSE;
     }
     memset(record, 0, recordBytes);

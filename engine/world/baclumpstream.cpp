@@ -1,8 +1,9 @@
 // baclumpstream.cpp - reading clump and atomic chunks. Every count and index
 // from the file is checked before it sizes or names anything: frame indices
-// within the frame list, geometry indices within the geometry list. A
-// failed read destroys everything read so far and leaves E_GE_READ pending
-// unless an earlier, more precise error is.
+// within the frame list, geometry indices within the geometry list, and one
+// out of range is refused with E_GE_RANGE. A failed read destroys everything
+// read so far and leaves E_GE_READ pending unless an earlier, more precise
+// error is.
 #include "world/baclumpstream.h"
 
 #include <cstring>
@@ -124,10 +125,10 @@ GeStream *_gpReadAtomicRights(GeStream *stream, GeInt32 length, void *object, Ge
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// Records E_GE_READ for data the reader refuses; FALSE.
+// Records E_GE_RANGE for a count, size or index the reader refuses; FALSE.
 static BOOL ReadRefused(void)
 {
-    GPWORLDERROR(E_GE_READ);
+    GPWORLDERROR(E_GE_RANGE);
     return FALSE;
 }
 
@@ -146,7 +147,10 @@ static BOOL ReadStructWords(GeStream *stream, GeInt32 *words, GeUInt32 minBytes,
     if (!GeStreamReadInt32(stream, words, bytes))
         return FALSE;
     if (*length > bytes && !GeStreamSkip(stream, *length - bytes))
-        return ReadRefused();
+    {
+        GPWORLDERROR(E_GE_READ);
+        return FALSE;
+    }
     return TRUE;
 }
 
@@ -182,7 +186,7 @@ static GpAtomic *ClumpAtomicStreamRead(GeStream *stream, const GeFrameList *fram
         geometry = GpGeometryStreamRead(stream);
         if (!geometry)
         {
-            ReadRefused();
+            GPWORLDERROR(E_GE_READ);
             return NULL;
         }
     }
@@ -212,7 +216,7 @@ static GpAtomic *ClumpAtomicStreamRead(GeStream *stream, const GeFrameList *fram
     if (!_gePluginRegistryReadDataChunks(&atomicTKList, stream, atomic))
     {
         GpAtomicDestroy(atomic);
-        ReadRefused();
+        GPWORLDERROR(E_GE_READ);
         return NULL;
     }
     _gpRightsInvoke(&atomicTKList, &atomicRights, atomic);

@@ -1,7 +1,7 @@
 // bageostream.cpp - writing, sizing and reading the geometry chunk, and the
 // geometry's mesh extension. The reader checks every count against the
 // struct's length before it sizes anything, and every index against the
-// arrays it names, so that a damaged file is refused with E_GE_READ.
+// arrays it names, so that a damaged file is refused with E_GE_RANGE.
 #include "world/bageostream.h"
 
 #include <cstring>
@@ -263,10 +263,10 @@ static GpGeometry *GeometryReadStruct(GeStream *stream, GeUInt32 length)
     return geometry;
 }
 
-// Records E_GE_READ for data the reader refuses; FALSE.
+// Records E_GE_RANGE for a count, size or index the reader refuses; FALSE.
 static BOOL ReadRefused(void)
 {
-    GPWORLDERROR(E_GE_READ);
+    GPWORLDERROR(E_GE_RANGE);
     return FALSE;
 }
 
@@ -314,7 +314,10 @@ static BOOL GeometryReadArrays(GeStream *stream, GpGeometry *geometry, GeUInt64 
     {
         GeUInt32 bytes = (GeUInt32)sizeof(GeRGBA) * numVertices;
         if (GeStreamRead(stream, geometry->preLitColours, bytes) != bytes)
-            return ReadRefused();
+        {
+            GPWORLDERROR(E_GE_READ);
+            return FALSE;
+        }
         *consumed += bytes;
     }
     for (GeInt32 set = 0; set < geometry->numTexCoordSets; set++)

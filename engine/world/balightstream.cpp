@@ -93,7 +93,7 @@ static BOOL LightReadStruct(GeStream *stream, GpLightChunkInfo *info, GeUInt32 *
     if (*length < sizeof(*info) || GeStreamRead(stream, info, sizeof(*info)) != sizeof(*info) ||
         (*length > sizeof(*info) && !GeStreamSkip(stream, *length - (GeUInt32)sizeof(*info))))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(*length < sizeof(*info) ? E_GE_RANGE : E_GE_READ);
         return FALSE;
     }
     GeMemNative32(info, sizeof(*info));

@@ -67,13 +67,13 @@ GpMaterialList *_gpMaterialListStreamRead(GeStream *stream, GpMaterialList *matL
     GeInt32 count;
     if (length < 4 || !GeStreamReadInt32(stream, &count, sizeof(count)))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(length < 4 ? E_GE_RANGE : E_GE_READ);
         return NULL;
     }
     // The struct holds exactly the count and one entry per slot.
     if (count < 0 || (length - 4) / 4 != (GeUInt32)count || (length - 4) % 4 != 0)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     if (count == 0)
@@ -158,7 +158,7 @@ static GpMaterialList *MatListReadSlots(GeStream *stream, GpMaterialList *matLis
             // Only a slot already read can be shared.
             if (entries[i] >= i)
             {
-                GPWORLDERROR(E_GE_READ);
+                GPWORLDERROR(E_GE_RANGE);
                 return NULL;
             }
             // The slot's one reference: a material already named by as many

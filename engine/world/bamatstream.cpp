@@ -148,7 +148,7 @@ static BOOL MaterialReadStruct(GeStream *stream, GpMaterialChunkInfo *info, GeUI
         return FALSE;
     if (*length < gpMATERIALSTRUCTMINSIZE)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return FALSE;
     }
     memset(info, 0, sizeof(*info));
@@ -178,7 +178,7 @@ static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material)
     GeUInt64 consumed = _geStreamGetOffset(stream) - start;
     if (consumed > length)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return FALSE;
     }
     return _gpStreamDiscard(stream, (GeUInt32)(length - consumed));

@@ -64,7 +64,7 @@ GpMeshHeader *_gpMeshRead(GeStream *stream, GeInt32 length, const GpMeshOwner *o
     GeInt32 head[3];
     if (length < (GeInt32)sizeof(head))
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     if (!GeStreamReadInt32(stream, head, sizeof(head)))
@@ -76,7 +76,7 @@ GpMeshHeader *_gpMeshRead(GeStream *stream, GeInt32 length, const GpMeshOwner *o
     GeUInt64 needed = sizeof(head) + 8ull * meshCount + (owner->native ? 0 : 4ull * totalIndices);
     if (meshCount > 0xFFFF || !MeshPrimTypeKnown(flags) || needed > (GeUInt64)length)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
 
@@ -148,7 +148,7 @@ static BOOL MeshReadMeshes(GeStream *stream, GpMeshHeader *header, const GpMeshO
         if (numIndices > header->totalIndices - used ||
             matIndex >= (GeUInt32)matList->numMaterials)
         {
-            GPWORLDERROR(E_GE_READ);
+            GPWORLDERROR(E_GE_RANGE);
             return FALSE;
         }
         mesh[m].numIndices = numIndices;
@@ -164,7 +164,7 @@ static BOOL MeshReadMeshes(GeStream *stream, GpMeshHeader *header, const GpMeshO
     // The total sizes the written form: it must be what the meshes hold.
     if (used != header->totalIndices)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return FALSE;
     }
     return TRUE;
@@ -185,7 +185,7 @@ static BOOL MeshReadIndices(GeStream *stream, GeUInt16 *indices, GeUInt32 count,
         {
             if ((GeUInt32)batch[i] >= numVertices || (GeUInt32)batch[i] > 0xFFFFu)
             {
-                GPWORLDERROR(E_GE_READ);
+                GPWORLDERROR(E_GE_RANGE);
                 return FALSE;
             }
             indices[done + i] = (GeUInt16)batch[i];

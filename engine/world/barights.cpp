@@ -23,7 +23,7 @@ GeStream *_gpRightsStreamRead(GeStream *stream, GeInt32 length, GpPluginRights *
         GEMESSAGE("Render rights of %d bytes: 4 or 8 expected", (int)length);
     if (length < 4)
     {
-        GPWORLDERROR(E_GE_READ);
+        GPWORLDERROR(E_GE_RANGE);
         return NULL;
     }
     GeInt32 words[2] = {0, 0};

@@ -26,7 +26,7 @@ GeStream *_gpRightsStreamWrite(GeStream *stream, const GxPipeline *pipeline);
 
 // Reads a rights sub-chunk of length bytes into rights: 4 bytes give extra
 // data 0, 8 both words; a longer sub-chunk is reported (the rest is skipped
-// by the extension reader), a shorter one is refused with E_GE_READ.
+// by the extension reader), a shorter one is refused with E_GE_RANGE.
 GeStream *_gpRightsStreamRead(GeStream *stream, GeInt32 length, GpPluginRights *rights);
 
 // Calls the rights callback of the recorded plugin, if any, with the object.

@@ -174,7 +174,7 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     // Another platform's texture is data this driver cannot hold.
     if (ReadU32(header) != PLATFORMD3D9)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return FALSE;
     }
     GeUInt8 bytes[RASTERBYTES];

@@ -271,14 +271,14 @@ static GeStream *CollisionDataStreamRead(GeStream *stream, GeInt32 length, GpCol
     // A second tree for one owner would lose the first.
     if (*slot)
     {
-        GPCOLLISERROR(E_GE_READ);
+        GPCOLLISERROR(E_GE_RANGE);
         return NULL;
     }
     GpCollTreeReader reader = {stream, (GeUInt32)length};
     GeInt32 words[2];
     if (reader.remaining < COLLISVERSIONBYTES)
     {
-        GPCOLLISERROR(E_GE_READ);
+        GPCOLLISERROR(E_GE_RANGE);
         return NULL;
     }
     reader.remaining -= COLLISVERSIONBYTES;
@@ -293,7 +293,7 @@ static GeStream *CollisionDataStreamRead(GeStream *stream, GeInt32 length, GpCol
     {
         if (reader.remaining < COLLISVERSIONBYTES)
         {
-            GPCOLLISERROR(E_GE_READ);
+            GPCOLLISERROR(E_GE_RANGE);
             return NULL;
         }
         reader.remaining -= COLLISVERSIONBYTES;

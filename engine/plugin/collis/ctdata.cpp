@@ -331,7 +331,7 @@ static BOOL ReadBytes(GpCollTreeReader *reader, void *buffer, GeUInt32 bytes)
 {
     if (bytes > reader->remaining)
     {
-        GPCOLLISERROR(E_GE_READ);
+        GPCOLLISERROR(E_GE_RANGE);
         return FALSE;
     }
     reader->remaining -= bytes;
@@ -347,7 +347,7 @@ static BOOL FindChunk(GpCollTreeReader *reader, GeUInt32 type)
         GeUInt32 found, length;
         if (reader->remaining < geCHUNKHEADERSIZE)
         {
-            GPCOLLISERROR(E_GE_READ);
+            GPCOLLISERROR(E_GE_RANGE);
             return FALSE;
         }
         reader->remaining -= geCHUNKHEADERSIZE;
@@ -355,7 +355,7 @@ static BOOL FindChunk(GpCollTreeReader *reader, GeUInt32 type)
             return FALSE;
         if (length > reader->remaining)
         {
-            GPCOLLISERROR(E_GE_READ);
+            GPCOLLISERROR(E_GE_RANGE);
             return FALSE;
         }
         if (found == type)

@@ -21,11 +21,16 @@ GeStream *HAnimRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offs
     GeInt32 head[3]; // version, id, node count
     if (length < gpHANIMSTREAMIDSIZE)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
-    if (!GeStreamReadInt32(stream, head, sizeof(head)) || head[0] != gpHANIMSTREAMVERSION)
+    if (!GeStreamReadInt32(stream, head, sizeof(head)))
         return NULL;
+    if (head[0] != gpHANIMSTREAMVERSION)
+    {
+        GEERROR(E_GE_RANGE);
+        return NULL;
+    }
     extension->id = head[1];
     const GeInt32 numNodes = head[2];
     if (numNodes < 1)
@@ -36,7 +41,7 @@ GeStream *HAnimRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offs
     if (numNodes > gpHANIMMAXSTREAMNODES ||
         length != gpHANIMSTREAMHEADERSIZE + gpHANIMSTREAMNODESIZE * numNodes)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     if (!GeStreamReadInt32(stream, settings, sizeof(settings)))
@@ -63,7 +68,7 @@ GeStream *HAnimRead(GeStream *stream, GeInt32 length, void *object, GeInt32 offs
     if ((flags & gpHANIMHIERARCHYSUBHIERARCHY) || keyFrameSize > gpHANIMMAXSTREAMKEYFRAMESIZE ||
         !_gpHAnimNodeFlagsValid(nodes, numNodes) || extension->hierarchy)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
 

@@ -103,7 +103,7 @@ GtAnimAnimation *GpHAnimKeyFrameStreamRead(GeStream *stream, GtAnimAnimation *an
         {
             if (index >= (GeUInt32)i)
             {
-                GEERROR(E_GE_READ);
+                GEERROR(E_GE_RANGE);
                 return NULL;
             }
             frame->prevFrame = &frames[index];
@@ -116,7 +116,7 @@ GtAnimAnimation *GpHAnimKeyFrameStreamRead(GeStream *stream, GtAnimAnimation *an
     }
     if (!StdKeyFramesPlayable(animation))
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     return animation;

@@ -351,10 +351,11 @@ static BOOL ReadDual(MatFXReader *reader, GpMaterial *material)
     return TRUE;
 }
 
-// Corrupt data: a read error, and the read fails.
+// Corrupt data: a count, size, kind or length out of range, and the read
+// fails.
 static BOOL Refuse(void)
 {
-    GEERROR(E_GE_READ);
+    GEERROR(E_GE_RANGE);
     return FALSE;
 }
 

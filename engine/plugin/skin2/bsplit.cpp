@@ -65,7 +65,7 @@ GeStream *_gpSkinSplitDataStreamRead(GeStream *stream, GpSkin *skin, GeInt32 rem
     GeInt32 counts[3];
     if (remaining < SPLITCOUNTBYTES)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     if (!GeStreamReadInt32(stream, counts, sizeof(counts)))
@@ -76,7 +76,7 @@ GeStream *_gpSkinSplitDataStreamRead(GeStream *stream, GpSkin *skin, GeInt32 rem
         numMeshes > 0 ? (GeInt64)skin->numBones + 2 * ((GeInt64)numMeshes + numRLE) : 0;
     if (numMeshes < 0 || numRLE < 0 || remaining - SPLITCOUNTBYTES != tableBytes)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     if (0 == numMeshes)
@@ -84,11 +84,11 @@ GeStream *_gpSkinSplitDataStreamRead(GeStream *stream, GpSkin *skin, GeInt32 rem
     if (!_gpSkinSplitDataCreate(skin, (GeUInt32)counts[0], skin->numBones, (GeUInt32)numMeshes,
                                 (GeUInt32)numRLE))
         return NULL;
-    if (GeStreamRead(stream, skin->skinSplitData.matrixRemapIndices, (GeUInt32)tableBytes) !=
-            (GeUInt32)tableBytes ||
-        !SplitTablesValid(skin))
+    const BOOL read = GeStreamRead(stream, skin->skinSplitData.matrixRemapIndices,
+                                   (GeUInt32)tableBytes) == (GeUInt32)tableBytes;
+    if (!read || !SplitTablesValid(skin))
     {
-        GEERROR(E_GE_READ);
+        GEERROR(read ? E_GE_RANGE : E_GE_READ);
         _gpSkinSplitDataDestroy(skin);
         return NULL;
     }

@@ -88,6 +88,6 @@ GeStream *_gpSkinGeometryNativeRead(GeStream *stream, GeInt32 length, void *obje
 
 static GeStream *Refuse(void)
 {
-    GPSKINERROR(E_GE_READ);
+    GPSKINERROR(E_GE_RANGE);
     return NULL;
 }

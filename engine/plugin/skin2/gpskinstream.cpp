@@ -55,7 +55,10 @@ GeStream *_gpSkinGeometryRead(GeStream *stream, GeInt32 length, void *object, Ge
         return NULL;
     }
     if (GeStreamRead(stream, skin->boneData.usedBoneList, numUsedBones) != numUsedBones)
-        return Refuse(skin);
+    {
+        GEERROR(E_GE_READ);
+        return Discard(skin);
+    }
     for (GeUInt32 i = 0; i < numUsedBones; i++)
         if (skin->boneData.usedBoneList[i] >= numBones)
             return Refuse(skin);
@@ -178,7 +181,7 @@ static GeStream *ReadVertexMaps(GeStream *stream, GpSkin *skin)
         return NULL;
     if (!VertexMapsValid(skin))
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     return stream;
@@ -221,9 +224,10 @@ static GeStream *Discard(GpSkin *skin)
     return NULL;
 }
 
-// Fails the read of input that does not describe a sound skin.
+// Fails the read of input that does not describe a sound skin: a count,
+// size or bone out of range.
 static GeStream *Refuse(GpSkin *skin)
 {
-    GEERROR(E_GE_READ);
+    GEERROR(E_GE_RANGE);
     return Discard(skin);
 }

@@ -12,13 +12,16 @@
 // The fewest bytes an array can take: name length, format, count, one element.
 #define USERDATAMINARRAYBYTES 16
 
-// What is left of the sub-chunk while it is read.
+// What is left of the sub-chunk while it is read, and whether the stream
+// ends before the sub-chunk does.
 struct PayloadReader
 {
     GeStream *stream;
     GeInt32 remaining;
+    BOOL cut;
 };
 
+static void RefuseBeyond(const PayloadReader *reader);
 static BOOL ReadInt(PayloadReader *reader, GeInt32 *value);
 static BOOL ReadText(PayloadReader *reader, GeChar **text);
 static BOOL ReadArray(PayloadReader *reader, GpUserDataArray *array);
@@ -34,18 +37,19 @@ GeStream *_gpUserDataStreamRead(GeStream *stream, GeInt32 length, void *object, 
     // A second user-data sub-chunk for one object would lose the first.
     if (list->numElements)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     // The sub-chunk's claimed length is bounded by what the stream can hold.
     GeUInt64 available = _geStreamGetRemaining(stream);
-    PayloadReader reader = {stream, (GeUInt64)length > available ? (GeInt32)available : length};
+    PayloadReader reader = {stream, (GeUInt64)length > available ? (GeInt32)available : length,
+                            (GeUInt64)length > available};
     GeInt32 numArrays;
     if (!ReadInt(&reader, &numArrays))
         return NULL;
     if (numArrays < 0 || numArrays > reader.remaining / USERDATAMINARRAYBYTES)
     {
-        GEERROR(E_GE_READ);
+        RefuseBeyond(&reader);
         return NULL;
     }
     if (numArrays == 0)
@@ -130,11 +134,21 @@ GeInt32 _gpUserDataStreamGetSize(const void *object, GeInt32 offset, GeInt32 /*s
     return size ? size + 4 : 0;
 }
 
+// A count or length beyond what is left: the stream ending early when it
+// ends before the sub-chunk, else a value out of range.
+static void RefuseBeyond(const PayloadReader *reader)
+{
+    if (reader->cut)
+        GEERROR(E_GE_ENDOFSTREAM);
+    else
+        GEERROR(E_GE_RANGE);
+}
+
 static BOOL ReadInt(PayloadReader *reader, GeInt32 *value)
 {
     if (reader->remaining < 4)
     {
-        GEERROR(E_GE_READ);
+        RefuseBeyond(reader);
         return FALSE;
     }
     reader->remaining -= 4;
@@ -152,17 +166,17 @@ static BOOL ReadText(PayloadReader *reader, GeChar **text)
         return TRUE;
     if (bytes < 0 || bytes > reader->remaining)
     {
-        GEERROR(E_GE_READ);
+        RefuseBeyond(reader);
         return FALSE;
     }
     *text = (GeChar *)GeMalloc((size_t)bytes, gpUSERDATAOBJECTHINT);
     if (!*text)
         return FALSE;
     reader->remaining -= bytes;
-    if (GeStreamRead(reader->stream, *text, (GeUInt32)bytes) != (GeUInt32)bytes ||
-        (*text)[bytes - 1] != '\0')
+    const BOOL read = GeStreamRead(reader->stream, *text, (GeUInt32)bytes) == (GeUInt32)bytes;
+    if (!read || (*text)[bytes - 1] != '\0')
     {
-        GEERROR(E_GE_READ);
+        GEERROR(read ? E_GE_RANGE : E_GE_READ);
         GeFree(*text);
         *text = NULL;
         return FALSE;
@@ -181,10 +195,15 @@ static BOOL ReadArray(PayloadReader *reader, GpUserDataArray *array)
         _gpUserDataArrayFree(&read);
         return FALSE;
     }
-    if (format < gpINTUSERDATA || format > gpSTRINGUSERDATA || numElements < 1 ||
-        numElements > reader->remaining / 4)
+    if (format < gpINTUSERDATA || format > gpSTRINGUSERDATA || numElements < 1)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
+        _gpUserDataArrayFree(&read);
+        return FALSE;
+    }
+    if (numElements > reader->remaining / 4)
+    {
+        RefuseBeyond(reader);
         _gpUserDataArrayFree(&read);
         return FALSE;
     }

@@ -13,8 +13,6 @@
 #define VersionIsValidMacro(version) \
     ((version) > 0x30000u && (((version) - 0x30000u) & ~0x3FF3Fu) == 0)
 
-static BOOL ReadHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
-                              GeUInt32 *version);
 static GeUInt64 RoomInChunk(const GeStream *stream);
 static void SwapBytes(void *mem, GeUInt32 size, GeUInt32 wordSize);
 static GeStream *WriteLittleEndian(GeStream *stream, const void *data, GeUInt32 numBytes,
@@ -117,13 +115,13 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
     if (!stream)
         return FALSE;
     GeUInt32 readType, length, version;
-    if (!ReadHeaderInChunk(stream, &readType, &length, &version))
+    if (!_geStreamReadChunkHeaderInChunk(stream, &readType, &length, &version))
         return FALSE;
     while (readType != type)
     {
         if (!GeStreamSkip(stream, length))
             return FALSE;
-        if (!ReadHeaderInChunk(stream, &readType, &length, &version))
+        if (!_geStreamReadChunkHeaderInChunk(stream, &readType, &length, &version))
             return FALSE;
     }
 
@@ -244,22 +242,19 @@ GeStream *GeStreamReadInt16(GeStream *stream, GeInt16 *ints, GeUInt32 numBytes)
     return stream;
 }
 
-// Reads the next header of the chunk being read: FALSE with E_GE_READ when
-// the chunk ends before the header or the header claims more than the chunk
-// has left. Outside any chunk the stream's own end stops the read.
-static BOOL ReadHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
-                              GeUInt32 *version)
+BOOL _geStreamReadChunkHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
+                                     GeUInt32 *version)
 {
     if (RoomInChunk(stream) < geCHUNKHEADERSIZE)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return FALSE;
     }
     if (!_geStreamReadChunkHeader(stream, type, length, version, NULL))
         return FALSE;
     if (*length > RoomInChunk(stream))
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return FALSE;
     }
     return TRUE;

@@ -75,6 +75,13 @@ GeStream *_geStreamWriteVersionedChunkHeader(GeStream *stream, GeInt32 type, GeI
 // GeStreamChunkScope.
 BOOL _geStreamReadChunkHeader(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
                               GeUInt32 *version, GeUInt32 *buildNum);
+// The same, for a search inside the body of the chunk being read (see
+// GeStreamChunkScope): FALSE with E_GE_RANGE when the body has no room for
+// a header or the header claims more than the body has left (a length in
+// the file is wrong), with E_GE_READ when the stream ends first. Every
+// output must be given.
+BOOL _geStreamReadChunkHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
+                                     GeUInt32 *version);
 GeStream *GeStreamReadChunkHeaderInfo(GeStream *stream, GeChunkHeaderInfo *chunkHeaderInfo);
 BOOL ChunkIsComplex(const GeChunkHeaderInfo *chunkHeaderInfo);
 
@@ -88,7 +95,7 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
 // While a reader reads the body of a chunk, the chunk searches of its stream
 // stay inside that body: a chunk the body does not hold is not looked for
 // past its end, and a header claiming more than the body has left is refused
-// with E_GE_READ. Outside any chunk a search runs to the end of the stream.
+// with E_GE_RANGE. Outside any chunk a search runs to the end of the stream.
 // A reader holds a scope while it reads the body of the chunk whose header
 // was read last (its caller found it, as readers are called):
 //

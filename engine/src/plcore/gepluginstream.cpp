@@ -205,7 +205,7 @@ static GePluginRegistry *ReadSubChunk(GePluginRegistry *reg, GeStream *stream, v
     GeUInt64 consumed = _geStreamGetOffset(stream) - before;
     if (consumed > length)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return NULL;
     }
     if (consumed < length && !GeStreamSkip(stream, (GeUInt32)(length - consumed)))
@@ -218,7 +218,7 @@ static BOOL ReadSubChunkHeader(GeStream *stream, GeUInt32 *remaining, GeUInt32 *
 {
     if (*remaining < geCHUNKHEADERSIZE)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return FALSE;
     }
     if (!_geStreamReadChunkHeader(stream, type, length, NULL, NULL))
@@ -228,7 +228,7 @@ static BOOL ReadSubChunkHeader(GeStream *stream, GeUInt32 *remaining, GeUInt32 *
     // plugin as a signed 32-bit count.
     if (*length > *remaining || *length > 0x7FFFFFFFu)
     {
-        GEERROR(E_GE_READ);
+        GEERROR(E_GE_RANGE);
         return FALSE;
     }
     *remaining -= *length;

@@ -310,6 +310,16 @@ GeUInt64 _geStreamGetRemaining(const GeStream *stream)
     return inStream < inChunk ? inStream : inChunk;
 }
 
+GeInt32 _geStreamShortfallError(const GeStream *stream, GeUInt64 bytes)
+{
+    GEASSERT(stream);
+    GeUInt64 inChunk =
+        stream && stream->chunkEnd > stream->offset ? stream->chunkEnd - stream->offset : 0;
+    if (bytes <= inChunk)
+        return E_GE_ENDOFSTREAM;
+    return E_GE_RANGE;
+}
+
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 /*size*/)
 {
     streamModule.globalsOffset = offset;

@@ -120,6 +120,11 @@ GeUInt64 _geStreamGetOffset(const GeStream *stream);
 // for custom streams outside any chunk; readers size what they allocate by no
 // more than this.
 GeUInt64 _geStreamGetRemaining(const GeStream *stream);
+// Why a read stream cannot deliver this many bytes more: E_GE_RANGE when the
+// body of the chunk being read does not hold them either (the count or size
+// that asks for them is wrong), else E_GE_ENDOFSTREAM (the stream ends
+// before the chunk does). For readers that refuse such a count unread.
+GeInt32 _geStreamShortfallError(const GeStream *stream, GeUInt64 bytes);
 
 void *_geStreamModuleOpen(void *instance, GeInt32 offset, GeInt32 size);
 void *_geStreamModuleClose(void *instance, GeInt32 offset, GeInt32 size);

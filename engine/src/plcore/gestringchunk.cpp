@@ -69,8 +69,9 @@ GeChar *_geStringStreamFindAndRead(GeChar *buffer, GeUInt32 bufferSize, GeStream
     if (!stream || (buffer && bufferSize == 0))
         return NULL;
 
+    // Inside a chunk's body the search stays in it, as chunk searches do.
     GeUInt32 type, length, version;
-    if (!_geStreamReadChunkHeader(stream, &type, &length, &version, NULL))
+    if (!_geStreamReadChunkHeaderInChunk(stream, &type, &length, &version))
         return NULL;
     for (;;)
     {
@@ -85,7 +86,7 @@ GeChar *_geStringStreamFindAndRead(GeChar *buffer, GeUInt32 bufferSize, GeStream
             return UnicodeStringStreamRead(buffer, bufferSize, stream, length);
         if (!GeStreamSkip(stream, length))
             return NULL;
-        if (!_geStreamReadChunkHeader(stream, &type, &length, &version, NULL))
+        if (!_geStreamReadChunkHeaderInChunk(stream, &type, &length, &version))
             return NULL;
     }
 }

@@ -119,7 +119,7 @@ static GtAnimAnimation *AnimationStreamReadBody(GeStream *stream, const GeUInt32
 // it claims.
 static GtAnimAnimation *AnimationRefuse(GtAnimAnimation *animation)
 {
-    GEMODULEERROR(gtANIMPLUGINID, _gtAnimErrorFormatMessage, E_GE_READ);
+    GEMODULEERROR(gtANIMPLUGINID, _gtAnimErrorFormatMessage, E_GE_RANGE);
     if (animation)
         GtAnimAnimationDestroy(animation);
     return NULL;

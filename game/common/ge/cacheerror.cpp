@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "plcore/geerror.h"
+#include "world/baworlderr.h"
 
 namespace
 {
@@ -52,6 +53,10 @@ const char *ErrorInWords(const GeError &error)
             return nullptr;
         }
     }
+    if (error.pluginID == gpWORLDPLUGINID && error.errorCode == E_GP_WORLD_TOOMANYVERTICES)
+    {
+        return "a vertex count in the file is out of range";
+    }
     return nullptr;
 }
 } // namespace
@@ -79,4 +84,17 @@ void CacheReportRefused(const char *what, const char *path, const char *reason)
 void CacheReportMissing(const char *what, const char *path)
 {
     fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
+}
+
+void CacheReportNotFound(const char *what, const char *path, const char *reason)
+{
+    GeError error;
+    GeErrorGet(&error);
+    if (error.pluginID == geCOREPLUGINID && error.errorCode == E_GE_ENDOFSTREAM)
+    {
+        CacheReportRefused(what, path, reason);
+        return;
+    }
+    GeErrorSet(&error);
+    CacheReportUnreadable(what, path);
 }

@@ -38,7 +38,11 @@ GpClump *ReadClumpFile(const char *name)
     {
         CacheReportRefused("model", name, "the file is larger than any model (over 64 MB)");
     }
-    else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL) || (clump = GpClumpStreamRead(stream)) == nullptr)
+    else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
+    {
+        CacheReportNotFound("model", name, "the file holds no model");
+    }
+    else if ((clump = GpClumpStreamRead(stream)) == nullptr)
     {
         CacheReportUnreadable("model", name);
     }
@@ -62,7 +66,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     else if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
-        CacheReportRefused("level", fileName, "the file holds no world");
+        CacheReportNotFound("level", fileName, "the file holds no world");
     }
     else if ((world = GpWorldStreamRead(stream)) == nullptr)
     {

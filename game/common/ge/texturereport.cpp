@@ -1,8 +1,10 @@
 // texturereport.cpp - the engine's texture read, wrapped: a name that gives no
 // texture is told once, naming the file the engine looked for: "cannot be
 // read: the file is missing" as for a missing sound effect, else with the
-// engine's error in words. Files are compared without regard to case, as the
-// texture cache and the file system compare names.
+// engine's error in words. A name the engine refuses to look for (a drive, a
+// root or a parent folder in a model's texture name) is told once as refused.
+// Files and names are compared without regard to case, as the texture cache
+// and the file system compare names.
 #include "common/ge/texturereport.h"
 
 #include <cctype>
@@ -75,6 +77,14 @@ GeTexture *ReadAndTell(const GeChar *name, const GeChar *maskName)
     }
     return texture;
 }
+
+void TellRefused(const GeChar *name)
+{
+    if (told.insert(Lower(name)).second)
+    {
+        CacheReportRefused("texture", name, "the name leads out of the texture folder");
+    }
+}
 } // namespace
 
 void TextureReportInstall()
@@ -86,4 +96,5 @@ void TextureReportInstall()
         engineRead = current;
     }
     GeTextureSetReadCallBack(ReadAndTell);
+    GeTextureSetNameRefusedCallBack(TellRefused);
 }

@@ -5,8 +5,9 @@
 #ifndef GAME_COMMON_GE_TEXTUREREPORT_H
 #define GAME_COMMON_GE_TEXTUREREPORT_H
 
-// Puts the report around the engine's texture read (the engine must be
-// started) and forgets the textures told before.
+// Puts the report around the engine's texture read, and hears the names the
+// engine refuses to read (the engine must be started); forgets the textures
+// told before.
 void TextureReportInstall();
 
 #endif

@@ -228,7 +228,7 @@ TEST_F(AnimFileReadTest, CorruptHeadersAndPredecessorsAreRefused)
         PokeU32(&bytes, c.offset, c.value);
         WriteFile("bad.anm", std::string(bytes.begin(), bytes.end()));
         EXPECT_EQ(GtAnimAnimationRead(Path("bad.anm").c_str()), nullptr) << c.what;
-        EXPECT_EQ(TakeError().errorCode, E_GE_READ) << c.what;
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << c.what;
     }
 }
 

@@ -161,11 +161,14 @@ TEST_F(HAnimStreamTest, ReadsValidExtensions)
               nullptr);
     EXPECT_EQ(GpHAnimFrameGetHierarchy(frame), first);
     GeFrameDestroy(frame);
-    // Another version leaves the frame without anything.
+    // Another version leaves the frame without anything, refused as a value
+    // out of range.
     Bytes other = Extension(3);
     PokeU32(&other, 0, 0x101);
+    TakeError();
     EXPECT_FALSE(ReadExtension(other, &id));
     EXPECT_EQ(id, -1);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
 }
 
 TEST_F(HAnimStreamTest, EveryTruncationIsRefused)
@@ -208,7 +211,7 @@ TEST_F(HAnimStreamTest, CorruptNodeTablesAreRefused)
     for (const Case &c : cases)
     {
         EXPECT_FALSE(ReadExtension(c.bytes)) << c.what;
-        EXPECT_EQ(TakeError().errorCode, E_GE_READ) << c.what;
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << c.what;
     }
     // 31 pushes still fit.
     EXPECT_TRUE(ReadExtension(Nested(31)));

@@ -111,15 +111,23 @@ TEST_F(ImageChunkTest, BadHeadersAreRefused)
     // A struct chunk of another length.
     Bytes bytes = Chunk(1, 1, 32, 4, 4);
     PokeU32(&bytes, 16, 20);
+    TakeError();
     EXPECT_EQ(Read(bytes), nullptr);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
 }
 
-// A 40-byte chunk claiming the largest picture: refused before the picture
-// is made.
+// A 40-byte stream claiming the largest picture: refused before the picture
+// is made, as a size out of range when the chunk is as short as the stream,
+// as the end of the stream when the chunk's length holds the picture.
 TEST_F(ImageChunkTest, PicturesLargerThanTheStreamAllocateNothing)
 {
     AllocationWatch watch;
     EXPECT_EQ(Read(Chunk(16384, 16384, 32, 65536, 0)), nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    Bytes cut = Chunk(16384, 16384, 32, 65536, 0);
+    PokeU32(&cut, 4, 28u + (16384u << 16));
+    EXPECT_EQ(Read(cut), nullptr);
     EXPECT_LT(watch.Largest(), (size_t)1 << 20);
     EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
 }

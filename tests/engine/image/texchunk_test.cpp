@@ -1,8 +1,11 @@
 // Texture and dictionary chunks: the texture word and its mipmapping for one
-// read, textures met again, names that are not plain relative names, and
-// dictionaries through the driver's native form, with every prefix and
-// damaged length refused.
+// read, textures met again, names that are not plain relative names (refused
+// unread and told), and dictionaries through the driver's native form, with
+// every prefix and damaged length refused.
 #include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
 
 #include "getextureimpl.h"
 #include "getexturestream.h"
@@ -18,6 +21,13 @@ struct ReadSpy
     BOOL mipmapping = FALSE, autoMipmapping = FALSE;
 };
 ReadSpy spy;
+// The names the chunk reader refused, in order.
+std::vector<std::string> refusedNames;
+
+void RecordRefused(const GeChar *name)
+{
+    refusedNames.push_back(name);
+}
 
 // A read callback that records what it was asked and makes a texture of
 // that name without a raster.
@@ -163,6 +173,8 @@ TEST_F(TextureChunkTest, ATextureMetAgainKeepsItsModes)
 
 TEST_F(TextureChunkTest, NamesThatLeaveTheImagePathOpenNoFile)
 {
+    refusedNames.clear();
+    GeTextureSetNameRefusedCallBack(RecordRefused);
     const char *names[] = {"../x", "/x", "C:x", "\\x", "a/../x", "a\\..\\x", "..", "x:y"};
     for (const char *name : names)
     {
@@ -174,6 +186,10 @@ TEST_F(TextureChunkTest, NamesThatLeaveTheImagePathOpenNoFile)
                       nullptr);
             EXPECT_EQ(remaining, 0u);
             EXPECT_EQ(TakeError().errorCode, E_GE_READTEXMASK);
+            // The refused name is told, whether it names the texture or
+            // its mask.
+            EXPECT_EQ(refusedNames, std::vector<std::string>{name});
+            refusedNames.clear();
         }
     }
     EXPECT_EQ(spy.calls, 0);
@@ -181,7 +197,34 @@ TEST_F(TextureChunkTest, NamesThatLeaveTheImagePathOpenNoFile)
     GeTexture *texture = Read(Chunk(0x1101, "a/..b/c.d", "m..n"));
     EXPECT_NE(texture, nullptr);
     EXPECT_EQ(spy.name, "a/..b/c.d");
+    EXPECT_TRUE(refusedNames.empty());
     GeTextureDestroy(texture);
+    GeTextureSetNameRefusedCallBack(NULL);
+}
+
+// The names are looked for inside the texture chunk, as every chunk search
+// is: a name claiming more than the chunk holds, or a mask that is not
+// there, is a length out of range, and the chunk after it is left unread.
+TEST_F(TextureChunkTest, NamesAreLookedForInsideTheTextureChunk)
+{
+    // Texture and struct headers and the word (28 bytes), the name's
+    // header and "leaf" (48), the mask's header and its empty body.
+    Bytes longName = Chunk(0x1101, "leaf", "");
+    PokeU32(&longName, 32, 0x100);
+    Bytes noMask = Chunk(0x1101, "leaf", "");
+    PokeU32(&noMask, 48, 0x30);
+    for (Bytes *bytes : {&longName, &noMask})
+    {
+        Bytes next;
+        PutHeader(&next, geID_STRING, 4);
+        PutU32(&next, 0);
+        bytes->insert(bytes->end(), next.begin(), next.end());
+        GeUInt32 remaining = 0;
+        EXPECT_EQ(Read(*bytes, &remaining), nullptr);
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
+        EXPECT_GE(remaining, next.size());
+    }
+    EXPECT_EQ(spy.calls, 0);
 }
 
 TEST_F(TextureChunkTest, LongNamesAndDamagedStructsAreRefused)

@@ -454,7 +454,7 @@ TEST_F(MatFXDataTest, CorruptKindsSlotTypesAndTextureChunksAreRefused)
         Bytes bytes = good;
         PokeU32(&bytes, c.offset, c.value);
         EXPECT_EQ(ReadPayload(bytes), nullptr) << c.what;
-        EXPECT_EQ(TakeError().errorCode, E_GE_READ) << c.what;
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << c.what;
         EXPECT_EQ(a->refCount, 1) << c.what;
         EXPECT_EQ(b->refCount, 1) << c.what;
     }

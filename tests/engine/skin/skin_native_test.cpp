@@ -54,12 +54,13 @@ TEST_F(SkinNativeTest, TheReaderGivesTheGeometryASkinOfItsBoneCountOnly)
     EXPECT_FALSE(GpSkinIsSplit(skin));
     // A second skin chunk has nothing to attach to.
     EXPECT_FALSE(ReadSkinChunk(geometry, NativeChunk(9, 3)));
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     EXPECT_EQ(GpSkinGeometryGetSkin(geometry), skin);
     GpGeometryDestroy(geometry);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 
+// A chunk cut short, its length with it: a length out of range.
 TEST_F(SkinNativeTest, EveryTruncationIsRefused)
 {
     const Bytes full = NativeChunk(9, 5);
@@ -69,7 +70,7 @@ TEST_F(SkinNativeTest, EveryTruncationIsRefused)
         EXPECT_FALSE(ReadSkinChunk(geometry, Bytes(full.begin(), full.begin() + length)))
             << "length " << length;
         EXPECT_EQ(GpSkinGeometryGetSkin(geometry), nullptr);
-        EXPECT_EQ(TakeError().errorCode, E_GE_READ) << "length " << length;
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << "length " << length;
         GpGeometryDestroy(geometry);
     }
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
@@ -84,14 +85,14 @@ TEST_F(SkinNativeTest, DamagedFieldsAreRefusedWithAnError)
         GeUInt32 value;
         GeInt32 code;
     } cases[] = {
-        {"not a struct chunk", 0, geID_EXTENSION, E_GE_READ},
-        {"struct shorter than its fields", 4, 4, E_GE_READ},
-        {"struct longer than the skin's chunk", 4, 12, E_GE_READ},
+        {"not a struct chunk", 0, geID_EXTENSION, E_GE_RANGE},
+        {"struct shorter than its fields", 4, 4, E_GE_RANGE},
+        {"struct longer than the skin's chunk", 4, 12, E_GE_RANGE},
         {"a newer version", 8, 0x1C03002Du, E_GE_BADVERSION},
         {"an older version", 8, 0x0002002Du, E_GE_BADVERSION},
-        {"another platform's data", 12, 8, E_GE_READ},
-        {"no bones", 16, 0, E_GE_READ},
-        {"more bones than a hierarchy may drive", 16, 257, E_GE_READ},
+        {"another platform's data", 12, 8, E_GE_RANGE},
+        {"no bones", 16, 0, E_GE_RANGE},
+        {"more bones than a hierarchy may drive", 16, 257, E_GE_RANGE},
     };
     for (const Case &c : cases)
     {

@@ -1,6 +1,6 @@
 // Skins in model files: the geometry's skin chunk byte for byte (unsplit and
 // split), round trips through the geometry's writer and reader, every
-// truncation and damaged field refused with a read error and nothing
+// truncation and damaged field refused as out of range and nothing
 // attached, and the older atomic chunk.
 #include <gtest/gtest.h>
 
@@ -117,6 +117,7 @@ TEST_F(SkinStreamTest, ReadingSortsAndClampsTheWeightCount)
     EXPECT_TRUE(reports.All().empty());
 }
 
+// A chunk cut short, its length with it: a length out of range.
 TEST_F(SkinStreamTest, EveryTruncationIsRefused)
 {
     for (bool split : {false, true})
@@ -129,7 +130,7 @@ TEST_F(SkinStreamTest, EveryTruncationIsRefused)
             EXPECT_FALSE(ReadSkinChunk(cube, Bytes(full.begin(), full.begin() + length)))
                 << "length " << length;
             EXPECT_EQ(GpSkinGeometryGetSkin(cube), nullptr);
-            EXPECT_EQ(TakeError().errorCode, E_GE_READ) << "length " << length;
+            EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << "length " << length;
             GpGeometryDestroy(cube);
         }
     }
@@ -163,14 +164,14 @@ class SkinDamageTest : public SkinTest, public ::testing::WithParamInterface<Dam
 {
 };
 
-TEST_P(SkinDamageTest, IsRefusedWithAReadErrorAndNoSkin)
+TEST_P(SkinDamageTest, IsRefusedAsOutOfRangeWithNoSkin)
 {
     Bytes payload = SkinPayload(3, {0, 1, 2}, 3, SortedCubeVertices(), SplitBytes());
     GetParam().apply(&payload);
     GpGeometry *cube = BuildCube();
     EXPECT_FALSE(ReadSkinChunk(cube, payload));
     EXPECT_EQ(GpSkinGeometryGetSkin(cube), nullptr);
-    EXPECT_EQ(TakeError().errorCode, E_GE_READ);
+    EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpGeometryDestroy(cube);
 }

@@ -312,7 +312,7 @@ TEST_F(ChunkTest, SearchesStayInsideTheChunkBeingRead)
         }
         else
         {
-            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
             // Nothing past the chunk being read was touched.
             EXPECT_LE(_geStreamGetOffset(stream), innermostEnd);
         }

@@ -115,7 +115,7 @@ TEST_F(PluginStreamTest, ReadCallbackIsHeldToItsSubChunk)
         if (c.succeeds)
             EXPECT_TRUE(GeStreamFindChunk(reader.stream(), geID_STRUCT, nullptr, nullptr));
         else
-            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+            EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     }
 }
 

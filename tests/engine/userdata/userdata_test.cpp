@@ -208,12 +208,13 @@ TEST_F(UserDataTest, DamagedPayloadsFailTheOwnersRead)
         EXPECT_EQ(read, nullptr) << damage.name;
         if (read)
             GpGeometryDestroy(read);
-        TakeError();
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE) << damage.name;
     }
 }
 
 // A sub-chunk that claims far more than the stream holds, with one array of
-// a huge count: the reader must refuse it before allocating for the count.
+// a huge count: the reader must refuse it before allocating for the count,
+// as a stream that ends before the sub-chunk does.
 TEST_F(UserDataTest, ClaimedLengthsBeyondTheStreamAllocateNothingLarge)
 {
     const struct
@@ -240,7 +241,7 @@ TEST_F(UserDataTest, ClaimedLengthsBeyondTheStreamAllocateNothingLarge)
         EXPECT_LT(watch.Largest(), (size_t)1 << 20) << c.name;
         EXPECT_EQ(GpGeometryGetUserDataArrayCount(geometry), 0) << c.name;
         GpGeometryDestroy(geometry);
-        TakeError();
+        EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM)) << c.name;
     }
 }
 

@@ -388,7 +388,7 @@ TEST_F(ClumpStreamTest, AFrameListWithASecondRootIsRefusedLeavingNothing)
     PokeU32(&bytes, secondParentAt, 0xFFFFFFFF);
     std::array<int, 7> before = Live();
     EXPECT_EQ(Read(bytes), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     EXPECT_EQ(Live(), before);
     GpClumpDestroy(scene);
 }

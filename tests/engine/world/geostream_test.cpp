@@ -136,7 +136,7 @@ TEST_F(GeoStreamTest, AGeometryWithoutVerticesStoresNoArrays)
     GpGeometry *hollow = GpGeometryCreate(0, 3, 0);
     EXPECT_EQ(GeometryStreamGetSizeActual(hollow), 16u + 24u);
     EXPECT_EQ(RoundTrip(hollow), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     GpGeometryDestroy(hollow);
 }
 
@@ -290,25 +290,25 @@ TEST_F(GeoStreamTest, DamagedFieldsAreRefused)
         GeUInt32 value;
         std::pair<GeInt32, GeInt32> error;
     } table[] = {
-        {"struct shorter than its info", structLengthAt, 12, CommonError(E_GE_READ)},
+        {"struct shorter than its info", structLengthAt, 12, CommonError(E_GE_RANGE)},
         {"version 0x31000 (an old stamp)", structStampAt, 0x310, CommonError(E_GE_BADVERSION)},
-        {"negative triangle count", formatAt + 4, minusOne, CommonError(E_GE_READ)},
-        {"too many triangles for the struct", formatAt + 4, 1000, CommonError(E_GE_READ)},
-        {"negative vertex count", numVerticesAt, minusOne, CommonError(E_GE_READ)},
+        {"negative triangle count", formatAt + 4, minusOne, CommonError(E_GE_RANGE)},
+        {"too many triangles for the struct", formatAt + 4, 1000, CommonError(E_GE_RANGE)},
+        {"negative vertex count", numVerticesAt, minusOne, CommonError(E_GE_RANGE)},
         {"65536 vertices", numVerticesAt, 65536, {2, 6}},
-        {"no morph target", numMorphTargetsAt, 0, CommonError(E_GE_READ)},
-        {"morph targets beyond the struct", numMorphTargetsAt, 0x7FFFFFFF, CommonError(E_GE_READ)},
-        {"nine coordinate sets", formatAt, 0x90018, CommonError(E_GE_READ)},
-        {"normals without the flag", formatAt, 0x10008, CommonError(E_GE_READ)},
-        {"positions of a native geometry", formatAt, 0x01010018, CommonError(E_GE_READ)},
-        {"vertex index past the vertices", trianglesAt, 9u << 16 | 1, CommonError(E_GE_READ)},
-        {"unlisted material", trianglesAt + 4, 2u << 16 | 5, CommonError(E_GE_READ)},
-        {"no material", trianglesAt + 4, 2u << 16 | 0xFFFF, CommonError(E_GE_READ)},
-        {"negative radius", radiusAt, minusOneReal, CommonError(E_GE_READ)},
-        {"positions omitted", radiusAt + 4, 0, CommonError(E_GE_READ)},
-        {"normals omitted", radiusAt + 8, 0, CommonError(E_GE_READ)},
-        {"a struct longer than its geometry", structLengthAt, 0x7FFFFFF0, CommonError(E_GE_READ)},
-        {"morph targets whose positions are missing", numMorphTargetsAt, 2, CommonError(E_GE_READ)},
+        {"no morph target", numMorphTargetsAt, 0, CommonError(E_GE_RANGE)},
+        {"morph targets beyond the struct", numMorphTargetsAt, 0x7FFFFFFF, CommonError(E_GE_RANGE)},
+        {"nine coordinate sets", formatAt, 0x90018, CommonError(E_GE_RANGE)},
+        {"normals without the flag", formatAt, 0x10008, CommonError(E_GE_RANGE)},
+        {"positions of a native geometry", formatAt, 0x01010018, CommonError(E_GE_RANGE)},
+        {"vertex index past the vertices", trianglesAt, 9u << 16 | 1, CommonError(E_GE_RANGE)},
+        {"unlisted material", trianglesAt + 4, 2u << 16 | 5, CommonError(E_GE_RANGE)},
+        {"no material", trianglesAt + 4, 2u << 16 | 0xFFFF, CommonError(E_GE_RANGE)},
+        {"negative radius", radiusAt, minusOneReal, CommonError(E_GE_RANGE)},
+        {"positions omitted", radiusAt + 4, 0, CommonError(E_GE_RANGE)},
+        {"normals omitted", radiusAt + 8, 0, CommonError(E_GE_RANGE)},
+        {"a struct longer than its geometry", structLengthAt, 0x7FFFFFF0, CommonError(E_GE_RANGE)},
+        {"morph targets whose positions are missing", numMorphTargetsAt, 2, CommonError(E_GE_RANGE)},
     };
     for (const auto &row : table)
     {
@@ -336,7 +336,7 @@ TEST_F(GeoStreamTest, ANativeGeometryWithTrianglesNeedsItsMeshes)
     PutU32(&bytes, 0);
     PutHeader(&bytes, 3, 0);
     EXPECT_EQ(Read(bytes), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
 
     PokeU32(&bytes, 28, 0); // without triangles it needs none
     GpGeometry *native = Read(bytes);

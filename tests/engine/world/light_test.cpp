@@ -126,7 +126,7 @@ TEST_F(LightTest, ShortStructsAreRefusedAndLongOnesSkipped)
     Bytes shorter = bytes;
     PokeU32(&shorter, 16, 20);
     EXPECT_EQ(Read(shorter), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
 
     for (size_t size = 0; size < bytes.size(); size++)
     {

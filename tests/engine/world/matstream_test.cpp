@@ -195,7 +195,7 @@ TEST_F(MaterialStreamTest, StructLengthsFrom16To28AreZeroFilledLongerOnesSkipped
     GpMaterialDestroy(longStruct);
 
     EXPECT_EQ(ReadMaterial(MaterialChunk(0xFFFFFFFFu, 12)), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
 }
 
 TEST_F(MaterialStreamTest, TheChunkInfoReaderGivesShortStructsUnitSurfaceProperties)
@@ -294,7 +294,7 @@ TEST_F(MaterialStreamTest, RightsReachTheirPluginWithItsExtraData)
 TEST_F(MaterialStreamTest, RightsOfOtherLengthsAreRefusedOrTrimmed)
 {
     EXPECT_EQ(ReadMaterial(MaterialWithRights({})), nullptr);
-    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+    EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
 
     GpMaterial *read = ReadMaterial(MaterialWithRights({rightsPluginID, 5, 6}));
     ASSERT_NE(read, nullptr);

@@ -230,7 +230,7 @@ TEST_F(MeshTest, BadExtensionDataIsRefused)
         }
         PokeU32(&bytes, c.offset, c.value);
         EXPECT_EQ(Read(bytes, c.owner), nullptr);
-        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     }
     {
         SCOPED_TRACE("counts below the total");
@@ -238,7 +238,7 @@ TEST_F(MeshTest, BadExtensionDataIsRefused)
         PutU32(&padded, 0);
         PokeU32(&padded, 8, 10);
         EXPECT_EQ(Read(padded, {FALSE, 5}), nullptr);
-        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_READ));
+        EXPECT_EQ(TakeErrorPair(), CommonError(E_GE_RANGE));
     }
     for (size_t length = 0; length < good.size(); length++)
     {

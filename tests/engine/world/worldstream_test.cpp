@@ -312,7 +312,9 @@ TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
 }
 
 // An 88-byte level whose header claims a large tree: refused before the
-// block is made, since the stream cannot hold the arrays and sectors.
+// block is made, since the stream cannot hold the arrays and sectors; as
+// totals out of range when the world chunk ends with the stream, as the end
+// of the stream when the chunk's length would hold them.
 TEST_F(WorldStreamTest, TotalsBeyondTheStreamAllocateNothingLarge)
 {
     LevelLayout layout;
@@ -326,6 +328,10 @@ TEST_F(WorldStreamTest, TotalsBeyondTheStreamAllocateNothingLarge)
     PokeU32(&cut, worldStruct + 24, 99999);    // planes
     PokeU32(&cut, worldStruct + 28, 100000);   // sectors
     AllocationWatch watch;
+    EXPECT_EQ(Read(cut), nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_RANGE);
+    PokeU32(&cut, 4, 0xFFFFFFF0u);
     EXPECT_EQ(Read(cut), nullptr);
     EXPECT_LT(watch.Largest(), (size_t)1 << 20);
     EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_ENDOFSTREAM);
@@ -349,7 +355,7 @@ TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
 
     layout.columns = 65;
     EXPECT_EQ(Read(BuildLevel(layout)), nullptr);
-    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_READ);
+    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_RANGE);
 }
 
 // The three header readers over one struct chunk followed by a marker word:

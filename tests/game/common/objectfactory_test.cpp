@@ -244,6 +244,57 @@ TEST_F(ObjectFactoryTest, AModelWhoseFrameIsNotANumberIsRefusedInOneLine)
                   "file is out of range)\n");
 }
 
+// The first chunk of a kind, a version and a count: each told as what it is.
+TEST_F(ObjectFactoryTest, AFileWithoutItsChunkOfAnotherVersionOrTooManyVerticesIsToldSo)
+{
+    LevelLayout layout;
+    layout.quadsPerSector = 1;
+    const std::vector<GeUInt8> level = BuildLevel(layout);
+    // A level where a model is looked for.
+    WriteBytes(folder + "Level.dff", std::vector<unsigned char>(level.begin(), level.end()));
+    // The world chunk's stamp one version past the engine's.
+    std::vector<unsigned char> newer(level.begin(), level.end());
+    newer[8 + 2] = 0x03;
+    WriteBytes(folder + "Newer.bsp", newer);
+    // The box's geometry claiming 65536 vertices: the geometry's header
+    // (type 15) and its struct's (type 1), then format, triangles, vertices.
+    WriteBoxModel("Box.dff", 5.0f, GeRGBA{255, 0, 0, 255});
+    std::vector<unsigned char> box = ReadBytes(folder + "Box.dff");
+    const unsigned char geometryHeader[] = {15, 0, 0, 0};
+    const unsigned char structHeader[] = {1, 0, 0, 0};
+    size_t geometry = 0;
+    while (geometry + 36 <= box.size() &&
+           !(std::equal(geometryHeader, geometryHeader + 4, &box[geometry]) &&
+             std::equal(structHeader, structHeader + 4, &box[geometry + 12])))
+        ++geometry;
+    ASSERT_LE(geometry + 36, box.size());
+    box[geometry + 32] = 0x00;
+    box[geometry + 33] = 0x00;
+    box[geometry + 34] = 0x01;
+    box[geometry + 35] = 0x00;
+    WriteBytes(folder + "Many.dff", box);
+    const struct
+    {
+        std::function<bool()> load;
+        std::string said;
+    } cases[] = {
+        {[&] { return ReadClumpFile((folder + "Level.dff").c_str()) != nullptr; },
+         "model \"" + folder + "Level.dff\" is refused: the file holds no model"},
+        {[&] { return CGEObjectFactory::LoadWorld((folder + "Newer.bsp").c_str()) != nullptr; },
+         "level \"" + folder + "Newer.bsp\" cannot be read (engine error 0x80000004 of plugin 0x0: the file was "
+         "written by a version this game cannot read)"},
+        {[&] { return ReadClumpFile((folder + "Many.dff").c_str()) != nullptr; },
+         "model \"" + folder + "Many.dff\" cannot be read (engine error 0x00000006 of plugin 0x2: a vertex count "
+         "in the file is out of range)"},
+    };
+    for (const auto &c : cases)
+    {
+        ::testing::internal::CaptureStderr();
+        EXPECT_FALSE(c.load());
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), "PiloTumbo: " + c.said + "\n");
+    }
+}
+
 // The bytes this process has read through system calls so far.
 unsigned long long BytesReadSoFar()
 {

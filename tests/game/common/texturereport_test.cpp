@@ -1,6 +1,7 @@
 // texturereport_test.cpp - a texture that models (or the game) name and that
 // cannot be read is told once, on one line naming the file looked for below
-// the image path, however many models name it.
+// the image path, however many models name it; a name leading out of that
+// folder is told once as refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -74,6 +75,36 @@ TEST_F(TextureReportTest, ATextureThatCannotBeReadIsToldOnceNamingTheFile)
         EXPECT_EQ(GameLineCount(said), c.said.empty() ? 0 : 1) << said;
         EXPECT_NE(said.find(c.said), std::string::npos) << said;
         cache.DestroyAll();
+    }
+}
+
+// The texture of the atomic's first material, into data.
+GpAtomic *TextureOfAtomic(GpAtomic *atomic, void *data)
+{
+    *static_cast<GeTexture **>(data) = GpMaterialGetTexture(GpGeometryGetMaterial(GpAtomicGetGeometry(atomic), 0));
+    return atomic;
+}
+
+// Names with a parent folder, a root or a drive are read from no file: the
+// model loads without its texture, and the name is told once.
+TEST_F(TextureReportTest, ANameLeadingOutOfTheFolderIsToldOnceAsRefused)
+{
+    for (const char *name : {"../stone", "/textures/stone", "c:/stone"})
+    {
+        WriteModel("Tree.dff", name);
+        WriteModel("Folk.dff", name);
+        ::testing::internal::CaptureStderr();
+        for (const char *model : {"Tree.dff", "Folk.dff", "Tree.dff"})
+        {
+            GpClump *clump = ReadClumpFile((folder + model).c_str());
+            ASSERT_NE(clump, nullptr) << model;
+            GeTexture *texture = nullptr;
+            GpClumpForAllAtomics(clump, TextureOfAtomic, &texture);
+            EXPECT_EQ(texture, nullptr) << name;
+            GpClumpDestroy(clump);
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+                  std::string("PiloTumbo: texture \"") + name + "\" is refused: the name leads out of the texture folder\n");
     }
 }
 

@@ -120,12 +120,16 @@ BOOL Take(Source *source, void *buffer, GeUInt32 bytes)
     if (bytes > source->remaining)
         return Refuse();
     source->remaining -= bytes;
-    return GeStreamRead(source->stream, buffer, bytes) == bytes || Refuse();
+    if (GeStreamRead(source->stream, buffer, bytes) == bytes)
+        return TRUE;
+    GPWORLDERROR(E_GE_READ);
+    return FALSE;
 }
 
+// A count, size, index or identifier the reader refuses.
 BOOL Refuse(void)
 {
-    GPWORLDERROR(E_GE_READ);
+    GPWORLDERROR(E_GE_RANGE);
     return FALSE;
 }
 
