@@ -14,6 +14,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 . scripts/packages.sh
+. scripts/configure.sh
 install_missing_packages
 
 MATCHES=25
@@ -25,9 +26,8 @@ while getopts "n:" option; do
 done
 
 BUILD=build-test
-cmake -S . -B "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" \
-      -DPILOTUMBO_SANITIZE=ON >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-$(nproc)}" --target test_game_net testserver
+configure_build "$BUILD" -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-O1 -g1" -DPILOTUMBO_SANITIZE=ON
+cmake --build "$BUILD" -j "$(usable_processors)" --target test_game_net testserver
 cd "$BUILD/tests"
 PILOTUMBO_EVENING_MATCHES=$MATCHES ./test_game_net \
   --gtest_filter='TestServerEvening.*:TestServerDescriptors.*'
