@@ -11,13 +11,12 @@
 // vertex; and levels with a long material list.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "heapinuse.h"
 #include "platform/win32.h"
 
 #include "assetgen/assetgen.h"
@@ -134,13 +133,6 @@ void BM_ZerosSearchInFile(benchmark::State &state)
     const Level &level = GetLevel();
     for (auto _ : state)
         SearchToTheEnd(GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, level.zerosPath.c_str()));
-}
-
-// The bytes malloc hands out at the moment.
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // Reads the level file as the game does (the world chunk through a file

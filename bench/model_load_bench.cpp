@@ -7,14 +7,13 @@
 // material list, one geometry on many atomics, a long frame chain.
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "heapinuse.h"
 #include "assetgen/assetgen.h"
 #include "gameassets.h"
 #include "idleapplication.h"
@@ -79,13 +78,6 @@ void Start()
     {
         abort();
     }
-}
-
-// The bytes malloc hands out at the moment.
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
 }
 
 // Reads the model file as the game does: the clump, or NULL when the

@@ -14,7 +14,6 @@
 //   glibc.malloc.trim_threshold=268435456:glibc.malloc.mmap_threshold=33554432
 #include <benchmark/benchmark.h>
 
-#include <malloc.h>
 #include <png.h>
 
 #include <cstdio>
@@ -23,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "heapinuse.h"
 #include "driver/d3d9/d3d9device.h"
 #include "gedriver.h"
 #include "geengine.h"
@@ -137,13 +137,6 @@ void BM_GeTextureRead(benchmark::State &state)
     }
 }
 BENCHMARK(BM_GeTextureRead)->Unit(benchmark::kMillisecond);
-
-// The bytes malloc hands out at the moment.
-size_t HeapInUse()
-{
-    const struct mallinfo2 info = mallinfo2();
-    return info.uordblks + info.hblkhd;
-}
 
 void WriteFileBytes(const std::string &path, const std::vector<GeUInt8> &bytes)
 {
