@@ -50,6 +50,11 @@ bool CSystem::Init()
     CEventDispatcher::Init();
     CFrameTimer::Init();
     AskFullScreen();
+    // Asked to end while the question waited: no game window is shown.
+    if (QuitWaiting())
+    {
+        return false;
+    }
     CreateMainWindow();
     if (m_hWnd == NULL)
     {
@@ -102,6 +107,12 @@ bool CSystem::Init()
     m_pNetClient->Init();
     ChangeScene(SCENE_LOGO);
     return true;
+}
+
+bool CSystem::QuitWaiting() const
+{
+    MSG msg = {};
+    return PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
 }
 
 void CSystem::Run()

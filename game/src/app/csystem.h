@@ -44,9 +44,12 @@ public:
     CSystem();
     ~CSystem() override = default;
 
-    // False when the window, the engine or the camera could not be made;
-    // the caller then shuts down what exists.
+    // False when the window, the engine or the camera could not be made, or
+    // when the program was asked to end during the full-screen question
+    // (QuitWaiting); the caller then shuts down what exists.
     bool Init();
+    // A quit message waits for the loop: the program was asked to end.
+    bool QuitWaiting() const;
     void Run();
     // One idle pass: timer, at most one update step, drawing.
     void Frame();
