@@ -35,6 +35,30 @@ void ReportStartFailure(const char *what)
 }
 } // namespace
 
+bool FindGameData()
+{
+    for (const char *folder : {"Data", "Image", "Sound"})
+    {
+        const DWORD attributes = GetFileAttributesA(folder);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            return true;
+        }
+    }
+    char here[1024] = "?";
+    if (GetCurrentDirectoryA(sizeof here, here) >= sizeof here)
+    {
+        snprintf(here, sizeof here, "the working folder");
+    }
+    char what[1300];
+    snprintf(what, sizeof what,
+             "no game data in %s (no Data, Image or Sound folder); ./run.sh makes it and starts the game in "
+             "build-release/play",
+             here);
+    ReportStartFailure(what);
+    return false;
+}
+
 CSystem::CSystem()
     : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pRenderQueue(nullptr), m_pInputManager(nullptr),
       m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr),

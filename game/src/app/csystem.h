@@ -97,6 +97,13 @@ private:
     bool m_bFullScreen;
 };
 
+// The game reads everything below the working folder. Without any of its
+// data folders there (a start from another folder), this says so in one line,
+// with where the game looked and how it is started, and is false: the
+// program then ends instead of showing a black window and a line for every
+// picture, model and sound that cannot be read.
+bool FindGameData();
+
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FullScreenDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
 
