@@ -16,8 +16,9 @@ struct CSocketBase::PendingSend
 };
 
 CSocketBase::CSocketBase()
-    : m_socket(INVALID_SOCKET), m_connecting(INVALID_SOCKET), m_hNetEvent(WSA_INVALID_EVENT), m_hRecvEvent(WSA_INVALID_EVENT), m_iHeld(0),
-      m_recvSocket(INVALID_SOCKET), m_bRecvPending(false), m_overlapped(), m_batch(), m_bStarted(false)
+    : m_socket(INVALID_SOCKET), m_connecting(INVALID_SOCKET), m_hNetEvent(WSA_INVALID_EVENT),
+      m_hRecvEvent(WSA_INVALID_EVENT), m_iHeld(0), m_recvSocket(INVALID_SOCKET), m_bRecvPending(false), m_overlapped(),
+      m_batch(), m_bStarted(false)
 {
     memset(m_recvBuffer, 0, sizeof(m_recvBuffer));
     InitializeCriticalSection(&m_sendLock);

@@ -275,7 +275,8 @@ TEST_F(NetClientTest, ABegunConnectWaitsOnItsOwnThread)
     EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 3u);
     const auto before = std::chrono::steady_clock::now();
     client->Shutdown();
-    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1)) << "the shut-down waited for the connect";
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "the shut-down waited for the connect";
     EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
     delete client;
     client = new CNetClient(); // for TearDown
