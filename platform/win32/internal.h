@@ -88,7 +88,7 @@ Window *CreateDialogWindow(DLGPROC proc, HWND owner);
 
 // --- termination (termination.cpp) ---
 // Makes SIGTERM and SIGINT the program's termination request (the program's
-// main calls it first).
+// main calls it first), unless the program was started with them ignored.
 void CatchTermination();
 // Asks the program to end (from a signal handler too); it stays asked.
 void RequestTermination();

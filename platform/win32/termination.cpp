@@ -28,8 +28,13 @@ void CatchTermination()
     // Interrupted waits go on (the stand-ins retry them); the loops look at
     // the request at their next turn.
     action.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGINT, &action, nullptr);
+    for (int signal : {SIGTERM, SIGINT}) {
+        // A signal ignored from the start stays ignored, as the starter meant
+        // (a background job's Ctrl+C, nohup).
+        struct sigaction before;
+        if (sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            sigaction(signal, &action, nullptr);
+    }
 }
 
 void RequestTermination() { requested.store(true); }

@@ -21,19 +21,25 @@ protected:
     void TearDown() override { Win32TestReset(); }
 };
 
-TEST_F(TerminationTest, BothSignalsAskTheProgramToEnd)
+// Either signal asks, unless the program was started with it ignored (a
+// background job's Ctrl+C, nohup): that stays ignored.
+TEST_F(TerminationTest, BothSignalsAskTheProgramToEndUnlessIgnoredFromTheStart)
 {
-    win32::CatchTermination();
-    for (int signal : {SIGTERM, SIGINT}) {
+    const struct {
+        int signal;
+        bool ignored;
+    } cases[] = {{SIGTERM, false}, {SIGINT, false}, {SIGTERM, true}, {SIGINT, true}};
+    for (const auto &c : cases) {
         Win32TestReset();
+        signal(c.signal, c.ignored ? SIG_IGN : SIG_DFL);
+        win32::CatchTermination();
         MSG msg;
-        EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) << signal;
-        ASSERT_EQ(raise(signal), 0);
-        ASSERT_TRUE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) << signal;
-        EXPECT_EQ(msg.message, (UINT)WM_QUIT) << signal;
+        EXPECT_FALSE(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE)) << c.signal;
+        ASSERT_EQ(raise(c.signal), 0);
+        EXPECT_EQ(PeekMessageA(&msg, NULL, 0, 0, PM_REMOVE) && msg.message == WM_QUIT, !c.ignored)
+            << c.signal << (c.ignored ? " ignored" : "");
+        signal(c.signal, SIG_DFL);
     }
-    signal(SIGTERM, SIG_DFL);
-    signal(SIGINT, SIG_DFL);
 }
 
 TEST_F(TerminationTest, EveryLoopOfTheMainThreadEndsAfterWhatIsQueued)

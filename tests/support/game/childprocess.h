@@ -1,6 +1,7 @@
 // childprocess.h - a program run as a child process (the game and the test
-// server in the multi-process tests): started in a folder of its own with its
-// output going to a file, stopped by a signal, waited for with a time limit.
+// server in the multi-process tests): started as from a terminal in a folder
+// of its own with its output going to a file, stopped by a signal, waited for
+// with a time limit.
 #ifndef TESTS_SUPPORT_GAME_CHILDPROCESS_H
 #define TESTS_SUPPORT_GAME_CHILDPROCESS_H
 
