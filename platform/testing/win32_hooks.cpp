@@ -183,4 +183,7 @@ void Win32TestReset(void)
     Win32TestUseRealClock();
     win32::ResetWindowHooks();
     win32::ResetEventHooks();
+    win32::ResetTermination();
 }
+
+void Win32TestRequestTermination(void) { win32::RequestTermination(); }

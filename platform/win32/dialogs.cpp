@@ -3,6 +3,9 @@
 // set (always when headless, where unset means Cancel), otherwise by a
 // message box with the dialog's texts and buttons; the dialog procedure then
 // sees WM_INITDIALOG and the button's WM_COMMAND as from the real dialog.
+// When the program is asked to end, the dialog closes unanswered, as the
+// dialog's loop ends on the quit message on the platform; the quit stays for
+// the caller's loop.
 #include <strings.h>
 
 #include <cstdio>
@@ -21,19 +24,26 @@ const char kCancelText[] = "Cancel";
 
 const WORD kButtonClicked = 0; // the notification code of a pressed button
 
-// The answer of the question: IDOK or IDCANCEL.
-WORD AskFullScreen()
+// The answer of the question, IDOK or IDCANCEL; false, without one, when
+// the program is asked to end before it comes.
+bool AskFullScreen(WORD *answer)
 {
+    if (win32::TerminationRequested())
+        return false;
     const char *setting = getenv("PILOTUMBO_FULLSCREEN");
     if (setting && *setting) {
         bool yes = strcasecmp(setting, "1") == 0 || strcasecmp(setting, "yes") == 0 ||
                    strcasecmp(setting, "true") == 0 || strcasecmp(setting, "on") == 0;
-        return yes ? IDOK : IDCANCEL;
+        *answer = yes ? IDOK : IDCANCEL;
+        return true;
     }
     bool yes = false;
-    if (!Win32IsHeadless() && win32::DisplayAsk(kFullScreenTitle, kFullScreenText, kOkText, kCancelText, &yes))
-        return yes ? IDOK : IDCANCEL;
-    return IDCANCEL;
+    if (!Win32IsHeadless() && win32::DisplayAsk(kFullScreenTitle, kFullScreenText, kOkText, kCancelText, &yes)) {
+        *answer = yes ? IDOK : IDCANCEL;
+        return true;
+    }
+    *answer = IDCANCEL;
+    return !win32::TerminationRequested();
 }
 
 } // namespace
@@ -56,12 +66,14 @@ INT_PTR WINAPI DialogBoxParamA(HINSTANCE hInstance, LPCSTR lpTemplateName, HWND 
     HWND handle = dialog->handle;
     dialog->title = kFullScreenTitle;
     win32::SendToWindow(dialog, WM_INITDIALOG, 0, dwInitParam);
-    if ((dialog = win32::FindWindow(handle)) != nullptr && !dialog->dialogEnded)
-        win32::SendToWindow(dialog, WM_COMMAND, MAKEWPARAM(AskFullScreen(), kButtonClicked), 0);
+    WORD answer;
+    if ((dialog = win32::FindWindow(handle)) != nullptr && !dialog->dialogEnded && AskFullScreen(&answer))
+        win32::SendToWindow(dialog, WM_COMMAND, MAKEWPARAM(answer, kButtonClicked), 0);
     if ((dialog = win32::FindWindow(handle)) == nullptr)
         return 0;
-    // A procedure that keeps the dialog open after the answer would wait for
-    // a second answer that never comes: the dialog closes with 0.
+    // A dialog still open closes with 0: unanswered because the program was
+    // asked to end, or kept open by its procedure after the answer (it would
+    // wait for a second answer that never comes).
     INT_PTR result = dialog->dialogEnded ? dialog->dialogResult : 0;
     DestroyWindow(handle);
     return result;

@@ -1,8 +1,7 @@
 // display.cpp - the screen side of windows, over SDL2: whether there is a
 // screen at all (headless otherwise; a display that cannot be opened ends
 // the program), one SDL window per window made on the thread that opened the
-// display, presenting frames into it, the display mode change, and the
-// message boxes.
+// display, presenting frames into it and the display mode change.
 #include <SDL.h>
 
 #include <atomic>
@@ -340,30 +339,6 @@ Window *FindWindowBySdlId(uint32_t sdlWindowId)
         handle = it->second;
     }
     return FindWindow(handle);
-}
-
-bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen)
-{
-    const SDL_MessageBoxButtonData buttons[] = {
-        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, IDOK, yes},
-        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, IDCANCEL, no},
-    };
-    SDL_MessageBoxData box = {};
-    box.flags = SDL_MESSAGEBOX_INFORMATION;
-    box.title = title;
-    box.message = text;
-    box.numbuttons = 2;
-    box.buttons = buttons;
-    int chosen = -1;
-    if (SDL_ShowMessageBox(&box, &chosen) != 0)
-        return false;
-    *yesChosen = chosen == IDOK;
-    return true;
-}
-
-void DisplayMessage(const char *caption, const char *text)
-{
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption, text, NULL);
 }
 
 bool DisplayDesktopSize(int *width, int *height)

@@ -149,8 +149,9 @@ void HandleSdlEvent(const SDL_Event &event)
     switch (event.type) {
     case SDL_WINDOWEVENT: HandleWindowEvent(event.window); return;
     case SDL_QUIT:
-        // SDL makes Ctrl+C (SIGINT) a quit event; the program ends as when
-        // its window is closed.
+        // SDL makes Ctrl+C (SIGINT) a quit event where the program has not
+        // caught the signal itself (the game has: termination.cpp); it ends
+        // as when its window is closed.
         CloseActiveWindow();
         return;
     case SDL_KEYDOWN:

@@ -7,6 +7,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstring>
 #include <string>
 
 #include "internal.h"
@@ -338,6 +340,20 @@ DWORD WINAPI GetFileAttributesA(LPCSTR lpFileName)
     if (S_ISDIR(st.st_mode))
         return FILE_ATTRIBUTE_DIRECTORY;
     return access(path.c_str(), W_OK) == 0 ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_READONLY;
+}
+
+DWORD WINAPI GetCurrentDirectoryA(DWORD nBufferLength, LPSTR lpBuffer)
+{
+    char here[PATH_MAX];
+    if (!getcwd(here, sizeof here)) {
+        SetLastError(win32::ErrorFromErrno(errno));
+        return 0;
+    }
+    DWORD length = (DWORD)strlen(here);
+    if (!lpBuffer || nBufferLength <= length)
+        return length + 1;
+    memcpy(lpBuffer, here, length + 1);
+    return length;
 }
 
 BOOL WINAPI GetDiskFreeSpaceA(LPCSTR lpRootPathName, LPDWORD lpSectorsPerCluster,

@@ -86,6 +86,16 @@ bool FullScreenMode();
 // A window record for a dialog (no class, no display window).
 Window *CreateDialogWindow(DLGPROC proc, HWND owner);
 
+// --- termination (termination.cpp) ---
+// Makes SIGTERM and SIGINT the program's termination request (the program's
+// main calls it first), unless the program was started with them ignored.
+void CatchTermination();
+// Asks the program to end (from a signal handler too); it stays asked.
+void RequestTermination();
+bool TerminationRequested();
+// Forgets the request (Win32TestReset).
+void ResetTermination();
+
 // --- messages (messages.cpp) ---
 std::shared_ptr<MessageQueue> CurrentQueue();
 void PostToQueue(MessageQueue &queue, HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -101,10 +111,14 @@ bool DisplayHasWindowManager(SDL_Window *screen); // false on an X display witho
 void DisplayCover(SDL_Window *screen, bool cover); // a borderless window over its whole screen, or back
 // The window shown as this SDL window, or NULL.
 Window *FindWindowBySdlId(uint32_t sdlWindowId);
-bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
-void DisplayMessage(const char *caption, const char *text);
 // The desktop's size; false without a display.
 bool DisplayDesktopSize(int *width, int *height);
+
+// --- message boxes (message_box.cpp) ---
+// Both close when the program is asked to end; the question then answers
+// false, as it does when it cannot be shown.
+bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
+void DisplayMessage(const char *caption, const char *text);
 
 // --- keys (keymap.cpp) ---
 // The set-1 scan code of an SDL scan code (0x80 added for extended keys),

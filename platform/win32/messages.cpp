@@ -1,7 +1,10 @@
 // messages.cpp - each thread's message queue: posting, PostQuitMessage,
 // PeekMessageA / GetMessageA with their filters, dispatching to window
 // procedures, and the default window procedure. WM_QUIT is not queued: it
-// is made when the queue holds nothing else, as on the platform.
+// is made when the queue holds nothing else, as on the platform; on the main
+// thread's queue also, for good, once the program was asked to end.
+#include <unistd.h>
+
 #include <chrono>
 #include <condition_variable>
 #include <deque>
@@ -19,6 +22,7 @@ struct MessageQueue {
     bool quit = false;
     int quitCode = 0;
     uint64_t posts = 0; // grows with every post, so a waiter sees posts made since it last looked
+    bool mainThread = false; // the process's first thread's: a termination request quits it
 };
 
 } // namespace win32
@@ -56,10 +60,11 @@ bool TakeMessage(win32::MessageQueue &queue, LPMSG out, HWND hwnd, UINT low, UIN
             queue.messages.erase(it);
         return true;
     }
-    if (queue.quit && InRange(WM_QUIT, low, high)) {
+    bool terminating = queue.mainThread && win32::TerminationRequested();
+    if ((queue.quit || terminating) && InRange(WM_QUIT, low, high)) {
         *out = MSG{};
         out->message = WM_QUIT;
-        out->wParam = (WPARAM)queue.quitCode;
+        out->wParam = queue.quit ? (WPARAM)queue.quitCode : 0;
         out->time = timeGetTime();
         GetCursorPos(&out->pt);
         if (remove)
@@ -159,8 +164,10 @@ namespace win32 {
 
 std::shared_ptr<MessageQueue> CurrentQueue()
 {
-    if (!threadQueue)
+    if (!threadQueue) {
         threadQueue = std::make_shared<MessageQueue>();
+        threadQueue->mainThread = gettid() == getpid();
+    }
     return threadQueue;
 }
 

@@ -1,6 +1,7 @@
 // sockets.cpp - start-up, events, the handle table and the life of a socket:
 // creation, the blocking connect with its time limit, shutdown and close.
-// Host descriptors stay non-blocking; only connect waits, and without the lock.
+// Host descriptors stay non-blocking; only connect waits, and without the lock;
+// a close from another thread ends its wait, as on the platform.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,6 +16,8 @@
 namespace {
 
 const int kConnectLimitMs = 3000;
+// A waiting connect looks this often whether its socket was closed.
+const int kConnectSliceMs = 10;
 
 thread_local DWORD lastError = 0;
 int startups = 0;
@@ -168,7 +171,7 @@ int WINAPI connect(SOCKET s, const struct sockaddr *name, int namelen)
         }
     }
     // Waits without the lock: other sockets go on meanwhile, and a close of
-    // this one shows as a failed connect.
+    // this one ends the wait as a failed connect.
     int fd = object->fd;
     if (::connect(fd, name, sizeof(sockaddr_in)) != 0) {
         if (errno != EINPROGRESS) {
@@ -176,10 +179,20 @@ int WINAPI connect(SOCKET s, const struct sockaddr *name, int namelen)
             return SOCKET_ERROR;
         }
         pollfd wait = {fd, POLLOUT, 0};
-        int ready;
-        do {
-            ready = poll(&wait, 1, kConnectLimitMs);
-        } while (ready < 0 && errno == EINTR);
+        int ready = 0;
+        for (int waited = 0; ready == 0 && waited < kConnectLimitMs;) {
+            ready = poll(&wait, 1, kConnectSliceMs);
+            if (ready < 0 && errno == EINTR) {
+                ready = 0;
+                continue;
+            }
+            waited += kConnectSliceMs;
+            std::lock_guard<std::mutex> guard(winsock::lock);
+            if (object->closed) {
+                winsock::SetError(WSAENOTSOCK);
+                return SOCKET_ERROR;
+            }
+        }
         if (ready == 0) {
             winsock::SetError(WSAETIMEDOUT);
             return SOCKET_ERROR;

@@ -21,7 +21,7 @@ bool WaitReadable(int fd, int waitMs = kWaitMs)
 }
 } // namespace
 
-LoopbackPeer::LoopbackPeer() : m_listener(-1), m_client(-1), m_port(0)
+LoopbackPeer::LoopbackPeer() : m_listener(-1), m_client(-1), m_filler(-1), m_port(0)
 {
     m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in address = {};
@@ -37,6 +37,8 @@ LoopbackPeer::LoopbackPeer() : m_listener(-1), m_client(-1), m_port(0)
 LoopbackPeer::~LoopbackPeer()
 {
     CloseClient();
+    if (m_filler >= 0)
+        ::close(m_filler);
     ::close(m_listener);
 }
 
@@ -94,6 +96,30 @@ void LoopbackPeer::CloseClient()
     if (m_client >= 0)
         ::close(m_client);
     m_client = -1;
+}
+
+bool LoopbackPeer::StopAnswering()
+{
+    if (m_filler < 0)
+        m_filler = ::StopAnswering(m_listener);
+    return m_filler >= 0;
+}
+
+int StopAnswering(int listener)
+{
+    sockaddr_in address = {};
+    socklen_t size = sizeof(address);
+    if (::listen(listener, 0) != 0 || getsockname(listener, (sockaddr *)&address, &size) != 0)
+        return -1;
+    // The one connection the queue holds; the host drops every later one's
+    // first packet, so those connects wait.
+    int filler = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (filler >= 0 && ::connect(filler, (sockaddr *)&address, sizeof(address)) != 0)
+    {
+        ::close(filler);
+        filler = -1;
+    }
+    return filler;
 }
 
 std::vector<uint8_t> Frame(uint16_t id, const std::vector<uint8_t> &body)

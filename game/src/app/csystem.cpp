@@ -35,6 +35,30 @@ void ReportStartFailure(const char *what)
 }
 } // namespace
 
+bool FindGameData()
+{
+    for (const char *folder : {"Data", "Image", "Sound"})
+    {
+        const DWORD attributes = GetFileAttributesA(folder);
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        {
+            return true;
+        }
+    }
+    char here[1024] = "?";
+    if (GetCurrentDirectoryA(sizeof here, here) >= sizeof here)
+    {
+        snprintf(here, sizeof here, "the working folder");
+    }
+    char what[1300];
+    snprintf(what, sizeof what,
+             "no game data in %s (no Data, Image or Sound folder); ./run.sh makes it and starts the game in "
+             "build-release/play",
+             here);
+    ReportStartFailure(what);
+    return false;
+}
+
 CSystem::CSystem()
     : m_hWnd(NULL), m_hInstance(NULL), m_pEngineSystem(nullptr), m_pRenderQueue(nullptr), m_pInputManager(nullptr),
       m_pCameraManager(nullptr), m_pMusicManager(nullptr), m_pSoundManager(nullptr), m_pCurrentScene(nullptr),
@@ -50,6 +74,11 @@ bool CSystem::Init()
     CEventDispatcher::Init();
     CFrameTimer::Init();
     AskFullScreen();
+    // Asked to end while the question waited: no game window is shown.
+    if (QuitWaiting())
+    {
+        return false;
+    }
     CreateMainWindow();
     if (m_hWnd == NULL)
     {
@@ -102,6 +131,12 @@ bool CSystem::Init()
     m_pNetClient->Init();
     ChangeScene(SCENE_LOGO);
     return true;
+}
+
+bool CSystem::QuitWaiting() const
+{
+    MSG msg = {};
+    return PeekMessageA(&msg, NULL, WM_QUIT, WM_QUIT, PM_NOREMOVE) != FALSE;
 }
 
 void CSystem::Run()

@@ -44,9 +44,12 @@ public:
     CSystem();
     ~CSystem() override = default;
 
-    // False when the window, the engine or the camera could not be made;
-    // the caller then shuts down what exists.
+    // False when the window, the engine or the camera could not be made, or
+    // when the program was asked to end during the full-screen question
+    // (QuitWaiting); the caller then shuts down what exists.
     bool Init();
+    // A quit message waits for the loop: the program was asked to end.
+    bool QuitWaiting() const;
     void Run();
     // One idle pass: timer, at most one update step, drawing.
     void Frame();
@@ -93,6 +96,13 @@ private:
     CGameInfo *m_pGameInfo;
     bool m_bFullScreen;
 };
+
+// The game reads everything below the working folder. Without any of its
+// data folders there (a start from another folder), this says so in one line,
+// with where the game looked and how it is started, and is false: the
+// program then ends instead of showing a black window and a line for every
+// picture, model and sound that cannot be read.
+bool FindGameData();
 
 LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 INT_PTR CALLBACK FullScreenDlgProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

@@ -6,7 +6,7 @@
 #include "net/cnetthreads.h"
 #include "net/netmessages.h"
 
-CClientSocket::CClientSocket() : m_pNetEventThread(nullptr), m_pRecvThread(nullptr) {}
+CClientSocket::CClientSocket() : m_pNetEventThread(nullptr), m_pRecvThread(nullptr), m_pConnectThread(nullptr) {}
 
 bool CClientSocket::Setup()
 {
@@ -20,6 +20,14 @@ bool CClientSocket::Setup()
 
 void CClientSocket::Teardown()
 {
+    if (m_pConnectThread)
+    {
+        m_pConnectThread->RequestStop();
+        CancelConnect();
+        m_pConnectThread->Join();
+        delete m_pConnectThread;
+        m_pConnectThread = nullptr;
+    }
     if (m_pRecvThread)
     {
         m_pRecvThread->RequestStop();
@@ -41,6 +49,44 @@ void CClientSocket::Teardown()
         delete m_pNetEventThread;
         m_pNetEventThread = nullptr;
     }
+}
+
+bool CClientSocket::BeginConnect(const char *address, WORD port)
+{
+    if (m_pConnectThread)
+    {
+        return true;
+    }
+    if (!CanConnect(address))
+    {
+        return false;
+    }
+    m_pConnectThread = new CConnectThread(this, address, port);
+    m_pConnectThread->Start();
+    if (!m_pConnectThread->IsRunning())
+    {
+        delete m_pConnectThread;
+        m_pConnectThread = nullptr;
+        return false;
+    }
+    return true;
+}
+
+int CClientSocket::PollConnect()
+{
+    if (m_pConnectThread == nullptr)
+    {
+        return CONNECT_NONE;
+    }
+    const int outcome = m_pConnectThread->GetOutcome();
+    if (outcome == CConnectThread::CONNECT_WAITING)
+    {
+        return CONNECT_WAITING;
+    }
+    m_pConnectThread->Join();
+    delete m_pConnectThread;
+    m_pConnectThread = nullptr;
+    return outcome == CConnectThread::CONNECT_MADE ? CONNECT_MADE : CONNECT_FAILED;
 }
 
 void CClientSocket::OnConnect()

@@ -16,8 +16,9 @@ struct CSocketBase::PendingSend
 };
 
 CSocketBase::CSocketBase()
-    : m_socket(INVALID_SOCKET), m_hNetEvent(WSA_INVALID_EVENT), m_hRecvEvent(WSA_INVALID_EVENT), m_iHeld(0),
-      m_recvSocket(INVALID_SOCKET), m_bRecvPending(false), m_overlapped(), m_batch(), m_bStarted(false)
+    : m_socket(INVALID_SOCKET), m_connecting(INVALID_SOCKET), m_hNetEvent(WSA_INVALID_EVENT),
+      m_hRecvEvent(WSA_INVALID_EVENT), m_iHeld(0), m_recvSocket(INVALID_SOCKET), m_bRecvPending(false), m_overlapped(),
+      m_batch(), m_bStarted(false)
 {
     memset(m_recvBuffer, 0, sizeof(m_recvBuffer));
     InitializeCriticalSection(&m_sendLock);
@@ -47,14 +48,14 @@ bool CSocketBase::Create()
     return m_hNetEvent != WSA_INVALID_EVENT && m_hRecvEvent != WSA_INVALID_EVENT;
 }
 
-bool CSocketBase::Connect(const char *address, WORD port)
+bool CSocketBase::CanConnect(const char *address) const
 {
-    if (address == nullptr || address[0] == '\0')
-    {
-        return false;
-    }
-    in_addr_t ip = inet_addr(address);
-    if (ip == INADDR_NONE || !m_bStarted)
+    return address != nullptr && address[0] != '\0' && inet_addr(address) != INADDR_NONE && m_bStarted;
+}
+
+bool CSocketBase::Connect(const char *address, WORD port, const std::atomic<int> *running)
+{
+    if (!CanConnect(address))
     {
         return false;
     }
@@ -66,9 +67,19 @@ bool CSocketBase::Connect(const char *address, WORD port)
     }
     sockaddr_in server = {};
     server.sin_family = AF_INET;
-    server.sin_addr.s_addr = ip;
+    server.sin_addr.s_addr = inet_addr(address);
     server.sin_port = htons(port);
-    if (connect(s, (const sockaddr *)&server, (int)sizeof(server)) == SOCKET_ERROR)
+    // Published before the flag is looked at, so that a stop either finds
+    // the socket to close or is seen here.
+    m_connecting = s;
+    const bool connected = (running == nullptr || *running) &&
+                           connect(s, (const sockaddr *)&server, (int)sizeof(server)) != SOCKET_ERROR;
+    SOCKET mine = s;
+    if (!m_connecting.compare_exchange_strong(mine, INVALID_SOCKET))
+    {
+        return false; // called off: CancelConnect closed it
+    }
+    if (!connected)
     {
         closesocket(s);
         return false;
@@ -82,6 +93,15 @@ bool CSocketBase::Connect(const char *address, WORD port)
         return false;
     }
     return true;
+}
+
+void CSocketBase::CancelConnect()
+{
+    SOCKET s = m_connecting.exchange(INVALID_SOCKET);
+    if (s != INVALID_SOCKET)
+    {
+        closesocket(s); // the waiting connect fails at once
+    }
 }
 
 void CSocketBase::Disconnect()

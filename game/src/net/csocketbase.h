@@ -5,10 +5,10 @@
 // events. A derived socket says what happens on a connection, on received
 // messages and when the connection is lost.
 //
-// Threads: the game thread connects, disconnects and sends; the network-event
-// thread sends message 100; the receive thread alone touches the receive
-// buffer. Whoever takes the socket out of m_socket closes it, so it is closed
-// once.
+// Threads: the connect thread connects; the game thread disconnects and
+// sends; the network-event thread sends message 100; the receive thread alone
+// touches the receive buffer. Whoever takes the socket out of m_socket (or a
+// connect's out of m_connecting) closes it, so it is closed once.
 #ifndef GAME_SRC_CSOCKETBASE_H
 #define GAME_SRC_CSOCKETBASE_H
 
@@ -39,10 +39,15 @@ public:
 
     // Windows Sockets 2.2 and both events; false when start-up fails.
     bool Create();
+    // False for an address Connect refuses before any network call: empty
+    // or not a dotted IPv4 address, or no Windows Sockets.
+    bool CanConnect(const char *address) const;
     // Closes any connection, then connects a new socket to the dotted IPv4
-    // address (blocking, a few seconds at most). An empty or non-numeric
-    // address fails before any network call.
-    bool Connect(const char *address, WORD port);
+    // address (blocking, a few seconds at most). A connect thread passes its
+    // running flag: once it is cleared, CancelConnect (from another thread)
+    // ends the wait with false.
+    bool Connect(const char *address, WORD port, const std::atomic<int> *running = nullptr);
+    void CancelConnect();
     // Closes the connection, if any.
     void Disconnect();
     // Sends a copy of the message; the copy goes when the send completes.
@@ -78,6 +83,7 @@ private:
     void ReapSends();
 
     std::atomic<SOCKET> m_socket;
+    std::atomic<SOCKET> m_connecting; // the socket of a connect that waits
     WSAEVENT m_hNetEvent;
     WSAEVENT m_hRecvEvent;
     BYTE m_recvBuffer[CPacket::BUFFER_SIZE];

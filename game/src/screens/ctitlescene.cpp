@@ -82,7 +82,7 @@ void SetHeight(CBaseRender *picture, float y)
 
 CTitleScene::CTitleScene()
     : kSky(nullptr), kForest(nullptr), kTree(nullptr), kButton{}, fScroll(0.0f), kNotice(nullptr),
-      bNetPlayHeld(false)
+      bNetPlayHeld(false), bConnecting(false), szAddress()
 {
 }
 
@@ -141,6 +141,10 @@ void CTitleScene::Update()
     SetHeight(kTree, 300.0f - fScroll);
     kForest->Update();
     kTree->Update();
+    if (bConnecting)
+    {
+        FinishConnect();
+    }
     for (int i = 0; i < BUTTON_COUNT; i++)
     {
         SetHeight(kButton[i], kButtonTop - fScroll - kButtonSpacing * (float)i);
@@ -185,9 +189,14 @@ void CTitleScene::OnKey(int state, int key)
 
 // A click counts in every step the button is held; the scene change posted
 // in that step ends the screen before the next. NetPlay connects first
-// (ConnectToServer).
+// (ConnectToServer); while its connect waits only Exit counts, so that the
+// room it may open follows no other screen.
 void CTitleScene::Click(int button)
 {
+    if (bConnecting && button != BUTTON_EXIT)
+    {
+        return;
+    }
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
     switch (button)
     {
@@ -220,25 +229,51 @@ void CTitleScene::Click(int button)
 // the connection. Without an address, with one that is not a dotted IPv4
 // address, or when nothing answers within the connect's time limit, the
 // title stays and says so, so that the player does not wait in a room no
-// message will reach.
+// message will reach. The connect waits on a thread of its own, and the
+// title goes on meanwhile; each update step looks for its outcome.
 bool CTitleScene::ConnectToServer()
 {
-    char address[256] = "";
-    ReadFirstLine(address, kServerAddressFile);
+    szAddress[0] = '\0';
+    ReadFirstLine(szAddress, kServerAddressFile);
     CNetClient *net = CSingleton<CNetClient>::GetInstance();
-    if (net == nullptr || net->GetSocket() == nullptr || !net->GetSocket()->Connect(address, kServerPort))
+    if (net == nullptr || net->GetSocket() == nullptr || !net->GetSocket()->BeginConnect(szAddress, kServerPort))
     {
-        fprintf(stderr, "title: no server answered at \"%.255s\" port %d (the address is read from %s)\n", address,
-                (int)kServerPort, kServerAddressFile);
-        ShowNotice(NET_NOTICE_NO_SERVER);
+        TellNoServer();
         return false;
+    }
+    bConnecting = true;
+    return true;
+}
+
+void CTitleScene::FinishConnect()
+{
+    CNetClient *net = CSingleton<CNetClient>::GetInstance();
+    const int outcome = net && net->GetSocket() ? net->GetSocket()->PollConnect() : CClientSocket::CONNECT_FAILED;
+    if (outcome == CClientSocket::CONNECT_WAITING)
+    {
+        return;
+    }
+    bConnecting = false;
+    // No new try, nor a second connect over this one, until the button is
+    // let go.
+    bNetPlayHeld = true;
+    if (outcome != CClientSocket::CONNECT_MADE)
+    {
+        TellNoServer();
+        return;
     }
     PostSceneChange(SCENE_ROOM);
     if (CGameInfo *info = CSingleton<CGameInfo>::GetInstance())
     {
         info->SetPlayMode(CGameInfo::PLAY_NETWORK);
     }
-    return true;
+}
+
+void CTitleScene::TellNoServer()
+{
+    fprintf(stderr, "title: no server answered at \"%.255s\" port %d (the address is read from %s)\n", szAddress,
+            (int)kServerPort, kServerAddressFile);
+    ShowNotice(NET_NOTICE_NO_SERVER);
 }
 
 void CTitleScene::ShowNotice(int notice)

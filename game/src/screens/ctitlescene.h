@@ -43,8 +43,13 @@ public:
 private:
     // What a click on the button does.
     void Click(int button);
-    // Connects to the server of the address file; false when none answered.
+    // Begins connecting to the server of the address file; false when that
+    // fails at once.
     bool ConnectToServer();
+    // The begun connect's outcome, once it has one: the room, or the notice.
+    void FinishConnect();
+    // Says that no server answered.
+    void TellNoServer();
     // Shows the caption of a failed network play for the rest of the visit.
     void ShowNotice(int notice);
 
@@ -54,8 +59,12 @@ private:
     CTitleButton *kButton[BUTTON_COUNT];
     float fScroll;
     CTitlePicture *kNotice;
-    // NetPlay failed while its button is held: no new try until it is let go.
+    // NetPlay was answered (it failed, or the room comes) while its button
+    // is held: no new try until it is let go.
     bool bNetPlayHeld;
+    // NetPlay's connect waits; the address it was given.
+    bool bConnecting;
+    char szAddress[256];
 };
 
 #endif

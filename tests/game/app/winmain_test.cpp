@@ -3,14 +3,18 @@
 // logo id that scripts input, a stall and its own end; and starts that fail.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "app/cenginesystem.h"
 #include "app/cinputmanager.h"
+#include "assetsets.h"
 #include "base/cscene.h"
 #include "gamefixture.h"
 #include "gecamera.h"
@@ -174,6 +178,13 @@ protected:
     void SetUp() override
     {
         ResetPlatformHooks();
+        // A folder with the game's (empty) picture folder: the program starts
+        // only among its data, and finds none of its files.
+        folder = MakeTempFolder();
+        ASSERT_FALSE(folder.empty());
+        ASSERT_EQ(mkdir((folder + "Image").c_str(), 0755), 0);
+        working = std::make_unique<WorkingFolder>(folder);
+        ASSERT_TRUE(working->Changed());
         script = Script();
         runLog = &log;
         previousCreator = RegisterSceneCreator(SCENE_LOGO, CreateScriptedScene);
@@ -187,6 +198,8 @@ protected:
         CloseWindowAndDrain(log.window);
         runLog = nullptr;
         ResetPlatformHooks();
+        working.reset();
+        RemoveTempFolder(folder);
     }
     int Run()
     {
@@ -195,6 +208,8 @@ protected:
 
     RunLog log;
     SceneCreator previousCreator = nullptr;
+    std::string folder;
+    std::unique_ptr<WorkingFolder> working;
 };
 class WinMainModeTest : public WinMainTest, public ::testing::WithParamInterface<const char *>
 {

@@ -1,7 +1,8 @@
 // The network client end to end over loopback: the greeting, messages cut into
-// the queue in order, the pool, lost connections, reconnecting, sends that
-// free their copies, stopping the threads, and the thread manager's waiting
-// for and letting go of the threads it started.
+// the queue in order, the pool, lost connections, reconnecting, a connect on
+// a thread of its own, sends that free their copies, stopping the threads,
+// and the thread manager's waiting for and letting go of the threads it
+// started.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -288,6 +289,42 @@ TEST_F(NetClientTest, AFullPoolKeepsTurnMessagesAndDropsCosmeticOnes)
     EXPECT_EQ(after, (std::vector<WORD>{SC_AIM, SC_THROW, SC_CREATURE, SC_TIME_OVER, SC_WORLD_TIME, SC_NEXT_TURN,
                                         SC_MATCH_OVER, SC_NEXT_TURN}));
     EXPECT_EQ(client->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+// A connect begun on its own thread: the game's thread goes on while it
+// waits, learns its outcome once, and a shut-down calls a waiting one off at
+// once (its time limit is 3 seconds).
+TEST_F(NetClientTest, ABegunConnectWaitsOnItsOwnThread)
+{
+    CClientSocket *socket = client->GetSocket();
+    EXPECT_EQ(socket->PollConnect(), CClientSocket::CONNECT_NONE);
+    EXPECT_FALSE(socket->BeginConnect("localhost", peer.Port())) << "refused at once, with no thread";
+    EXPECT_EQ(socket->GetConnectThread(), nullptr);
+    ASSERT_TRUE(socket->BeginConnect("127.0.0.1", peer.Port()));
+    int outcome = CClientSocket::CONNECT_WAITING;
+    for (int i = 0; i < 300 && outcome == CClientSocket::CONNECT_WAITING; ++i)
+    {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        outcome = socket->PollConnect();
+    }
+    EXPECT_EQ(outcome, CClientSocket::CONNECT_MADE);
+    EXPECT_EQ(socket->PollConnect(), CClientSocket::CONNECT_NONE) << "told once";
+    ASSERT_TRUE(peer.Accept());
+    EXPECT_EQ(peer.Read(4), Frame(CS_HELLO));
+
+    ASSERT_TRUE(peer.StopAnswering());
+    ASSERT_TRUE(socket->BeginConnect("127.0.0.1", peer.Port()));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(socket->PollConnect(), CClientSocket::CONNECT_WAITING);
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 3u);
+    const auto before = std::chrono::steady_clock::now();
+    client->Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - before, std::chrono::seconds(1))
+        << "the shut-down waited for the connect";
+    EXPECT_EQ(CThreadManager::GetInstance()->GetCount(), 0u);
+    delete client;
+    client = new CNetClient(); // for TearDown
+    client->Init();
 }
 
 TEST(NetClientStopTest, StoppingThreadsThatNeverConnectedEndsThemAndForgetsThem)

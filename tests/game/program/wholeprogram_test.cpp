@@ -4,9 +4,11 @@
 // closing the window.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "../../platform/win32/window.h"
@@ -18,6 +20,9 @@
 #include "cleanrun.h"
 #include "gamefixture.h"
 #include "match/cgamescene.h"
+#include "net/cclientsocket.h"
+#include "net/cnetclient.h"
+#include "net/cnetthreads.h"
 #include "platform/testing.h"
 #include "program/programdriver.h"
 #include "tool/fsyst/gtfsmgr.h"
@@ -273,6 +278,16 @@ TEST_F(WholeProgramTest, NetPlayWithNoServerStaysOnTheTitleAndSaysSo)
     const std::vector<ProgramStep> script = {
         {SCENE_TITLE, 300, {To(kNetPlay)}},
         {SCENE_TITLE, 302, {Press()}},
+        // The connect begun at step 303 is refused; the next step tells it.
+        {SCENE_TITLE, 303, {}, [] {
+             const CClientSocket *socket = CSingleton<CNetClient>::GetInstance()->GetSocket();
+             while (socket->GetConnectThread() &&
+                    socket->GetConnectThread()->GetOutcome() == CConnectThread::CONNECT_WAITING)
+             {
+                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
+             }
+             return true;
+         }},
         {SCENE_TITLE, 304, {Release(), To(kNothing)}},
         {SCENE_TITLE, 320, {Capture("title_no_server")}},
         {SCENE_TITLE, 322, {To(kExit)}},

@@ -12,8 +12,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/cinputmanager.h"
@@ -24,6 +26,7 @@
 #include "hud/cmousecursor.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
+#include "net/cnetthreads.h"
 #include "platform/testing.h"
 #include "playfixture.h"
 #include "scenechangelog.h"
@@ -31,6 +34,7 @@
 #include "screens/ctitleleaf.h"
 #include "screens/ctitlepicture.h"
 #include "screens/ctitlescene.h"
+#include "support/loopbackpeer.h"
 
 namespace
 {
@@ -592,8 +596,21 @@ public:
         inet_pton(AF_INET, address, &at.sin_addr);
         m_listening = bind(m_socket, (sockaddr *)&at, sizeof at) == 0 && listen(m_socket, 4) == 0;
     }
-    ~PortListener() { close(m_socket); }
+    ~PortListener()
+    {
+        if (m_filler >= 0)
+        {
+            close(m_filler);
+        }
+        close(m_socket);
+    }
     bool IsListening() const { return m_listening; }
+    // From now on connects get no answer and wait.
+    bool StopAnswering()
+    {
+        m_filler = ::StopAnswering(m_socket);
+        return m_filler >= 0;
+    }
     // True when a client connected within a few seconds.
     bool Accept()
     {
@@ -614,6 +631,7 @@ public:
 private:
     int m_socket;
     bool m_listening;
+    int m_filler = -1;
 };
 } // namespace
 
@@ -641,13 +659,30 @@ protected:
         TitleTest::TearDown();
         WinsockTestReset();
     }
+    // Waits until a begun connect has its outcome, which the title's next
+    // step takes; at once when none was begun.
+    void WaitForConnect()
+    {
+        CConnectThread *connect = net->GetSocket()->GetConnectThread();
+        for (int i = 0; i < 500 && connect && connect->GetOutcome() == CConnectThread::CONNECT_WAITING; ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    // The step that clicks, and the one that takes the connect's outcome.
+    void StepThroughConnect()
+    {
+        Step();
+        WaitForConnect();
+        Step();
+    }
     void ClickNetPlay()
     {
         Start();
         StepToRest();
         PointAtButton(CTitleScene::BUTTON_NETPLAY);
         HoldLeft(true);
-        Step();
+        StepThroughConnect();
         EXPECT_EQ(Posted(), std::vector<int>{SCENE_ROOM});
         EXPECT_EQ(info->GetPlayMode(), 0);
     }
@@ -694,7 +729,8 @@ TEST_F(TitleNetPlayTest, NetPlayThatReachesNoServerStaysOnTheTitleAndSaysSo)
         PointAtButton(CTitleScene::BUTTON_NETPLAY);
         HoldLeft(true);
         testing::internal::CaptureStderr();
-        Step(5);
+        StepThroughConnect();
+        Step(3);
         const std::string held = testing::internal::GetCapturedStderr();
         EXPECT_EQ(std::count(held.begin(), held.end(), '\n'), 1) << c.text << held;
         EXPECT_NE(held.find("no server answered"), std::string::npos) << held;
@@ -708,11 +744,57 @@ TEST_F(TitleNetPlayTest, NetPlayThatReachesNoServerStaysOnTheTitleAndSaysSo)
         Step();
         HoldLeft(true);
         testing::internal::CaptureStderr();
-        Step();
+        StepThroughConnect();
         EXPECT_NE(testing::internal::GetCapturedStderr(), "") << "a new click tries again";
         HoldLeft(false);
         Leave();
     }
+}
+
+// NetPlay at an address that never answers: the connect waits out its time
+// limit (3 seconds) on a thread of its own while the title goes on stepping
+// and drawing, with its other buttons still (the room may yet come); then
+// the title stays and says that no server answered, as ever.
+TEST_F(TitleNetPlayTest, TheTitleGoesOnWhileTheConnectWaits)
+{
+    PortListener server("127.0.0.35");
+    if (!server.IsListening())
+    {
+        GTEST_SKIP() << "port 30000 of 127.0.0.35 is taken";
+    }
+    ASSERT_TRUE(server.StopAnswering());
+    WriteText("Data/IPAddress.txt", "127.0.0.35\n");
+    info->SetPlayMode(1);
+    Start();
+    StepToRest();
+    PointAtButton(CTitleScene::BUTTON_NETPLAY);
+    HoldLeft(true);
+    testing::internal::CaptureStderr();
+    Step();
+    PointAtButton(CTitleScene::BUTTON_SINGLE);
+    int steps = 0;
+    for (; steps < 600 && title->GetNotice() == nullptr; ++steps)
+    {
+        if (steps == 20)
+        {
+            HoldLeft(false);
+            PointAt(POINT{400, 590});
+        }
+        Step();
+        queue->Clear();
+        title->Render();
+        ASSERT_GT(queue->GetCount(), 0);
+        queue->Clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    const std::string told = testing::internal::GetCapturedStderr();
+    EXPECT_GT(steps, 100) << "the title stood still while the connect waited";
+    ASSERT_NE(title->GetNotice(), nullptr);
+    EXPECT_EQ(std::count(told.begin(), told.end(), '\n'), 1) << told;
+    EXPECT_NE(told.find("no server answered at \"127.0.0.35\""), std::string::npos) << told;
+    EXPECT_TRUE(Posted().empty()) << "Single clicked while the connect waited";
+    EXPECT_EQ(info->GetPlayMode(), 1);
+    EXPECT_FALSE(net->GetSocket()->IsConnected());
 }
 
 // A connection lost in the room or the match, or closed by the server

@@ -1,5 +1,6 @@
 // dialog_test.cpp - the full-screen question answered headless by
-// PILOTUMBO_FULLSCREEN, the display change and the message box.
+// PILOTUMBO_FULLSCREEN, or closed by a termination request; the display
+// change and the message box.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -82,6 +83,19 @@ TEST_F(DialogTest, TheSettingAnswersTheQuestion)
         std::vector<UINT> expected = {WM_INITDIALOG, WM_COMMAND, WM_DESTROY, WM_NCDESTROY};
         EXPECT_EQ(dialogMessages, expected);
     }
+}
+
+// Asked to end before the answer, the dialog closes unanswered: its
+// procedure hears no button, whatever the setting says.
+TEST_F(DialogTest, ATerminationRequestClosesTheQuestionUnanswered)
+{
+    setenv("PILOTUMBO_FULLSCREEN", "1", 1);
+    Win32TestRequestTermination();
+    fullScreen = false;
+    EXPECT_EQ(DialogBoxParamA(GetModuleHandleA(NULL), MAKEINTRESOURCEA(129), NULL, FullScreenDlgProc, 0), 0);
+    EXPECT_FALSE(fullScreen);
+    std::vector<UINT> expected = {WM_INITDIALOG, WM_DESTROY, WM_NCDESTROY};
+    EXPECT_EQ(dialogMessages, expected);
 }
 
 TEST_F(DialogTest, AnUnknownDialogFails)

@@ -1,6 +1,7 @@
 // file_test.cpp - files through the Win32 calls in a scratch folder: round
 // trips through backslash and mixed-case paths, creation rules, positions,
-// overlapped transfers, attributes and the platform's error codes.
+// overlapped transfers, attributes, the working folder and the platform's
+// error codes.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -8,6 +9,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "platform/path.h"
@@ -140,6 +142,19 @@ TEST_F(FileTest, MissingFilesFailWithThePlatformCodes)
     EXPECT_EQ(GetFileAttributesA("Data\\Nothing.dat"), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetLastError(), (DWORD)ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(GetFileAttributesA("data"), (DWORD)FILE_ATTRIBUTE_DIRECTORY);
+}
+
+TEST_F(FileTest, TheWorkingFolderIsTheHostsWithThePlatformsSizeRule)
+{
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    const DWORD length = (DWORD)strlen(here);
+    char buffer[4096] = "";
+    EXPECT_EQ(GetCurrentDirectoryA(sizeof buffer, buffer), length);
+    EXPECT_STREQ(buffer, here);
+    // Too small, even by the terminator alone: the size it needs.
+    EXPECT_EQ(GetCurrentDirectoryA(length, buffer), length + 1);
+    EXPECT_EQ(GetCurrentDirectoryA(0, NULL), length + 1);
 }
 
 TEST_F(FileTest, CreationDispositionsFollowThePlatform)

@@ -1,15 +1,19 @@
 // The Windows Sockets stand-in against a loopback peer made with host sockets:
-// the connect notice, overlapped transfers, the close notice, aborts on close,
-// and the test switches.
+// the connect notice, overlapped transfers, the close notice, aborts on close
+// (of a waiting connect too), and the test switches.
 #include <gtest/gtest.h>
 
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/testing.h"
 #include "platform/winsock.h"
+#include "support/loopbackpeer.h"
 
 namespace
 {
@@ -278,6 +282,38 @@ TEST_F(WinsockTest, ConnectToNoListenerIsRefused)
     address.sin_port = htons(port);
     EXPECT_EQ(connect(s, (const sockaddr *)&address, sizeof(address)), SOCKET_ERROR);
     EXPECT_EQ(WSAGetLastError(), WSAECONNREFUSED);
+}
+
+// A connect that gets no answer waits until its time limit, unless another
+// thread closes the socket, which ends it at once.
+TEST_F(WinsockTest, ACloseEndsAConnectThatWaits)
+{
+    const int taken = StopAnswering(listener.fd);
+    ASSERT_GE(taken, 0);
+    sockaddr_in address = {};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = inet_addr("127.0.0.1");
+    address.sin_port = htons(listener.port);
+    std::atomic<bool> ended{false};
+    int result = 0;
+    DWORD error = 0;
+    std::thread connecting([&] {
+        result = connect(s, (const sockaddr *)&address, sizeof(address));
+        error = (DWORD)WSAGetLastError();
+        ended = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(ended) << "the connect did not wait";
+    closesocket(s);
+    s = INVALID_SOCKET;
+    // Well within the connect's time limit of 3 seconds.
+    for (int i = 0; i < 150 && !ended; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(ended) << "the connect waited on after its socket was closed";
+    connecting.join();
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, (DWORD)WSAENOTSOCK);
+    ::close(taken);
 }
 
 TEST_F(WinsockTest, OpenSocketsAreCounted)

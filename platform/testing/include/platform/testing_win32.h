@@ -9,8 +9,11 @@
 #include "win32/testhooks.h" // Win32TestCall, the calls that can fail
 
 // Undoes every hook below (failures, clock, frame, version, CPUID, cursor,
-// queued injections) and leaves full-screen mode.
+// queued injections, a termination request) and leaves full-screen mode.
 void Win32TestReset(void);
+
+// Asks the program to end, as SIGTERM does in the program.
+void Win32TestRequestTermination(void);
 
 // --- clocks ------------------------------------------------------------------
 // From now on QueryPerformanceCounter and timeGetTime read a test clock set

@@ -56,6 +56,10 @@ bool ChildProcess::Start(const std::vector<std::string> &argv, const std::string
     const pid_t pid = fork();
     if (pid == 0)
     {
+        // Started as from a terminal, whatever this process ignores (a
+        // background job ignores Ctrl+C).
+        signal(SIGINT, SIG_DFL);
+        signal(SIGTERM, SIG_DFL);
         if (chdir(folder.c_str()) != 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0 ||
             (m_descriptorLimit >= 0 && setrlimit(RLIMIT_NOFILE, &files) != 0))
         {

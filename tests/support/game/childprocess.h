@@ -1,9 +1,9 @@
-// childprocess.h - a program run as a child process for the multi-process
-// network tests: started in a folder of its own with its output going to a
-// file, perhaps with fewer descriptors, stopped by a signal, waited for with
-// a time limit.
-#ifndef TESTS_GAME_NET_CHILDPROCESS_H
-#define TESTS_GAME_NET_CHILDPROCESS_H
+// childprocess.h - a program run as a child process (the game and the test
+// server in the multi-process tests): started as from a terminal in a folder
+// of its own with its output going to a file, perhaps with fewer descriptors,
+// stopped by a signal, waited for with a time limit.
+#ifndef TESTS_SUPPORT_GAME_CHILDPROCESS_H
+#define TESTS_SUPPORT_GAME_CHILDPROCESS_H
 
 #include <sys/types.h>
 
