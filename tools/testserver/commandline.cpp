@@ -2,6 +2,7 @@
 // option's name, what it means, and how its value is read and checked.
 #include "commandline.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -169,12 +170,14 @@ std::string TestServerUsage()
     std::string usage = "usage: testserver [--option value]...\n"
                         "Serves match after match until interrupted (SIGINT or SIGTERM). The options,\n"
                         "with their defaults:\n";
-    char line[160];
+    // The meanings in one column, after the longest option.
+    size_t width = strlen("--help, -h");
     for (const Option &option : kOptions)
-    {
-        const std::string name = std::string(option.name) + " " + option.value;
-        snprintf(line, sizeof line, "  %-18s %s\n", name.c_str(), option.meaning);
-        usage += line;
-    }
-    return usage + "  --help, -h         this text\n";
+        width = std::max(width, strlen(option.name) + 1 + strlen(option.value));
+    const auto line = [&](const std::string &name, const char *meaning) {
+        return "  " + name + std::string(width + 1 - name.size(), ' ') + meaning + "\n";
+    };
+    for (const Option &option : kOptions)
+        usage += line(std::string(option.name) + " " + option.value, option.meaning);
+    return usage + line("--help, -h", "this text");
 }
