@@ -23,7 +23,8 @@
 // - 331 names the player of the connection its 330 came from.
 // - Walks, stands, aims and emoticons are relayed within each sender's
 //   `relayBytesPerSecond` and `relayMessagesPerSecond`; the rest is not
-//   relayed.
+//   relayed. The turn's first aim at a sound place always goes out, whatever
+//   the sender's walks have spent: the games' throw follows it.
 // - 321 goes out only in the write of a 309, once the match clock has run out
 //   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.

@@ -93,8 +93,17 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
             fprintf(stderr, "testserver: player %d's place is off its side; ignored\n", client.index);
             return true;
         }
-        if (RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body)) && frame.id == 304)
+        // The turn's first aim begins the throw every game plays: a turn
+        // message, never lost to the budget the sender's own walks spent (a
+        // game sends one stand or walk a step, on the tests' clock hundreds
+        // in a blink). Any later one is held to the budget.
+        if (frame.id == 304 && !m_aimBegun)
+        {
             m_aimBegun = true;
+            SendToOthers(client, EncodeBody(305, frame.body));
+            return true;
+        }
+        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
         return true;
     case 306:
         // A throw the games would drop, or would not play for want of an

@@ -339,4 +339,66 @@ TEST_F(TestServerTest, AFloodOfSmallMessagesIsHeldToTheMessageRate)
     }
 }
 
+// A game sends a stand or a walk every step of its own turn and its aim
+// after them: on the tests' clock a turn left to run out and the next turn's
+// walk spend more than a second's budget in a blink. The aim after such a
+// flood still goes out, and the throw into it with it.
+TEST_F(TestServerTest, AnAimAfterAFloodOfTheSendersOwnWalksBeginsItsThrow)
+{
+    Join(3);
+    StartMatch();
+    std::vector<uint8_t> turn;
+    const std::vector<uint8_t> stand = EncodeFrame(298, kPlace);
+    for (int i = 0; i < 1000; ++i)
+        turn.insert(turn.end(), stand.begin(), stand.end());
+    for (const std::vector<uint8_t> &frame :
+         {EncodeFrame(304, kPlace), EncodeFrame(306, kThrow), EncodeFrame(312, kCreature)})
+        turn.insert(turn.end(), frame.begin(), frame.end());
+    ASSERT_TRUE(clients[0]->SendAll(turn));
+    for (int i : {1, 2})
+    {
+        int stands = 0;
+        Frame frame;
+        for (frame = clients[i]->Next(); frame.id == 299; frame = clients[i]->Next())
+            ++stands;
+        EXPECT_LT(stands, 1000) << i;
+        EXPECT_EQ(frame.id, 305) << i;
+        EXPECT_EQ(clients[i]->NextId(), 307) << i;
+        EXPECT_EQ(clients[i]->NextId(), 313) << i;
+    }
+}
+
+// Without any budget only each turn's first aim goes out: a second aim in
+// the turn, the walks and the emoticons are held to it.
+TEST_F(TestServerTest, OnlyEachTurnsFirstAimPassesTheBudget)
+{
+    TestServerOptions options = Options();
+    options.relayMessagesPerSecond = 0;
+    StartServer(options);
+    Join(2);
+    StartMatch();
+    for (int turn = 0; turn < 2; ++turn)
+    {
+        SCOPED_TRACE(turn);
+        RawClient &player = *clients[turn];
+        RawClient &other = *clients[1 - turn];
+        // On the side of player 0, then of player 1.
+        const std::vector<uint32_t> place = {FloatBits(20.0f), FloatBits(turn == 0 ? 360.0f : -360.0f)};
+        player.Send(298, place);
+        player.Send(330, {(uint32_t)turn, 1});
+        player.Send(304, place);
+        player.Send(304, place);
+        player.Send(306, kThrow);
+        player.Send(312, kCreature);
+        std::vector<uint16_t> relayed;
+        for (Frame frame = other.Next(); frame.id != 0; frame = other.Next(300))
+            relayed.push_back(frame.id);
+        EXPECT_EQ(relayed, (std::vector<uint16_t>{305, 307, 313}));
+        clients[0]->Send(308, {0});
+        clients[1]->Send(308, {1});
+        for (auto &c : clients)
+            ASSERT_EQ(c->NextId(), 309);
+    }
+}
+
 } // namespace
