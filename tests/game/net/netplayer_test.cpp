@@ -262,6 +262,22 @@ protected:
         return text;
     }
 
+    // Every client played the match to its end, each turn ending alike on
+    // all of them.
+    static void ExpectEveryClientEndedAlike(const NetMatchOutcome &outcome)
+    {
+        ASSERT_TRUE(outcome.serverStarted);
+        ASSERT_FALSE(outcome.timedOut) << Outputs(outcome);
+        const std::vector<std::string> &lines = outcome.clients[0].lines;
+        ASSERT_FALSE(lines.empty()) << Outputs(outcome);
+        EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
+        for (const NetClientOutcome &client : outcome.clients)
+        {
+            EXPECT_EQ(client.exit, 0) << Outputs(outcome);
+            EXPECT_EQ(client.lines, lines);
+        }
+    }
+
     std::string folder;
     std::string program;
 };
@@ -285,16 +301,7 @@ TEST_F(NetMatchTest, FourClientsEndEveryTurnWithTheSameBoard)
     {
         SCOPED_TRACE(seed);
         const NetMatchOutcome outcome = RunNetMatch(Plan((uint32_t)seed, "clean"));
-        ASSERT_TRUE(outcome.serverStarted);
-        ASSERT_FALSE(outcome.timedOut) << Outputs(outcome);
-        const std::vector<std::string> &lines = outcome.clients[0].lines;
-        ASSERT_FALSE(lines.empty()) << Outputs(outcome);
-        EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
-        for (const NetClientOutcome &client : outcome.clients)
-        {
-            EXPECT_EQ(client.exit, 0) << Outputs(outcome);
-            EXPECT_EQ(client.lines, lines);
-        }
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryClientEndedAlike(outcome));
     }
 }
 
@@ -406,16 +413,8 @@ TEST_F(NetMatchTest, ThreeGamesBesideAFlooderWithOneStalledEndAlike)
         plan.server.matchTurns = Setting("PILOTUMBO_NET_TURNS", 16);
         plan.timeoutMs = 900000;
         const NetMatchOutcome outcome = RunNetMatch(plan);
-        ASSERT_TRUE(outcome.serverStarted);
-        ASSERT_FALSE(outcome.timedOut) << Outputs(outcome);
+        ASSERT_NO_FATAL_FAILURE(ExpectEveryClientEndedAlike(outcome));
         const std::vector<std::string> &lines = outcome.clients[0].lines;
-        ASSERT_FALSE(lines.empty()) << Outputs(outcome);
-        EXPECT_NE(lines.back().find(" state 5 "), std::string::npos) << lines.back();
-        for (const NetClientOutcome &client : outcome.clients)
-        {
-            EXPECT_EQ(client.exit, 0) << Outputs(outcome);
-            EXPECT_EQ(client.lines, lines);
-        }
         std::printf("net flood: match %d: %zu turn ends alike on the three games, last: %s; %d stalls, %ld "
                     "emoticons flooded\n",
                     seed, lines.size(), lines.back().c_str(), outcome.stalls, outcome.flooded);
