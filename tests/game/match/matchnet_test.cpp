@@ -112,6 +112,35 @@ protected:
         return track;
     }
 
+    // The scripted player's own turn as player 0, step by step, until it
+    // has thrown or its time has run out.
+    void PlayScriptedTurn(MatchBot *bot)
+    {
+        BotInput held;
+        int step = 0;
+        for (; step < 700 && scene->GetMatchState() <= MATCH_AIM; ++step)
+        {
+            const BotInput next = bot->Next(*scene, 0);
+            for (int key : {held.walkKey, held.emoticonKey})
+            {
+                if (key && key != next.walkKey && key != next.emoticonKey)
+                    scene->OnKey(KEY_RELEASED, key);
+            }
+            for (int key : {next.walkKey, next.emoticonKey})
+            {
+                if (key)
+                    scene->OnKey(KEY_PRESSED, key);
+            }
+            if (next.cursorX != held.cursorX || next.cursorY != held.cursorY || step == 0)
+                MoveCursor(next.cursorX, next.cursorY);
+            scene->OnMouse(0, 0, 0, next.leftButton ? 0x80 : 0);
+            held = next;
+            Step();
+            players->Update();
+        }
+        EXPECT_LT(step, 700);
+    }
+
     LoopbackPeer peer;
     CNetClient *net = nullptr;
 };
@@ -610,29 +639,7 @@ TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
         started = true;
         Inject({Frame(SC_MATCH_START, Fields({Bits(90.0f), Bits(1.0f)}))});
         MatchBot bot(seed);
-        BotInput held;
-        int step = 0;
-        for (; step < 700 && scene->GetMatchState() <= MATCH_AIM; ++step)
-        {
-            const BotInput next = bot.Next(*scene, 0);
-            for (int key : {held.walkKey, held.emoticonKey})
-            {
-                if (key && key != next.walkKey && key != next.emoticonKey)
-                    scene->OnKey(KEY_RELEASED, key);
-            }
-            for (int key : {next.walkKey, next.emoticonKey})
-            {
-                if (key)
-                    scene->OnKey(KEY_PRESSED, key);
-            }
-            if (next.cursorX != held.cursorX || next.cursorY != held.cursorY || step == 0)
-                MoveCursor(next.cursorX, next.cursorY);
-            scene->OnMouse(0, 0, 0, next.leftButton ? 0x80 : 0);
-            held = next;
-            Step();
-            players->Update();
-        }
-        EXPECT_LT(step, 700);
+        PlayScriptedTurn(&bot);
         throws += scene->GetMatchState() == MATCH_FLIGHT ? 1 : 0;
         timeOuts += scene->GetMatchState() == MATCH_DECISION && scene->GetShotResult() == SHOT_TIME_OVER ? 1 : 0;
         scene->Release();
@@ -641,6 +648,35 @@ TEST_F(MatchNetTest, TheScriptedPlayerThrowsOrLetsItsTurnRunOut)
     EXPECT_GT(throws, 6);
     EXPECT_GE(timeOuts, 1);
     EXPECT_EQ(throws + timeOuts, 12);
+}
+
+// The scripted player aims at the board, so that network matches between
+// such players fill it: in calm air and in the strongest winds the server
+// sends, hardly a throw comes down off the board.
+TEST_F(MatchNetTest, TheScriptedPlayersThrowsLandOnTheBoard)
+{
+    const float winds[][2] = {{0.0f, 0.0f}, {0.0f, 2.99f}, {90.0f, 2.99f}, {180.0f, 2.99f}, {270.0f, 2.99f}};
+    int throws = 0, off = 0;
+    for (const auto &wind : winds)
+    {
+        for (uint32_t seed = 1; seed <= 8; ++seed)
+        {
+            SCOPED_TRACE(testing::Message() << "seed " << seed << ", wind " << wind[0] << " " << wind[1]);
+            info->SetOwnIndex(0);
+            ASSERT_TRUE(scene->Init());
+            started = true;
+            Inject({Frame(SC_MATCH_START, Fields({Bits(wind[0]), Bits(wind[1])}))});
+            MatchBot bot(seed, false);
+            PlayScriptedTurn(&bot);
+            ASSERT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+            FollowTheFlight();
+            ++throws;
+            off += scene->GetShotResult() == SHOT_FOUL ? 1 : 0;
+            scene->Release();
+            started = false;
+        }
+    }
+    EXPECT_LE(off, throws / 8) << off << " of " << throws << " throws came down off the board";
 }
 
 TEST_F(MatchNetTest, MessagesNoServerSendsChangeNothing)

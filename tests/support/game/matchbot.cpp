@@ -35,9 +35,16 @@ void MatchBot::Plan()
     m_walkKey = Draw(&plan, 3) == 0 ? 0 : Draw(&plan, 2) == 0 ? MATCH_KEY_A : MATCH_KEY_D;
     m_walkSteps = 1 + (int)Draw(&plan, 40);
     m_standSteps = 2 + (int)Draw(&plan, 20);
-    m_aimSteps = 2 + (int)Draw(&plan, 80);
-    m_dragX = (long)Draw(&plan, 301) - 150;
-    m_dragY = 30 + (long)Draw(&plan, 200);
+    // Aimed at the board: the elevation swings 1.5 degrees a step, so 9 to
+    // 37.5 degrees, and a drag of 50 to 167 pixels down gives power 25 to
+    // 84 and a yaw within 27 degrees of the middle line. Such a throw comes
+    // down some 100 to 600 units ahead, where the board lies (its near edge
+    // 60 ahead, its far edge 660), and is aloft too briefly for the wind to
+    // carry it far; steep lobs drift off the board in the wind, and wide
+    // yaws leave it by the side.
+    m_aimSteps = 6 + (int)Draw(&plan, 20);
+    m_dragY = 50 + (long)Draw(&plan, 100);
+    m_dragX = (long)Draw(&plan, (uint32_t)m_dragY + 1) - m_dragY / 2;
     m_phase = m_walkKey ? WALK : STAND;
     m_steps = m_walkKey ? m_walkSteps : m_standSteps;
 }

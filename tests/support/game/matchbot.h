@@ -1,12 +1,13 @@
 // matchbot.h - a scripted player for network matches. On each of its own
-// turns it draws a plan from its starting value and the number of its turns so far
-// (so a run that goes faster or slower plays the same throws): walk a little
-// one way, stand, press the left button, let the elevation swing, drag and
-// release; about one turn in eight (unless told not to) it does nothing and
-// lets the turn time run out. Now and then it shows an emoticon, on any
-// turn. It never changes fruit slots. It answers, step by step, the input it
-// holds for the coming step; whoever drives the program turns changes of
-// that input into presses and releases.
+// turns it draws a plan from its starting value and the number of its turns
+// so far (so a run that goes faster or slower plays the same throws): walk a
+// little one way, stand, press the left button, let the elevation swing, drag
+// and release, aimed so that the throw mostly lands on the board; about one
+// turn in eight (unless told not to) it does nothing and lets the turn time
+// run out. Now and then it shows an emoticon, on any turn. It never changes
+// fruit slots. It answers, step by step, the input it holds for the coming
+// step; whoever drives the program turns changes of that input into presses
+// and releases.
 #ifndef TESTS_SUPPORT_GAME_MATCHBOT_H
 #define TESTS_SUPPORT_GAME_MATCHBOT_H
 
