@@ -86,7 +86,7 @@ void CacheReportMissing(const char *what, const char *path)
     fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
 }
 
-void CacheReportNotFound(const char *what, const char *path, const char *reason)
+void CacheReportSearchFailure(const char *what, const char *path, const char *reason)
 {
     GeError error;
     GeErrorGet(&error);

@@ -13,9 +13,10 @@ void CacheReportUnreadable(const char *what, const char *path);
 void CacheReportRefused(const char *what, const char *path, const char *reason);
 // "<what> "<path>" cannot be read: the file is missing".
 void CacheReportMissing(const char *what, const char *path);
-// After the search for the file's first chunk of its kind failed: "<what>
-// "<path>" is refused: <reason>" when the search ran to the end of the file,
-// else as CacheReportUnreadable (a chunk of a version the engine refuses).
-void CacheReportNotFound(const char *what, const char *path, const char *reason);
+// Why the search for the file's first chunk of its kind failed: "<what>
+// "<path>" is refused: <reason>" when the search ran to the end of the file
+// (it holds no such chunk), else as CacheReportUnreadable (a chunk of a
+// version the engine refuses).
+void CacheReportSearchFailure(const char *what, const char *path, const char *reason);
 
 #endif
