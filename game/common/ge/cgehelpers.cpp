@@ -27,6 +27,7 @@ const GeUInt64 kFileMaxBytes = 64u << 20;
 GpClump *ReadClumpFile(const char *name)
 {
     CacheClearEngineError();
+    CacheForgetTextureDamage();
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
     if (stream == nullptr)
     {
@@ -46,6 +47,10 @@ GpClump *ReadClumpFile(const char *name)
     {
         CacheReportUnreadable("model", name);
     }
+    else
+    {
+        CacheReportTextureDamage("model", name);
+    }
     GeStreamClose(stream, NULL);
     return clump;
 }
@@ -60,6 +65,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     GpWorld *world = nullptr;
     CacheClearEngineError();
+    CacheForgetTextureDamage();
     if (_geStreamGetRemaining(stream) > kFileMaxBytes)
     {
         CacheReportRefused("level", fileName, "the file is larger than any level (over 64 MB)");
@@ -71,6 +77,10 @@ GpWorld *ReadWorldFile(const char *fileName)
     else if ((world = GpWorldStreamRead(stream)) == nullptr)
     {
         CacheReportUnreadable("level", fileName);
+    }
+    else
+    {
+        CacheReportTextureDamage("level", fileName);
     }
     GeStreamClose(stream, NULL);
     return world;
