@@ -110,23 +110,27 @@ TEST_F(TextureReportTest, ANameLeadingOutOfTheFolderIsToldOnceAsRefused)
     }
 }
 
-// The file's bytes with the first texture chunk naming "Leaf" damaged
-// within its length: a word of it, at an offset from its struct's header,
-// set to the value.
-std::vector<unsigned char> DamageLeafChunk(std::vector<unsigned char> bytes, size_t fromStruct, GeUInt32 value)
+// The file's bytes with every texture chunk naming "Leaf" damaged within
+// its length: a word of it, at an offset from its struct's header, set to
+// the value.
+std::vector<unsigned char> DamageLeafChunks(std::vector<unsigned char> bytes, size_t fromStruct, GeUInt32 value)
 {
     const char leaf[] = "Leaf";
-    const auto name = std::search(bytes.begin(), bytes.end(), leaf, leaf + sizeof(leaf));
+    auto name = std::search(bytes.begin(), bytes.end(), leaf, leaf + sizeof(leaf));
     EXPECT_NE(name, bytes.end());
-    // The struct's header and word, then the name's header.
-    const size_t at = (size_t)(name - bytes.begin()) - 12 - 16 + fromStruct;
-    for (int i = 0; i < 4; i++)
-        bytes[at + i] = (unsigned char)(value >> (8 * i));
+    for (; name != bytes.end(); name = std::search(name + 1, bytes.end(), leaf, leaf + sizeof(leaf)))
+    {
+        // The struct's header and word, then the name's header.
+        const size_t at = (size_t)(name - bytes.begin()) - 12 - 16 + fromStruct;
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = (unsigned char)(value >> (8 * i));
+    }
     return bytes;
 }
 
-// A model or level whose texture chunk is damaged inside its length is read
-// with that material untextured, and told once, on one line naming the file.
+// A model or level whose texture chunks are damaged inside their lengths is
+// read with those materials untextured, and told once (the level has two
+// such chunks), on one line naming the file.
 TEST_F(TextureReportTest, ADamagedTextureChunkIsToldOnceNamingItsModelOrLevel)
 {
     ASSERT_TRUE(WriteSquareImage(folder + "Leaf.png", GtPNGImageWrite));
@@ -174,7 +178,7 @@ TEST_F(TextureReportTest, ADamagedTextureChunkIsToldOnceNamingItsModelOrLevel)
         {
             SCOPED_TRACE(std::string(f.what) + ", " + d.what);
             const std::string path = folder + "Damaged." + f.what;
-            WriteBytes(path, DamageLeafChunk(f.bytes, d.fromStruct, d.value));
+            WriteBytes(path, DamageLeafChunks(f.bytes, d.fromStruct, d.value));
             ::testing::internal::CaptureStderr();
             EXPECT_TRUE(f.read(path.c_str()));
             const std::string said = ::testing::internal::GetCapturedStderr();
@@ -187,7 +191,7 @@ TEST_F(TextureReportTest, ADamagedTextureChunkIsToldOnceNamingItsModelOrLevel)
     }
     // Damaged and cut short: the model is refused for the cut alone, and the
     // damage is not told with the next model read.
-    std::vector<unsigned char> cut = DamageLeafChunk(files[0].bytes, 4, 8);
+    std::vector<unsigned char> cut = DamageLeafChunks(files[0].bytes, 4, 8);
     cut.resize(cut.size() - 4);
     const std::string path = folder + "Cut.dff";
     WriteBytes(path, cut);
