@@ -19,7 +19,7 @@
 #define geTEXTURECHUNKNAMESIZE 128
 
 static BOOL TextureNameIsPlainRelative(const GeChar *name);
-static GeTexture *TextureReadByName(GeStream *stream, GeUInt32 word);
+static BOOL TextureReadByName(GeStream *stream, GeUInt32 word, GeTexture **texture);
 
 GeUInt32 GeTextureStreamGetSize(const GeTexture *texture)
 {
@@ -50,12 +50,20 @@ const GeTexture *GeTextureStreamWrite(const GeTexture *texture, GeStream *stream
 
 GeTexture *GeTextureStreamRead(GeStream *stream)
 {
+    GeTexture *texture = NULL;
+    _geTextureStreamReadChunk(stream, &texture);
+    return texture;
+}
+
+BOOL _geTextureStreamReadChunk(GeStream *stream, GeTexture **texture)
+{
     GEASSERT(textureModule.numInstances);
     GEASSERT(stream);
+    *texture = NULL;
     GeStreamChunkScope scope(stream);
     GeUInt32 word, length;
     if (!_geTextureReadStructWord(stream, &word, &length))
-        return NULL;
+        return FALSE;
     if (!(word & geTEXTUREADDRESSINGVMASK))
         word |= (word & geTEXTUREADDRESSINGUMASK) << 4;
 
@@ -66,10 +74,10 @@ GeTexture *GeTextureStreamRead(GeStream *stream)
     BOOL mipmapped = filter >= geFILTERPOINTMIPPOINT && filter <= geFILTERLINEARMIPLINEAR;
     GETEXTUREGLOBAL(haveTexMipmaps) = mipmapped;
     GETEXTUREGLOBAL(generateTexMipmaps) = mipmapped && !(word & geTEXTURECHUNKNOTAUTOMIPMAP);
-    GeTexture *texture = TextureReadByName(stream, word);
+    BOOL read = TextureReadByName(stream, word, texture);
     GETEXTUREGLOBAL(haveTexMipmaps) = mipmapping;
     GETEXTUREGLOBAL(generateTexMipmaps) = autoMipmapping;
-    return texture;
+    return read;
 }
 
 GeTextureChunkInfo *_geTextureChunkInfoRead(GeStream *stream, GeTextureChunkInfo *textureChunkInfo,
@@ -127,39 +135,38 @@ BOOL _geTextureReadStructWord(GeStream *stream, GeUInt32 *word, GeUInt32 *length
 
 // Reads the names and finds or reads the texture; a texture met for the first
 // time takes the word's modes and its plugin data, one found again keeps its
-// own. The stream is left after the texture's extension chunk.
-static GeTexture *TextureReadByName(GeStream *stream, GeUInt32 word)
+// own. The stream is left after the texture's extension chunk. FALSE when a
+// name or the extension cannot be read.
+static BOOL TextureReadByName(GeStream *stream, GeUInt32 word, GeTexture **texture)
 {
     GeChar name[geTEXTURECHUNKNAMESIZE], mask[geTEXTURECHUNKNAMESIZE];
     if (!_geStringStreamFindAndRead(name, sizeof(name), stream) ||
         !_geStringStreamFindAndRead(mask, sizeof(mask), stream))
-        return NULL;
+        return FALSE;
 
-    GeTexture *texture = NULL;
+    GeTexture *found = NULL;
     if (TextureNameIsPlainRelative(name) && TextureNameIsPlainRelative(mask))
-        texture = GeTextureRead(name, mask);
+        found = GeTextureRead(name, mask);
     else
     {
         GEERROR(E_GE_READTEXMASK, name, mask);
         if (GETEXTUREGLOBAL(nameRefusedCallBack))
             GETEXTUREGLOBAL(nameRefusedCallBack)(TextureNameIsPlainRelative(name) ? mask : name);
     }
-    if (!texture)
-    {
-        _gePluginRegistrySkipDataChunks(&textureTKList, stream);
-        return NULL;
-    }
-    BOOL made = texture->refCount == 1;
+    if (!found)
+        return _gePluginRegistrySkipDataChunks(&textureTKList, stream) != NULL;
+    BOOL made = found->refCount == 1;
     if (made)
-        texture->filterAddressing = word & 0xFFFF;
-    if (made ? !_gePluginRegistryReadDataChunks(&textureTKList, stream, texture)
+        found->filterAddressing = word & 0xFFFF;
+    if (made ? !_gePluginRegistryReadDataChunks(&textureTKList, stream, found)
              : !_gePluginRegistrySkipDataChunks(&textureTKList, stream))
     {
         // The reference this read took goes again.
-        GeTextureDestroy(texture);
-        return NULL;
+        GeTextureDestroy(found);
+        return FALSE;
     }
-    return texture;
+    *texture = found;
+    return TRUE;
 }
 
 // A name without a drive, a root or a parent folder: no ":", no leading

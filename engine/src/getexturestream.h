@@ -25,6 +25,10 @@ const GeTexture *GeTextureStreamWrite(const GeTexture *texture, GeStream *stream
 // Reads a texture chunk whose header has been read: the texture with one
 // reference for the caller, or NULL.
 GeTexture *GeTextureStreamRead(GeStream *stream);
+// Reads it as GeTextureStreamRead does, telling apart a chunk that cannot be
+// read (FALSE: its struct, a name or its extension is damaged) from one whose
+// names find no texture (TRUE with *texture NULL).
+BOOL _geTextureStreamReadChunk(GeStream *stream, GeTexture **texture);
 // Reads only the struct chunk; bytesRead receives what it consumed.
 GeTextureChunkInfo *_geTextureChunkInfoRead(GeStream *stream, GeTextureChunkInfo *textureChunkInfo,
                                             GeInt32 *bytesRead);

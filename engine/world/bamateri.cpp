@@ -239,6 +239,7 @@ void *_gpMaterialOpen(void *instance, GeInt32 offset, GeInt32 size)
         materialFreeListPreallocBlocks, NULL, geMEMHINTENGINE | gpID_MATERIAL);
     if (!GPMATERIALGLOBAL(materialFreeList))
         return NULL;
+    GPMATERIALGLOBAL(textureDamage) = {0, E_GE_NOERROR};
     materialModule.numInstances++;
     return instance;
 }

@@ -42,6 +42,9 @@ struct GpMaterial
 struct GpMaterialGlobals
 {
     GeFreeList *materialFreeList;
+    // The first texture chunk damage that material reads passed over since
+    // it was last taken (GpMaterialStreamTakeTextureDamage).
+    GeError textureDamage;
 };
 
 extern GeModuleInfo materialModule;

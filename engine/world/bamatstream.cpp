@@ -96,6 +96,15 @@ GeUInt32 GpMaterialStreamGetSize(const GpMaterial *material)
     return size;
 }
 
+GeError *GpMaterialStreamTakeTextureDamage(GeError *damage)
+{
+    GEASSERT(damage);
+    GeError *kept = &GEMODULEGLOBALS(GpMaterialGlobals, materialModule)->textureDamage;
+    *damage = *kept;
+    *kept = {0, E_GE_NOERROR};
+    return damage;
+}
+
 GpMaterialChunkInfo *_gpMaterialChunkInfoRead(GeStream *stream, GpMaterialChunkInfo *info,
                                               GeInt32 *bytesRead)
 {
@@ -165,16 +174,27 @@ static BOOL MaterialReadStruct(GeStream *stream, GpMaterialChunkInfo *info, GeUI
     return TRUE;
 }
 
-// Reads the texture chunk that follows a textured struct. A name that finds
-// no texture leaves the material untextured; whatever the texture reader
-// left of the chunk is skipped, so the plugin data is read from its start.
+// Reads the texture chunk that follows a textured struct. Names that find
+// no texture, or a chunk damaged within its length, leave the material
+// untextured; the first damage is kept to be taken. The texture read's error
+// does not stay pending (one pending from before does), so that a later
+// failure of the material's reader is told as its own. Whatever the texture
+// reader left of the chunk is skipped, so the plugin data is read from its
+// start.
 static BOOL MaterialReadTexture(GeStream *stream, GpMaterial *material)
 {
     GeUInt32 length;
     if (!_gpStreamFindChunk(stream, geID_TEXTURE, &length))
         return FALSE;
     GeUInt64 start = _geStreamGetOffset(stream);
-    material->texture = GeTextureStreamRead(stream);
+    GeError before, during;
+    GeErrorGet(&before);
+    BOOL whole = _geTextureStreamReadChunk(stream, &material->texture);
+    GeErrorGet(&during);
+    GeError *kept = &GEMODULEGLOBALS(GpMaterialGlobals, materialModule)->textureDamage;
+    if (!whole && kept->pluginID == 0 && kept->errorCode == E_GE_NOERROR)
+        *kept = during;
+    GeErrorSet(&before);
     GeUInt64 consumed = _geStreamGetOffset(stream) - start;
     if (consumed > length)
     {

@@ -19,8 +19,14 @@ struct GpMaterialChunkInfo
 };
 
 // Reads a material chunk's contents (the stream inside the chunk): a new
-// material with one reference, or NULL.
+// material with one reference, or NULL. A texture chunk damaged within its
+// length leaves the material untextured, as one whose texture is not found
+// does; the damage is kept for GpMaterialStreamTakeTextureDamage.
 GpMaterial *GpMaterialStreamRead(GeStream *stream);
+// The error of the first damaged texture chunk that material reads passed
+// over since the last call ({0, E_GE_NOERROR} when none), and forgets it: a
+// reader of a whole file takes it before and after the read to tell it.
+GeError *GpMaterialStreamTakeTextureDamage(GeError *damage);
 const GpMaterial *GpMaterialStreamWrite(const GpMaterial *material, GeStream *stream);
 // The chunk's body length.
 GeUInt32 GpMaterialStreamGetSize(const GpMaterial *material);

@@ -330,10 +330,11 @@ BOOL LevelsSize(GeRaster *raster, GeUInt32 *size)
 // Whether the chunk still holds every face's top level with its byte count
 // (and the palette before them): the raster is made at the size the file
 // claims, so that size must be in the file first. A texture stores at least
-// its top level.
+// its top level, in a Direct3D format: none lies above the largest signed
+// 32-bit value, and such a word is no value of the format type to size.
 BOOL StoredLevelsFit(const GeStream *stream, const NativeRaster *stored)
 {
-    if (stored->numLevels == 0)
+    if (stored->numLevels == 0 || stored->d3dFormat > 0x7FFFFFFF)
     {
         return FALSE;
     }
@@ -346,7 +347,7 @@ GeRaster *MakeRaster(const NativeRaster *stored)
 {
     const GeUInt32 type = stored->type;
     if (!(type == geRASTERTYPETEXTURE || type == geRASTERTYPECAMERATEXTURE) || stored->width == 0 ||
-        stored->height == 0 || stored->d3dFormat == 0 || stored->d3dFormat > 0x7FFFFFFF)
+        stored->height == 0 || stored->d3dFormat == 0)
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
         return NULL;

@@ -51,9 +51,13 @@ GpMaterial *GpMatFXMaterialSetupBumpMap(GpMaterial *material, GeTexture *texture
 GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *texture)
 {
     MATFXSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
+    // The new reference first: a texture whose count is full is refused with
+    // the slot as it was, and the old texture may be the same one.
+    if (texture && !GeTextureAddRef(texture))
+        return NULL;
     if (bumpMapData->texture)
         GeTextureDestroy(bumpMapData->texture);
-    bumpMapData->texture = NULL;
+    bumpMapData->texture = texture;
     if (bumpMapData->bumpedTexture)
         GeTextureDestroy(bumpMapData->bumpedTexture);
     bumpMapData->bumpedTexture = NULL;
@@ -70,9 +74,6 @@ GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *te
         return material;
     }
 
-    bumpMapData->texture = GeTextureAddRef(texture);
-    if (!bumpMapData->texture)
-        return NULL;
     if (!GeTextureGetRaster(texture) || GeRasterGetWidth(GeTextureGetRaster(texture)) == 0)
         return material;
     if (baseTexture &&

@@ -369,7 +369,9 @@ BOOL _gpPTankGenCreate(GpAtomic *atomic, GpPTankPublicData * /*data*/, GeInt32 m
     GECHECK(maxPCount <= 0x10000 / 4, FALSE);
     GpGeometry *geometry = GpGeometryCreate(maxPCount * 4, maxPCount * 2, flags | 0x10000);
     GpMaterial *material = GpMaterialCreate();
-    if (!geometry || !material)
+    // The list's reference is taken here, where its failure can be seen:
+    // every triangle below then finds the material in slot 0.
+    if (!geometry || !material || _gpMaterialListAppendMaterial(&geometry->matList, material) < 0)
     {
         if (geometry)
             GpGeometryDestroy(geometry);
@@ -410,10 +412,14 @@ BOOL _gpPTankGenCreate(GpAtomic *atomic, GpPTankPublicData * /*data*/, GeInt32 m
     GpMorphTargetCalcBoundingSphere(target, &sphere);
     sphere.radius = 1.0f;
     GpMorphTargetSetBoundingSphere(target, &sphere);
-    GpGeometryUnlock(geometry);
-    GpAtomicSetGeometry(atomic, geometry, 0);
+    // A tank whose meshes cannot be built is not made.
+    const BOOL unlocked = GpGeometryUnlock(geometry) != NULL;
+    if (unlocked)
+        GpAtomicSetGeometry(atomic, geometry, 0);
     GpGeometryDestroy(geometry);
     GpMaterialDestroy(material);
+    if (!unlocked)
+        return FALSE;
     _gpPTankGENInstanceSelectCB(atomic);
     return TRUE;
 }

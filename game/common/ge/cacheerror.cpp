@@ -3,8 +3,10 @@
 #include "common/ge/cacheerror.h"
 
 #include <cstdio>
+#include <string>
 
 #include "plcore/geerror.h"
+#include "world/bamatstream.h"
 #include "world/baworlderr.h"
 
 namespace
@@ -59,6 +61,14 @@ const char *ErrorInWords(const GeError &error)
     }
     return nullptr;
 }
+
+// "<what> "<path>" cannot be read (engine error <code> of plugin <id>: <words>)".
+void PrintUnreadable(const char *what, const char *path, const GeError &error)
+{
+    const char *words = ErrorInWords(error);
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read (engine error 0x%08X of plugin 0x%X%s%s)\n", what, path,
+            (unsigned)error.errorCode, (unsigned)error.pluginID, words ? ": " : "", words ? words : "");
+}
 } // namespace
 
 void CacheClearEngineError()
@@ -71,9 +81,7 @@ void CacheReportUnreadable(const char *what, const char *path)
 {
     GeError error;
     GeErrorGet(&error);
-    const char *words = ErrorInWords(error);
-    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read (engine error 0x%08X of plugin 0x%X%s%s)\n", what, path,
-            (unsigned)error.errorCode, (unsigned)error.pluginID, words ? ": " : "", words ? words : "");
+    PrintUnreadable(what, path, error);
 }
 
 void CacheReportRefused(const char *what, const char *path, const char *reason)
@@ -86,7 +94,25 @@ void CacheReportMissing(const char *what, const char *path)
     fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
 }
 
-void CacheReportNotFound(const char *what, const char *path, const char *reason)
+void CacheForgetTextureDamage()
+{
+    GeError damage;
+    GpMaterialStreamTakeTextureDamage(&damage);
+}
+
+void CacheReportTextureDamage(const char *what, const char *path)
+{
+    GeError damage;
+    GpMaterialStreamTakeTextureDamage(&damage);
+    if (damage.pluginID == 0 && damage.errorCode == E_GE_NOERROR)
+    {
+        return;
+    }
+    std::string texture = std::string("a texture of ") + what;
+    PrintUnreadable(texture.c_str(), path, damage);
+}
+
+void CacheReportSearchFailure(const char *what, const char *path, const char *reason)
 {
     GeError error;
     GeErrorGet(&error);

@@ -13,9 +13,16 @@ void CacheReportUnreadable(const char *what, const char *path);
 void CacheReportRefused(const char *what, const char *path, const char *reason);
 // "<what> "<path>" cannot be read: the file is missing".
 void CacheReportMissing(const char *what, const char *path);
-// After the search for the file's first chunk of its kind failed: "<what>
-// "<path>" is refused: <reason>" when the search ran to the end of the file,
-// else as CacheReportUnreadable (a chunk of a version the engine refuses).
-void CacheReportNotFound(const char *what, const char *path, const char *reason);
+// Forgets the damaged texture chunks that reads before this one passed over.
+void CacheForgetTextureDamage();
+// After a file was read whole: "a texture of <what> "<path>" cannot be read
+// (engine error ...)" when one of its materials passed over a damaged
+// texture chunk (it is drawn untextured); nothing when none did.
+void CacheReportTextureDamage(const char *what, const char *path);
+// Why the search for the file's first chunk of its kind failed: "<what>
+// "<path>" is refused: <reason>" when the search ran to the end of the file
+// (it holds no such chunk), else as CacheReportUnreadable (a chunk of a
+// version the engine refuses).
+void CacheReportSearchFailure(const char *what, const char *path, const char *reason);
 
 #endif

@@ -27,6 +27,7 @@ const GeUInt64 kFileMaxBytes = 64u << 20;
 GpClump *ReadClumpFile(const char *name)
 {
     CacheClearEngineError();
+    CacheForgetTextureDamage();
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, name);
     if (stream == nullptr)
     {
@@ -40,11 +41,15 @@ GpClump *ReadClumpFile(const char *name)
     }
     else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
     {
-        CacheReportNotFound("model", name, "the file holds no model");
+        CacheReportSearchFailure("model", name, "the file holds no model");
     }
     else if ((clump = GpClumpStreamRead(stream)) == nullptr)
     {
         CacheReportUnreadable("model", name);
+    }
+    else
+    {
+        CacheReportTextureDamage("model", name);
     }
     GeStreamClose(stream, NULL);
     return clump;
@@ -60,17 +65,22 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     GpWorld *world = nullptr;
     CacheClearEngineError();
+    CacheForgetTextureDamage();
     if (_geStreamGetRemaining(stream) > kFileMaxBytes)
     {
         CacheReportRefused("level", fileName, "the file is larger than any level (over 64 MB)");
     }
     else if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
-        CacheReportNotFound("level", fileName, "the file holds no world");
+        CacheReportSearchFailure("level", fileName, "the file holds no world");
     }
     else if ((world = GpWorldStreamRead(stream)) == nullptr)
     {
         CacheReportUnreadable("level", fileName);
+    }
+    else
+    {
+        CacheReportTextureDamage("level", fileName);
     }
     GeStreamClose(stream, NULL);
     return world;

@@ -12,12 +12,13 @@
 #include "world/baworld.h"
 
 // The clump of a model file (the first clump chunk in it), or NULL. A file
-// that cannot be read is told on standard error, in one line.
+// that cannot be read is told on standard error, in one line; so is one read
+// with a texture chunk damaged inside it (that material is untextured).
 GpClump *ReadClumpFile(const char *name);
 // The world of a level file (the first world chunk in it), or NULL. A file
 // that cannot be read is told on standard error: the match would otherwise
-// play unlit and without ground, without a word. A file far larger than any
-// level is refused unread.
+// play unlit and without ground, without a word; a damaged texture chunk is
+// told as for a model. A file far larger than any level is refused unread.
 GpWorld *ReadWorldFile(const char *fileName);
 // An empty world from (-640, -640, -640) to (640, 640, 640).
 GpWorld *CreateEmptyWorld();

@@ -202,8 +202,8 @@ TEST_F(MatFXDataTest, TheBumpedTextureIsTheBaseWithTheBumpMapsBrightestChannelAs
 }
 
 // Each slot holds a reference to its textures: a texture whose count is
-// full is refused (E_GE_RANGE) and its count stays; the environment and dual
-// slots keep the texture they had.
+// full is refused (E_GE_RANGE) and its count stays; the slots keep the
+// textures they had.
 TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
 {
     GeTexture *kept = MakeTexture("kept");
@@ -223,8 +223,15 @@ TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
     GpMaterial *bump = GpMaterialCreate();
     GpMaterialSetTexture(bump, kept);
     GpMatFXMaterialSetEffects(bump, gpMATFXEFFECTBUMPMAP);
+    ASSERT_EQ(GpMatFXMaterialSetBumpMapTexture(bump, kept), bump);
+    GeTexture *keptBumped = GpMatFXMaterialGetBumpMapBumpedTexture(bump);
+    ASSERT_NE(keptBumped, nullptr);
     EXPECT_EQ(GpMatFXMaterialSetBumpMapTexture(bump, full), nullptr);
     EXPECT_EQ(full->refCount, geTEXTUREMAXREFCOUNT);
+    EXPECT_EQ(GpMatFXMaterialGetBumpMapTexture(bump), kept);
+    EXPECT_EQ(GpMatFXMaterialGetBumpMapBumpedTexture(bump), keptBumped);
+    EXPECT_EQ(_gpMatFXMaterialData(bump)->slot[0].data.bumpMap.invBumpWidth,
+              1.0f / GeRasterGetWidth(keptBumped->raster));
 
     // A bumped texture already made for the pair is shared by name: full, it
     // is refused too.

@@ -9,6 +9,7 @@
 
 #include "matfxtest.h"
 #include "plugin/ptank/ptankimpl.h"
+#include "support/failalloc.h"
 #include "support/imfixture.h"
 #include "world/baworldplugin.h"
 
@@ -415,5 +416,54 @@ TEST_F(PTankTest, AMaterialWhoseCountIsFullLeavesTheTankAsItWas)
         GpPTankAtomicDestroy(tank);
     }
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+// The generic tank's geometry takes its material into its list and builds
+// its meshes: when memory runs out on the way, or one allocation fails, the
+// tank is not made and no message blames its triangles; a tank that is made
+// has the material on every triangle and its meshes.
+TEST_F(PTankTest, AGenericTankShortOfMemoryIsNotMadeOrIsWhole)
+{
+    const GpPTankCallBacks genericHooks = {NULL, _gpPTankGenCreate, _gpPTankGENInstance, _gpPTankGENRenderCallBack};
+    const struct
+    {
+        const char *what;
+        int refusals;
+    } shortages[] = {{"every allocation after", INT_MAX}, {"one allocation after", 1}};
+    for (const auto &shortage : shortages)
+    {
+        int refused = 0;
+        for (int allowed = 0;; allowed++)
+        {
+            SCOPED_TRACE(testing::Message() << shortage.what << " " << allowed << " fails");
+            GpAtomic *tank;
+            {
+                FailingAllocations failing(allowed, shortage.refusals);
+                tank = _gpPTankAtomicCreateCustom(4, gpPTANKDFLAGPOSITION | gpPTANKDFLAGFIELDARRAYS, 0, &genericHooks);
+                if (!failing.Refused())
+                {
+                    ASSERT_NE(tank, nullptr);
+                    GpPTankAtomicDestroy(tank);
+                    break;
+                }
+            }
+            TakeError();
+            EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEMESSAGE).empty());
+            reports.Clear();
+            if (tank == nullptr)
+            {
+                refused++;
+                continue;
+            }
+            GpGeometry *geometry = GpAtomicGetGeometry(tank);
+            GpMaterial *material = GpPTankAtomicGetMaterial(tank);
+            ASSERT_NE(material, nullptr);
+            for (GeInt32 i = 0; i < GpGeometryGetNumTriangles(geometry); i++)
+                EXPECT_EQ(GpGeometryTriangleGetMaterial(geometry, &GpGeometryGetTriangles(geometry)[i]), material);
+            EXPECT_NE(geometry->meshHeader, nullptr);
+            GpPTankAtomicDestroy(tank);
+        }
+        EXPECT_GT(refused, 0);
+    }
 }
 } // namespace

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "failalloc.h"
+#include "support/failalloc.h"
 #include "worldtest.h"
 #include "world/baclump.h"
 #include "world/bamodules.h"

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "failalloc.h"
+#include "support/failalloc.h"
 #include "support/modelbuilder.h"
 #include "support/streamtest.h"
 #include "worldtest.h"

@@ -2,7 +2,7 @@
 // references their slots hold.
 #include <gtest/gtest.h>
 
-#include "failalloc.h"
+#include "support/failalloc.h"
 #include "support/streamtest.h"
 #include "worldtest.h"
 #include "world/bamatlst.h"

@@ -262,6 +262,96 @@ TEST_F(MaterialStreamTest, ATexturedMaterialReadsItsTextureThroughTheDictionary)
     GeTextureDestroy(texture);
 }
 
+// A material with the texture, written by the engine. For a texture named
+// "bark" the material header and struct come first, then the texture chunk
+// at barkTextureAt: its header, struct header and word, the name in 8 bytes
+// from barkNameAt (header included), the empty mask in 4, and its extension
+// at barkExtensionAt; the material's extension ends the chunk.
+const size_t barkTextureAt = 12 + 12 + 28, barkStructAt = barkTextureAt + 12, barkNameAt = barkStructAt + 16;
+const size_t barkExtensionAt = barkNameAt + 12 + 8 + 12 + 4, barkMaterialSize = barkExtensionAt + 12 + 12;
+
+Bytes TexturedMaterial(GeTexture *texture)
+{
+    GpMaterial *material = GpMaterialCreate();
+    GpMaterialSetTexture(material, texture);
+    GeStream *stream = OpenWriter();
+    EXPECT_EQ(GpMaterialStreamWrite(material, stream), material);
+    GpMaterialDestroy(material);
+    return TakeWritten(stream);
+}
+
+// A texture chunk damaged within its length leaves the material untextured,
+// as names that find no texture do; the damage is kept, once, to be told,
+// and no error of the texture read stays pending.
+TEST_F(MaterialStreamTest, ADamagedTextureChunkLeavesTheMaterialUntexturedAndIsKept)
+{
+    GeTexture *bark = GeTextureCreate(nullptr);
+    GeTextureSetName(bark, "bark");
+    GeTexDictionaryAddTexture(GeTexDictionaryGetCurrent(), bark);
+    const Bytes whole = TexturedMaterial(bark);
+    ASSERT_EQ(whole.size(), barkMaterialSize);
+    ASSERT_EQ(whole[barkTextureAt], geID_TEXTURE);
+    ASSERT_EQ(whole[barkNameAt + 12], 'b');
+    const struct
+    {
+        const char *what;
+        size_t at;
+        GeUInt32 value;
+        bool damaged;
+    } cases[] = {
+        {"whole", 0, gpID_MATERIAL, false},
+        {"a name that finds no texture", barkNameAt + 12, 'z', false},
+        {"a name longer than the chunk", barkNameAt + 4, 200, true},
+        {"a struct of another type", barkStructAt, 0x0F, true},
+        {"a struct longer than its word", barkStructAt + 4, 8, true},
+        {"an extension longer than the chunk", barkExtensionAt + 4, 4, true},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes bytes = whole;
+        PokeU32(&bytes, c.at, c.value);
+        GpMaterial *read = ReadMaterial(bytes);
+        ASSERT_NE(read, nullptr);
+        EXPECT_EQ(GpMaterialGetTexture(read), c.at == 0 ? bark : nullptr);
+        GpMaterialDestroy(read);
+        EXPECT_EQ(bark->refCount, 1);
+        EXPECT_EQ(TakeErrorPair().second, E_GE_NOERROR);
+        GeError damage;
+        GpMaterialStreamTakeTextureDamage(&damage);
+        EXPECT_EQ(damage.errorCode != E_GE_NOERROR, c.damaged);
+        GpMaterialStreamTakeTextureDamage(&damage);
+        EXPECT_EQ(damage.errorCode, E_GE_NOERROR) << "taken once";
+    }
+    GeTextureDestroy(bark);
+}
+
+// A material cut inside its own extension is refused for the cut, whether
+// its texture was found or not: the error of a texture not found does not
+// stand for a later failure.
+TEST_F(MaterialStreamTest, AMaterialCutAfterATextureNotFoundIsRefusedForTheCut)
+{
+    GeTexture *bark = GeTextureCreate(nullptr);
+    GeTextureSetName(bark, "bark");
+    GeTexDictionaryAddTexture(GeTexDictionaryGetCurrent(), bark);
+    Bytes found = TexturedMaterial(bark);
+    ASSERT_EQ(found.size(), barkMaterialSize);
+    Bytes missing = found;
+    missing[barkNameAt + 12] = 'z';
+    std::pair<GeInt32, GeInt32> errors[2];
+    for (Bytes *bytes : {&found, &missing})
+    {
+        bytes->resize(bytes->size() - 6);
+        PokeU32(bytes, 4, (GeUInt32)bytes->size() - 12);
+        EXPECT_EQ(ReadMaterial(*bytes), nullptr);
+        errors[bytes == &missing] = TakeErrorPair();
+    }
+    EXPECT_NE(errors[0].second, E_GE_NOERROR);
+    EXPECT_EQ(errors[1], errors[0]);
+    EXPECT_EQ(bark->refCount, 1);
+    GeTextureDestroy(bark);
+}
+
 TEST_F(MaterialStreamTest, RightsReachTheirPluginWithItsExtraData)
 {
     GxPipeline pipeline = {};

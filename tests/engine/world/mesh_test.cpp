@@ -1,7 +1,7 @@
 // mesh_test.cpp - mesh headers, build meshes and the mesh extension.
 #include <gtest/gtest.h>
 
-#include "failalloc.h"
+#include "support/failalloc.h"
 #include "meshcheck.h"
 #include "support/streamtest.h"
 #include "worldtest.h"

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "failalloc.h"
+#include "support/failalloc.h"
 #include "meshmethods.h"
 #include "support/allocwatch.h"
 #include "support/null_driver_raster.h"

@@ -4,11 +4,13 @@
 // folder is told once as refused.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "common/ge/cgehelpers.h"
 #include "gameassets.h"
 #include "gamefixture.h"
+#include "levelbuilder/levelbuilder.h"
 #include "render/ctexturecache.h"
 #include "support/modelbuilder.h"
 #include "tool/png/gtpng.h"
@@ -106,6 +108,126 @@ TEST_F(TextureReportTest, ANameLeadingOutOfTheFolderIsToldOnceAsRefused)
         EXPECT_EQ(::testing::internal::GetCapturedStderr(),
                   std::string("PiloTumbo: texture \"") + name + "\" is refused: the name leads out of the texture folder\n");
     }
+}
+
+// The file's bytes with every texture chunk naming "Leaf" damaged within
+// its length: a word of it, at an offset from its struct's header, set to
+// the value.
+std::vector<unsigned char> DamageLeafChunks(std::vector<unsigned char> bytes, size_t fromStruct, GeUInt32 value)
+{
+    const char leaf[] = "Leaf";
+    auto name = std::search(bytes.begin(), bytes.end(), leaf, leaf + sizeof(leaf));
+    EXPECT_NE(name, bytes.end());
+    for (; name != bytes.end(); name = std::search(name + 1, bytes.end(), leaf, leaf + sizeof(leaf)))
+    {
+        // The struct's header and word, then the name's header.
+        const size_t at = (size_t)(name - bytes.begin()) - 12 - 16 + fromStruct;
+        for (int i = 0; i < 4; i++)
+            bytes[at + i] = (unsigned char)(value >> (8 * i));
+    }
+    return bytes;
+}
+
+// A model or level whose texture chunks are damaged inside their lengths is
+// read with those materials untextured, and told once (the level has two
+// such chunks), on one line naming the file.
+TEST_F(TextureReportTest, ADamagedTextureChunkIsToldOnceNamingItsModelOrLevel)
+{
+    ASSERT_TRUE(WriteSquareImage(folder + "Leaf.png", GtPNGImageWrite));
+    WriteModel("Tree.dff", "Leaf");
+    GeTexture *leaf = GeTextureCreate(nullptr);
+    GeTextureSetName(leaf, "Leaf");
+    LevelLayout layout;
+    layout.texture = leaf;
+    const std::vector<GeUInt8> level = BuildLevel(layout);
+    GeTextureDestroy(leaf);
+    const struct
+    {
+        const char *what;
+        std::vector<unsigned char> bytes;
+        std::function<bool(const char *)> read;
+    } files[] = {
+        {"model", ReadBytes(folder + "Tree.dff"),
+         [](const char *path) {
+             GpClump *clump = ReadClumpFile(path);
+             GeTexture *texture = nullptr;
+             if (clump)
+                 GpClumpForAllAtomics(clump, TextureOfAtomic, &texture);
+             EXPECT_EQ(texture, nullptr);
+             GpClumpDestroy(clump);
+             return clump != nullptr;
+         }},
+        {"level", std::vector<unsigned char>(level.begin(), level.end()),
+         [](const char *path) {
+             GpWorld *world = ReadWorldFile(path);
+             if (world)
+                 GpWorldDestroy(world);
+             return world != nullptr;
+         }},
+    };
+    const struct
+    {
+        const char *what;
+        size_t fromStruct;
+        GeUInt32 value;
+    } damages[] = {{"a name longer than its chunk", 16 + 4, 200}, {"a struct of another type", 0, 0x0F},
+                   {"a struct longer than its word", 4, 8}};
+    for (const auto &f : files)
+    {
+        for (const auto &d : damages)
+        {
+            SCOPED_TRACE(std::string(f.what) + ", " + d.what);
+            const std::string path = folder + "Damaged." + f.what;
+            WriteBytes(path, DamageLeafChunks(f.bytes, d.fromStruct, d.value));
+            ::testing::internal::CaptureStderr();
+            EXPECT_TRUE(f.read(path.c_str()));
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_EQ(GameLineCount(said), 1) << said;
+            EXPECT_EQ(said.find(std::string("PiloTumbo: a texture of ") + f.what + " \"" + path +
+                                "\" cannot be read (engine error 0x"),
+                      0u)
+                << said;
+        }
+    }
+    // Damaged and cut short: the model is refused for the cut alone, and the
+    // damage is not told with the next model read.
+    std::vector<unsigned char> cut = DamageLeafChunks(files[0].bytes, 4, 8);
+    cut.resize(cut.size() - 4);
+    const std::string path = folder + "Cut.dff";
+    WriteBytes(path, cut);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadClumpFile(path.c_str()), nullptr);
+    GpClump *whole = ReadClumpFile((folder + "Tree.dff").c_str());
+    ASSERT_NE(whole, nullptr);
+    GpClumpDestroy(whole);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(GameLineCount(said), 1) << said;
+    EXPECT_EQ(said.find("PiloTumbo: model \"" + path + "\" cannot be read ("), 0u) << said;
+}
+
+// A model cut short after its texture chunk is told for the cut, whether
+// its texture was read or is missing (told on a line of its own).
+TEST_F(TextureReportTest, AModelCutShortIsToldForTheCutWhenItsTextureIsMissingToo)
+{
+    ASSERT_TRUE(WriteSquareImage(folder + "Leaf.png", GtPNGImageWrite));
+    std::string told[2];
+    for (const char *texture : {"Leaf", "Bark"})
+    {
+        WriteModel("Tree.dff", texture);
+        std::vector<unsigned char> bytes = ReadBytes(folder + "Tree.dff");
+        bytes.resize(bytes.size() - 4);
+        const std::string path = folder + texture + ".dff";
+        WriteBytes(path, bytes);
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(ReadClumpFile(path.c_str()), nullptr);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        const std::string model = "PiloTumbo: model \"" + path + "\"";
+        const size_t at = said.find(model + " cannot be read (");
+        ASSERT_NE(at, std::string::npos) << said;
+        told[texture[0] == 'B'] = said.substr(at + model.size());
+    }
+    EXPECT_EQ(told[1], told[0]);
+    EXPECT_EQ(told[0].find("picture"), std::string::npos) << told[0];
 }
 
 } // namespace

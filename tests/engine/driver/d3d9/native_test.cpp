@@ -265,6 +265,40 @@ TEST_F(NativeTextureTest, LevelsHoldingFewerBytesThanTheirSizeAreRefused)
     EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
 }
 
+// What the chunk must hold is sized before any device texture is made: a
+// Direct3D format word above the largest signed 32-bit value names no format
+// to size, and a cube holds six faces, so one whose last face is missing is
+// refused even though it holds five.
+TEST_F(NativeTextureTest, AFormatBeyondEveryDirect3DFormatOrACubeShortOfAFaceIsRefusedFirst)
+{
+    const Bytes plain = Write(Texture(GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT8888), "plain"));
+    GeRaster *cube = GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT888 | geRASTERDONTALLOCATE);
+    ASSERT_TRUE(_geD3D9CubeRasterCreate(cube, D3DFMT_X8R8G8B8, 1));
+    GED3D9RASTEREXT(cube)->d3dFormat = D3DFMT_X8R8G8B8;
+    const Bytes cubeBytes = Write(Texture(cube, "cube"));
+    const size_t face = 4 + 8 * 8 * 4;
+    ASSERT_EQ(cubeBytes.size(), 12 + 88 + 6 * face);
+
+    struct Case
+    {
+        const char *what;
+        Bytes bytes;
+    };
+    Case cases[] = {{"format 0x80000000", plain}, {"format 0xFFFFFFFF", plain}, {"a cube of five faces", cubeBytes}};
+    PokeU32(&cases[0].bytes, 12 + 76, 0x80000000u);
+    PokeU32(&cases[1].bytes, 12 + 76, 0xFFFFFFFFu);
+    cases[2].bytes.resize(cubeBytes.size() - face);
+    PokeU32(&cases[2].bytes, 4, (GeUInt32)cases[2].bytes.size() - 12);
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        LogClear();
+        EXPECT_EQ(Read(c.bytes), (GeTexture *)NULL);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+        EXPECT_EQ(LogCount("CreateTexture") + LogCount("CreateCubeTexture"), 0);
+    }
+}
+
 // Eight 2048 x 2048 mipmapped textures whose levels hold nothing, 1.4 KB:
 // each would cost 22 MB of cleared storage. The dictionary is refused
 // before any device texture is made.

@@ -1,8 +1,9 @@
 // failalloc.cpp - allocation failures on demand.
-#include "failalloc.h"
+#include "support/failalloc.h"
 
 static GeMemoryFunctions real;
 static int remaining = 0;
+static int refusalsLeft = 0;
 static bool refused = false;
 
 static bool Allow()
@@ -12,6 +13,9 @@ static bool Allow()
         remaining--;
         return true;
     }
+    if (refusalsLeft == 0)
+        return true;
+    refusalsLeft--;
     refused = true;
     return false;
 }
@@ -31,11 +35,12 @@ static void *FailingCalloc(size_t count, size_t size, GeUInt32 hint)
     return Allow() ? real.memCalloc(count, size, hint) : nullptr;
 }
 
-FailingAllocations::FailingAllocations(int allowed)
+FailingAllocations::FailingAllocations(int allowed, int refusals)
 {
     saved = GESRCGLOBAL(memoryFunctions);
     real = saved;
     remaining = allowed;
+    refusalsLeft = refusals;
     refused = false;
     GESRCGLOBAL(memoryFunctions).memMalloc = FailingMalloc;
     GESRCGLOBAL(memoryFunctions).memRealloc = FailingRealloc;
