@@ -25,7 +25,8 @@ public:
         Broken  // a frame declared a length no frame can have
     };
 
-    Connection(int fd, size_t queueLimit) : m_fd(fd), m_queueLimit(queueLimit), m_partialSince(0), m_queuedTotal(0), m_markedTotal(0)
+    Connection(int fd, size_t queueLimit)
+        : m_fd(fd), m_queueLimit(queueLimit), m_partialSince(0), m_queuedTotal(0), m_markedTotal(0)
     {
     }
 

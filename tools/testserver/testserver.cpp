@@ -15,7 +15,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "droppable.h"
@@ -48,8 +47,8 @@ double TestServer::Now()
 }
 
 TestServer::TestServer(const TestServerOptions &options)
-    : m_options(options), m_repeats(&m_log), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false),
-      m_acceptAgainAt(0), m_toldShort(false), m_seed(options.seed), m_random(options.seed), m_map(1),
+    : m_options(options), m_repeats(&m_log), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0),
+      m_running(false), m_acceptAgainAt(0), m_toldShort(false), m_seed(options.seed), m_random(options.seed), m_map(1),
       m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0),
       m_turnSettled(false), m_aimBegun(false), m_departed(), m_placesTold(0), m_readyBy(0), m_turnEnd(kNever),
       m_clockStart(0), m_lastWorldTime(0)
@@ -183,8 +182,7 @@ void TestServer::Accept()
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
         {
             if (!m_toldShort)
-                m_log.Say("cannot take a connection (%s); newcomers wait until one closes",
-                        strerror(errno));
+                m_log.Say("cannot take a connection (%s); newcomers wait until one closes", strerror(errno));
             m_toldShort = true;
             m_acceptAgainAt = Now() + 1.0;
         }

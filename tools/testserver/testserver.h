@@ -139,8 +139,8 @@ constexpr int kScoreScreenSteps = 501;
 // slowest game the owed times allow (the longest turn end within `flightMs`
 // + `owedMs`) has reached its score screen, which reads nothing. A
 // connection lost before that would take it to the title instead. A game
-// that hears the end late by its network's delay heard the throw late too,
-// and is that much faster.
+// that hears of the end late by its link's delay heard the throws late too,
+// and so runs that much faster to send its 308s in time.
 double EndedSeconds(const TestServerOptions &options);
 
 class TestServer

@@ -2,7 +2,6 @@
 // left unfinished, a turn past its time, a 200 or 308 owed too long, and the
 // pace of the match clock.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 
@@ -70,8 +69,8 @@ void TestServer::DropLate(bool turnEnd)
     // tiles, and those that ended it drop both messages.
     if (sent == 0 || (turnEnd && late.size() >= sent))
     {
-        m_log.Say("%zu of %zu players sent no %s; the match is over", late.size(),
-                late.size() + sent, turnEnd ? "308" : "200");
+        m_log.Say("%zu of %zu players sent no %s; the match is over", late.size(), late.size() + sent,
+                  turnEnd ? "308" : "200");
         if (turnEnd)
             StartTurn(309, true);
         else
@@ -84,8 +83,7 @@ void TestServer::DropLate(bool turnEnd)
     {
         if (client->stage == Stage::Match && client->link.IsOpen())
         {
-            m_log.Say("client %d did not send its %s in time; dropped", client->index,
-                    turnEnd ? "308" : "200");
+            m_log.Say("client %d did not send its %s in time; dropped", client->index, turnEnd ? "308" : "200");
             Drop(*client);
         }
     }

@@ -3,7 +3,6 @@
 // games would play it, emoticons, turn ends, the winds, departures and the
 // end of a match.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 #include "throwcheck.h"

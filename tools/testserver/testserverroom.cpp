@@ -1,7 +1,6 @@
 // testserverroom.cpp - the test server's room: connections waiting to greet,
 // places dealt on greeting and told of once, the host's map and start.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 
