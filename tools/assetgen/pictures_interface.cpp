@@ -364,7 +364,7 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
         Notice(c, "The server connection was lost", "NetPlay connects again");
     }));
     p->push_back(Drawn("Title/Refused.png", 560, 80, [](Canvas *c, AssetRandom *) {
-        Notice(c, "A match is being played", "Try NetPlay again after it");
+        Notice(c, "The server is busy", "Try NetPlay again later");
     }));
     p->push_back(
         Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));

@@ -2,10 +2,19 @@
 // on the kernel.
 #include "connection.h"
 
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+
+namespace
+{
+// Flushes closer together than this share one time: the record of what
+// waits stays short however busy the server is.
+const double kFlushSpacing = 0.01;
+} // namespace
 
 void Connection::Close()
 {
@@ -13,6 +22,7 @@ void Connection::Close()
         close(m_fd);
     m_fd = -1;
     m_output.clear();
+    m_handedOver.clear();
 }
 
 Connection::Inflow Connection::Receive(double now, std::vector<Frame> *frames)
@@ -39,11 +49,17 @@ bool Connection::Queue(const std::vector<uint8_t> &bytes)
     if (m_output.size() + bytes.size() > m_queueLimit)
         return false;
     m_output.insert(m_output.end(), bytes.begin(), bytes.end());
+    m_queuedTotal += bytes.size();
     return true;
 }
 
-void Connection::Flush()
+void Connection::Flush(double now)
 {
+    if (!m_handedOver.empty() && now - m_handedOver.back().second < kFlushSpacing)
+        m_handedOver.back().first = m_queuedTotal;
+    else if (m_queuedTotal > m_markedTotal)
+        m_handedOver.emplace_back(m_queuedTotal, now);
+    m_markedTotal = m_queuedTotal;
     size_t sent = 0;
     while (m_fd >= 0 && sent < m_output.size())
     {
@@ -53,4 +69,25 @@ void Connection::Flush()
         sent += (size_t)n;
     }
     m_output.erase(m_output.begin(), m_output.begin() + sent);
+    ForgetReceived();
+}
+
+double Connection::WaitingSince(double now)
+{
+    ForgetReceived();
+    return m_handedOver.empty() ? now : m_handedOver.front().second;
+}
+
+void Connection::ForgetReceived()
+{
+    if (m_handedOver.empty())
+        return;
+    // The kernel's count covers what it has not sent and what the client
+    // has not acknowledged.
+    int unacknowledged = 0;
+    if (m_fd < 0 || ioctl(m_fd, SIOCOUTQ, &unacknowledged) != 0)
+        unacknowledged = 0;
+    const uint64_t received = m_queuedTotal - m_output.size() - (uint64_t)unacknowledged;
+    while (!m_handedOver.empty() && m_handedOver.front().first <= received)
+        m_handedOver.pop_front();
 }

@@ -31,6 +31,11 @@ std::vector<uint8_t> EncodeBody(uint16_t id, const std::vector<uint8_t> &body)
     return bytes;
 }
 
+uint16_t FrameId(const std::vector<uint8_t> &bytes)
+{
+    return bytes.size() < 4 ? 0 : (uint16_t)(bytes[2] | (bytes[3] << 8));
+}
+
 uint32_t FloatBits(float value)
 {
     uint32_t bits;

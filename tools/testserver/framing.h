@@ -21,6 +21,8 @@ std::vector<uint8_t> EncodeFrame(uint16_t id, const std::vector<uint32_t> &field
 // The bytes of a frame whose body is given whole.
 std::vector<uint8_t> EncodeBody(uint16_t id, const std::vector<uint8_t> &body);
 uint32_t FloatBits(float value);
+// The id of the frame whose bytes are given; 0 when they are too few.
+uint16_t FrameId(const std::vector<uint8_t> &bytes);
 
 // Takes whole frames from the front of the stream. False when a frame declares
 // a length no frame can have; what was taken before stays taken.

@@ -15,10 +15,31 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 
 #include "droppable.h"
+
+namespace
+{
+// The relays a game can miss without playing its turns otherwise: the turn
+// player's walks and stands (its aim places it anew) and the emoticons.
+bool IsCosmetic(uint16_t id)
+{
+    switch (id)
+    {
+    case 299: case 301: case 303: case 331: return true;
+    default: return false;
+    }
+}
+} // namespace
+
+double EndedSeconds(const TestServerOptions &options)
+{
+    // The slowest pace the owed times allow plays the longest turn end in
+    // `flightMs` + `owedMs`.
+    const double slowestStepsPerSecond = kLongestTurnEndSteps / ((options.flightMs + options.owedMs) / 1000.0);
+    return kScoreScreenSteps / slowestStepsPerSecond;
+}
 
 double TestServer::Now()
 {
@@ -26,8 +47,8 @@ double TestServer::Now()
 }
 
 TestServer::TestServer(const TestServerOptions &options)
-    : m_options(options), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0), m_running(false),
-      m_acceptAgainAt(0), m_toldShort(false), m_seed(options.seed), m_random(options.seed), m_map(1),
+    : m_options(options), m_repeats(&m_log), m_listener(-1), m_wake(-1), m_wakeRead(-1), m_port(0),
+      m_running(false), m_acceptAgainAt(0), m_toldShort(false), m_seed(options.seed), m_random(options.seed), m_map(1),
       m_matchRunning(false), m_started201(false), m_playerCount(0), m_turn(0), m_turnsEnded(0), m_turnStart(0),
       m_turnSettled(false), m_aimBegun(false), m_departed(), m_placesTold(0), m_readyBy(0), m_turnEnd(kNever),
       m_clockStart(0), m_lastWorldTime(0)
@@ -86,8 +107,9 @@ void TestServer::Serve()
         const double due = std::min(RunDue(), CloseEnded());
         DropThoseBehind();
         // All that this round queued goes out in one write per client.
+        const double now = Now();
         for (Client &client : m_clients)
-            client.link.Flush();
+            client.link.Flush(now);
         const size_t before = m_clients.size();
         m_clients.erase(std::remove_if(m_clients.begin(), m_clients.end(),
                                        [](const Client &c) { return !c.link.IsOpen(); }),
@@ -160,8 +182,7 @@ void TestServer::Accept()
         if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
         {
             if (!m_toldShort)
-                fprintf(stderr, "testserver: cannot take a connection (%s); newcomers wait until one closes\n",
-                        strerror(errno));
+                m_log.Say("cannot take a connection (%s); newcomers wait until one closes", strerror(errno));
             m_toldShort = true;
             m_acceptAgainAt = Now() + 1.0;
         }
@@ -198,14 +219,14 @@ void TestServer::Read(Client &client)
             return; // it is closed with what it sent unread
         if (!Handle(client, frame))
         {
-            fprintf(stderr, "testserver: client %d sent a malformed message %u\n", client.index, frame.id);
+            m_log.Say("client %d sent a malformed message %u", client.index, frame.id);
             Drop(client);
             return;
         }
     }
     if (inflow == Connection::Inflow::Broken)
     {
-        fprintf(stderr, "testserver: client %d sent an impossible length\n", client.index);
+        m_log.Say("client %d sent an impossible length", client.index);
         Drop(client);
     }
 }
@@ -229,7 +250,7 @@ void TestServer::DropThoseBehind()
         {
             if (client.behind && client.link.IsOpen())
             {
-                fprintf(stderr, "testserver: client %d reads too slowly; closed\n", client.index);
+                m_log.Say("client %d reads too slowly; closed", client.index);
                 Drop(client);
                 again = true;
             }
@@ -239,7 +260,7 @@ void TestServer::DropThoseBehind()
 
 double TestServer::CloseEnded()
 {
-    const double now = Now(), after = m_options.endedMs / 1000.0;
+    const double now = Now(), after = EndedSeconds(m_options);
     double next = kNever;
     for (Client &client : m_clients)
     {
@@ -247,7 +268,7 @@ double TestServer::CloseEnded()
             continue;
         if (client.endedAt + after <= now)
         {
-            fprintf(stderr, "testserver: client %d's match is over; closed\n", client.index);
+            m_log.Say("client %d's match is over; closed", client.index);
             client.link.Close();
         }
         else
@@ -270,19 +291,29 @@ void TestServer::Send(Client &client, const std::vector<uint8_t> &message)
         client.behind = true;
 }
 
-void TestServer::SendToOthers(const Client &from, const std::vector<uint8_t> &bytes)
+void TestServer::SendToOthers(const Client &from, const std::vector<uint8_t> &bytes, bool cosmetic)
 {
+    const double now = Now();
     for (Client &client : m_clients)
-        if (&client != &from && (client.stage == Stage::Room || client.stage == Stage::Match))
+    {
+        if (&client == &from || (client.stage != Stage::Room && client.stage != Stage::Match))
+            continue;
+        if (cosmetic && IsLagging(client, now))
+            m_repeats.Note(client.index, "lags: a walk, stand or emoticon not sent to it");
+        else
             Send(client, bytes);
+    }
 }
 
-bool TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes)
+bool TestServer::IsLagging(Client &client, double now)
 {
-    if (!from.relays.Spend(bytes.size(), Now()))
-        return false;
-    SendToOthers(from, bytes);
-    return true;
+    return now - client.link.WaitingSince(now) > m_options.laggingMs / 1000.0;
+}
+
+void TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame)
+{
+    if (from.relays.Spend(frame.size(), Now()))
+        SendToOthers(from, frame, IsCosmetic(FrameId(frame)));
 }
 
 void TestServer::SendToAll(const std::vector<uint8_t> &bytes)

@@ -25,6 +25,9 @@
 //   `relayBytesPerSecond` and `relayMessagesPerSecond`; the rest is not
 //   relayed. The turn's first aim at a sound place always goes out, whatever
 //   the sender's walks have spent: the games' throw follows it.
+//   Walks, stands and emoticons are not sent to a client that is lagging
+//   (`laggingMs`): what its turns depend on keeps its place, and reaches a
+//   slow link whatever the others send.
 // - 321 goes out only in the write of a 309, once the match clock has run out
 //   or `matchTurns` turns have ended.
 // - 320 goes out at the server's pace while a turn runs.
@@ -32,6 +35,8 @@
 //   starts with messages it must drop (DroppableMessages).
 //
 // Surviving its clients:
+// - Its log never holds it up (ServerLog), and what a player makes it log
+//   again and again is told once per player and turn (RepeatLog).
 // - Writes never wait: a client whose queue of unsent bytes would pass
 //   `queueBytes` is closed, its place freed as when it leaves.
 // - At most `joiningPerAddress` connections from one address wait to greet,
@@ -55,8 +60,9 @@
 // - When a match ends (EndMatch: 321 sent, every player gone, or the games'
 //   end) its players take no part in what follows, and the server deals
 //   places for the next match, started from a new value of its generator.
-//   They keep their connections for `endedMs`, long enough to reach the
-//   score screen, which reads nothing; then they are closed.
+//   They keep their connections for EndedSeconds, long enough for the
+//   slowest game to reach the score screen, which reads nothing; then they
+//   are closed.
 // - When it runs out of descriptors it stops taking connections, says so
 //   once, and serves those it has; it takes newcomers again once one of
 //   them closes, or a second later.
@@ -74,6 +80,7 @@
 #include "connection.h"
 #include "framing.h"
 #include "relaybudget.h"
+#include "serverlog.h"
 
 struct TestServerOptions
 {
@@ -108,11 +115,6 @@ struct TestServerOptions
     // The most connections waiting to greet, from all addresses and from one.
     int joiningConnections = 16;
     int joiningPerAddress = 4;
-    // How long the players of an ended match keep their connections: the
-    // games leave the match for the score screen 501 steps (some 8 seconds)
-    // after its end, and a connection lost before that would take them to
-    // the title instead.
-    int endedMs = 30000;
     // The bytes and the messages of walks, stands, aims and emoticons one
     // player may make the server relay a second (one second's worth at once):
     // a game on its own turn sends some 720 bytes in 60 messages. At 200
@@ -121,7 +123,25 @@ struct TestServerOptions
     // with three.
     double relayBytesPerSecond = 32 * 1024;
     int relayMessagesPerSecond = 200;
+    // How long what waits for a client may have waited (in the server's
+    // queue, the kernel's, or on the way) before the client is lagging: then
+    // the walks, stands and emoticons of others are not sent to it, so that
+    // what its turns depend on reaches it in time.
+    int laggingMs = 1000;
 };
+
+// The steps a game plays from the longest throw's relay to its turn end
+// (sent as its 308), and from the end of a match (321) to its score screen.
+constexpr int kLongestTurnEndSteps = 745;
+constexpr int kScoreScreenSteps = 501;
+
+// How long the players of an ended match keep their connections: until the
+// slowest game the owed times allow (the longest turn end within `flightMs`
+// + `owedMs`) has reached its score screen, which reads nothing. A
+// connection lost before that would take it to the title instead. A game
+// that hears of the end late by its link's delay heard the throws late too,
+// and so runs that much faster to send its 308s in time.
+double EndedSeconds(const TestServerOptions &options);
 
 class TestServer
 {
@@ -178,10 +198,12 @@ private:
     void Drop(Client &client);
     void DropThoseBehind();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
-    void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes);
-    // Sends to the others what the sender's relay budget covers; false when
-    // it was not sent.
-    bool RelayWithinBudget(Client &from, const std::vector<uint8_t> &bytes);
+    // Sends the others the bytes; a cosmetic message (a walk, stand or
+    // emoticon) not to those lagging.
+    void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes, bool cosmetic = false);
+    bool IsLagging(Client &client, double now);
+    // Sends the others the frame, when the sender's relay budget covers it.
+    void RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame);
     void SendToAll(const std::vector<uint8_t> &bytes);
     void SendWorldTime();
     float WorldTime() const;
@@ -224,6 +246,8 @@ private:
     int Draw();
 
     TestServerOptions m_options;
+    ServerLog m_log;
+    RepeatLog m_repeats; // a turn's refusals, and its relays not sent to those lagging
     int m_listener;
     int m_wake;     // write end of the pipe that wakes the server thread
     int m_wakeRead; // its read end, closed only after the thread has ended

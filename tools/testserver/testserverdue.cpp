@@ -2,7 +2,6 @@
 // left unfinished, a turn past its time, a 200 or 308 owed too long, and the
 // pace of the match clock.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 
@@ -22,12 +21,12 @@ double TestServer::RunDue()
             continue;
         if (client.stage == Stage::Joining && due(client.connectedAt + join))
         {
-            fprintf(stderr, "testserver: a connection did not greet in time; closed\n");
+            m_log.Say("a connection did not greet in time; closed");
             Drop(client);
         }
         else if (client.link.HasPartial() && due(client.link.PartialSince() + join))
         {
-            fprintf(stderr, "testserver: client %d left a message unfinished; closed\n", client.index);
+            m_log.Say("client %d left a message unfinished; closed", client.index);
             Drop(client);
         }
     }
@@ -37,7 +36,7 @@ double TestServer::RunDue()
     const double turn = ((double)m_options.turnMs + m_options.graceMs) / 1000.0;
     if (m_started201 && !m_turnSettled && due(m_turnStart + turn))
     {
-        fprintf(stderr, "testserver: player %d's turn ran out without its time-out; ended for it\n", m_turn);
+        m_log.Say("player %d's turn ran out without its time-out; ended for it", m_turn);
         EndTurnForItsPlayer();
     }
     if (m_started201 && due(m_turnEnd + owed))
@@ -70,8 +69,8 @@ void TestServer::DropLate(bool turnEnd)
     // tiles, and those that ended it drop both messages.
     if (sent == 0 || (turnEnd && late.size() >= sent))
     {
-        fprintf(stderr, "testserver: %zu of %zu players sent no %s; the match is over\n", late.size(),
-                late.size() + sent, turnEnd ? "308" : "200");
+        m_log.Say("%zu of %zu players sent no %s; the match is over", late.size(), late.size() + sent,
+                  turnEnd ? "308" : "200");
         if (turnEnd)
             StartTurn(309, true);
         else
@@ -84,8 +83,7 @@ void TestServer::DropLate(bool turnEnd)
     {
         if (client->stage == Stage::Match && client->link.IsOpen())
         {
-            fprintf(stderr, "testserver: client %d did not send its %s in time; dropped\n", client->index,
-                    turnEnd ? "308" : "200");
+            m_log.Say("client %d did not send its %s in time; dropped", client->index, turnEnd ? "308" : "200");
             Drop(*client);
         }
     }

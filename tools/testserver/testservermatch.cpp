@@ -3,7 +3,6 @@
 // games would play it, emoticons, turn ends, the winds, departures and the
 // end of a match.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 #include "throwcheck.h"
@@ -90,7 +89,7 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         // A place the games would not take: no stand, and no aim.
         if (!PlaceIsSound(frame, client.index, kBoardSizes[m_map - 1]))
         {
-            fprintf(stderr, "testserver: player %d's place is off its side; ignored\n", client.index);
+            m_repeats.Note(client.index, "stood or aimed off its side: ignored");
             return true;
         }
         // The turn's first aim begins the throw every game plays: a turn
@@ -109,9 +108,9 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
         // A throw the games would drop, or would not play for want of an
         // aim, is none: the turn runs on.
         if (!m_aimBegun)
-            fprintf(stderr, "testserver: player %d threw without aiming; ignored\n", client.index);
+            m_repeats.Note(client.index, "threw without aiming: ignored");
         else if (!ThrowIsSound(frame))
-            fprintf(stderr, "testserver: player %d's throw is out of range; ignored\n", client.index);
+            m_repeats.Note(client.index, "threw out of range: ignored");
         else
             client.pendingThrow = EncodeBody(307, frame.body);
         return true;
@@ -119,7 +118,7 @@ bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
     {
         if (client.pendingThrow.empty() || !CreatureIsSound(frame))
         {
-            fprintf(stderr, "testserver: player %d's creature has no sound throw; ignored\n", client.index);
+            m_repeats.Note(client.index, "sent a creature without a sound throw: ignored");
             return true;
         }
         std::vector<uint8_t> relay = client.pendingThrow;
@@ -208,6 +207,7 @@ void TestServer::CheckTurnEnd()
 
 void TestServer::StartTurn(uint16_t windId, bool matchOver)
 {
+    m_repeats.EndTurn();
     std::vector<uint8_t> bytes = Wind(windId);
     m_turnStart = Now();
     m_turnSettled = false;
@@ -242,6 +242,7 @@ void TestServer::TurnEnds(double at) { m_turnEnd = std::min(m_turnEnd, at); }
 
 void TestServer::EndMatch()
 {
+    m_repeats.EndTurn();
     for (Client &client : m_clients)
     {
         if (client.stage == Stage::Match)
@@ -265,7 +266,7 @@ void TestServer::EndMatch()
     // run of matches is repeated by the server's first value.
     m_seed = (uint32_t)Draw() << 16 ^ (uint32_t)Draw();
     m_random = m_seed;
-    fprintf(stderr, "testserver: the match is over; the next one starts from %u\n", m_seed);
+    m_log.Say("the match is over; the next one starts from %u", m_seed);
 }
 
 std::vector<uint8_t> TestServer::Wind(uint16_t id)

@@ -1,7 +1,6 @@
 // testserverroom.cpp - the test server's room: connections waiting to greet,
 // places dealt on greeting and told of once, the host's map and start.
 #include <algorithm>
-#include <cstdio>
 
 #include "testserver.h"
 
@@ -27,7 +26,7 @@ bool TestServer::AdmitConnection(uint32_t address)
             if (waiting(client) && waitingFrom(client.address) > waitingFrom(yielding))
                 yielding = client.address;
     }
-    fprintf(stderr, "testserver: too many connections wait to greet; the oldest from their address closed\n");
+    m_log.Say("too many connections wait to greet; the oldest from their address closed");
     Drop(*std::find_if(m_clients.begin(), m_clients.end(),
                        [&](const Client &c) { return waiting(c) && c.address == yielding; }));
     return true;
@@ -39,7 +38,7 @@ bool TestServer::Greet(Client &client)
         return false;
     if (m_matchRunning)
     {
-        fprintf(stderr, "testserver: a connection greeted while a match runs; closed\n");
+        m_log.Say("a connection greeted while a match runs; closed");
         Drop(client);
         return true;
     }
@@ -50,7 +49,7 @@ bool TestServer::Greet(Client &client)
     const int place = (int)(std::find(used, used + 4, false) - used);
     if (place == 4)
     {
-        fprintf(stderr, "testserver: a connection greeted a full room; closed\n");
+        m_log.Say("a connection greeted a full room; closed");
         Drop(client);
         return true;
     }

@@ -1,9 +1,9 @@
 // netnotice.h - what the title tells the player about network play that
 // failed: no server answered NetPlay's connect, the server closed the
-// connection before its welcome (it takes nobody while a match is being
-// played), or the connection was lost in the room or the match. Kept between scenes like a scene change: set
-// where the failure is seen, taken by the title screen, which shows it as a
-// caption.
+// connection before its welcome (it is busy: a match is being played, its
+// room is full, or connections flood it), or the connection was lost in the
+// room or the match. Kept between scenes like a scene change: set where the
+// failure is seen, taken by the title screen, which shows it as a caption.
 #ifndef GAME_SRC_NETNOTICE_H
 #define GAME_SRC_NETNOTICE_H
 

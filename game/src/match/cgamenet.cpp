@@ -184,19 +184,23 @@ bool CGameScene::FollowsRelayedMove(WORD id)
     return false;
 }
 
-void CGameScene::HandlePacket(CPacket *packet)
+bool CGameScene::TakesPacket(WORD id)
 {
-    CTreeFolk *turnCharacter = kCharacter[iTurn];
     // An ended match stays ended: the server may still end a departed
     // player's turn (311) in the very receive of its end by time, and acting
     // on that or any other turn message would play a turn no other client
     // plays. Only the clock and the others' emoticons still show.
-    const WORD id = packet->GetId();
     if (iMatchState == MATCH_GAME_OVER && id != SC_WORLD_TIME && id != SC_EMOTICON)
     {
-        return;
+        return false;
     }
-    if (IsRelayedMove(id) && !FollowsRelayedMove(id))
+    return !IsRelayedMove(id) || FollowsRelayedMove(id);
+}
+
+void CGameScene::HandlePacket(CPacket *packet)
+{
+    const WORD id = packet->GetId();
+    if (!TakesPacket(id))
     {
         return;
     }
@@ -209,57 +213,12 @@ void CGameScene::HandlePacket(CPacket *packet)
         fWindPower = ReadReal(packet);
         break;
     case SC_STAND:
-    case SC_AIM:
-    {
-        const GeReal x = ReadReal(packet);
-        const GeReal z = ReadReal(packet);
-        // A position off the turn player's side would plant from above the
-        // board: the server relays none, and none is taken.
-        if (!PlayerCanStandAt(iTurn, kBoard->GetSize(), x, z))
-        {
-            if (!bOffSideReported)
-            {
-                std::fprintf(stderr, "match: a relayed position (%u) lies off player %d's side; dropped\n",
-                             (unsigned)id, (int)iTurn);
-                bOffSideReported = 1;
-            }
-            break;
-        }
-        turnCharacter->SetPosition(x, 0.0f, z);
-        if (id == SC_STAND)
-        {
-            turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
-        }
-        else
-        {
-            BeginAiming();
-        }
-        break;
-    }
-    case SC_WALK_LEFT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
-    case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
-    case SC_THROW:
-    {
-        const GeInt32 fruitKind = ReadInt(packet);
-        SelectSlotHolding(turnCharacter, fruitKind);
-        const GeReal power = ReadReal(packet);
-        fElevation = ReadReal(packet);
-        const GeReal yaw = ReadReal(packet);
-        ReleaseThrow(fruitKind, power, yaw);
-        break;
-    }
+    case SC_AIM: FollowPlace(id, packet); break;
+    case SC_WALK_LEFT: kCharacter[iTurn]->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
+    case SC_WALK_RIGHT: kCharacter[iTurn]->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
+    case SC_THROW: FollowThrow(packet); break;
     case SC_TIME_OVER: TimeOver(); break;
-    case SC_CREATURE:
-    {
-        const GeReal angle = ReadReal(packet);
-        const GeReal wave = ReadReal(packet);
-        if (CCreature *creature = kCreatureManager->GetCreature(0))
-        {
-            creature->SetAngle(angle);
-            creature->SetWave(wave);
-        }
-        break;
-    }
+    case SC_CREATURE: PlaceCreature(packet); break;
     case SC_WORLD_TIME: fWorldTime = ReadReal(packet); break;
     case SC_MATCH_OVER:
         iWinner = kBoard->CountWinner();
@@ -267,24 +226,74 @@ void CGameScene::HandlePacket(CPacket *packet)
         iMatchState = MATCH_GAME_OVER;
         iShotResult = SHOT_WORLD_TIME_OVER;
         break;
-    case SC_EMOTICON:
-    {
-        const GeInt32 player = ReadInt(packet);
-        const GeInt32 emoticon = ReadInt(packet);
-        // Only a player of this match with a character shows anything.
-        if (player < 0 || player >= iPlayerCount || kCharacter[player] == nullptr || emoticon < 0 ||
-            emoticon >= kEmoticons)
-        {
-            break;
-        }
-        GeV3d at;
-        kCharacter[player]->GetPosition(&at);
-        if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
-        {
-            effects->AddEffect(EFFECT_HI + emoticon, at.x, at.y + kEmoticonHeight, at.z);
-        }
-        break;
-    }
+    case SC_EMOTICON: ShowReceivedEmoticon(packet); break;
     default: break;
+    }
+}
+
+void CGameScene::FollowPlace(WORD id, CPacket *packet)
+{
+    const GeReal x = ReadReal(packet);
+    const GeReal z = ReadReal(packet);
+    // A position off the turn player's side would plant from above the
+    // board: the server relays none, and none is taken.
+    if (!PlayerCanStandAt(iTurn, kBoard->GetSize(), x, z))
+    {
+        if (!bOffSideReported)
+        {
+            std::fprintf(stderr, "match: a relayed position (%u) lies off player %d's side; dropped\n",
+                         (unsigned)id, (int)iTurn);
+            bOffSideReported = 1;
+        }
+        return;
+    }
+    CTreeFolk *turnCharacter = kCharacter[iTurn];
+    turnCharacter->SetPosition(x, 0.0f, z);
+    if (id == SC_STAND)
+    {
+        turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
+    }
+    else
+    {
+        BeginAiming();
+    }
+}
+
+void CGameScene::FollowThrow(CPacket *packet)
+{
+    const GeInt32 fruitKind = ReadInt(packet);
+    SelectSlotHolding(kCharacter[iTurn], fruitKind);
+    const GeReal power = ReadReal(packet);
+    fElevation = ReadReal(packet);
+    const GeReal yaw = ReadReal(packet);
+    ReleaseThrow(fruitKind, power, yaw);
+}
+
+void CGameScene::PlaceCreature(CPacket *packet)
+{
+    const GeReal angle = ReadReal(packet);
+    const GeReal wave = ReadReal(packet);
+    if (CCreature *creature = kCreatureManager->GetCreature(0))
+    {
+        creature->SetAngle(angle);
+        creature->SetWave(wave);
+    }
+}
+
+void CGameScene::ShowReceivedEmoticon(CPacket *packet)
+{
+    const GeInt32 player = ReadInt(packet);
+    const GeInt32 emoticon = ReadInt(packet);
+    // Only a player of this match with a character shows anything.
+    if (player < 0 || player >= iPlayerCount || kCharacter[player] == nullptr || emoticon < 0 ||
+        emoticon >= kEmoticons)
+    {
+        return;
+    }
+    GeV3d at;
+    kCharacter[player]->GetPosition(&at);
+    if (CEffectManager *effects = CSingleton<CEffectManager>::GetInstance())
+    {
+        effects->AddEffect(EFFECT_HI + emoticon, at.x, at.y + kEmoticonHeight, at.z);
     }
 }

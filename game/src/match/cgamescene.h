@@ -132,8 +132,16 @@ private:
     // Network play: the received messages of this step, then one by one.
     void HandlePackets();
     void HandlePacket(CPacket *packet);
-    // Whether a relayed move is followed: only on another player's turn.
+    // Whether a message is acted on: none but the clock and emoticons once
+    // the match is over, a relayed move only on another player's turn.
+    bool TakesPacket(WORD id);
     bool FollowsRelayedMove(WORD id);
+    // The reactions too long for the handler's switch: a relayed stand or
+    // aim, throw, creature and emoticon.
+    void FollowPlace(WORD id, CPacket *packet);
+    void FollowThrow(CPacket *packet);
+    void PlaceCreature(CPacket *packet);
+    void ShowReceivedEmoticon(CPacket *packet);
     // Network play's sends; single play sends nothing.
     void SendToServer(const CPacket &packet) const;
     void SendId(WORD id) const;

@@ -36,7 +36,7 @@ bool CNetClient::Init()
 
 void CNetClient::PushReceived(const CReceivedBatch &batch)
 {
-    int dropped = 0;
+    int spared = 0, overflowed = 0;
     EnterCriticalSection(&m_kLock);
     for (int i = 0; i < batch.iCount; ++i)
     {
@@ -45,10 +45,10 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
         {
             continue;
         }
-        const size_t kept = NetMessageIsCosmetic(ReadWireWord(message + 2)) ? TURN_RESERVE : 0;
-        if (m_kFree.size() <= kept)
+        const bool cosmetic = NetMessageIsCosmetic(ReadWireWord(message + 2));
+        if (m_kFree.size() <= (cosmetic ? (size_t)TURN_RESERVE : 0))
         {
-            ++dropped;
+            ++(cosmetic && !m_kFree.empty() ? spared : overflowed);
             continue;
         }
         CPacket *packet = m_kFree.front();
@@ -56,11 +56,18 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
         packet->SetFromBuffer(message, batch.sizes[i]);
         m_kReceived.push_back(packet);
     }
-    m_iDropped += dropped;
+    m_iDropped += spared + overflowed;
     LeaveCriticalSection(&m_kLock);
-    if (dropped > 0)
+    if (spared > 0)
     {
-        fprintf(stderr, "PiloTumbo: %d received messages dropped: no free packet\n", dropped);
+        fprintf(stderr,
+                "PiloTumbo: %d received walks, stands and emoticons dropped: the last %d free packets are kept "
+                "for the turns' messages\n",
+                spared, (int)TURN_RESERVE);
+    }
+    if (overflowed > 0)
+    {
+        fprintf(stderr, "PiloTumbo: %d received messages dropped: no free packet\n", overflowed);
     }
 }
 

@@ -309,10 +309,11 @@ void CRoomScene::HandlePackets()
         if (lost)
         {
             // The server closes a newcomer's connection unwelcomed while a
-            // match is being played (or while its room is full).
+            // match is being played, while its room is full, or in a flood
+            // of connections: the game cannot tell which.
             std::fprintf(stderr, bWelcomed ? "room: the connection to the server is lost; back to the title\n"
-                                           : "room: the server closed the connection before its welcome (a match "
-                                             "is being played); back to the title\n");
+                                           : "room: the server closed the connection before its welcome (it is "
+                                             "busy); back to the title\n");
             PostNetNotice(bWelcomed ? NET_NOTICE_LOST : NET_NOTICE_REFUSED);
             LeaveForTitle();
         }

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "base/cthread.h"
@@ -232,11 +233,14 @@ TEST_F(NetClientTest, AFullPoolDropsAndCountsWhatArrives)
         auto frame = Frame(SC_START);
         burst.insert(burst.end(), frame.begin(), frame.end());
     }
+    testing::internal::CaptureStderr();
     peer.Write(burst);
     for (int i = 0; i < 300 && client->GetDropped() < 1000; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(client->GetFreeCount(), 0);
     EXPECT_EQ(client->GetDropped(), 1000);
+    EXPECT_NE(said.find("received messages dropped: no free packet"), std::string::npos) << said;
     int drained = 0;
     while (CPacket *packet = client->PopReceived())
     {
@@ -249,7 +253,8 @@ TEST_F(NetClientTest, AFullPoolDropsAndCountsWhatArrives)
 
 // A game that does not read while a player floods it with emoticons: they
 // fill the pool up to its reserve, and a turn's messages that come after
-// still find packets, while more walks, stands and emoticons are dropped.
+// still find packets, while more walks, stands and emoticons are dropped,
+// and said to be dropped for the reserve, not for want of a packet.
 TEST_F(NetClientTest, AFullPoolKeepsTurnMessagesAndDropsCosmeticOnes)
 {
     ASSERT_TRUE(Connect());
@@ -268,13 +273,19 @@ TEST_F(NetClientTest, AFullPoolKeepsTurnMessagesAndDropsCosmeticOnes)
     for (WORD cosmetic : {SC_STAND, SC_WALK_LEFT, SC_WALK_RIGHT, SC_EMOTICON})
         add(Frame(cosmetic, Fields({0, 0})), 10);
     add(Frame(SC_NEXT_TURN, Fields({0, 0})), 1);
+    testing::internal::CaptureStderr();
     peer.Write(stream);
     const int cosmeticKept = CNetClient::POOL_SIZE - CNetClient::TURN_RESERVE;
     const int dropped = CNetClient::POOL_SIZE - cosmeticKept + 40;
     for (int i = 0; i < 300 && client->GetDropped() < dropped; ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(client->GetDropped(), dropped);
+    EXPECT_EQ(said.find("no free packet"), std::string::npos) << said;
+    EXPECT_NE(said.find("walks, stands and emoticons dropped: the last 1000 free packets are kept"),
+              std::string::npos)
+        << said;
     std::vector<WORD> after;
     int emoticons = 0;
     while (CPacket *packet = client->PopReceived())

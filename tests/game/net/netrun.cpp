@@ -109,30 +109,33 @@ std::vector<std::string> ReadLines(const std::string &path)
     return lines;
 }
 
-NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
+namespace
 {
-    NetMatchOutcome outcome;
-    std::error_code error;
-    fs::create_directories(plan.folder, error);
-    // Another run may hold the address (the addresses of far apart process
-    // ids can meet): then the next one.
-    ChildProcess server;
-    ServerSettings settings = plan.server;
-    for (int attempt = 0; attempt < 4 && !outcome.serverStarted; ++attempt)
+using Clock = std::chrono::steady_clock;
+
+// The server program on the plan's address; when another run holds it (the
+// addresses of far apart process ids can meet), on the next one.
+bool StartPlanServer(const NetMatchPlan &plan, ChildProcess *server, ServerSettings *settings)
+{
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
-        settings.address = attempt == 0 ? plan.server.address : RunAddress();
-        outcome.serverStarted = StartServer(&server, plan.testServer, settings, plan.folder, plan.folder + "/server.txt");
+        settings->address = attempt == 0 ? plan.server.address : RunAddress();
+        if (StartServer(server, plan.testServer, *settings, plan.folder, plan.folder + "/server.txt"))
+        {
+            return true;
+        }
     }
-    if (!outcome.serverStarted)
-    {
-        return outcome;
-    }
-    std::vector<ChildProcess> clients(plan.clients);
-    outcome.clients.resize(plan.clients);
+    return false;
+}
+
+// Every client in a folder of its own, with the environment the plan gives it.
+bool StartClients(const NetMatchPlan &plan, const std::string &address, std::vector<ChildProcess> *clients,
+                  NetMatchOutcome *outcome)
+{
     for (int k = 0; k < plan.clients; ++k)
     {
         const std::string folder = plan.folder + "/client" + std::to_string(k);
-        outcome.clients[k].output = folder + "/output.txt";
+        outcome->clients[k].output = folder + "/output.txt";
         std::vector<std::string> environment = plan.environment;
         environment.push_back("PILOTUMBO_NET_CLIENT=" + std::to_string(plan.server.seed));
         environment.push_back("PILOTUMBO_NET_PLAYERS=" + std::to_string(plan.clients + (plan.flooder ? 1 : 0)));
@@ -144,66 +147,139 @@ NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
         {
             environment.push_back("PILOTUMBO_NET_LEAVER=1");
         }
-        if (!MakeClientFolder(folder, plan.dataSet, settings.address) ||
-            !clients[k].Start(plan.client, folder, outcome.clients[k].output, environment))
+        if (!MakeClientFolder(folder, plan.dataSet, address) ||
+            !(*clients)[k].Start(plan.client, folder, outcome->clients[k].output, environment))
         {
-            return outcome;
+            return false;
         }
+    }
+    return true;
+}
+
+// The match as it runs: the stalled client stopped and let go on the plan's
+// rhythm, the leaver's exit marked, the kills the plan asks for once client
+// 0 has ended so many turns, and every client killed past the time limit.
+class MatchWatch
+{
+public:
+    MatchWatch(const NetMatchPlan &plan, ChildProcess *server, std::vector<ChildProcess> *clients,
+               NetMatchOutcome *outcome)
+        : m_plan(plan), m_server(server), m_clients(*clients), m_outcome(outcome), m_start(Clock::now()),
+          m_nextStall(m_start + std::chrono::milliseconds(plan.stallEveryMs))
+    {
+    }
+
+    // Until every client has ended.
+    void Run()
+    {
+        for (bool running = true; running; std::this_thread::sleep_for(std::chrono::milliseconds(20)))
+        {
+            const Clock::time_point now = Clock::now();
+            Stall(now);
+            MarkLeaver();
+            Kill();
+            running = CheckExits();
+            if (running && now >= m_start + std::chrono::milliseconds(m_plan.timeoutMs))
+            {
+                m_outcome->timedOut = true;
+                for (ChildProcess &client : m_clients)
+                {
+                    client.Signal(SIGKILL);
+                }
+            }
+        }
+    }
+
+private:
+    void Stall(Clock::time_point now)
+    {
+        if (m_plan.stalledClient < 0)
+        {
+            return;
+        }
+        if (!m_stopped && now >= m_nextStall)
+        {
+            m_clients[m_plan.stalledClient].Signal(SIGSTOP);
+            m_stopped = true;
+            ++m_outcome->stalls;
+        }
+        else if (m_stopped && now >= m_nextStall + std::chrono::milliseconds(m_plan.stallMs))
+        {
+            m_clients[m_plan.stalledClient].Signal(SIGCONT);
+            m_stopped = false;
+            m_nextStall += std::chrono::milliseconds(m_plan.stallEveryMs);
+        }
+    }
+
+    void MarkLeaver()
+    {
+        if (m_plan.leaver >= 0 && !m_left && m_clients[m_plan.leaver].Wait(0) != ChildProcess::STILL_RUNNING)
+        {
+            m_left = (bool)std::ofstream(m_plan.folder + "/left");
+        }
+    }
+
+    void Kill()
+    {
+        const int turns = (int)ReadLines(m_plan.folder + "/client0/turns.txt").size();
+        if (m_plan.killClientAfter >= 0 && turns >= m_plan.killClientAfter)
+        {
+            m_clients[m_plan.killedClient].Signal(SIGKILL);
+        }
+        if (m_plan.killServerAfter >= 0 && turns >= m_plan.killServerAfter)
+        {
+            m_server->Signal(SIGKILL);
+        }
+    }
+
+    // Whether a client still runs; every client's exit so far is noted.
+    bool CheckExits()
+    {
+        bool running = false;
+        for (int k = 0; k < m_plan.clients; ++k)
+        {
+            const int exit = m_clients[k].Wait(0);
+            m_outcome->clients[k].exit = exit;
+            running = running || exit == ChildProcess::STILL_RUNNING;
+        }
+        return running;
+    }
+
+    const NetMatchPlan &m_plan;
+    ChildProcess *m_server;
+    std::vector<ChildProcess> &m_clients;
+    NetMatchOutcome *m_outcome;
+    const Clock::time_point m_start;
+    Clock::time_point m_nextStall;
+    bool m_stopped = false;
+    bool m_left = false;
+};
+} // namespace
+
+NetMatchOutcome RunNetMatch(const NetMatchPlan &plan)
+{
+    NetMatchOutcome outcome;
+    std::error_code error;
+    fs::create_directories(plan.folder, error);
+    ChildProcess server;
+    ServerSettings settings = plan.server;
+    outcome.serverStarted = StartPlanServer(plan, &server, &settings);
+    if (!outcome.serverStarted)
+    {
+        return outcome;
+    }
+    std::vector<ChildProcess> clients(plan.clients);
+    outcome.clients.resize(plan.clients);
+    if (!StartClients(plan, settings.address, &clients, &outcome))
+    {
+        return outcome;
     }
     NetFlooder flooder;
     if (plan.flooder)
     {
         flooder.Start(settings.address, plan.clients + 1);
     }
-    const auto start = std::chrono::steady_clock::now();
-    const auto deadline = start + std::chrono::milliseconds(plan.timeoutMs);
-    auto nextStall = start + std::chrono::milliseconds(plan.stallEveryMs);
-    bool running = true, left = false, stopped = false;
-    while (running)
-    {
-        const auto now = std::chrono::steady_clock::now();
-        if (plan.stalledClient >= 0 && !stopped && now >= nextStall)
-        {
-            clients[plan.stalledClient].Signal(SIGSTOP);
-            stopped = true;
-            ++outcome.stalls;
-        }
-        else if (stopped && now >= nextStall + std::chrono::milliseconds(plan.stallMs))
-        {
-            clients[plan.stalledClient].Signal(SIGCONT);
-            stopped = false;
-            nextStall += std::chrono::milliseconds(plan.stallEveryMs);
-        }
-        if (plan.leaver >= 0 && !left && clients[plan.leaver].Wait(0) != ChildProcess::STILL_RUNNING)
-        {
-            left = (bool)std::ofstream(plan.folder + "/left");
-        }
-        const size_t turns = ReadLines(plan.folder + "/client0/turns.txt").size();
-        if (plan.killClientAfter >= 0 && (int)turns >= plan.killClientAfter)
-        {
-            clients[plan.killedClient].Signal(SIGKILL);
-        }
-        if (plan.killServerAfter >= 0 && (int)turns >= plan.killServerAfter)
-        {
-            server.Signal(SIGKILL);
-        }
-        running = false;
-        for (int k = 0; k < plan.clients; ++k)
-        {
-            const int exit = clients[k].Wait(0);
-            outcome.clients[k].exit = exit;
-            running = running || exit == ChildProcess::STILL_RUNNING;
-        }
-        if (running && now >= deadline)
-        {
-            outcome.timedOut = true;
-            for (ChildProcess &client : clients)
-            {
-                client.Signal(SIGKILL);
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    MatchWatch(plan, &server, &clients, &outcome).Run();
     flooder.Stop();
     outcome.flooded = flooder.Sent();
     for (int k = 0; k < plan.clients; ++k)

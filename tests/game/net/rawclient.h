@@ -2,7 +2,8 @@
 // the network tests: connect, send frames or raw bytes (a flood without
 // waiting for ever), take the frames that come back one by one, see the
 // server close. It may connect from another loopback address than
-// 127.0.0.1, as a computer of its own.
+// 127.0.0.1, as a computer of its own, and with a small receive buffer, as
+// a slow link that holds little on the way.
 #ifndef TESTS_GAME_NET_RAWCLIENT_H
 #define TESTS_GAME_NET_RAWCLIENT_H
 
@@ -20,9 +21,12 @@
 class RawClient
 {
 public:
-    explicit RawClient(uint16_t port, const char *host = "127.0.0.1", const char *from = nullptr)
+    explicit RawClient(uint16_t port, const char *host = "127.0.0.1", const char *from = nullptr,
+                       int receiveBuffer = 0)
     {
         fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (receiveBuffer > 0)
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
         sockaddr_in own = {};
         own.sin_family = AF_INET;
         const bool bound =

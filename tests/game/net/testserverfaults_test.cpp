@@ -195,7 +195,10 @@ TEST_F(TestServerTest, TheConnectionsOfEndedMatchesAreClosedSoonAfterTheirEnd)
 {
     TestServerOptions options = Options();
     options.matchTurns = 1;
-    options.endedMs = 500;
+    // Half a second to the score screen at the slowest pace these owed
+    // times allow.
+    options.owedMs = 745;
+    options.flightMs = 0;
     StartServer(options);
     const int descriptors = OpenDescriptors(getpid());
     // Match after match of players that never leave, as games on the score
@@ -229,6 +232,45 @@ TEST_F(TestServerTest, TheConnectionsOfEndedMatchesAreClosedSoonAfterTheirEnd)
         EXPECT_TRUE(c->Closed());
     ended.clear();
     EXPECT_EQ(OpenDescriptors(getpid()), descriptors);
+}
+
+// A game leaves an ended match for its score screen 501 steps after the
+// 321; the slowest game the owed times allow (745 steps from a throw to its
+// turn end within `flightMs` + `owedMs`) keeps its connection until then,
+// and is closed soon after. With the program's times that is 40.3 seconds.
+TEST_F(TestServerTest, AnEndedMatchsPlayersStayUntilTheSlowestGameHasReachedItsScore)
+{
+    EXPECT_NEAR(EndedSeconds(TestServerOptions()), 501.0 * 60.0 / 745.0, 0.001);
+    EXPECT_GT(EndedSeconds(TestServerOptions()), 501.0 / 12.5) << "a game at 12.5 steps a second";
+    struct Case
+    {
+        int owedMs, flightMs;
+    } cases[] = {{1490, 0}, {745, 745}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.owedMs);
+        TestServerOptions options = Options();
+        options.matchTurns = 1;
+        options.owedMs = c.owedMs;
+        options.flightMs = c.flightMs;
+        StartServer(options);
+        clients.clear();
+        Join(2);
+        StartMatch();
+        clients[0]->Send(308, {0});
+        clients[1]->Send(308, {1});
+        for (auto &client : clients)
+            ASSERT_EQ(client->NextId(), 309);
+        ASSERT_EQ(clients[0]->NextId(), 321);
+        const auto ended = std::chrono::steady_clock::now();
+        // 501 steps at the slowest pace: 745 steps in 1.49 seconds.
+        const double scoreScreen = 501.0 / 500.0;
+        EXPECT_EQ(clients[0]->NextId((int)(scoreScreen * 900)), 0);
+        EXPECT_FALSE(clients[0]->closed) << "before its score screen";
+        EXPECT_TRUE(clients[0]->Closed());
+        const double closedAfter = std::chrono::duration<double>(std::chrono::steady_clock::now() - ended).count();
+        EXPECT_LT(closedAfter, scoreScreen + 1.0);
+    }
 }
 
 } // namespace

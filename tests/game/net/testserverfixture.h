@@ -32,12 +32,13 @@ protected:
         ASSERT_TRUE(server->Start());
     }
     // n more clients greeted in order, each having read its 101 (with the
-    // match's seed) and the 102s.
-    void Join(int n, uint32_t seed = 42)
+    // match's seed) and the 102s; with a receive buffer of that size when
+    // one is given.
+    void Join(int n, uint32_t seed = 42, int receiveBuffer = 0)
     {
         for (int i = (int)clients.size(), last = i + n; i < last; ++i)
         {
-            clients.push_back(std::make_unique<RawClient>(server->Port()));
+            clients.push_back(std::make_unique<RawClient>(server->Port(), "127.0.0.1", nullptr, receiveBuffer));
             clients.back()->Send(100);
             Frame welcome = clients.back()->Next();
             ASSERT_EQ(welcome.id, 101);

@@ -80,6 +80,9 @@ TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
 {
     TestServerOptions options = Limits();
     options.matchTurns = 2;
+    // No throw here: a long flight only keeps the ended match's players
+    // (2.2 s at the slowest pace the owed times allow) past the wait below.
+    options.flightMs = 3000;
     StartServer(options);
     Join(3);
     StartMatch();

@@ -1,7 +1,8 @@
 // What one player can make the test server send the others: a place only
 // where it can stand, a throw only as the games would take and play it,
-// emoticons in its own name only, and relays within a budget of bytes and
-// messages that neither its flood nor its long wait can pass.
+// emoticons in its own name only, relays within a budget of bytes and
+// messages that neither its flood nor its long wait can pass, and nothing
+// that keeps a turn's messages from a client on a slow link.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -399,6 +400,62 @@ TEST_F(TestServerTest, OnlyEachTurnsFirstAimPassesTheBudget)
         for (auto &c : clients)
             ASSERT_EQ(c->NextId(), 309);
     }
+}
+
+// A client on a slow link beside a flooding peer: once what waits for it
+// has waited longer than `laggingMs`, the flood's emoticons are no longer
+// sent to it, and the turn's messages reach it in their order behind little;
+// a client that reads gets every emoticon, and the slow one gets them again
+// once it has caught up.
+TEST_F(TestServerTest, ATurnsMessagesReachALaggingClientWhateverOthersSend)
+{
+    TestServerOptions options = Options();
+    options.relayMessagesPerSecond = 2000;
+    options.laggingMs = 200;
+    StartServer(options);
+    Join(2);
+    Join(1, 42, 2048); // player 2: little fits on its way, and it reads nothing for now
+    StartMatch();
+    // Player 1 sends 1,500 emoticons a second for two seconds; the turn
+    // player aims after one second and times out at the end, reading all
+    // along.
+    const std::vector<uint8_t> emoticon = EncodeFrame(330, {1, 0});
+    int flooded = 0, readBy0 = 0;
+    bool aimed = false;
+    const auto start = std::chrono::steady_clock::now();
+    for (double elapsed = 0; elapsed < 2.0;
+         elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count())
+    {
+        std::vector<uint8_t> burst;
+        for (; flooded < (int)(elapsed * 1500); ++flooded)
+            burst.insert(burst.end(), emoticon.begin(), emoticon.end());
+        ASSERT_TRUE(clients[1]->SendAll(burst));
+        if (!aimed && elapsed >= 1.0)
+            clients[0]->Send(304, kPlace);
+        aimed = aimed || elapsed >= 1.0;
+        for (Frame frame = clients[0]->Next(0); frame.id != 0; frame = clients[0]->Next(0))
+            readBy0 += frame.id == 331;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    clients[0]->Send(310);
+    while (clients[0]->NextId(300) == 331)
+        ++readBy0;
+    EXPECT_EQ(readBy0, flooded);
+    int readBy2 = 0;
+    std::vector<uint16_t> turn;
+    for (Frame frame = clients[2]->Next(); frame.id != 0; frame = clients[2]->Next(300))
+    {
+        if (frame.id == 331)
+            ++readBy2;
+        else
+            turn.push_back(frame.id);
+    }
+    EXPECT_EQ(turn, (std::vector<uint16_t>{305, 311}));
+    EXPECT_LT(readBy2, flooded / 2);
+    clients[1]->Send(330, {1, 2});
+    EXPECT_EQ(clients[2]->NextId(), 331);
+    for (auto &c : clients)
+        EXPECT_FALSE(c->closed);
 }
 
 } // namespace

@@ -788,10 +788,10 @@ TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
-// The server closes a newcomer's connection before any welcome while a
-// match is being played: the title is told so, not that the connection was
-// lost.
-TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysAMatchIsBeingPlayed)
+// The server closes a newcomer's connection before any welcome while it is
+// busy (a match is being played, its room is full): the title is told so,
+// not that the connection was lost.
+TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysTheServerIsBusy)
 {
     Enter();
     peer.CloseClient();
@@ -804,8 +804,7 @@ TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysAMatchIsBeingPlayed)
         posted = Posted();
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "room: the server closed the connection before its welcome (a match is being played); back to the "
-              "title\n");
+              "room: the server closed the connection before its welcome (it is busy); back to the title\n");
     EXPECT_EQ(posted, std::vector<int>{SCENE_TITLE});
     EXPECT_EQ(TakeNetNotice(), NET_NOTICE_REFUSED) << "for the title to show";
     EXPECT_FALSE(net->GetSocket()->IsConnected());
