@@ -366,6 +366,9 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
     p->push_back(Drawn("Title/Refused.png", 560, 80, [](Canvas *c, AssetRandom *) {
         Notice(c, "A match is being played", "Try NetPlay again after it");
     }));
+    p->push_back(Drawn("Title/NoMap.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "The host's map cannot be read here", "The match went on without you; the terminal says why");
+    }));
     p->push_back(
         Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
     p->push_back(
@@ -404,6 +407,10 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
                   DrawTitleText(c, "Start", 60, 50, 30);
               }));
     p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
+    // Over the preview's board, which the room leaves empty then.
+    p->push_back(Drawn("Room/NoMap.png", 330, 64, [](Canvas *c, AssetRandom *) {
+        Notice(c, "This map cannot be read", "Choose another map; the terminal says why");
+    }));
     p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 
     p->push_back(Drawn("Score/Score_One.png", 16, 28, ScoreOne));

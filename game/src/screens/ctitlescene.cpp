@@ -43,6 +43,8 @@ const char *NetNoticePicture(NetNotice notice)
         return "Title/Lost.png";
     case NET_NOTICE_REFUSED:
         return "Title/Refused.png";
+    case NET_NOTICE_NO_MAP:
+        return "Title/NoMap.png";
     default:
         return nullptr;
     }
