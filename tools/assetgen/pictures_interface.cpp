@@ -231,6 +231,18 @@ void Notice(Canvas *c, const char *heading, const char *line)
     DrawTitleText(c, line, w / 2, h * 0.7f, h * 0.2f);
 }
 
+// A notice fitted to the room's map preview, in the frame of its board: the
+// heading and the help each over two rows.
+void BoardNotice(Canvas *c, const char *heading1, const char *heading2, const char *help1, const char *help2)
+{
+    float w = (float)c->Width(), h = (float)c->Height();
+    c->Paint(RoundBox{w / 2, h / 2, w / 2 - 3, h / 2 - 3, 14}, Solid{Colour{0.23f, 0.14f, 0.08f, 0.8f}});
+    DrawTitleText(c, heading1, w / 2, h * 0.24f, 19);
+    DrawTitleText(c, heading2, w / 2, h * 0.42f, 19);
+    DrawTitleText(c, help1, w / 2, h * 0.64f, 12);
+    DrawTitleText(c, help2, w / 2, h * 0.77f, 12);
+}
+
 void RoundButton(Canvas *c, const Colour &colour)
 {
     float m = (float)c->Width() / 2;
@@ -407,9 +419,9 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
                   DrawTitleText(c, "Start", 60, 50, 30);
               }));
     p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
-    // Over the preview's board, which the room leaves empty then.
-    p->push_back(Drawn("Room/NoMap.png", 330, 64, [](Canvas *c, AssetRandom *) {
-        Notice(c, "This map cannot be read", "Choose another map; the terminal says why");
+    // In the preview's frame, whose board the room leaves empty then.
+    p->push_back(Drawn("Room/NoMap.png", 176, 150, [](Canvas *c, AssetRandom *) {
+        BoardNotice(c, "This map", "cannot be read", "No match starts on it;", "the terminal says why");
     }));
     p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 

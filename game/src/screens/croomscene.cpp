@@ -373,7 +373,7 @@ void CRoomScene::HandlePacket(CPacket *packet)
         }
         info->SetMap(map);
         info->SetOwnIndex(own);
-        kPreview->Load(map);
+        ShowMap(map);
         for (int i = 0; i <= own; ++i)
         {
             kSlot[i]->SetTaken(true);
@@ -399,7 +399,7 @@ void CRoomScene::HandlePacket(CPacket *packet)
         {
             info->SetMap(map);
         }
-        kPreview->Load(map);
+        ShowMap(map);
         break;
     }
     case SC_START:
@@ -419,6 +419,16 @@ void CRoomScene::HandlePacket(CPacket *packet)
         }
         break;
     default: break;
+    }
+}
+
+// The host sends its map in every step its button is held: the file is
+// read (and a refusal told) only when the map changes.
+void CRoomScene::ShowMap(GeInt32 map)
+{
+    if (map != kPreview->GetMap())
+    {
+        kPreview->Load(map);
     }
 }
 

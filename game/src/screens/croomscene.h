@@ -75,6 +75,8 @@ private:
     void SendToServer(const CPacket &packet) const;
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // Shows the server's map in the preview.
+    void ShowMap(GeInt32 map);
     // The players of the match: the taken slots.
     GeInt32 CountPlayers() const;
     // Back to the title; a network player leaves the server too.

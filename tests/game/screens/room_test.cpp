@@ -963,7 +963,6 @@ TEST_F(RoomNetTest, AMapThisGameRefusesStartsNoMatchHere)
 {
     WriteText("Data/Map02.Dat", "9");
     Enter();
-    testing::internal::CaptureStderr();
     Inject({Frame(SC_WELCOME, Fields({0, 2, 5}))});
     for (int step = 0; step < 45; ++step)
     {
@@ -976,7 +975,10 @@ TEST_F(RoomNetTest, AMapThisGameRefusesStartsNoMatchHere)
     Leave();
 
     Enter();
-    Inject({Frame(SC_WELCOME, Fields({1, 2, 5}))});
+    testing::internal::CaptureStderr();
+    Inject({Frame(SC_WELCOME, Fields({1, 2, 5})), Frame(SC_MAP, Fields({2}))});
+    Step();
+    Inject({Frame(SC_MAP, Fields({2})), Frame(SC_MAP, Fields({2}))});
     Step();
     Inject({Frame(SC_START)});
     Step();
@@ -984,6 +986,8 @@ TEST_F(RoomNetTest, AMapThisGameRefusesStartsNoMatchHere)
     EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
     EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NO_MAP) << "for the title to show";
     EXPECT_TRUE(peer.ClientClosed());
+    // The refusal once however often the host sends its map, and the leave.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
     EXPECT_NE(said.find("room: the match starts on map 2, which this game cannot read; back to the title\n"),
               std::string::npos)
         << said;
