@@ -9,6 +9,7 @@
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
 #include "base/netnotice.h"
+#include "common/diskname.h"
 #include "effects/ceffect.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
@@ -274,7 +275,7 @@ void CTitleScene::FinishConnect()
 void CTitleScene::TellNoServer()
 {
     fprintf(stderr, "title: no server answered at \"%.255s\" port %d (the address is read from %s)\n", szAddress,
-            (int)kServerPort, kServerAddressFile);
+            (int)kServerPort, DiskName(kServerAddressFile).c_str());
     ShowNotice(NET_NOTICE_NO_SERVER);
 }
 
