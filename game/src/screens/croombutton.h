@@ -86,14 +86,6 @@ private:
     CRoomHelp *kHelp;
 };
 
-// Laid over the preview while the chosen map's file cannot be read, whose
-// board the preview leaves empty.
-class CRoomNoMap : public CInterfaceWidget
-{
-public:
-    CRoomNoMap() : CInterfaceWidget("Room/NoMap.png", 9) {}
-};
-
 // The decoration drawn over the room's background.
 class CRoomUpLayer : public CInterfaceWidget
 {

@@ -47,9 +47,6 @@ const Placement kExitButton = {"Fruit/Normal.png", -230.0f, -200.0f};
 const GeReal kUpLayerX = -244.0f;
 const GeReal kUpLayerY = -255.0f;
 const GeReal kSlotAt[CRoomScene::SLOT_COUNT][2] = {{260.0f, 50.0f}, {90.0f, 50.0f}, {260.0f, -150.0f}, {90.0f, -150.0f}};
-// The centre of the map preview's board.
-const GeReal kPreviewX = -215.0f;
-const GeReal kPreviewY = -80.0f;
 
 GeInt32 ReadInt(CPacket *packet)
 {
@@ -68,7 +65,7 @@ void PlaySound(int id)
 } // namespace
 
 CRoomScene::CRoomScene()
-    : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), kNoMap(nullptr), bWelcomed(0),
+    : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0),
       dwEntered(0), bLeft(0)
 {
 }
@@ -114,9 +111,6 @@ bool CRoomScene::Init()
     kPreview = new CMapPreview();
     kPreview->Init();
     kPreview->Load(1);
-    kNoMap = new CRoomNoMap();
-    kNoMap->Init();
-    kNoMap->SetPosition(kPreviewX, kPreviewY, kDepth);
     bWelcomed = 0;
     bLeft = 0;
     dwEntered = timeGetTime();
@@ -145,7 +139,6 @@ void CRoomScene::Release()
         DestroyAndDelete(slot);
     }
     DestroyAndDelete(kPreview);
-    DestroyAndDelete(kNoMap);
 }
 
 void CRoomScene::Step()
@@ -153,7 +146,6 @@ void CRoomScene::Step()
     CBaseRender::Update();
     kPreview->Update();
     kUpLayer->Update();
-    kNoMap->Update();
     UpdateButtons();
     HandlePackets();
     WaitForWelcome();
@@ -165,10 +157,6 @@ void CRoomScene::Render()
     kUpLayer->Render();
     kExit->Render();
     kPreview->Render();
-    if (kPreview->GetSize() == 0)
-    {
-        kNoMap->Render();
-    }
     for (CRoomButton *button : kButton)
     {
         button->Render();

@@ -20,7 +20,6 @@ class CMapPreview;
 class CPacket;
 class CRoomButton;
 class CRoomExitButton;
-class CRoomNoMap;
 class CRoomSlot;
 class CRoomUpLayer;
 
@@ -58,7 +57,6 @@ public:
     CRoomUpLayer *GetUpLayer() const { return kUpLayer; }
     CRoomExitButton *GetExit() const { return kExit; }
     CMapPreview *GetPreview() const { return kPreview; }
-    CRoomNoMap *GetNoMap() const { return kNoMap; }
 
 protected:
     void Step() override;
@@ -94,7 +92,6 @@ private:
     CRoomUpLayer *kUpLayer;
     CRoomExitButton *kExit;
     CMapPreview *kPreview;
-    CRoomNoMap *kNoMap;
     // The server's welcome (101) came in this visit: only then may its start
     // (121) lead to the match.
     BYTE bWelcomed;

@@ -151,7 +151,7 @@ TEST_F(RoomSceneTest, InitBuildsEveryPictureInItsLayerAndPlace)
         {"slot 2", room.GetSlot(2), 7, 260.0f, -150.0f},
         {"slot 3", room.GetSlot(3), 7, 90.0f, -150.0f},
         {"exit", room.GetExit(), 6, -230.0f, -200.0f},
-        {"no-map notice", room.GetNoMap(), 9, -215.0f, -80.0f},
+        {"no-map notice", room.GetPreview()->GetNotice(), 9, -215.0f, -80.0f},
     };
     for (const auto &c : cases)
     {
@@ -244,8 +244,8 @@ TEST_F(RoomSceneTest, ThePreviewLaysOutTheBoardSizeAroundItsCentre)
 }
 
 // The preview reads a map file as the match does: it shows the grid of a
-// file the match plays, and no grid, with one line, for a file the match
-// refuses (or that cannot be opened).
+// file the match plays, and its notice in place of a grid, with one line,
+// for a file the match refuses (or that cannot be opened).
 TEST_F(RoomSceneTest, ThePreviewShowsWhatTheMatchPlays)
 {
     const std::string zeros3 = " 0 0 0 0 0 0 0 0 0";
@@ -289,7 +289,15 @@ TEST_F(RoomSceneTest, ThePreviewShowsWhatTheMatchPlays)
         }
         preview.Update();
         preview.Render();
-        EXPECT_EQ(queue->GetCount(), c.size * c.size) << what;
+        if (c.size == 0)
+        {
+            ASSERT_EQ(queue->GetCount(), 1) << what;
+            EXPECT_EQ(queue->GetAt(0), preview.GetNotice()) << what;
+        }
+        else
+        {
+            EXPECT_EQ(queue->GetCount(), c.size * c.size) << what;
+        }
         queue->Clear();
     }
     preview.Destroy();
@@ -463,7 +471,7 @@ TEST_F(RoomSceneTest, AMapTheMatchWouldRefuseIsToldInTheRoomAndNotStarted)
         bool told = false;
         for (GeInt32 n = 0; n < queue->GetCount(); ++n)
         {
-            told = told || queue->GetAt(n) == room.GetNoMap();
+            told = told || queue->GetAt(n) == room.GetPreview()->GetNotice();
         }
         queue->Clear();
         EXPECT_TRUE(told) << "the room did not say the map cannot be read";
@@ -480,7 +488,7 @@ TEST_F(RoomSceneTest, AMapTheMatchWouldRefuseIsToldInTheRoomAndNotStarted)
         room.Render();
         for (GeInt32 n = 0; n < queue->GetCount(); ++n)
         {
-            EXPECT_NE(queue->GetAt(n), room.GetNoMap()) << "told over a map that plays";
+            EXPECT_NE(queue->GetAt(n), room.GetPreview()->GetNotice()) << "told over a map that plays";
         }
         queue->Clear();
         EXPECT_EQ(ColourOf(room.GetButton(CRoomScene::BUTTON_START)), kWhite);
