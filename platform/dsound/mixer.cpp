@@ -5,6 +5,7 @@
 #include "mixer.h"
 
 #include <SDL.h>
+#include <alsa/asoundlib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "../win32/window.h"
 
 namespace {
 
@@ -60,22 +63,32 @@ SDL_AudioDeviceID OpenDevice()
     return SDL_OpenAudioDevice(NULL, 0, &wanted, &got, 0);
 }
 
+// ALSA's library tells every step of a failed open on standard error (eight
+// lines on a machine with no sound card); the one line below says it all.
+void QuietAlsa(const char *, int, const char *, int, const char *, ...)
+{
+}
+
 // The real device, else the dummy driver. Headless that is what was asked
 // for; otherwise one line (once a run) says why there is no sound.
 void OpenOutput()
 {
     static bool told = false;
     if (!Headless()) {
+        snd_lib_error_set_handler(QuietAlsa);
         if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
             device = OpenDevice();
-            if (device) {
-                SDL_PauseAudioDevice(device, 0);
-                return;
-            }
-            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            if (!device)
+                SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        }
+        snd_lib_error_set_handler(NULL);
+        if (device) {
+            SDL_PauseAudioDevice(device, 0);
+            return;
         }
         if (!told)
-            fprintf(stderr, "dsound: no audio device (%s): sound goes to a silent output\n", SDL_GetError());
+            fprintf(stderr, "%s: no audio device (%s): sound goes to a silent output\n", Win32ProgramName(),
+                    SDL_GetError());
         told = true;
     }
     if (SDL_AudioInit("dummy") == 0)

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <string>
 #include <thread>
 
 #include <errno.h>
@@ -19,12 +20,14 @@
 
 namespace {
 
+std::mutex nameLock;    // guards the program's name
 std::mutex displayLock; // guards the state below
 bool openTried = false;
 bool noDisplayTold = false;
 std::thread::id displayThread;
 std::atomic<bool> displayUp{false};
 std::map<uint32_t, HWND> sdlWindows; // SDL window id -> window
+std::string programName;             // the first window's title
 
 bool EnvironmentHeadless()
 {
@@ -61,7 +64,7 @@ const char *ScreenDrivers()
 [[noreturn]] void EndWithoutWindow(const char *reason)
 {
     fprintf(stderr, "%s: no window can be opened on the display \"%s\" (%s); PILOTUMBO_HEADLESS=1 runs without one\n",
-            program_invocation_short_name, DisplayName(), reason);
+            Win32ProgramName(), DisplayName(), reason);
     fflush(NULL);
     _exit(EXIT_FAILURE);
 }
@@ -76,7 +79,7 @@ void TellNoDisplayNamed()
         return;
     noDisplayTold = true;
     fprintf(stderr, "%s: no display is named (DISPLAY and WAYLAND_DISPLAY are unset): the windows stay off screen\n",
-            program_invocation_short_name);
+            Win32ProgramName());
 }
 
 bool WantsFullScreen(const win32::Window *window)
@@ -85,6 +88,12 @@ bool WantsFullScreen(const win32::Window *window)
 }
 
 } // namespace
+
+const char *Win32ProgramName(void)
+{
+    std::lock_guard<std::mutex> lock(nameLock);
+    return programName.empty() ? program_invocation_short_name : programName.c_str();
+}
 
 BOOL Win32IsHeadless(void)
 {
@@ -253,6 +262,11 @@ bool DisplayOwnsThread() { return displayUp && std::this_thread::get_id() == dis
 
 void DisplayCreate(Window *window)
 {
+    {
+        std::lock_guard<std::mutex> lock(nameLock);
+        if (programName.empty())
+            programName = window->title;
+    }
     if (!DisplayOpen())
         return;
     LONG width, height;

@@ -36,6 +36,11 @@ void Win32WaitForRefresh(UINT hz);
 // TRUE when the window holds the keyboard focus (it is the active window).
 BOOL Win32WindowHasFocus(HWND window);
 
+// The name the stand-ins' own lines on standard error begin with: the title
+// of the program's first window, the name its player knows it by (the file's
+// name until a window is made). Set once; the pointer stays valid.
+const char *Win32ProgramName(void);
+
 // TRUE when windows are made off screen: PILOTUMBO_HEADLESS=1 or no display
 // named. (A display that is named but cannot be opened ends the program at
 // the first window.)

@@ -7,17 +7,20 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
 #include "internal.h"
+#include "platform/mmsystem.h"
 
 namespace {
 
-const int kConnectLimitMs = 3000;
+// How long a connect waits for an answer, on the millisecond clock.
+const DWORD kConnectLimitMs = 3000;
 // A waiting connect looks this often whether its socket was closed.
-const int kConnectSliceMs = 10;
+const DWORD kConnectSliceMs = 10;
 
 thread_local DWORD lastError = 0;
 int startups = 0;
@@ -178,15 +181,18 @@ int WINAPI connect(SOCKET s, const struct sockaddr *name, int namelen)
             winsock::SetError(winsock::ErrorFromErrno(errno));
             return SOCKET_ERROR;
         }
+        // The limit is kept on the clock: on a loaded machine a slice's poll
+        // comes back well after its 10 ms, and counted slices would stretch
+        // the three seconds to several more.
+        const DWORD started = timeGetTime();
         pollfd wait = {fd, POLLOUT, 0};
         int ready = 0;
-        for (int waited = 0; ready == 0 && waited < kConnectLimitMs;) {
-            ready = poll(&wait, 1, kConnectSliceMs);
+        for (DWORD waited = 0; ready == 0 && waited < kConnectLimitMs; waited = timeGetTime() - started) {
+            ready = poll(&wait, 1, (int)std::min<DWORD>(kConnectSliceMs, kConnectLimitMs - waited));
             if (ready < 0 && errno == EINTR) {
                 ready = 0;
                 continue;
             }
-            waited += kConnectSliceMs;
             std::lock_guard<std::mutex> guard(winsock::lock);
             if (object->closed) {
                 winsock::SetError(WSAENOTSOCK);

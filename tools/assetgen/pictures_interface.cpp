@@ -231,6 +231,18 @@ void Notice(Canvas *c, const char *heading, const char *line)
     DrawTitleText(c, line, w / 2, h * 0.7f, h * 0.2f);
 }
 
+// A notice fitted to the room's map preview, in the frame of its board: the
+// heading and the help each over two rows.
+void BoardNotice(Canvas *c, const char *heading1, const char *heading2, const char *help1, const char *help2)
+{
+    float w = (float)c->Width(), h = (float)c->Height();
+    c->Paint(RoundBox{w / 2, h / 2, w / 2 - 3, h / 2 - 3, 14}, Solid{Colour{0.23f, 0.14f, 0.08f, 0.8f}});
+    DrawTitleText(c, heading1, w / 2, h * 0.24f, 19);
+    DrawTitleText(c, heading2, w / 2, h * 0.42f, 19);
+    DrawTitleText(c, help1, w / 2, h * 0.64f, 12);
+    DrawTitleText(c, help2, w / 2, h * 0.77f, 12);
+}
+
 void RoundButton(Canvas *c, const Colour &colour)
 {
     float m = (float)c->Width() / 2;
@@ -366,6 +378,9 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
     p->push_back(Drawn("Title/Refused.png", 560, 80, [](Canvas *c, AssetRandom *) {
         Notice(c, "The server is busy", "Try NetPlay again later");
     }));
+    p->push_back(Drawn("Title/NoMap.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "The host's map cannot be read here", "The match went on without you; the terminal says why");
+    }));
     p->push_back(
         Drawn("Title/Leaf_1.png", 40, 40, [](Canvas *c, AssetRandom *) { DrawLeaf(c, 20, 38, 34, 0, kLeaf); }));
     p->push_back(
@@ -404,6 +419,10 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
                   DrawTitleText(c, "Start", 60, 50, 30);
               }));
     p->push_back(Drawn("Room/Room.png", 150, 180, RoomSlot));
+    // In the preview's frame, whose board the room leaves empty then.
+    p->push_back(Drawn("Room/NoMap.png", 176, 150, [](Canvas *c, AssetRandom *) {
+        BoardNotice(c, "This map", "cannot be read", "No match starts on it;", "the terminal says why");
+    }));
     p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 
     p->push_back(Drawn("Score/Score_One.png", 16, 28, ScoreOne));

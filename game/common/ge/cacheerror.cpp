@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "common/diskname.h"
+
 #include "plcore/geerror.h"
 #include "world/bamatstream.h"
 #include "world/baworlderr.h"
@@ -66,8 +68,9 @@ const char *ErrorInWords(const GeError &error)
 void PrintUnreadable(const char *what, const char *path, const GeError &error)
 {
     const char *words = ErrorInWords(error);
-    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read (engine error 0x%08X of plugin 0x%X%s%s)\n", what, path,
-            (unsigned)error.errorCode, (unsigned)error.pluginID, words ? ": " : "", words ? words : "");
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read (engine error 0x%08X of plugin 0x%X%s%s)\n", what,
+            DiskName(path).c_str(), (unsigned)error.errorCode, (unsigned)error.pluginID, words ? ": " : "",
+            words ? words : "");
 }
 } // namespace
 
@@ -86,12 +89,12 @@ void CacheReportUnreadable(const char *what, const char *path)
 
 void CacheReportRefused(const char *what, const char *path, const char *reason)
 {
-    fprintf(stderr, "PiloTumbo: %s \"%.*s\" is refused: %s\n", what, 300, path, reason);
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" is refused: %s\n", what, DiskName(path).c_str(), reason);
 }
 
 void CacheReportMissing(const char *what, const char *path)
 {
-    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
+    fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, DiskName(path).c_str());
 }
 
 void CacheForgetTextureDamage()

@@ -1,6 +1,7 @@
 // cacheerror.h - how the game tells about a data file it could not read: one
-// line on standard error with the path and the reason, the engine's pending
-// error named by its code and said in words.
+// line on standard error with the file's name as the disk spells it (see
+// common/diskname.h) and the reason, the engine's pending error named by its
+// code and said in words.
 #ifndef GAME_COMMON_GE_CACHEERROR_H
 #define GAME_COMMON_GE_CACHEERROR_H
 

@@ -4,6 +4,7 @@
 #include "common/ge/cgehelpers.h"
 
 #include "common/ge/cacheerror.h"
+#include "common/ge/texturereport.h"
 #include "plcore/gechunk.h"
 #include "plcore/gestream.h"
 #include "world/babinwor.h"
@@ -22,6 +23,20 @@ const GeReal kEmptyWorldHalfSize = 640.0f;
 // level of full sectors, as lists or made into strips, reads in under a
 // second.
 const GeUInt64 kFileMaxBytes = 64u << 20;
+
+// The model or level of the stream: a texture name it holds that the engine
+// refuses is told with the file's name.
+GpClump *ReadClumpHolding(GeStream *stream, const char *name)
+{
+    CTextureNameHolder holder("model", name);
+    return GpClumpStreamRead(stream);
+}
+
+GpWorld *ReadWorldHolding(GeStream *stream, const char *name)
+{
+    CTextureNameHolder holder("level", name);
+    return GpWorldStreamRead(stream);
+}
 } // namespace
 
 GpClump *ReadClumpFile(const char *name)
@@ -43,7 +58,7 @@ GpClump *ReadClumpFile(const char *name)
     {
         CacheReportSearchFailure("model", name, "the file holds no model");
     }
-    else if ((clump = GpClumpStreamRead(stream)) == nullptr)
+    else if ((clump = ReadClumpHolding(stream, name)) == nullptr)
     {
         CacheReportUnreadable("model", name);
     }
@@ -74,7 +89,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     {
         CacheReportSearchFailure("level", fileName, "the file holds no world");
     }
-    else if ((world = GpWorldStreamRead(stream)) == nullptr)
+    else if ((world = ReadWorldHolding(stream, fileName)) == nullptr)
     {
         CacheReportUnreadable("level", fileName);
     }

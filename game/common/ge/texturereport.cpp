@@ -2,15 +2,18 @@
 // texture is told once, naming the file the engine looked for: "cannot be
 // read: the file is missing" as for a missing sound effect, else with the
 // engine's error in words. A name the engine refuses to look for (a drive, a
-// root or a parent folder in a model's texture name) is told once as refused.
+// root or a parent folder in a model's texture name) is told once as refused
+// for each model or level that holds it.
 // Files and names are compared without regard to case, as the texture cache
 // and the file system compare names.
 #include "common/ge/texturereport.h"
 
 #include <cctype>
+#include <cstdio>
 #include <set>
 #include <string>
 
+#include "common/diskname.h"
 #include "common/ge/cacheerror.h"
 #include "geimage.h"
 #include "getexture.h"
@@ -20,6 +23,9 @@ namespace
 {
 GeTextureCallBackRead engineRead = nullptr;
 std::set<std::string> told;
+// The file being read whose texture names the engine looks at, if any.
+const char *holderWhat = nullptr;
+std::string holderPath;
 
 std::string Lower(const char *text)
 {
@@ -78,11 +84,23 @@ GeTexture *ReadAndTell(const GeChar *name, const GeChar *maskName)
     return texture;
 }
 
+// The name is told as its file holds it: it is no path of the disk.
 void TellRefused(const GeChar *name)
 {
-    if (told.insert(Lower(name)).second)
+    const std::string holder = holderWhat ? DiskName(holderPath.c_str()) : std::string();
+    if (!told.insert(Lower((holder + "\n" + name).c_str())).second)
     {
-        CacheReportRefused("texture", name, "the name leads out of the texture folder");
+        return;
+    }
+    if (holderWhat)
+    {
+        fprintf(stderr, "PiloTumbo: texture \"%.300s\" named in %s \"%.300s\" is refused: the name leads out of the "
+                        "texture folder\n",
+                name, holderWhat, holder.c_str());
+    }
+    else
+    {
+        fprintf(stderr, "PiloTumbo: texture \"%.300s\" is refused: the name leads out of the texture folder\n", name);
     }
 }
 } // namespace
@@ -97,4 +115,16 @@ void TextureReportInstall()
     }
     GeTextureSetReadCallBack(ReadAndTell);
     GeTextureSetNameRefusedCallBack(TellRefused);
+}
+
+CTextureNameHolder::CTextureNameHolder(const char *what, const char *path)
+{
+    holderWhat = what;
+    holderPath = path;
+}
+
+CTextureNameHolder::~CTextureNameHolder()
+{
+    holderWhat = nullptr;
+    holderPath.clear();
 }

@@ -10,4 +10,16 @@
 // told before.
 void TextureReportInstall();
 
+// While one lives, a texture name the engine refuses is told with the file
+// that holds it (what: "model" or "level"), once for each file that holds
+// it. The texture names a file holds are read with the file.
+class CTextureNameHolder
+{
+public:
+    CTextureNameHolder(const char *what, const char *path);
+    ~CTextureNameHolder();
+    CTextureNameHolder(const CTextureNameHolder &) = delete;
+    CTextureNameHolder &operator=(const CTextureNameHolder &) = delete;
+};
+
 #endif

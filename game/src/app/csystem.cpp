@@ -4,6 +4,8 @@
 #include "app/csystem.h"
 
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "app/cenginesystem.h"
 #include "app/cframelimiter.h"
@@ -33,17 +35,35 @@ void ReportStartFailure(const char *what)
 {
     fprintf(stderr, "PiloTumbo: start-up failed: %s\n", what);
 }
+
+bool IsFolder(const char *name)
+{
+    const DWORD attributes = GetFileAttributesA(name);
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
 } // namespace
 
+// The game reads from each of the three folders: without one it would run
+// on with a blank screen, no board or no sound, and many lines about files.
 bool FindGameData()
 {
+    std::vector<const char *> missing;
     for (const char *folder : {"Data", "Image", "Sound"})
     {
-        const DWORD attributes = GetFileAttributesA(folder);
-        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+        if (!IsFolder(folder))
         {
-            return true;
+            missing.push_back(folder);
         }
+    }
+    if (missing.empty())
+    {
+        return true;
+    }
+    // "Image", "Data or Sound", "Data, Image or Sound".
+    std::string names = missing[0];
+    for (size_t i = 1; i < missing.size(); ++i)
+    {
+        names += (i + 1 == missing.size() ? " or " : ", ") + std::string(missing[i]);
     }
     char here[1024] = "?";
     if (GetCurrentDirectoryA(sizeof here, here) >= sizeof here)
@@ -52,9 +72,8 @@ bool FindGameData()
     }
     char what[1300];
     snprintf(what, sizeof what,
-             "no game data in %s (no Data, Image or Sound folder); ./run.sh makes it and starts the game in "
-             "build-release/play",
-             here);
+             "no game data in %s (no %s folder); ./run.sh makes it and starts the game in build-release/play", here,
+             names.c_str());
     ReportStartFailure(what);
     return false;
 }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cwchar>
 
+#include "common/diskname.h"
 #include "platform/win32.h"
 
 namespace
@@ -39,9 +40,9 @@ const char *LoadFailureInWords(HRESULT hr)
 // One piece that does not load silences all seven: the line says which.
 void ReportUnloadable(const wchar_t *file, HRESULT hr)
 {
-    fprintf(stderr, "PiloTumbo: music \"%ls\" cannot be loaded (DirectMusic error 0x%08X: %s); the game plays without "
+    fprintf(stderr, "PiloTumbo: music \"%s\" cannot be loaded (DirectMusic error 0x%08X: %s); the game plays without "
                     "music\n",
-            file, (unsigned)hr, LoadFailureInWords(hr));
+            DiskName(file).c_str(), (unsigned)hr, LoadFailureInWords(hr));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "common/diskname.h"
 #include "platform/path.h"
 
 #include "audio/csoundbuffer.h"
@@ -64,8 +65,8 @@ void ReportUnreadableSound(const char *file, HRESULT hr)
 {
     if (hr != E_FAIL)
     {
-        fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be played (DirectSound error 0x%08X)\n", file,
-                (unsigned)hr);
+        fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be played (DirectSound error 0x%08X)\n",
+                DiskName(file).c_str(), (unsigned)hr);
         return;
     }
     FILE *present = PlatformFopen(file, "rb");
@@ -73,7 +74,7 @@ void ReportUnreadableSound(const char *file, HRESULT hr)
     {
         fclose(present);
     }
-    fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be read: %s\n", file,
+    fprintf(stderr, "PiloTumbo: sound effect \"%s\" cannot be read: %s\n", DiskName(file).c_str(),
             present ? "it is not a whole RIFF WAVE file (damaged or cut short)" : "the file is missing");
 }
 } // namespace

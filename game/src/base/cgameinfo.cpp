@@ -8,7 +8,7 @@
 // server's welcome.
 CGameInfo::CGameInfo()
     : iPlayMode(1), iPlayerCount(0), iMap(1), iBoardSize(0), iMyIndex(0), kResult{}, iWinner(-1), bRoomSeedSet(false),
-      uRoomSeed(0), iWelcomeWaitSteps(0)
+      uRoomSeed(0), iWelcomeWaitMs(0)
 {
 }
 

@@ -59,11 +59,12 @@ public:
     void ClearRoomSeed() { bRoomSeedSet = false; }
     bool HasRoomSeed() const { return bRoomSeedSet; }
     GeUInt32 GetRoomSeed() const { return uRoomSeed; }
-    // How many update steps network play waits in the room for the server's
-    // welcome; 0 leaves it to the room. A scripted run whose clock runs far
-    // faster than real time waits longer, as its server answers in real time.
-    void SetWelcomeWaitSteps(GeInt32 steps) { iWelcomeWaitSteps = steps; }
-    GeInt32 GetWelcomeWaitSteps() const { return iWelcomeWaitSteps; }
+    // How many milliseconds of the clock network play waits in the room for
+    // the server's welcome; 0 leaves it to the room. A scripted run whose
+    // clock runs far faster than real time waits longer, as its server
+    // answers in real time.
+    void SetWelcomeWaitMs(GeInt32 ms) { iWelcomeWaitMs = ms; }
+    GeInt32 GetWelcomeWaitMs() const { return iWelcomeWaitMs; }
 
 private:
     GeInt32 iPlayMode;
@@ -75,7 +76,7 @@ private:
     GeInt32 iWinner;
     bool bRoomSeedSet;
     GeUInt32 uRoomSeed;
-    GeInt32 iWelcomeWaitSteps;
+    GeInt32 iWelcomeWaitMs;
 };
 
 #endif

@@ -9,6 +9,7 @@
 #include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/playerslots.h"
+#include "common/diskname.h"
 #include "effects/ceffect.h"
 #include "hud/cinterface.h"
 #include "hud/cmousecursor.h"
@@ -132,7 +133,7 @@ bool CGameScene::Init()
         }
         else
         {
-            std::fprintf(stderr, "match: map \"%s\" cannot be played; back to the room\n", path);
+            std::fprintf(stderr, "match: map \"%s\" cannot be played; back to the room\n", DiskName(path).c_str());
         }
         bStarted = 0;
         PostSceneChange(SCENE_ROOM);

@@ -1,5 +1,6 @@
 // cmappreview.cpp - the preview grid: markers 20 units apart around the
-// interface point (-215, -80), sized by the map file as the match reads it.
+// interface point (-215, -80), sized by the map file as the match reads it;
+// the notice there when it would refuse the file.
 #include "screens/cmappreview.h"
 
 #include <cstdio>
@@ -19,7 +20,7 @@ const GeInt32 kTileLayer = 7;
 const GeReal kChangeGuard = 2.0f;
 } // namespace
 
-CMapPreview::CMapPreview() : iMap(1), iSize(0), kTile{}, fGuard(0.0f)
+CMapPreview::CMapPreview() : iMap(1), iSize(0), kTile{}, kNotice(nullptr), fGuard(0.0f)
 {
 }
 
@@ -34,6 +35,9 @@ void CMapPreview::Init()
             kTile[i][j]->SetLayer(kTileLayer);
         }
     }
+    kNotice = new CMapNotice();
+    kNotice->Init();
+    kNotice->SetPosition(kCentreX, kCentreY, kDepth);
 }
 
 void CMapPreview::Load(GeInt32 map)
@@ -70,6 +74,10 @@ void CMapPreview::NextMap()
 void CMapPreview::Update()
 {
     fGuard += 0.1f;
+    if (kNotice)
+    {
+        kNotice->Update();
+    }
     for (GeInt32 i = 0; i < iSize; ++i)
     {
         for (GeInt32 j = 0; j < iSize; ++j)
@@ -84,6 +92,10 @@ void CMapPreview::Update()
 
 void CMapPreview::Render()
 {
+    if (iSize == 0 && kNotice)
+    {
+        kNotice->Render();
+    }
     for (GeInt32 i = 0; i < iSize; ++i)
     {
         for (GeInt32 j = 0; j < iSize; ++j)
@@ -105,6 +117,7 @@ void CMapPreview::Destroy()
             DestroyAndDelete(kTile[i][j]);
         }
     }
+    DestroyAndDelete(kNotice);
     iSize = 0;
 }
 

@@ -1,13 +1,22 @@
 // cmappreview.h - the room's preview of the chosen map: a grid of N x N
 // mini-map markers, N being the board size of the map file as the match
-// reads it (the tile types are not shown), and the previous/next map choice
-// between maps 1 and 2, allowed at most once every 20 update steps.
+// reads it (the tile types are not shown), or a notice in its place when
+// the match would refuse the file, and the previous/next map choice between
+// maps 1 and 2, allowed at most once every 20 update steps.
 #ifndef GAME_SRC_CMAPPREVIEW_H
 #define GAME_SRC_CMAPPREVIEW_H
 
+#include "hud/cinterfacewidget.h"
 #include "plcore/getypes.h"
 
 class CMiniMap;
+
+// Shown where the board would be while the map's file cannot be read.
+class CMapNotice : public CInterfaceWidget
+{
+public:
+    CMapNotice() : CInterfaceWidget("Room/NoMap.png", 9) {}
+};
 
 class CMapPreview
 {
@@ -20,11 +29,12 @@ public:
 
     CMapPreview();
 
-    // Makes the 64 markers.
+    // Makes the 64 markers and the notice.
     void Init();
     // Shows map `map` (".\Data\Map0<map>.Dat"): the file is read as the
     // match reads it and the first N x N markers are laid out. A file the
-    // match would refuse shows no grid and is reported in one line.
+    // match would refuse shows the notice in place of the grid and is
+    // reported in one line.
     void Load(GeInt32 map);
     // The map before or after this one (1 and 2 in a ring), from the 20th
     // update step after the last change on.
@@ -34,9 +44,10 @@ public:
     // N, or 0 when no grid is shown.
     GeInt32 GetSize() const { return iSize; }
     CMiniMap *GetTile(GeInt32 i, GeInt32 j) const { return kTile[i][j]; }
+    CMapNotice *GetNotice() const { return kNotice; }
     void Update();
     void Render();
-    // Destroys and deletes the 64 markers.
+    // Destroys and deletes the 64 markers and the notice.
     void Destroy();
 
 private:
@@ -45,6 +56,7 @@ private:
     GeInt32 iMap;
     GeInt32 iSize;
     CMiniMap *kTile[GRID][GRID];
+    CMapNotice *kNotice;
     GeReal fGuard;
 };
 

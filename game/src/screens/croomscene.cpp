@@ -16,6 +16,7 @@
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
 #include "net/netmessages.h"
+#include "platform/mmsystem.h"
 #include "platform/win32.h"
 #include "screens/cmappreview.h"
 #include "screens/croombutton.h"
@@ -63,8 +64,9 @@ void PlaySound(int id)
 }
 } // namespace
 
-CRoomScene::CRoomScene() : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0),
-      iWelcomeWait(0)
+CRoomScene::CRoomScene()
+    : kButton{}, kSlot{}, kUpLayer(nullptr), kExit(nullptr), kPreview(nullptr), bWelcomed(0),
+      dwEntered(0), bLeft(0)
 {
 }
 
@@ -110,7 +112,8 @@ bool CRoomScene::Init()
     kPreview->Init();
     kPreview->Load(1);
     bWelcomed = 0;
-    iWelcomeWait = 0;
+    bLeft = 0;
+    dwEntered = timeGetTime();
     if (CMusicManager *music = CSingleton<CMusicManager>::GetInstance())
     {
         music->Play(MUSIC_ROOM);
@@ -178,6 +181,12 @@ bool CRoomScene::IsNetworkPlay() const
     return info && info->GetPlayMode() == CGameInfo::PLAY_NETWORK;
 }
 
+bool CRoomScene::HasButtons() const
+{
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    return !IsNetworkPlay() || (bWelcomed && info && info->GetOwnIndex() == 0);
+}
+
 // The exit, then the slots (clicked in single play only), then the player
 // count and map for the match, then the host's map and Start buttons.
 void CRoomScene::UpdateButtons()
@@ -204,9 +213,9 @@ void CRoomScene::UpdateButtons()
         {
             kSlot[0]->SetTaken(true);
         }
-        // In network play the player's own place shows in the hover green,
-        // which no slot shows there otherwise.
-        if (network && info && info->GetOwnIndex() == i)
+        // In network play the player's own place, once the welcome has told
+        // it, shows in the hover green, which no slot shows there otherwise.
+        if (network && bWelcomed && info && info->GetOwnIndex() == i)
         {
             kSlot[i]->SetColor(kHoverGreen);
         }
@@ -216,10 +225,10 @@ void CRoomScene::UpdateButtons()
         info->SetPlayerCount(CountPlayers());
         info->SetMap(kPreview->GetMap());
     }
-    // Only the host has the map and Start buttons; the others see them
-    // greyed. (The settings' map has just been taken from the preview, which
-    // so already shows it.)
-    if (network && (info == nullptr || info->GetOwnIndex() != 0))
+    // Only the host has the map and Start buttons; the others, and a player
+    // the welcome has not yet placed, see them greyed. (The settings' map
+    // has just been taken from the preview, which so already shows it.)
+    if (!HasButtons())
     {
         for (CRoomButton *button : kButton)
         {
@@ -228,37 +237,51 @@ void CRoomScene::UpdateButtons()
         }
         return;
     }
-
     for (int i = 0; i < BUTTON_COUNT; ++i)
     {
-        if (kButton[i]->IsClicked())
-        {
-            switch (i)
-            {
-            case BUTTON_PREV_MAP:
-                kPreview->PrevMap();
-                SendMapChoice();
-                break;
-            case BUTTON_NEXT_MAP:
-                kPreview->NextMap();
-                SendMapChoice();
-                break;
-            default:
-                PlaySound(SOUND_TITLE_CLICK);
-                if (network)
-                {
-                    SendToServer(CPacket(CS_START));
-                }
-                else
-                {
-                    PostSceneChange(SCENE_LOADING);
-                }
-                break;
-            }
-        }
-        kButton[i]->SetColor(kButton[i]->IsHovered() ? kHoverGreen : kWhite);
-        kButton[i]->Update();
+        UpdateHostButton(i);
     }
+}
+
+// A map button changes the map; Start begins the match (single play) or
+// asks the server to (network play). On a map the match would refuse,
+// Start shows grey and does nothing.
+void CRoomScene::UpdateHostButton(int i)
+{
+    CRoomButton *button = kButton[i];
+    if (i == BUTTON_START && kPreview->GetSize() == 0)
+    {
+        button->SetColor(kUnavailableGrey);
+        button->Update();
+        return;
+    }
+    if (button->IsClicked())
+    {
+        switch (i)
+        {
+        case BUTTON_PREV_MAP:
+            kPreview->PrevMap();
+            SendMapChoice();
+            break;
+        case BUTTON_NEXT_MAP:
+            kPreview->NextMap();
+            SendMapChoice();
+            break;
+        default:
+            PlaySound(SOUND_TITLE_CLICK);
+            if (IsNetworkPlay())
+            {
+                SendToServer(CPacket(CS_START));
+            }
+            else
+            {
+                PostSceneChange(SCENE_LOADING);
+            }
+            break;
+        }
+    }
+    button->SetColor(button->IsHovered() ? kHoverGreen : kWhite);
+    button->Update();
 }
 
 void CRoomScene::SendMapChoice()
@@ -339,7 +362,7 @@ void CRoomScene::HandlePacket(CPacket *packet)
         }
         info->SetMap(map);
         info->SetOwnIndex(own);
-        kPreview->Load(map);
+        ShowMap(map);
         for (int i = 0; i <= own; ++i)
         {
             kSlot[i]->SetTaken(true);
@@ -365,12 +388,16 @@ void CRoomScene::HandlePacket(CPacket *packet)
         {
             info->SetMap(map);
         }
-        kPreview->Load(map);
+        ShowMap(map);
         break;
     }
     case SC_START:
         // A start meant for an earlier visit's match is not this room's.
-        if (bWelcomed)
+        if (bWelcomed && kPreview->GetSize() == 0)
+        {
+            LeaveWithoutMap();
+        }
+        else if (bWelcomed)
         {
             // A welcome or a join that came in this same step counts too.
             if (info)
@@ -384,20 +411,40 @@ void CRoomScene::HandlePacket(CPacket *packet)
     }
 }
 
+// The host sends its map in every step its button is held: the file is
+// read (and a refusal told) only when the map changes.
+void CRoomScene::ShowMap(GeInt32 map)
+{
+    if (map != kPreview->GetMap())
+    {
+        kPreview->Load(map);
+    }
+}
+
+// The server starts every player's match together: a game that refuses the
+// host's map cannot play it, and leaves the match to the others.
+void CRoomScene::LeaveWithoutMap()
+{
+    std::fprintf(stderr, "room: the match starts on map %d, which this game cannot read; back to the title\n",
+                 (int)kPreview->GetMap());
+    PostNetNotice(NET_NOTICE_NO_MAP);
+    LeaveForTitle();
+}
+
 // A server that took the connection but never answers the greeting (a hung
 // server, or a program that is no game server) would leave the player in a
 // room whose Start does nothing: the title says no server answered instead.
 void CRoomScene::WaitForWelcome()
 {
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
-    const int limit = info && info->GetWelcomeWaitSteps() > 0 ? info->GetWelcomeWaitSteps() : kWelcomeWaitSteps;
-    if (!IsNetworkPlay() || bWelcomed || ++iWelcomeWait != limit)
+    const DWORD limit = (DWORD)(info && info->GetWelcomeWaitMs() > 0 ? info->GetWelcomeWaitMs() : kWelcomeWaitMs);
+    if (!IsNetworkPlay() || bWelcomed || bLeft || timeGetTime() - dwEntered < limit)
     {
         return;
     }
     std::fprintf(stderr,
                  "room: the server took the connection but sent no welcome within %g seconds; back to the title\n",
-                 limit / 60.0);
+                 limit / 1000.0);
     PostNetNotice(NET_NOTICE_NO_SERVER);
     LeaveForTitle();
 }
@@ -417,6 +464,7 @@ GeInt32 CRoomScene::CountPlayers() const
 
 void CRoomScene::LeaveForTitle()
 {
+    bLeft = 1;
     PostSceneChange(SCENE_TITLE);
     CNetClient *net = CSingleton<CNetClient>::GetInstance();
     if (IsNetworkPlay() && net && net->GetSocket())

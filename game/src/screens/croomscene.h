@@ -4,9 +4,11 @@
 // play the slots and the map follow the server's messages, only the host
 // (player 0) chooses the map and asks to start, and the server's start
 // message starts every client together. The player count, the map and the
-// own index go into the play settings for the match. A server that never
-// welcomes the player sends them back to the title, which says no server
-// answered.
+// own index go into the play settings for the match. Until the welcome
+// says who hosts, network play shows the buttons greyed, as the other
+// players see them. A server that never welcomes the player sends them back
+// to the title, which says no server answered. A map whose file the match
+// would refuse is told over the preview, and no match starts on it.
 #ifndef GAME_SRC_CROOMSCENE_H
 #define GAME_SRC_CROOMSCENE_H
 
@@ -35,9 +37,9 @@ public:
     // How long network play waits for the server's welcome (101). A server
     // answers a greeting well within a second; one that has said nothing
     // after five never will, and a player left longer in a room where
-    // nothing works would think the game hung. In update steps, 60 a second.
-    static constexpr int kWelcomeWaitSeconds = 5;
-    static constexpr int kWelcomeWaitSteps = kWelcomeWaitSeconds * 60;
+    // nothing works would think the game hung. Measured on the millisecond
+    // clock: a loaded machine runs fewer than 60 update steps a second.
+    static constexpr int kWelcomeWaitMs = 5000;
 
     CRoomScene();
 
@@ -61,19 +63,28 @@ protected:
 
 private:
     bool IsNetworkPlay() const;
+    // Whether this player has the map and Start buttons: always in single
+    // play, in network play once the welcome made it the host.
+    bool HasButtons() const;
     void UpdateButtons();
+    void UpdateHostButton(int i);
     // Sends the map (110) after a change by the host in network play.
     void SendMapChoice();
     void SendToServer(const CPacket &packet) const;
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // Shows the server's map in the preview.
+    void ShowMap(GeInt32 map);
     // The players of the match: the taken slots.
     GeInt32 CountPlayers() const;
     // Back to the title; a network player leaves the server too.
     void LeaveForTitle();
-    // Counts the steps of network play without the server's welcome and
-    // leaves for the title, telling why, once they reach kWelcomeWaitSteps
-    // (or the play settings' wait, when set).
+    // Network play's start on a map this game refuses: back to the title,
+    // which says so.
+    void LeaveWithoutMap();
+    // Leaves network play without the server's welcome for the title,
+    // telling why, once kWelcomeWaitMs (or the play settings' wait, when
+    // set) have passed since the room opened.
     void WaitForWelcome();
 
     CRoomButton *kButton[BUTTON_COUNT];
@@ -84,8 +95,10 @@ private:
     // The server's welcome (101) came in this visit: only then may its start
     // (121) lead to the match.
     BYTE bWelcomed;
-    // Update steps of this visit so far without the welcome.
-    int iWelcomeWait;
+    // The millisecond clock when this visit began.
+    DWORD dwEntered;
+    // This visit has posted its way back to the title.
+    BYTE bLeft;
 };
 
 #endif

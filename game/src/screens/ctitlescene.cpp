@@ -9,6 +9,7 @@
 #include "base/cgameinfo.h"
 #include "base/destroyanddelete.h"
 #include "base/netnotice.h"
+#include "common/diskname.h"
 #include "effects/ceffect.h"
 #include "net/cclientsocket.h"
 #include "net/cnetclient.h"
@@ -43,6 +44,8 @@ const char *NetNoticePicture(NetNotice notice)
         return "Title/Lost.png";
     case NET_NOTICE_REFUSED:
         return "Title/Refused.png";
+    case NET_NOTICE_NO_MAP:
+        return "Title/NoMap.png";
     default:
         return nullptr;
     }
@@ -272,7 +275,7 @@ void CTitleScene::FinishConnect()
 void CTitleScene::TellNoServer()
 {
     fprintf(stderr, "title: no server answered at \"%.255s\" port %d (the address is read from %s)\n", szAddress,
-            (int)kServerPort, kServerAddressFile);
+            (int)kServerPort, DiskName(kServerAddressFile).c_str());
     ShowNotice(NET_NOTICE_NO_SERVER);
 }
 

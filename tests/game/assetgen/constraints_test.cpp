@@ -41,7 +41,7 @@ unsigned BigEndian(const std::vector<unsigned char> &bytes, size_t at)
 // -------------------------------------------------------------------------
 // Pictures
 
-TEST(AssetPictures, NinetySixPicturesAndTheMaterialTexturesBesideThem)
+TEST(AssetPictures, NinetyEightPicturesAndTheMaterialTexturesBesideThem)
 {
     std::vector<std::string> names = CataloguePaths("Image/Textures/");
     int game = 0;
@@ -59,7 +59,7 @@ TEST(AssetPictures, NinetySixPicturesAndTheMaterialTexturesBesideThem)
             game++;
         }
     }
-    EXPECT_EQ(game, 96); // the game's 93 and the title's three network notices
+    EXPECT_EQ(game, 98); // the game's 93, the title's four notices and the room's one
 }
 
 TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)

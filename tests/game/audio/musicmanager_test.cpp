@@ -86,7 +86,7 @@ TEST_F(MusicManagerTest, AMissingFileEndsLoadingAndLeavesTheGameSilent)
     testing::internal::CaptureStderr();
     EXPECT_FALSE(manager->Init());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "PiloTumbo: music \"Sound\\InGame_7x7.mid\" cannot be loaded (DirectMusic error 0x88781197: the file "
+              "PiloTumbo: music \"Sound/InGame_7x7.mid\" cannot be loaded (DirectMusic error 0x88781197: the file "
               "is missing or cannot be read); the game plays without music\n");
     EXPECT_EQ(LogLines("LoadObjectFromFile").size(), 4u);
     EXPECT_EQ(LogLines("CloseDown").size(), 1u);
@@ -121,10 +121,10 @@ TEST_F(MusicManagerTest, APieceThatDoesNotLoadIsNamedOnceWithTheReason)
         const char *line;
     } cases[] = {
         {"Room", AudioBytes{'M', 'T', 'h', 'd'}, 0,
-         "PiloTumbo: music \"Sound\\Room.mid\" cannot be loaded (DirectMusic error 0x887811A3: it is not a MIDI "
+         "PiloTumbo: music \"Sound/Room.mid\" cannot be loaded (DirectMusic error 0x887811A3: it is not a MIDI "
          "file that can be played (damaged or cut short)); the game plays without music\n"},
         {"Score", SimpleMidi(), (off_t)17 << 20,
-         "PiloTumbo: music \"Sound\\Score.mid\" cannot be loaded (DirectMusic error 0x887812F0: it holds more "
+         "PiloTumbo: music \"Sound/Score.mid\" cannot be loaded (DirectMusic error 0x887812F0: it holds more "
          "than any tune, over 16 MB or over a million events); the game plays without music\n"},
     };
     for (const Case &c : cases)

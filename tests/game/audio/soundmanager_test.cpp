@@ -152,17 +152,20 @@ TEST_F(SoundManagerTest, UnplayableFilesEmptyTheirSlotsAndEmptySlotsDoNothing)
     Remove("sound/Effect/Stone_Fly.WAV");
     AudioBytes cut = MakeWav(mono);
     cut.resize(30); // inside the format chunk
-    Write("sound/Effect/win.WAV", cut);
+    // The game asks for "sound\Effect\win.WAV": this is the file it opens.
+    Remove("sound/Effect/win.WAV");
+    Write("sound/Effect/Win.wav", cut);
     testing::internal::CaptureStderr();
     Start();
     const std::string said = testing::internal::GetCapturedStderr();
     for (int id : {0, 1, 2, 3, 5})
         EXPECT_EQ(manager->GetSound(id), nullptr) << id;
-    // Each is named on a line with why.
-    EXPECT_NE(said.find("sound effect \"sound\\Effect\\Stone_Fly.WAV\" cannot be read: the file is missing\n"),
+    // Each is named on a line with why, as the disk spells the file opened
+    // or looked for.
+    EXPECT_NE(said.find("sound effect \"sound/Effect/Stone_Fly.WAV\" cannot be read: the file is missing\n"),
               std::string::npos)
         << said;
-    EXPECT_NE(said.find("sound effect \"sound\\Effect\\win.WAV\" cannot be read: it is not a whole RIFF WAVE"),
+    EXPECT_NE(said.find("sound effect \"sound/Effect/Win.wav\" cannot be read: it is not a whole RIFF WAVE"),
               std::string::npos)
         << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 5) << said;

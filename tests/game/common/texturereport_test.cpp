@@ -1,7 +1,7 @@
 // texturereport_test.cpp - a texture that models (or the game) name and that
 // cannot be read is told once, on one line naming the file looked for below
 // the image path, however many models name it; a name leading out of that
-// folder is told once as refused.
+// folder is told as refused once for each model that holds it.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -88,7 +88,8 @@ GpAtomic *TextureOfAtomic(GpAtomic *atomic, void *data)
 }
 
 // Names with a parent folder, a root or a drive are read from no file: the
-// model loads without its texture, and the name is told once.
+// model loads without its texture, and the name is told once for each model
+// that holds it, naming the model.
 TEST_F(TextureReportTest, ANameLeadingOutOfTheFolderIsToldOnceAsRefused)
 {
     for (const char *name : {"../stone", "/textures/stone", "c:/stone"})
@@ -105,8 +106,13 @@ TEST_F(TextureReportTest, ANameLeadingOutOfTheFolderIsToldOnceAsRefused)
             EXPECT_EQ(texture, nullptr) << name;
             GpClumpDestroy(clump);
         }
-        EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-                  std::string("PiloTumbo: texture \"") + name + "\" is refused: the name leads out of the texture folder\n");
+        std::string told;
+        for (const char *model : {"Tree.dff", "Folk.dff"})
+        {
+            told += std::string("PiloTumbo: texture \"") + name + "\" named in model \"" + folder + model +
+                    "\" is refused: the name leads out of the texture folder\n";
+        }
+        EXPECT_EQ(::testing::internal::GetCapturedStderr(), told);
     }
 }
 

@@ -137,7 +137,7 @@ TEST_F(BoardTest, BadMapFilesAreRefusedWithTheirMessage)
         ::testing::internal::CaptureStderr();
         EXPECT_FALSE(board->Load(".\\Data\\Map02.Dat"));
         std::string errors = ::testing::internal::GetCapturedStderr();
-        EXPECT_EQ(errors, std::string("PiloTumbo: map file \".\\Data\\Map02.Dat\" is refused: ") + c.message + "\n");
+        EXPECT_EQ(errors, std::string("PiloTumbo: map file \"Data/Map02.Dat\" is refused: ") + c.message + "\n");
         EXPECT_EQ(board->GetSize(), 0);
         EXPECT_EQ(board->GetTile(0, 0), nullptr);
         EXPECT_EQ(info->GetBoardSize(), 42);

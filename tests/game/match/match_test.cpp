@@ -185,7 +185,7 @@ TEST_F(MatchTest, RefusedMapsAndPlayerCountsGoBackToTheRoomWithTheirMessage)
         const char *map;
         GeInt32 players;
         const char *message; // the match's own, after the board's
-    } cases[] = {{"9\n", 2, "match: map \".\\Data\\Map01.Dat\" cannot be played; back to the room\n"},
+    } cases[] = {{"9\n", 2, "match: map \"Data/Map01.Dat\" cannot be played; back to the room\n"},
                  {kMap5, 0, "match: 0 players cannot play; back to the room\n"},
                  {kMap5, 5, "match: 5 players cannot play; back to the room\n"}};
     for (const Case &c : cases)

@@ -192,8 +192,8 @@ TEST(NetPlayer, PlaysAsAClient)
     // In real time, 60 steps a second, as a game is played.
     options.testClock = getenv("PILOTUMBO_NET_REAL_CLOCK") == nullptr;
     // The server's welcome comes in real time: the room waits as long as
-    // the run may last.
-    options.welcomeWaitSteps = (int)options.stepLimit;
+    // the run may last (its steps are 60 a second of the clock).
+    options.welcomeWaitMs = (int)(options.stepLimit * 1000 / 60);
     ProgramRun run = RunProgram(script, options);
     EXPECT_EQ(run.exitCode, 0);
     std::string scenes;

@@ -249,18 +249,18 @@ TEST_F(WholeProgramTest, PlaysThroughEveryScreenHeadlessWithTheSameFramesTwice)
     ExpectSameFrames(second, first);
 }
 
-// The generated set's address file holds another text until destroyed (the
+// A file of the generated set holds another text until destroyed (the
 // program tests run alone, so no other test reads it meanwhile).
-class AddressFileText
+class DataFileText
 {
 public:
-    explicit AddressFileText(const std::string &text) : path(AssetSet("a") + "/Data/IPAddress.txt")
+    DataFileText(const std::string &relative, const std::string &text) : path(AssetSet("a") + "/" + relative)
     {
         std::vector<unsigned char> bytes = FileBytes(path);
         before.assign(bytes.begin(), bytes.end());
         Write(text);
     }
-    ~AddressFileText() { Write(before); }
+    ~DataFileText() { Write(before); }
 
 private:
     void Write(const std::string &text) const
@@ -280,7 +280,7 @@ private:
 // from; the room never opens.
 TEST_F(WholeProgramTest, NetPlayWithNoServerStaysOnTheTitleAndSaysSo)
 {
-    AddressFileText address("127.0.0.34\n");
+    DataFileText address("Data/IPAddress.txt", "127.0.0.34\n");
     const std::vector<ProgramStep> script = {
         {SCENE_TITLE, 300, {To(kNetPlay)}},
         {SCENE_TITLE, 302, {Press()}},
@@ -305,6 +305,39 @@ TEST_F(WholeProgramTest, NetPlayWithNoServerStaysOnTheTitleAndSaysSo)
     const CapturedFrame *frame = run.Find("title_no_server");
     ASSERT_NE(frame, nullptr);
     expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_title_no_server");
+}
+
+// Map 1 cut short: the room says over its empty preview that the map
+// cannot be read, the terminal names the file once, and Start leads to no
+// match.
+TEST_F(WholeProgramTest, ARefusedMapIsToldInTheRoomAndStartsNoMatch)
+{
+    DataFileText map("Data/Map01.Dat", "5\n0 1 2 3 4\n1 0");
+    const std::vector<ProgramStep> script = {
+        {SCENE_TITLE, 302, {To(kSingle)}},
+        {SCENE_TITLE, 304, {Press()}},
+        {SCENE_ROOM, 1, {Release(), To(kNothing)}},
+        {SCENE_ROOM, 20, {Capture("room_no_map")}},
+        {SCENE_ROOM, 22, {To(kStart)}},
+        {SCENE_ROOM, 24, {Press()}},
+        {SCENE_ROOM, 90, {Release()}},
+        {SCENE_ROOM, 92, {Key(kEsc, true)}},
+        {SCENE_ROOM, 93, {Key(kEsc, false)}},
+    };
+    testing::internal::CaptureStderr();
+    ProgramRun run = Play(script);
+    const std::string said = testing::internal::GetCapturedStderr();
+    ExpectCleanRun(run, script.size());
+    EXPECT_EQ(run.scenes, (std::vector<int>{SCENE_LOGO, SCENE_OPENING, SCENE_TITLE, SCENE_ROOM}));
+    size_t told = 0;
+    for (size_t at = said.find("Map01.Dat"); at != std::string::npos; at = said.find("Map01.Dat", at + 1))
+    {
+        ++told;
+    }
+    EXPECT_EQ(told, 1u) << said;
+    const CapturedFrame *frame = run.Find("room_no_map");
+    ASSERT_NE(frame, nullptr);
+    expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_room_no_map");
 }
 
 // A server that takes the connection and closes it before any welcome

@@ -47,6 +47,20 @@ const GeReal kStartY = 210.0f;
 // Away from every button.
 const GeReal kAwayX = 0.0f;
 const GeReal kAwayY = 200.0f;
+// The test clock moves by an update step's length with each step.
+const LONGLONG kStepNanoseconds = 16666667;
+// The wait for the welcome in steps of that clock.
+const int kWelcomeWaitSteps = CRoomScene::kWelcomeWaitMs * 60 / 1000;
+
+std::vector<int> ColourOf(const CBaseRender *object)
+{
+    GeRGBA c;
+    object->GetColor(&c);
+    return std::vector<int>{c.red, c.green, c.blue, c.alpha};
+}
+const std::vector<int> kGrey = {100, 100, 100, 255};
+const std::vector<int> kGreen = {100, 255, 100, 255};
+const std::vector<int> kWhite = {255, 255, 255, 255};
 
 int FirstDraw(unsigned int seed)
 {
@@ -85,10 +99,12 @@ protected:
             entered = false;
         }
     }
+    // Update steps, each after a step's length of the clock.
     void Step(int steps = 1)
     {
         for (int i = 0; i < steps; ++i)
         {
+            Win32TestAdvanceClock(kStepNanoseconds);
             static_cast<CScene &>(room).Update();
         }
     }
@@ -104,7 +120,7 @@ protected:
                 down = down || h == step;
             }
             Pointer(x, y, down);
-            static_cast<CScene &>(room).Update();
+            Step();
         }
         Pointer(x, y, false);
     }
@@ -135,6 +151,7 @@ TEST_F(RoomSceneTest, InitBuildsEveryPictureInItsLayerAndPlace)
         {"slot 2", room.GetSlot(2), 7, 260.0f, -150.0f},
         {"slot 3", room.GetSlot(3), 7, 90.0f, -150.0f},
         {"exit", room.GetExit(), 6, -230.0f, -200.0f},
+        {"no-map notice", room.GetPreview()->GetNotice(), 9, -215.0f, -80.0f},
     };
     for (const auto &c : cases)
     {
@@ -227,8 +244,8 @@ TEST_F(RoomSceneTest, ThePreviewLaysOutTheBoardSizeAroundItsCentre)
 }
 
 // The preview reads a map file as the match does: it shows the grid of a
-// file the match plays, and no grid, with one line, for a file the match
-// refuses (or that cannot be opened).
+// file the match plays, and its notice in place of a grid, with one line,
+// for a file the match refuses (or that cannot be opened).
 TEST_F(RoomSceneTest, ThePreviewShowsWhatTheMatchPlays)
 {
     const std::string zeros3 = " 0 0 0 0 0 0 0 0 0";
@@ -272,7 +289,15 @@ TEST_F(RoomSceneTest, ThePreviewShowsWhatTheMatchPlays)
         }
         preview.Update();
         preview.Render();
-        EXPECT_EQ(queue->GetCount(), c.size * c.size) << what;
+        if (c.size == 0)
+        {
+            ASSERT_EQ(queue->GetCount(), 1) << what;
+            EXPECT_EQ(queue->GetAt(0), preview.GetNotice()) << what;
+        }
+        else
+        {
+            EXPECT_EQ(queue->GetCount(), c.size * c.size) << what;
+        }
         queue->Clear();
     }
     preview.Destroy();
@@ -412,6 +437,67 @@ TEST_F(RoomSceneTest, StartLeadsToTheLoadingScreenInSinglePlay)
     Step();
     EXPECT_EQ(Posted(), std::vector<int>{SCENE_LOADING});
     EXPECT_TRUE(Playing(16));
+}
+
+// A map file the match would refuse (cut short, of a size the game does
+// not take, missing): the room says so over the empty preview, the terminal
+// once, and Start shows grey and starts nothing; the other map plays.
+TEST_F(RoomSceneTest, AMapTheMatchWouldRefuseIsToldInTheRoomAndNotStarted)
+{
+    const char *const refused[] = {"5\n0 1 2 3 4\n1 0", "4\n0 0 0 0", nullptr};
+    for (const char *text : refused)
+    {
+        SCOPED_TRACE(text ? text : "(no file)");
+        std::remove("Data/Map01.Dat");
+        if (text)
+        {
+            WriteText("Data/Map01.Dat", text);
+        }
+        testing::internal::CaptureStderr();
+        Enter();
+        for (int step = 0; step < 45; ++step)
+        {
+            Pointer(kStartX, kStartY, true);
+            Step();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_NE(said.find("Map01.Dat"), std::string::npos) << said;
+        EXPECT_TRUE(Posted().empty()) << "a match began on a map it refuses";
+        EXPECT_EQ(ColourOf(room.GetButton(CRoomScene::BUTTON_START)), kGrey);
+        Pointer(kAwayX, kAwayY, false);
+        Step();
+        room.Render();
+        bool told = false;
+        for (GeInt32 n = 0; n < queue->GetCount(); ++n)
+        {
+            told = told || queue->GetAt(n) == room.GetPreview()->GetNotice();
+        }
+        queue->Clear();
+        EXPECT_TRUE(told) << "the room did not say the map cannot be read";
+
+        // The map guard has long passed: the first held step flips the map.
+        for (int step = 0; step < 10; ++step)
+        {
+            Pointer(kNextMapX, kMapButtonsY, true);
+            Step();
+        }
+        Pointer(kAwayX, kAwayY, false);
+        Step();
+        ASSERT_EQ(room.GetPreview()->GetSize(), 7);
+        room.Render();
+        for (GeInt32 n = 0; n < queue->GetCount(); ++n)
+        {
+            EXPECT_NE(queue->GetAt(n), room.GetPreview()->GetNotice()) << "told over a map that plays";
+        }
+        queue->Clear();
+        EXPECT_EQ(ColourOf(room.GetButton(CRoomScene::BUTTON_START)), kWhite);
+        Pointer(kStartX, kStartY, true);
+        Step();
+        EXPECT_EQ(Posted(), std::vector<int>{SCENE_LOADING});
+        Leave();
+        WriteText("Data/Map01.Dat", kRoomMap1);
+    }
 }
 
 // The exit button hits strictly within 66; it never latches, so it never
@@ -639,19 +725,13 @@ TEST_F(RoomNetTest, APlayerOtherThanTheHostFollowsTheServer)
     Inject({Frame(SC_WELCOME, Fields({1, 1, 5}))});
     Step();
     Step();
-    const auto colourOf = [](const CBaseRender *object) {
-        GeRGBA c;
-        object->GetColor(&c);
-        return std::vector<int>{c.red, c.green, c.blue, c.alpha};
-    };
-    const std::vector<int> grey = {100, 100, 100, 255}, green = {100, 255, 100, 255}, white = {255, 255, 255, 255};
     for (int i = 0; i < CRoomScene::BUTTON_COUNT; ++i)
     {
-        EXPECT_EQ(colourOf(room.GetButton(i)), grey) << "button " << i;
+        EXPECT_EQ(ColourOf(room.GetButton(i)), kGrey) << "button " << i;
     }
-    EXPECT_EQ(colourOf(room.GetSlot(0)), white);
-    EXPECT_EQ(colourOf(room.GetSlot(1)), green) << "the player's own place";
-    EXPECT_EQ(colourOf(room.GetSlot(2)), (std::vector<int>{100, 100, 100, 255}));
+    EXPECT_EQ(ColourOf(room.GetSlot(0)), kWhite);
+    EXPECT_EQ(ColourOf(room.GetSlot(1)), kGreen) << "the player's own place";
+    EXPECT_EQ(ColourOf(room.GetSlot(2)), kGrey);
     Inject({Frame(SC_MAP, Fields({2}))});
     Step();
     EXPECT_EQ(room.GetPreview()->GetMap(), 2);
@@ -817,10 +897,10 @@ TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysTheServerIsBusy)
 TEST_F(RoomNetTest, AServerThatNeverWelcomesSendsThePlayerBackToTheTitle)
 {
     Enter();
-    Step(CRoomScene::kWelcomeWaitSteps - 1);
+    Step(kWelcomeWaitSteps - 1);
     Leave();
     Enter();
-    Step(CRoomScene::kWelcomeWaitSteps - 1);
+    Step(kWelcomeWaitSteps - 1);
     EXPECT_TRUE(Posted().empty());
     EXPECT_TRUE(net->GetSocket()->IsConnected());
     testing::internal::CaptureStderr();
@@ -830,15 +910,102 @@ TEST_F(RoomNetTest, AServerThatNeverWelcomesSendsThePlayerBackToTheTitle)
     EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
     EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NO_SERVER) << "for the title to show";
     EXPECT_TRUE(peer.ClientClosed());
-    Step(CRoomScene::kWelcomeWaitSteps);
+    Step(kWelcomeWaitSteps);
     EXPECT_TRUE(Posted().empty()) << "left once";
 }
 
+// The wait is five seconds of the clock, however many update steps a
+// loaded machine fits into them.
+TEST_F(RoomNetTest, TheWaitForTheWelcomeIsFiveSecondsOfTheClock)
+{
+    Enter();
+    for (int step = 0; step < 2 * kWelcomeWaitSteps; ++step)
+    {
+        static_cast<CScene &>(room).Update();
+    }
+    EXPECT_TRUE(Posted().empty()) << "left while the clock stood";
+    Win32TestAdvanceClock(4999000000LL);
+    static_cast<CScene &>(room).Update();
+    EXPECT_TRUE(Posted().empty()) << "left before the fifth second";
+    Win32TestAdvanceClock(1000000LL);
+    testing::internal::CaptureStderr();
+    static_cast<CScene &>(room).Update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "room: the server took the connection but sent no welcome within 5 seconds; back to the title\n");
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+}
+
+// Until the welcome says who hosts, the room shows the wait as the other
+// players see the room: the buttons greyed, no place green, and a held
+// Start sends nothing. The welcome of the host lights them.
+TEST_F(RoomNetTest, UntilTheWelcomeTheButtonsAreGreyAndNoPlaceIsOwn)
+{
+    Enter();
+    for (int step = 0; step < 45; ++step)
+    {
+        Pointer(kStartX, kStartY, true);
+        Step();
+    }
+    Pointer(kAwayX, kAwayY, false);
+    Step();
+    for (int i = 0; i < CRoomScene::BUTTON_COUNT; ++i)
+    {
+        EXPECT_EQ(ColourOf(room.GetButton(i)), kGrey) << "button " << i;
+    }
+    EXPECT_EQ(ColourOf(room.GetSlot(0)), kWhite);
+    EXPECT_TRUE(peer.Quiet(100)) << "Start asked the server before the welcome";
+    Inject({Frame(SC_WELCOME, Fields({0, 1, 5}))});
+    Step(2);
+    for (int i = 0; i < CRoomScene::BUTTON_COUNT; ++i)
+    {
+        EXPECT_EQ(ColourOf(room.GetButton(i)), kWhite) << "button " << i;
+    }
+    EXPECT_EQ(ColourOf(room.GetSlot(0)), kGreen) << "the host's own place";
+}
+
+// A map this game refuses in network play: the host's Start stays grey and
+// asks nothing; another player, whom the server's start would put in a
+// match it cannot play, leaves for the title, which says why.
+TEST_F(RoomNetTest, AMapThisGameRefusesStartsNoMatchHere)
+{
+    WriteText("Data/Map02.Dat", "9");
+    Enter();
+    Inject({Frame(SC_WELCOME, Fields({0, 2, 5}))});
+    for (int step = 0; step < 45; ++step)
+    {
+        Pointer(kStartX, kStartY, true);
+        Step();
+    }
+    EXPECT_EQ(room.GetPreview()->GetSize(), 0);
+    EXPECT_EQ(ColourOf(room.GetButton(CRoomScene::BUTTON_START)), kGrey);
+    EXPECT_TRUE(peer.Quiet(100)) << "the host asked to start on a map it refuses";
+    Leave();
+
+    Enter();
+    testing::internal::CaptureStderr();
+    Inject({Frame(SC_WELCOME, Fields({1, 2, 5})), Frame(SC_MAP, Fields({2}))});
+    Step();
+    Inject({Frame(SC_MAP, Fields({2})), Frame(SC_MAP, Fields({2}))});
+    Step();
+    Inject({Frame(SC_START)});
+    Step();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(Posted(), std::vector<int>{SCENE_TITLE});
+    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NO_MAP) << "for the title to show";
+    EXPECT_TRUE(peer.ClientClosed());
+    // The refusal once however often the host sends its map, and the leave.
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 2) << said;
+    EXPECT_NE(said.find("room: the match starts on map 2, which this game cannot read; back to the title\n"),
+              std::string::npos)
+        << said;
+    WriteText("Data/Map02.Dat", kRoomMap2);
+}
+
 // A run whose clock is faster than its server sets a longer wait in the
-// play settings; the terminal tells the wait in seconds of play.
+// play settings; the terminal tells the wait in seconds.
 TEST_F(RoomNetTest, ThePlaySettingsMaySetTheWait)
 {
-    info->SetWelcomeWaitSteps(30);
+    info->SetWelcomeWaitMs(500);
     Enter();
     Step(29);
     EXPECT_TRUE(Posted().empty());
@@ -859,7 +1026,7 @@ TEST_F(RoomNetTest, AWelcomeInTimeOrSinglePlayNeverEndsTheWait)
         int playMode;
         int welcomeStep; // 0: none comes
     } cases[] = {{CGameInfo::PLAY_NETWORK, 1},
-                 {CGameInfo::PLAY_NETWORK, CRoomScene::kWelcomeWaitSteps},
+                 {CGameInfo::PLAY_NETWORK, kWelcomeWaitSteps},
                  {CGameInfo::PLAY_SINGLE, 0}};
     for (const Case &c : cases)
     {
@@ -871,7 +1038,7 @@ TEST_F(RoomNetTest, AWelcomeInTimeOrSinglePlayNeverEndsTheWait)
             Step(c.welcomeStep - 1);
             Inject({Frame(SC_WELCOME, Fields({0, 1, 5}))});
         }
-        Step(2 * CRoomScene::kWelcomeWaitSteps);
+        Step(2 * kWelcomeWaitSteps);
         EXPECT_TRUE(Posted().empty());
         EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
         EXPECT_TRUE(net->GetSocket()->IsConnected());

@@ -42,7 +42,7 @@ const char *const kPictures[] = {
     "Effect/Title.png",  "Title/Sky.png",    "Title/NearForest.png", "Title/BigTree.png", "Title/Credit.png",
     "Title/NetPlay.png", "Title/Exit.png",   "Title/Single.png",     "Title/Leaf_1.png",  "Title/Leaf_2.png",
     "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png",
-    "Title/NoServer.png", "Title/Lost.png", "Title/Refused.png"};
+    "Title/NoServer.png", "Title/Lost.png", "Title/Refused.png", "Title/NoMap.png"};
 
 // The buttons at rest, in interface space.
 const float kRestX[CTitleScene::BUTTON_COUNT] = {-170.0f, 130.0f, -220.0f, 220.0f};
@@ -752,9 +752,10 @@ TEST_F(TitleNetPlayTest, NetPlayThatReachesNoServerStaysOnTheTitleAndSaysSo)
 }
 
 // NetPlay at an address that never answers: the connect waits out its time
-// limit (3 seconds) on a thread of its own while the title goes on stepping
-// and drawing, with its other buttons still (the room may yet come); then
-// the title stays and says that no server answered, as ever.
+// limit (3 seconds of the clock, which moves a step's length with each
+// step) on a thread of its own while the title goes on stepping and
+// drawing, with its other buttons still (the room may yet come); then the
+// title stays and says that no server answered, as ever.
 TEST_F(TitleNetPlayTest, TheTitleGoesOnWhileTheConnectWaits)
 {
     PortListener server("127.0.0.35");
@@ -780,6 +781,7 @@ TEST_F(TitleNetPlayTest, TheTitleGoesOnWhileTheConnectWaits)
             HoldLeft(false);
             PointAt(POINT{400, 590});
         }
+        Win32TestAdvanceClock(16666667);
         Step();
         queue->Clear();
         title->Render();
@@ -797,12 +799,12 @@ TEST_F(TitleNetPlayTest, TheTitleGoesOnWhileTheConnectWaits)
     EXPECT_FALSE(net->GetSocket()->IsConnected());
 }
 
-// A connection lost in the room or the match, or closed by the server
-// before its welcome, is told on the title it returns to, for that visit
-// only.
+// A connection lost in the room or the match, closed by the server before
+// its welcome, or left for a map this game cannot read, is told on the
+// title it returns to, for that visit only.
 TEST_F(TitleTest, ALostConnectionIsToldOnTheNextVisitOnly)
 {
-    for (NetNotice notice : {NET_NOTICE_LOST, NET_NOTICE_REFUSED})
+    for (NetNotice notice : {NET_NOTICE_LOST, NET_NOTICE_REFUSED, NET_NOTICE_NO_MAP})
     {
         SCOPED_TRACE(notice);
         PostNetNotice(notice);

@@ -4,7 +4,10 @@
 // lost buffers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "platform/dsound.h"
@@ -280,6 +283,33 @@ TEST(DirectSoundOutputTest, WithoutADeviceTheMixIsConsumedSilently)
         Sleep(10);
     EXPECT_GT(AudioTestFramesMixed(), 0u);
     ds->Release();
+}
+
+// Outside headless mode the output opens the machine's device, here through
+// SDL's ALSA driver: a machine without a sound card is told in the
+// program's one line, and none of ALSA's own.
+TEST(DirectSoundOutputTest, AMachineWithoutASoundCardIsToldInOneLineOfTheProgram)
+{
+    AudioTestReset();
+    const char *headless = getenv("PILOTUMBO_HEADLESS");
+    const std::string saved = headless ? headless : "";
+    unsetenv("PILOTUMBO_HEADLESS");
+    setenv("SDL_AUDIODRIVER", "alsa", 1);
+    testing::internal::CaptureStderr();
+    IDirectSound8 *ds = nullptr;
+    EXPECT_EQ(DirectSoundCreate8(NULL, &ds, NULL), DS_OK);
+    if (ds)
+        ds->Release();
+    const std::string said = testing::internal::GetCapturedStderr();
+    unsetenv("SDL_AUDIODRIVER");
+    if (headless)
+        setenv("PILOTUMBO_HEADLESS", saved.c_str(), 1);
+    EXPECT_EQ(said.find("ALSA lib"), std::string::npos) << said;
+    // No line where a sound card answers.
+    if (!said.empty()) {
+        EXPECT_NE(said.find(": no audio device (ALSA: "), std::string::npos) << said;
+    }
+    EXPECT_LE(std::count(said.begin(), said.end(), '\n'), 1) << said;
 }
 
 } // namespace

@@ -2,7 +2,8 @@
 // cannot be opened (no X server there, or one that hangs up at once) ends
 // the program at its first window with one line saying why, instead of
 // leaving it to run with no window; with none named, the program says once
-// that its windows stay off screen.
+// that its windows stay off screen. Each line begins with the program's
+// name as its first window shows it (the windows here are "PiloTumbo").
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
@@ -125,7 +126,7 @@ TEST_F(NoDisplayTest, TheFirstWindowEndsTheProgramWithOneLine)
         SCOPED_TRACE(display);
         ASSERT_FALSE(display.empty());
         setenv("DISPLAY", display.c_str(), 1);
-        const std::string line = "^[^\n]*: no window can be opened on the display \"" + display +
+        const std::string line = "^PiloTumbo: no window can be opened on the display \"" + display +
                                  "\" \\(no X or Wayland server answers there\\); "
                                  "PILOTUMBO_HEADLESS=1 runs without one\n$";
         EXPECT_EXIT(OpenAWindow(), ::testing::ExitedWithCode(EXIT_FAILURE), line);
@@ -138,7 +139,7 @@ TEST_F(NoDisplayTest, WithNoDisplayNamedTheWindowsStayOffScreenAndItIsSaidOnce)
 {
     EXPECT_EXIT(_exit(OpenAWindow() != NULL && OpenAWindow() != NULL && Win32IsHeadless() ? 0 : 1),
                 ::testing::ExitedWithCode(0),
-                "^[^\n]*: no display is named \\(DISPLAY and WAYLAND_DISPLAY are unset\\): the windows stay off "
+                "^PiloTumbo: no display is named \\(DISPLAY and WAYLAND_DISPLAY are unset\\): the windows stay off "
                 "screen\n$");
 }
 

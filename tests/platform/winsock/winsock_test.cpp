@@ -316,6 +316,42 @@ TEST_F(WinsockTest, ACloseEndsAConnectThatWaits)
     ::close(taken);
 }
 
+// The connect's time limit is three seconds of the clock, however many
+// 10 ms slices of waiting a loaded machine fits into them: on the test
+// clock it waits while the clock stands, and ends as its third second
+// passes.
+TEST_F(WinsockTest, AConnectThatWaitsEndsAfterThreeSecondsOfTheClock)
+{
+    const int taken = StopAnswering(listener.fd);
+    ASSERT_GE(taken, 0);
+    Win32TestSetClock(1000000000LL);
+    std::atomic<bool> ended{false};
+    int result = 0;
+    DWORD error = 0;
+    std::thread connecting([&] {
+        result = Connect();
+        error = (DWORD)WSAGetLastError();
+        ended = true;
+    });
+    const auto waitUpTo = [&](int ms) {
+        for (int i = 0; i < ms / 10 && !ended; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    };
+    waitUpTo(400);
+    EXPECT_FALSE(ended) << "the connect ended while the clock stood";
+    Win32TestAdvanceClock(2999000000LL);
+    waitUpTo(200);
+    EXPECT_FALSE(ended) << "the connect ended before its third second";
+    Win32TestAdvanceClock(1000000LL);
+    waitUpTo(1000);
+    EXPECT_TRUE(ended) << "the connect waited on past three seconds of the clock";
+    Win32TestUseRealClock();
+    connecting.join();
+    EXPECT_EQ(result, SOCKET_ERROR);
+    EXPECT_EQ(error, (DWORD)WSAETIMEDOUT);
+    ::close(taken);
+}
+
 TEST_F(WinsockTest, OpenSocketsAreCounted)
 {
     int before = WinsockTestOpenSockets();

@@ -44,9 +44,9 @@ public:
         {
             info->SetRoomSeed(*options.roomSeed);
         }
-        if (info && options.welcomeWaitSteps)
+        if (info && options.welcomeWaitMs)
         {
-            info->SetWelcomeWaitSteps(*options.welcomeWaitSteps);
+            info->SetWelcomeWaitMs(*options.welcomeWaitMs);
         }
     }
     // Lines of step 0 fire when their scene is entered, after its Init.

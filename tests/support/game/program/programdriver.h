@@ -105,10 +105,10 @@ struct ProgramOptions
     // Set: the play settings carry this seed for the room's random numbers
     // from the first screen on, in place of the time.
     std::optional<unsigned> roomSeed;
-    // Set: the room waits so many update steps for the server's welcome in
-    // network play (on the test clock steps run far faster than a server
+    // Set: the room waits so many milliseconds of the clock for the server's
+    // welcome in network play (the test clock runs far faster than a server
     // answers).
-    std::optional<int> welcomeWaitSteps;
+    std::optional<int> welcomeWaitMs;
 };
 
 // Runs WinMain once with the script, in the current working folder (the
