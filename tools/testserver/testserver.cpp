@@ -219,6 +219,13 @@ void TestServer::Drop(Client &client)
         LeaveRoom();
 }
 
+void TestServer::TakeOutOfMatch(Client &client)
+{
+    client.stage = Stage::Done;
+    client.endedAt = Now();
+    Depart(client);
+}
+
 void TestServer::DropThoseBehind()
 {
     // A drop can send, and with it put another client behind.

@@ -74,6 +74,7 @@
 #include "connection.h"
 #include "framing.h"
 #include "relaybudget.h"
+#include "whereabouts.h"
 
 struct TestServerOptions
 {
@@ -164,6 +165,7 @@ private:
         bool sent200 = false;
         bool sent308 = false;
         std::vector<uint8_t> pendingThrow; // a 307 waiting for its 313
+        Whereabouts whereabouts;           // where it stands, for its places' checks
     };
 
     // testserver.cpp: connections and time.
@@ -176,6 +178,9 @@ private:
     void Read(Client &client);
     // Closes the client; a player of the running match departs from it.
     void Drop(Client &client);
+    // The player departs from the running match and is done with it, its
+    // connection kept like an ended match's players'.
+    void TakeOutOfMatch(Client &client);
     void DropThoseBehind();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
     void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes);
@@ -189,10 +194,15 @@ private:
     // testserverdue.cpp: the time limits. Acts on every one that has passed;
     // returns when the next one falls due.
     double RunDue();
-    // Drops the players of the match that have not sent their 200 (or, with
-    // turnEnd, their 308); or ends the match when none has sent it, or when
-    // as many have not sent their 308 as have.
-    void DropLate(bool turnEnd);
+    // The players of the match whose flag `sent` is clear, with the number
+    // of those whose flag is set.
+    std::vector<Client *> LatePlayers(bool Client::*sent, size_t *sentCount);
+    // Drops the players that have not sent their 200, or ends the match
+    // when nobody has.
+    void DropThoseLateToStart();
+    // Takes the players that have not sent their 308 out of the match, or
+    // ends the match when nobody has.
+    void TakeOutThoseLateToEndTurn();
 
     // testserverroom.cpp: places, the host's map and start.
     // Makes room for a new connection from the address; false when it is
@@ -207,7 +217,14 @@ private:
     // testservermatch.cpp: the rules of the match.
     // False when the frame breaks the protocol.
     bool Handle(Client &client, const Frame &frame);
-    bool HandleTurnAction(Client &client, const Frame &frame);
+    // The turn player's moves: each relayed where the games would follow it.
+    void HandleTurnAction(Client &client, const Frame &frame);
+    // A stand or aim (298, 304), taken only where the player can stand and
+    // its turn's walk reaches.
+    void TakePlace(Client &client, const Frame &frame);
+    // A throw (306), held until its creature (312) relays both.
+    void TakeThrow(Client &client, const Frame &frame);
+    void TakeCreature(Client &client, const Frame &frame);
     void Depart(const Client &client);
     void CheckAllReady();
     void CheckTurnEnd();

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rules/boardsides.h"
+#include "rules/shippedmaps.h"
 #include "testserver.h"
 #include "throwcheck.h"
 
@@ -23,9 +25,6 @@ int FieldCount(uint16_t id)
     default: return -1;
     }
 }
-
-// The board size of each map (1 and 2) as the games' map files have it.
-const int kBoardSizes[2] = {5, 7};
 
 bool IsTurnAction(uint16_t id)
 {
@@ -58,7 +57,10 @@ bool TestServer::Handle(Client &client, const Frame &frame)
     if (client.stage != Stage::Match)
         return true;
     if (IsTurnAction(frame.id))
-        return HandleTurnAction(client, frame);
+    {
+        HandleTurnAction(client, frame);
+        return true;
+    }
     switch (frame.id)
     {
     case 200:
@@ -77,73 +79,97 @@ bool TestServer::Handle(Client &client, const Frame &frame)
     }
 }
 
-bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
+void TestServer::HandleTurnAction(Client &client, const Frame &frame)
 {
-    // Another player's move, or one after the turn's throw or time-out,
-    // would act for the turn player on everybody's screen.
-    if (!m_started201 || client.index != m_turn || m_turnSettled)
-        return true;
+    // Another player's move would act for the turn player on everybody's
+    // screen.
+    if (!m_started201 || client.index != m_turn)
+        return;
+    // A game walks until it hears its turn's end: its walk counts even
+    // after the server ended the turn.
+    if (frame.id == 300 || frame.id == 302)
+        client.whereabouts.Walked();
+    // A move after the turn's throw or time-out would act in a turn the
+    // games have left.
+    if (m_turnSettled)
+        return;
     switch (frame.id)
     {
     case 298:
-    case 304:
-        // A place the games would not take: no stand, and no aim.
-        if (!PlaceIsSound(frame, client.index, kBoardSizes[m_map - 1]))
-        {
-            fprintf(stderr, "testserver: player %d's place is off its side; ignored\n", client.index);
-            return true;
-        }
-        // The turn's first aim begins the throw every game plays: a turn
-        // message, never lost to the budget the sender's own walks spent (a
-        // game sends one stand or walk a step, on the tests' clock hundreds
-        // in a blink). Any later one is held to the budget.
-        if (frame.id == 304 && !m_aimBegun)
-        {
-            m_aimBegun = true;
-            SendToOthers(client, EncodeBody(305, frame.body));
-            return true;
-        }
-        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
-        return true;
-    case 306:
-        // A throw the games would drop, or would not play for want of an
-        // aim, is none: the turn runs on.
-        if (!m_aimBegun)
-            fprintf(stderr, "testserver: player %d threw without aiming; ignored\n", client.index);
-        else if (!ThrowIsSound(frame))
-            fprintf(stderr, "testserver: player %d's throw is out of range; ignored\n", client.index);
-        else
-            client.pendingThrow = EncodeBody(307, frame.body);
-        return true;
-    case 312:
-    {
-        if (client.pendingThrow.empty() || !CreatureIsSound(frame))
-        {
-            fprintf(stderr, "testserver: player %d's creature has no sound throw; ignored\n", client.index);
-            return true;
-        }
-        std::vector<uint8_t> relay = client.pendingThrow;
-        client.pendingThrow.clear();
-        std::vector<uint8_t> creature = EncodeBody(313, frame.body);
-        relay.insert(relay.end(), creature.begin(), creature.end());
-        m_turnSettled = true;
-        SendToOthers(client, relay);
-        // The 308s come once the throw has flown and been decided in every
-        // game, however slow: the turn player's own 308 says nothing of the
-        // others'.
-        TurnEnds(Now() + m_options.flightMs / 1000.0);
-        return true;
-    }
+    case 304: TakePlace(client, frame); break;
+    case 306: TakeThrow(client, frame); break;
+    case 312: TakeCreature(client, frame); break;
     case 310:
         m_turnSettled = true;
         SendToOthers(client, EncodeFrame(311));
         TurnEnds(Now());
-        return true;
-    default: break;
+        break;
+    default:
+        // 300 and 302 are relayed as the next odd id.
+        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+        break;
     }
-    // 300 and 302 are relayed as the next odd id.
+}
+
+void TestServer::TakePlace(Client &client, const Frame &frame)
+{
+    const float x = frame.Float(0), z = frame.Float(1);
+    // A place the games would not take: no stand, and no aim.
+    if (!CanStandOnSide(client.index, ShippedBoardSize(m_map), x, z))
+    {
+        fprintf(stderr, "testserver: player %d's place is off its side; ignored\n", client.index);
+        return;
+    }
+    if (!client.whereabouts.CanReach(x, z))
+    {
+        fprintf(stderr, "testserver: player %d's place is past its walk this turn; ignored\n", client.index);
+        return;
+    }
+    client.whereabouts.StandsAt(x, z);
+    // The turn's first aim begins the throw every game plays: a turn
+    // message, never lost to the budget the sender's own walks spent (a game
+    // sends one stand or walk a step, on the tests' clock hundreds in a
+    // blink). Any later one is held to the budget.
+    if (frame.id == 304 && !m_aimBegun)
+    {
+        m_aimBegun = true;
+        SendToOthers(client, EncodeBody(305, frame.body));
+        return;
+    }
     RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
-    return true;
+}
+
+void TestServer::TakeThrow(Client &client, const Frame &frame)
+{
+    // A throw the games would drop, or would not play for want of an aim,
+    // is none: the turn runs on.
+    if (!m_aimBegun)
+        fprintf(stderr, "testserver: player %d threw without aiming; ignored\n", client.index);
+    else if (!ThrowIsSound(frame))
+        fprintf(stderr, "testserver: player %d's throw is out of range; ignored\n", client.index);
+    else
+        client.pendingThrow = EncodeBody(307, frame.body);
+}
+
+void TestServer::TakeCreature(Client &client, const Frame &frame)
+{
+    if (client.pendingThrow.empty() || !CreatureIsSound(frame))
+    {
+        fprintf(stderr, "testserver: player %d's creature has no sound throw; ignored\n", client.index);
+        return;
+    }
+    // The throw and its creature in one write, so that both reach a game
+    // in one step.
+    std::vector<uint8_t> relay = client.pendingThrow;
+    client.pendingThrow.clear();
+    std::vector<uint8_t> creature = EncodeBody(313, frame.body);
+    relay.insert(relay.end(), creature.begin(), creature.end());
+    m_turnSettled = true;
+    SendToOthers(client, relay);
+    // The 308s come once the throw has flown and been decided in every
+    // game, however slow: the turn player's own 308 says nothing of the
+    // others'.
+    TurnEnds(Now() + m_options.flightMs / 1000.0);
 }
 
 void TestServer::Depart(const Client &client)
@@ -209,6 +235,9 @@ void TestServer::CheckTurnEnd()
 void TestServer::StartTurn(uint16_t windId, bool matchOver)
 {
     std::vector<uint8_t> bytes = Wind(windId);
+    for (Client &client : m_clients)
+        if (client.stage == Stage::Match && client.index == m_turn)
+            client.whereabouts.BeginTurn();
     m_turnStart = Now();
     m_turnSettled = false;
     m_aimBegun = false;

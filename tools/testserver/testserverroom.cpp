@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "rules/boardsides.h"
+#include "rules/shippedmaps.h"
 #include "testserver.h"
 
 bool TestServer::AdmitConnection(uint32_t address)
@@ -74,7 +76,7 @@ bool TestServer::Greet(Client &client)
 
 void TestServer::ChooseMap(const Client &client, int map)
 {
-    if (client.index == 0 && !m_matchRunning && (map == 1 || map == 2))
+    if (client.index == 0 && !m_matchRunning && ShippedBoardSize(map) > 0)
     {
         m_map = map;
         SendToAll(EncodeFrame(111, {(uint32_t)m_map}));
@@ -97,6 +99,10 @@ void TestServer::StartMatch(const Client &client)
             continue;
         player.stage = Stage::Match;
         m_departed[player.index] = false;
+        // The games place every player at its side's middle.
+        float x, z;
+        SideMiddle(player.index, ShippedBoardSize(m_map), &x, &z);
+        player.whereabouts.StandsAt(x, z);
     }
     SendToAll(EncodeFrame(121));
 }

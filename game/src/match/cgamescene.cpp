@@ -161,10 +161,12 @@ void CGameScene::PlacePlayers(GeInt32 count)
         if (players)
         {
             GeReal x, z;
-            PlayerSideMiddle(i, size, &x, &z);
+            SideMiddle(i, size, &x, &z);
             players->AddPlayer(x, 0.0f, z, i, PlayerYaw(i));
             kCharacter[i] = players->GetCharacter(i);
             kCharacter[i]->SetSide(i, size);
+            // Its first turn's walk counts from where it was placed.
+            kCharacter[i]->SetStep(kTurnStepAllowance);
         }
     }
     const GeInt32 shown = IsNetworkPlay() && iMyIndex >= 0 && iMyIndex < MAX_PLAYERS ? iMyIndex : 0;

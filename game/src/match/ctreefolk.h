@@ -95,8 +95,14 @@ public:
         iSideSlot = slot;
         iBoardSize = boardSize;
     }
-    void SetStep(GeReal allowance) { fStep = allowance; }
+    // The allowance to walk for the rest of the turn, counted from where
+    // the character stands: the match gives a full one at each turn's start.
+    void SetStep(GeReal allowance);
     GeReal GetStep() const { return fStep; }
+    // Whether the character can come to stand at (x, z): on its side, and
+    // within the walk that the allowance last set buys from where it stood
+    // then. A relayed place is taken only there.
+    bool CanReach(GeReal x, GeReal z) const;
     void SetHoldFruit(GeUInt8 hold) { bHoldFruit = hold; }
     bool HoldsFruit() const { return bHoldFruit != 0; }
     GeFrame *GetHandFrame() const { return kHandFrame; }
@@ -124,6 +130,8 @@ private:
     GeUInt8 bHoldFruit;
     GeInt32 iSideSlot; // -1: no side
     GeInt32 iBoardSize;
+    GeReal fStepFromX, fStepFromZ; // where it stood when the allowance was set
+    GeReal fStepReach;             // how far that allowance walks
 };
 
 #endif

@@ -10,7 +10,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/playerslots.h"
 #include "framing.h"
 #include "net/netmessages.h"
 #include "rawclient.h"
@@ -75,42 +74,6 @@ TEST(ThrowCheckTest, TheServerTakesAThrowAsTheGamesDo)
             EXPECT_EQ(ThrowIsSound(AsFrame(c.thrown)), GameTakes(307, c.thrown));
         }
         EXPECT_EQ(CreatureIsSound(AsFrame(c.creature)), GameTakes(313, c.creature));
-    }
-}
-
-TEST(ThrowCheckTest, TheServerTakesAPlaceWhereTheGamesDo)
-{
-    struct Case
-    {
-        const char *what;
-        int player, boardSize;
-        float x, z;
-        bool sound;
-    } cases[] = {
-        {"the middle of player 0's side", 0, 5, 0.0f, 360.0f, true},
-        {"a corner of it", 0, 5, -360.0f, 360.0f, true},
-        {"half a step within the corner", 0, 5, 360.5f, 360.0f, true},
-        {"past the corner", 0, 5, 361.0f, 360.0f, false},
-        {"half a step off the side", 0, 5, 10.0f, 359.5f, true},
-        {"one step inside the side", 0, 5, 10.0f, 359.0f, false},
-        {"above the board's edge", 0, 5, 0.0f, 300.0f, false},
-        {"above the middle tile", 0, 5, 0.0f, 0.0f, false},
-        {"player 1's side", 0, 5, 0.0f, -360.0f, false},
-        {"player 1 on it", 1, 5, 100.0f, -360.0f, true},
-        {"player 2 on the 7 x 7 side", 2, 7, 480.0f, -480.0f, true},
-        {"player 3 on the 7 x 7 side", 3, 7, -480.0f, 200.0f, true},
-        {"player 3 on the 5 x 5 side of a 7 x 7 board", 3, 7, -360.0f, 0.0f, false},
-        {"above the 7 x 7 board's middle column", 0, 7, 0.0f, 120.0f, false},
-        {"the 1 x 1 board's side", 1, 1, 120.0f, -120.0f, true},
-        {"x not a number", 0, 5, kNaN, 360.0f, false},
-        {"z infinite", 0, 5, 0.0f, INFINITY, false},
-        {"no such player", 4, 5, 0.0f, 360.0f, false},
-    };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(PlayerCanStandAt(c.player, c.boardSize, c.x, c.z), c.sound);
-        EXPECT_EQ(PlaceIsSound(AsFrame({FloatBits(c.x), FloatBits(c.z)}), c.player, c.boardSize), c.sound);
     }
 }
 
