@@ -62,7 +62,12 @@ bool TestServer::Start(std::string *why)
         pipe2(pipeFds, O_CLOEXEC) != 0)
     {
         if (why)
+        {
             *why = strerror(errno);
+            // The system's words alone do not say which address it means.
+            if (errno == EADDRNOTAVAIL)
+                *why += " (the address is not one of this computer's)";
+        }
         if (m_listener >= 0)
             close(m_listener);
         m_listener = -1;
