@@ -241,6 +241,25 @@ TEST_F(OwedTest, TheTurnEndsOfAThrowAreOwedAfterItsFlight)
     EXPECT_FALSE(clients[1]->closed);
 }
 
+// A match nobody began is over when its 200s are owed: the server takes
+// players for the next one, and drops none of those that never began it.
+TEST_F(OwedTest, AMatchNobodyBeganIsOverAndDropsNobody)
+{
+    Join(2);
+    clients[0]->Send(120);
+    for (auto &client : clients)
+        ASSERT_EQ(client->NextId(), 121);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RawClient newcomer(server->Port());
+    newcomer.Send(100);
+    EXPECT_EQ(newcomer.NextId(), 101);
+    for (auto &client : clients)
+    {
+        EXPECT_EQ(client->NextId(300), 0);
+        EXPECT_FALSE(client->closed);
+    }
+}
+
 // A whole row ends the match in every game without a 308: once nobody has
 // sent one, the match is over for the server, and nobody is dropped.
 TEST_F(OwedTest, AMatchTheGamesEndedEndsForTheServerAndDropsNobody)
