@@ -16,9 +16,10 @@
 // - Turn actions (298 to 306, 310, 312) are relayed only from the player
 //   whose turn it is, until its throw or time-out. A stand or aim (298, 304)
 //   counts only at a place where that player can stand (its side of the
-//   board, corner to corner), and a throw only when its 306 and 312 pass the
-//   games' own checks and follow an aim (305) that went out in the turn: the
-//   games play a throw only into an aim. Any other is ignored.
+//   board, corner to corner) within the walk its turn allows from where it
+//   began the turn (Whereabouts), and a throw only when its 306 and 312 pass
+//   the games' own checks and follow an aim (305) that went out in the turn:
+//   the games play a throw only into an aim. Any other is ignored.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 331 names the player of the connection its 330 came from.
 // - Walks, stands, aims and emoticons are relayed within each sender's
@@ -47,13 +48,14 @@
 //   `graceMs` from the turn's start without a throw, or `flightMs` after the
 //   throw (the longest throw, flight and decision in a slow game). A player
 //   late with its 200 is dropped as if it had left, unless nobody has sent
-//   it: then the match is over. Players late with their 308 are dropped
-//   only while fewer of them are late than have sent it; otherwise the
-//   games have ended the match (a whole row ends it without a 308): it is
-//   over, nobody is dropped, and a 309 with 321 ends it in any game that
-//   still waits. Nobody is dropped for being quiet otherwise.
+//   it: then the match is over. A player late with its 308 is out of the
+//   match, which plays on without it, and keeps its connection as an ended
+//   match's players do; unless nobody has sent it: then the games have
+//   ended the match (a whole row ends it without a 308): it is over, and a
+//   309 with 321 ends it in any game that still waits. Nobody is dropped
+//   for being quiet otherwise.
 // - When a match ends (EndMatch: 321 sent, every player gone, or the games'
-//   end) its players take no part in what follows, and the server deals
+//   end) its players, like those out of it, take no part in what follows, and the server deals
 //   places for the next match, started from a new value of its generator.
 //   They keep their connections for `endedMs`, long enough to reach the
 //   score screen, which reads nothing; then they are closed.
