@@ -109,7 +109,6 @@ TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
         EXPECT_EQ(clients[i]->NextId(), 309);
         EXPECT_EQ(clients[i]->NextId(), 311); // player 1's turn, out of the match
     }
-    ExpectOutOfTheMatch(clients[1].get());
     clients[0]->Send(308, {0});
     clients[2]->Send(308, {2});
     for (int i : {0, 2})
@@ -117,6 +116,7 @@ TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
         EXPECT_EQ(clients[i]->NextId(), 309);
         EXPECT_EQ(clients[i]->NextId(), 321);
     }
+    ExpectOutOfTheMatch(clients[1].get());
     // On the score screen the games send nothing, and stay.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     for (int i : {0, 2})
@@ -327,8 +327,6 @@ TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
             EXPECT_EQ(clients[i]->NextId(), 311);
         }
         const Clock::time_point out = Clock::now();
-        for (int i : c.keepers)
-            ExpectOutOfTheMatch(clients[i].get());
         // The match plays on for the others.
         for (int i : senders)
             clients[i]->Send(308, {(uint32_t)i});
@@ -337,6 +335,8 @@ TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
             EXPECT_EQ(clients[i]->NextId(), 309);
             EXPECT_NE(clients[i]->NextId(100), 321);
         }
+        for (int i : c.keepers)
+            ExpectOutOfTheMatch(clients[i].get());
         // Those out of it are closed once an ended match's players would be.
         for (int i : c.keepers)
         {
