@@ -76,7 +76,7 @@
 #include "connection.h"
 #include "framing.h"
 #include "relaybudget.h"
-#include "whereabouts.h"
+#include "rules/whereabouts.h"
 
 struct TestServerOptions
 {
@@ -167,7 +167,7 @@ private:
         bool sent200 = false;
         bool sent308 = false;
         std::vector<uint8_t> pendingThrow; // a 307 waiting for its 313
-        Whereabouts whereabouts;           // where it stands, for its places' checks
+        Whereabouts whereabouts;           // where the others know it stands
     };
 
     // testserver.cpp: connections and time.

@@ -81,17 +81,9 @@ bool TestServer::Handle(Client &client, const Frame &frame)
 
 void TestServer::HandleTurnAction(Client &client, const Frame &frame)
 {
-    // Another player's move would act for the turn player on everybody's
-    // screen.
-    if (!m_started201 || client.index != m_turn)
-        return;
-    // A game walks until it hears its turn's end: its walk counts even
-    // after the server ended the turn.
-    if (frame.id == 300 || frame.id == 302)
-        client.whereabouts.Walked();
-    // A move after the turn's throw or time-out would act in a turn the
-    // games have left.
-    if (m_turnSettled)
+    // Another player's move, or one after the turn's throw or time-out,
+    // would act for the turn player on everybody's screen.
+    if (!m_started201 || client.index != m_turn || m_turnSettled)
         return;
     switch (frame.id)
     {
@@ -105,8 +97,10 @@ void TestServer::HandleTurnAction(Client &client, const Frame &frame)
         TurnEnds(Now());
         break;
     default:
-        // 300 and 302 are relayed as the next odd id.
-        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+        // 300 and 302 are relayed as the next odd id; the games count the
+        // walk steps they hear of, and so does the server.
+        if (RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body)))
+            client.whereabouts.Walked();
         break;
     }
 }
@@ -125,18 +119,20 @@ void TestServer::TakePlace(Client &client, const Frame &frame)
         fprintf(stderr, "testserver: player %d's place is past its walk this turn; ignored\n", client.index);
         return;
     }
-    client.whereabouts.StandsAt(x, z);
     // The turn's first aim begins the throw every game plays: a turn
     // message, never lost to the budget the sender's own walks spent (a game
     // sends one stand or walk a step, on the tests' clock hundreds in a
-    // blink). Any later one is held to the budget.
+    // blink). Any later one is held to the budget. The games take the place
+    // they hear of, and so does the server.
     if (frame.id == 304 && !m_aimBegun)
     {
         m_aimBegun = true;
         SendToOthers(client, EncodeBody(305, frame.body));
+        client.whereabouts.StandsAt(x, z);
         return;
     }
-    RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+    if (RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body)))
+        client.whereabouts.StandsAt(x, z);
 }
 
 void TestServer::TakeThrow(Client &client, const Frame &frame)
@@ -237,7 +233,7 @@ void TestServer::StartTurn(uint16_t windId, bool matchOver)
     std::vector<uint8_t> bytes = Wind(windId);
     for (Client &client : m_clients)
         if (client.stage == Stage::Match && client.index == m_turn)
-            client.whereabouts.BeginTurn();
+            client.whereabouts.BeginTurn(kTurnStepAllowance);
     m_turnStart = Now();
     m_turnSettled = false;
     m_aimBegun = false;

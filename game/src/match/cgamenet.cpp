@@ -226,7 +226,7 @@ void CGameScene::HandlePacket(CPacket *packet)
             }
             break;
         }
-        turnCharacter->SetPosition(x, 0.0f, z);
+        turnCharacter->StandAt(x, z);
         if (id == SC_STAND)
         {
             turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
@@ -237,8 +237,11 @@ void CGameScene::HandlePacket(CPacket *packet)
         }
         break;
     }
-    case SC_WALK_LEFT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_BACK); break;
-    case SC_WALK_RIGHT: turnCharacter->SetMoveState(CTreeFolk::MOVE_WALK_ON); break;
+    case SC_WALK_LEFT:
+    case SC_WALK_RIGHT:
+        turnCharacter->SetMoveState(id == SC_WALK_LEFT ? CTreeFolk::MOVE_WALK_BACK : CTreeFolk::MOVE_WALK_ON);
+        turnCharacter->WalkRelayed();
+        break;
     case SC_THROW:
     {
         const GeInt32 fruitKind = ReadInt(packet);

@@ -165,7 +165,8 @@ void CGameScene::PlacePlayers(GeInt32 count)
             players->AddPlayer(x, 0.0f, z, i, PlayerYaw(i));
             kCharacter[i] = players->GetCharacter(i);
             kCharacter[i]->SetSide(i, size);
-            // Its first turn's walk counts from where it was placed.
+            // Its first turn's walk counts from where every game placed it.
+            kCharacter[i]->StandAt(x, z);
             kCharacter[i]->SetStep(kTurnStepAllowance);
         }
     }

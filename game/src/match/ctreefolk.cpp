@@ -36,7 +36,7 @@ void SideRotation(GeMatrix *matrix, GeReal baseYaw)
 CTreeFolk::CTreeFolk()
     : iAnimation(0), iMoveState(MOVE_IDLE), fStep(kTurnStepAllowance), iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE},
       iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{}, kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1),
-      iBoardSize(0), fStepFromX(0.0f), fStepFromZ(0.0f), fStepReach(WalkReach(kTurnStepAllowance))
+      iBoardSize(0)
 {
 }
 
@@ -212,17 +212,18 @@ void CTreeFolk::Walk(const GeV3d &vRight, GeReal direction)
 void CTreeFolk::SetStep(GeReal allowance)
 {
     fStep = allowance;
-    GeV3d at;
-    GetPosition(&at);
-    fStepFromX = at.x;
-    fStepFromZ = at.z;
-    fStepReach = WalkReach(allowance);
+    kWhereabouts.BeginTurn(allowance);
+}
+
+void CTreeFolk::StandAt(GeReal x, GeReal z)
+{
+    SetPosition(x, 0.0f, z);
+    kWhereabouts.StandsAt(x, z);
 }
 
 bool CTreeFolk::CanReach(GeReal x, GeReal z) const
 {
-    return (iSideSlot < 0 || CanStandOnSide(iSideSlot, iBoardSize, x, z)) &&
-           WithinReach(fStepFromX, fStepFromZ, x, z, fStepReach);
+    return (iSideSlot < 0 || CanStandOnSide(iSideSlot, iBoardSize, x, z)) && kWhereabouts.CanReach(x, z);
 }
 
 void CTreeFolk::UpdateButterFlies()

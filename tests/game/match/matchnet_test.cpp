@@ -384,42 +384,60 @@ TEST_F(MatchNetTest, ARelayedPlaceOffTheSideOrPastTheWalkIsDroppedAndReportedOnc
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
-// Every game counts a turn's walk from where the turn player stood when its
-// turn began: after a whole turn's walk one way, its next turn walks on
-// from there, and no farther back than the side's middle.
-TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereTheLastOneEnded)
+// Every game counts a turn's walk from where it last saw the turn player
+// stand, give or take the walk steps relayed since, however many of them
+// its copy of the walker walked: a hundred steps right, then the walker's
+// next turn walks 199 on from where they took it, or, shown by no stand,
+// from as far as they might have taken it.
+TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereTheLastOneTookThePlayer)
 {
-    Start(1);
-    CTreeFolk *walker = scene->GetCharacter(0);
-    for (int i = 0; i < 250; ++i)
+    const struct
     {
-        Inject({Frame(SC_WALK_RIGHT)});
+        bool stood;   // a stand after the steps
+        int perStep;  // walk steps heard in one update step
+        float walked; // by this game's copy of the walker
+        float taken, refused;
+    } cases[] = {{true, 1, 100.0f, 299.0f, -101.0f}, {false, 100, 1.0f, 299.0f, 300.0f}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.stood);
+        Start(1);
+        CTreeFolk *walker = scene->GetCharacter(0);
+        for (int i = 0; i < 100 / c.perStep; ++i)
+        {
+            Inject(std::vector<std::vector<uint8_t>>(c.perStep, Frame(SC_WALK_RIGHT)));
+            Step();
+            players->Update();
+        }
+        GeV3d at;
+        walker->GetPosition(&at);
+        EXPECT_NEAR(at.x, c.walked, 1e-3);
+        if (c.stood)
+        {
+            Inject({Frame(SC_STAND, Fields({Bits(at.x), Bits(at.z)}))});
+        }
+        Inject({Frame(SC_TIME_OVER)});
+        Step(120);
+        EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
+        // This player's own turn runs out; then the walker's begins.
+        Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)}))});
+        scene->GetCharacter(1)->SetStep(0.0f);
+        Step(720);
+        EXPECT_EQ(peer.Read(4), Frame(CS_TIME_OVER));
+        EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
+        EXPECT_EQ(scene->GetTurn(), 0);
+        testing::internal::CaptureStderr();
+        Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})),
+                Frame(SC_STAND, Fields({Bits(c.refused), Bits(360.0f)})),
+                Frame(SC_STAND, Fields({Bits(c.taken), Bits(360.0f)}))});
         Step();
-        players->Update();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "match: a relayed position (299) lies off player 0's side or past its walk; dropped\n");
+        walker->GetPosition(&at);
+        EXPECT_EQ(at.x, c.taken);
+        scene->Release();
+        started = false;
     }
-    GeV3d end;
-    walker->GetPosition(&end);
-    EXPECT_NEAR(end.x, 199.0f, 1e-3);
-    Inject({Frame(SC_STAND, Fields({Bits(end.x), Bits(end.z)})), Frame(SC_TIME_OVER)});
-    Step(120);
-    EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
-    // This player's own turn runs out; then the walker's begins.
-    Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)}))});
-    scene->GetCharacter(1)->SetStep(0.0f);
-    Step(720);
-    EXPECT_EQ(scene->GetTurn(), 0);
-    Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})),
-            Frame(SC_STAND, Fields({Bits(end.x + 150.0f), Bits(360.0f)}))});
-    Step();
-    GeV3d at;
-    walker->GetPosition(&at);
-    EXPECT_EQ(at.x, end.x + 150.0f);
-    testing::internal::CaptureStderr();
-    Inject({Frame(SC_AIM, Fields({Bits(-1.0f), Bits(360.0f)}))});
-    Step();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "match: a relayed position (305) lies off player 0's side or past its walk; dropped\n");
-    EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
 }
 
 TEST_F(MatchNetTest, AWalkEndsAtTheCornerOfTheSideForTheWalkerAndTheOthers)
