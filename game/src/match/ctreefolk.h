@@ -8,6 +8,7 @@
 #define GAME_SRC_CTREEFOLK_H
 
 #include "render/baserender.h"
+#include "rules/whereabouts.h"
 
 class CButterFly;
 
@@ -95,13 +96,19 @@ public:
         iSideSlot = slot;
         iBoardSize = boardSize;
     }
-    // The allowance to walk for the rest of the turn, counted from where
-    // the character stands: the match gives a full one at each turn's start.
+    // The allowance to walk for the rest of the turn: the match gives a
+    // full one at each turn's start, from where the others know the
+    // character stands.
     void SetStep(GeReal allowance);
     GeReal GetStep() const { return fStep; }
+    // Placed at (x, 0, z) where every game sees it: at its side's middle
+    // when the match begins, or by a relayed stand or aim.
+    void StandAt(GeReal x, GeReal z);
+    // A relayed walk step: it may stand one step farther than last seen.
+    void WalkRelayed() { kWhereabouts.Walked(); }
     // Whether the character can come to stand at (x, z): on its side, and
-    // within the walk that the allowance last set buys from where it stood
-    // then. A relayed place is taken only there.
+    // within the walk that the allowance last set buys from where it was
+    // known to stand then. A relayed place is taken only there.
     bool CanReach(GeReal x, GeReal z) const;
     void SetHoldFruit(GeUInt8 hold) { bHoldFruit = hold; }
     bool HoldsFruit() const { return bHoldFruit != 0; }
@@ -130,8 +137,7 @@ private:
     GeUInt8 bHoldFruit;
     GeInt32 iSideSlot; // -1: no side
     GeInt32 iBoardSize;
-    GeReal fStepFromX, fStepFromZ; // where it stood when the allowance was set
-    GeReal fStepReach;             // how far that allowance walks
+    Whereabouts kWhereabouts; // where the others know it stands
 };
 
 #endif
