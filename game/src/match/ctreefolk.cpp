@@ -6,11 +6,11 @@
 
 #include "audio/csoundmanager.h"
 #include "base/playerslots.h"
-#include "rules/boardsides.h"
 #include "common/gamerand.h"
 #include "match/cbutterfly.h"
 #include "match/playrequests.h"
 #include "render/cclumpcache.h"
+#include "rules/boardsides.h"
 
 namespace
 {
@@ -34,9 +34,9 @@ void SideRotation(GeMatrix *matrix, GeReal baseYaw)
 } // namespace
 
 CTreeFolk::CTreeFolk()
-    : iAnimation(0), iMoveState(MOVE_IDLE), fStep(kTurnStepAllowance), iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE},
-      iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{}, kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1),
-      iBoardSize(0)
+    : iAnimation(0), iMoveState(MOVE_IDLE), fStep(kTurnStepAllowance),
+      iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE}, iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{},
+      kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1), iBoardSize(0)
 {
 }
 
