@@ -132,8 +132,9 @@ TEST_F(TestServerTest, APlaceOffThePlayersSideGoesNowhereAndBeginsNoAim)
 }
 
 // A turn walks 199 units at most from where the player began it, a place
-// past that goes nowhere. The walk steps it sends count, shown by a stand
-// or not: a turn that ran out on a walk lets the next one begin farther.
+// past that goes nowhere. The walk steps relayed of it count, shown by a
+// stand or not: a turn that ran out on a walk lets the next one begin
+// farther.
 TEST_F(TestServerTest, APlacePastTheTurnsWalkGoesNowhere)
 {
     Join(2);
