@@ -45,10 +45,10 @@ template <typename T> bool SetWhole(const char *text, long long min, long long m
     return true;
 }
 
-template <typename T> bool SetAmount(const char *text, double max, T *field)
+template <typename T> bool SetAmount(const char *text, double min, double max, T *field)
 {
     double value;
-    if (!ReadAmount(text, &value) || value > max || value > (double)std::numeric_limits<T>::max())
+    if (!ReadAmount(text, &value) || value < min || value > max || value > (double)std::numeric_limits<T>::max())
         return false;
     *field = (T)value;
     return true;
@@ -66,6 +66,13 @@ const double kClockRateMax = 1000000;
 // The largest message a game takes (its receive buffer): a smaller queue
 // could not hold what the server writes to an honest client.
 const long long kQueueMin = 8192;
+// Below a round trip's time no move could come within its turn.
+const long long kTurnMsMin = 100;
+// What a game sends a second while it walks its turn (a stand of 12 bytes
+// or up to two walk steps of 4 each, 60 steps a second): relayed less, the
+// others would lose its walk, and with it where its next turn begins.
+const double kRelayBytesMin = 720;
+const long long kRelayMessagesMin = 120;
 
 struct Option
 {
@@ -88,10 +95,11 @@ const Option kOptions[] = {
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, 65535, &o->port); }},
     {"--seed", "S", "the first match's random start (1)", "a whole number from 0 to 4294967295",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, 4294967295LL, &o->seed); }},
-    {"--match-length", "L", "match clock units a match lasts (3600)", "a number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, kDoubleMax, &o->matchLength); }},
-    {"--clock-rate", "R", "match clock units a second (6)", "a number from 0 to 1000000",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, kClockRateMax, &o->clockRate); }},
+    {"--match-length", "L", "match clock units a match lasts, 0 for one turn (3600)", "a number not below 0",
+     [](const char *v, TestServerOptions *o) { return SetAmount(v, 0, kDoubleMax, &o->matchLength); }},
+    {"--clock-rate", "R", "match clock units a second, 0 for a clock that stands still (6)",
+     "a number from 0 to 1000000",
+     [](const char *v, TestServerOptions *o) { return SetAmount(v, 0, kClockRateMax, &o->clockRate); }},
     // A pace of 0 would send the world time at every turn of the server's loop.
     {"--pace", "MS", "milliseconds between match clock messages (1000)", "milliseconds from 1 to 1000000000",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kMsMax, &o->worldTimeIntervalMs); }},
@@ -103,26 +111,33 @@ const Option kOptions[] = {
     // greeting could come.
     {"--join-ms", "MS", "milliseconds to greet, or to end a message (5000)", "milliseconds from 100 to 1000000000",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 100, kMsMax, &o->joinMs); }},
-    {"--turn-ms", "MS", "milliseconds of a turn (10000)", "milliseconds from 0 to 1000000000",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->turnMs); }},
-    {"--grace-ms", "MS", "milliseconds past a turn before it is ended (5000)", "milliseconds from 0 to 1000000000",
+    {"--turn-ms", "MS", "milliseconds of a turn (10000)", "milliseconds from 100 to 1000000000",
+     [](const char *v, TestServerOptions *o) { return SetWhole(v, kTurnMsMin, kMsMax, &o->turnMs); }},
+    {"--grace-ms", "MS", "milliseconds past a turn before it is ended, 0 for none (5000)",
+     "milliseconds from 0 to 1000000000",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->graceMs); }},
     // Below a round trip's time no 200 could come in time, and every match
     // would be over at its start.
     {"--owed-ms", "MS", "milliseconds to send an owed 200 or 308 (20000)", "milliseconds from 100 to 1000000000",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 100, kMsMax, &o->owedMs); }},
-    {"--flight-ms", "MS", "milliseconds from a throw to its turn's end (40000)", "milliseconds from 0 to 1000000000",
+    {"--flight-ms", "MS", "milliseconds from a throw to its turn's end, 0 for none (40000)",
+     "milliseconds from 0 to 1000000000",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kMsMax, &o->flightMs); }},
     {"--queue-bytes", "B", "unsent bytes a client may have waiting (262144)", "a whole number from 8192",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, kQueueMin, kLongMax, &o->queueBytes); }},
+    // With none, no connection could ever greet.
     {"--joining", "N", "connections that may wait to greet (16)", "a whole number from 1",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningConnections); }},
-    {"--relay-rate", "B", "bytes a second relayed for one player (32768)", "a number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetAmount(v, kDoubleMax, &o->relayBytesPerSecond); }},
+    {"--relay-rate", "B", "bytes a second relayed for one player (32768)", "a number from 720",
+     [](const char *v, TestServerOptions *o) {
+         return SetAmount(v, kRelayBytesMin, kDoubleMax, &o->relayBytesPerSecond);
+     }},
     {"--joining-per-address", "N", "connections from one address that may wait to greet (4)", "a whole number from 1",
      [](const char *v, TestServerOptions *o) { return SetWhole(v, 1, kIntMax, &o->joiningPerAddress); }},
-    {"--relay-messages", "N", "messages a second relayed for one player (200)", "a whole number not below 0",
-     [](const char *v, TestServerOptions *o) { return SetWhole(v, 0, kIntMax, &o->relayMessagesPerSecond); }},
+    {"--relay-messages", "N", "messages a second relayed for one player (200)", "a whole number from 120",
+     [](const char *v, TestServerOptions *o) {
+         return SetWhole(v, kRelayMessagesMin, kIntMax, &o->relayMessagesPerSecond);
+     }},
 };
 
 const Option *FindOption(const char *name)

@@ -11,6 +11,14 @@ int32_t Frame::Int(size_t field) const
     return (int32_t)value;
 }
 
+float Frame::Float(size_t field) const
+{
+    const uint32_t bits = (uint32_t)Int(field);
+    float value;
+    memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
 std::vector<uint8_t> EncodeFrame(uint16_t id, const std::vector<uint32_t> &fields)
 {
     uint16_t size = (uint16_t)(4 + 4 * fields.size());

@@ -14,6 +14,7 @@ struct Frame
     std::vector<uint8_t> body;
 
     int32_t Int(size_t field) const;
+    float Float(size_t field) const;
 };
 
 // The bytes of a frame with the given fields.

@@ -83,7 +83,12 @@ bool TestServer::Start(std::string *why)
         pipe2(pipeFds, O_CLOEXEC) != 0)
     {
         if (why)
+        {
             *why = strerror(errno);
+            // The system's words alone do not say which address it means.
+            if (errno == EADDRNOTAVAIL)
+                *why += " (the address is not one of this computer's)";
+        }
         if (m_listener >= 0)
             close(m_listener);
         m_listener = -1;
@@ -240,6 +245,13 @@ void TestServer::Drop(Client &client)
         LeaveRoom();
 }
 
+void TestServer::TakeOutOfMatch(Client &client)
+{
+    client.stage = Stage::Done;
+    client.endedAt = Now();
+    Depart(client);
+}
+
 void TestServer::DropThoseBehind()
 {
     // A drop can send, and with it put another client behind.
@@ -310,10 +322,12 @@ bool TestServer::IsLagging(Client &client, double now)
     return now - client.link.WaitingSince(now) > m_options.laggingMs / 1000.0;
 }
 
-void TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame)
+bool TestServer::RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame)
 {
-    if (from.relays.Spend(frame.size(), Now()))
-        SendToOthers(from, frame, IsCosmetic(FrameId(frame)));
+    if (!from.relays.Spend(frame.size(), Now()))
+        return false;
+    SendToOthers(from, frame, IsCosmetic(FrameId(frame)));
+    return true;
 }
 
 void TestServer::SendToAll(const std::vector<uint8_t> &bytes)

@@ -16,9 +16,10 @@
 // - Turn actions (298 to 306, 310, 312) are relayed only from the player
 //   whose turn it is, until its throw or time-out. A stand or aim (298, 304)
 //   counts only at a place where that player can stand (its side of the
-//   board, corner to corner), and a throw only when its 306 and 312 pass the
-//   games' own checks and follow an aim (305) that went out in the turn: the
-//   games play a throw only into an aim. Any other is ignored.
+//   board, corner to corner) within the walk its turn allows from where it
+//   began the turn (Whereabouts), and a throw only when its 306 and 312 pass
+//   the games' own checks and follow an aim (305) that went out in the turn:
+//   the games play a throw only into an aim. Any other is ignored.
 // - 307 and 313 go out in one write, so that both reach a client in one step.
 // - 331 names the player of the connection its 330 came from.
 // - Walks, stands, aims and emoticons are relayed within each sender's
@@ -52,14 +53,16 @@
 //   `graceMs` from the turn's start without a throw, or `flightMs` after the
 //   throw (the longest throw, flight and decision in a slow game). A player
 //   late with its 200 is dropped as if it had left, unless nobody has sent
-//   it: then the match is over. Players late with their 308 are dropped
-//   only while fewer of them are late than have sent it; otherwise the
-//   games have ended the match (a whole row ends it without a 308): it is
-//   over, nobody is dropped, and a 309 with 321 ends it in any game that
-//   still waits. Nobody is dropped for being quiet otherwise.
+//   it: then the match is over. A player late with its 308 is out of the
+//   match, which plays on without it, and keeps its connection as an ended
+//   match's players do; unless nobody has sent it: then the games have
+//   ended the match (a whole row ends it without a 308): it is over, and a
+//   309 with 321 ends it in any game that still waits. Nobody is dropped
+//   for being quiet otherwise.
 // - When a match ends (EndMatch: 321 sent, every player gone, or the games'
-//   end) its players take no part in what follows, and the server deals
-//   places for the next match, started from a new value of its generator.
+//   end) its players, like those out of it, take no part in what follows,
+//   and the server deals places for the next match, started from a new
+//   value of its generator.
 //   They keep their connections for EndedSeconds, long enough for the
 //   slowest game to reach the score screen, which reads nothing; then they
 //   are closed.
@@ -80,6 +83,7 @@
 #include "connection.h"
 #include "framing.h"
 #include "relaybudget.h"
+#include "rules/whereabouts.h"
 #include "serverlog.h"
 
 struct TestServerOptions
@@ -184,6 +188,7 @@ private:
         bool sent200 = false;
         bool sent308 = false;
         std::vector<uint8_t> pendingThrow; // a 307 waiting for its 313
+        Whereabouts whereabouts;           // where the others know it stands
     };
 
     // testserver.cpp: connections and time.
@@ -196,14 +201,18 @@ private:
     void Read(Client &client);
     // Closes the client; a player of the running match departs from it.
     void Drop(Client &client);
+    // The player departs from the running match and is done with it, its
+    // connection kept like an ended match's players'.
+    void TakeOutOfMatch(Client &client);
     void DropThoseBehind();
     void Send(Client &client, const std::vector<uint8_t> &bytes);
     // Sends the others the bytes; a cosmetic message (a walk, stand or
     // emoticon) not to those lagging.
     void SendToOthers(const Client &from, const std::vector<uint8_t> &bytes, bool cosmetic = false);
     bool IsLagging(Client &client, double now);
-    // Sends the others the frame, when the sender's relay budget covers it.
-    void RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame);
+    // Sends the others the frame, when the sender's relay budget covers it;
+    // false when it went to nobody.
+    bool RelayWithinBudget(Client &from, const std::vector<uint8_t> &frame);
     void SendToAll(const std::vector<uint8_t> &bytes);
     void SendWorldTime();
     float WorldTime() const;
@@ -211,10 +220,15 @@ private:
     // testserverdue.cpp: the time limits. Acts on every one that has passed;
     // returns when the next one falls due.
     double RunDue();
-    // Drops the players of the match that have not sent their 200 (or, with
-    // turnEnd, their 308); or ends the match when none has sent it, or when
-    // as many have not sent their 308 as have.
-    void DropLate(bool turnEnd);
+    // The players of the match whose flag `sent` is clear, with the number
+    // of those whose flag is set.
+    std::vector<Client *> LatePlayers(bool Client::*sent, size_t *sentCount);
+    // Drops the players that have not sent their 200, or ends the match
+    // when nobody has.
+    void DropThoseLateToStart();
+    // Takes the players that have not sent their 308 out of the match, or
+    // ends the match when nobody has.
+    void TakeOutThoseLateToEndTurn();
 
     // testserverroom.cpp: places, the host's map and start.
     // Makes room for a new connection from the address; false when it is
@@ -229,7 +243,14 @@ private:
     // testservermatch.cpp: the rules of the match.
     // False when the frame breaks the protocol.
     bool Handle(Client &client, const Frame &frame);
-    bool HandleTurnAction(Client &client, const Frame &frame);
+    // The turn player's moves: each relayed where the games would follow it.
+    void HandleTurnAction(Client &client, const Frame &frame);
+    // A stand or aim (298, 304), taken only where the player can stand and
+    // its turn's walk reaches.
+    void TakePlace(Client &client, const Frame &frame);
+    // A throw (306), held until its creature (312) relays both.
+    void TakeThrow(Client &client, const Frame &frame);
+    void TakeCreature(Client &client, const Frame &frame);
     void Depart(const Client &client);
     void CheckAllReady();
     void CheckTurnEnd();

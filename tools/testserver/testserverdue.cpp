@@ -31,7 +31,7 @@ double TestServer::RunDue()
         }
     }
     if (m_matchRunning && !m_started201 && due(m_readyBy))
-        DropLate(false);
+        DropThoseLateToStart();
     // A turn with its throw or time-out out has its end already.
     const double turn = ((double)m_options.turnMs + m_options.graceMs) / 1000.0;
     if (m_started201 && !m_turnSettled && due(m_turnStart + turn))
@@ -40,7 +40,7 @@ double TestServer::RunDue()
         EndTurnForItsPlayer();
     }
     if (m_started201 && due(m_turnEnd + owed))
-        DropLate(true);
+        TakeOutThoseLateToEndTurn();
     const double pace = m_options.worldTimeIntervalMs / 1000.0;
     if (m_started201 && due(m_lastWorldTime + pace))
     {
@@ -50,41 +50,70 @@ double TestServer::RunDue()
     return next;
 }
 
-void TestServer::DropLate(bool turnEnd)
+std::vector<TestServer::Client *> TestServer::LatePlayers(bool Client::*sent, size_t *sentCount)
 {
     std::vector<Client *> late;
-    size_t sent = 0;
+    *sentCount = 0;
     for (Client &client : m_clients)
     {
         if (client.stage != Stage::Match || !client.link.IsOpen())
             continue;
-        if (turnEnd ? client.sent308 : client.sent200)
-            ++sent;
+        if (client.*sent)
+            ++*sentCount;
         else
             late.push_back(&client);
     }
-    // A match nobody began never runs. A turn end that as many games left
-    // unsent as sent is the games' end of the match (a whole row ends it
-    // without a 308): a game still waiting for the next turn ends it by the
-    // tiles, and those that ended it drop both messages.
-    if (sent == 0 || (turnEnd && late.size() >= sent))
+    return late;
+}
+
+void TestServer::DropThoseLateToStart()
+{
+    size_t sent;
+    const std::vector<Client *> late = LatePlayers(&Client::sent200, &sent);
+    // A match nobody began never runs.
+    if (sent == 0)
     {
-        m_log.Say("%zu of %zu players sent no %s; the match is over", late.size(), late.size() + sent,
-                  turnEnd ? "308" : "200");
-        if (turnEnd)
-            StartTurn(309, true);
-        else
-            EndMatch();
+        m_log.Say("no player sent its 200; the match is over");
+        EndMatch();
         return;
     }
-    // Gathered first: a drop can start the next turn, after which nobody has
-    // sent its 308.
+    // Gathered first: a drop can start the match.
     for (Client *client : late)
     {
         if (client->stage == Stage::Match && client->link.IsOpen())
         {
-            m_log.Say("client %d did not send its %s in time; dropped", client->index, turnEnd ? "308" : "200");
+            m_log.Say("client %d did not send its 200 in time; dropped", client->index);
             Drop(*client);
+        }
+    }
+}
+
+void TestServer::TakeOutThoseLateToEndTurn()
+{
+    size_t sent;
+    const std::vector<Client *> late = LatePlayers(&Client::sent308, &sent);
+    // Nobody ended the turn: the games ended the match by a whole row,
+    // which ends it without a 308. Any game still waiting ends it by the
+    // tiles; those that ended it drop both messages.
+    if (sent == 0)
+    {
+        m_log.Say("no player sent its 308; the match is over");
+        StartTurn(309, true);
+        return;
+    }
+    // A player that ended the turn is never held to one that did not: that
+    // one is out of the match, which plays on without it (were the match
+    // ended instead, a player leading on tiles could end it by keeping its
+    // 308). It keeps its connection as long as an ended match's players: a
+    // game whose match a row ended while another sent its 308 still reaches
+    // its score screen. Gathered first: taking one out can start the next
+    // turn, after which nobody has sent its 308.
+    for (Client *client : late)
+    {
+        if (client->stage == Stage::Match && client->link.IsOpen())
+        {
+            m_log.Say("client %d did not send its 308 in time; out of the match", client->index);
+            TakeOutOfMatch(*client);
         }
     }
 }

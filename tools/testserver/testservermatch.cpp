@@ -4,6 +4,8 @@
 // end of a match.
 #include <algorithm>
 
+#include "rules/boardsides.h"
+#include "rules/shippedmaps.h"
 #include "testserver.h"
 #include "throwcheck.h"
 
@@ -22,9 +24,6 @@ int FieldCount(uint16_t id)
     default: return -1;
     }
 }
-
-// The board size of each map (1 and 2) as the games' map files have it.
-const int kBoardSizes[2] = {5, 7};
 
 bool IsTurnAction(uint16_t id)
 {
@@ -57,7 +56,10 @@ bool TestServer::Handle(Client &client, const Frame &frame)
     if (client.stage != Stage::Match)
         return true;
     if (IsTurnAction(frame.id))
-        return HandleTurnAction(client, frame);
+    {
+        HandleTurnAction(client, frame);
+        return true;
+    }
     switch (frame.id)
     {
     case 200:
@@ -76,73 +78,92 @@ bool TestServer::Handle(Client &client, const Frame &frame)
     }
 }
 
-bool TestServer::HandleTurnAction(Client &client, const Frame &frame)
+void TestServer::HandleTurnAction(Client &client, const Frame &frame)
 {
     // Another player's move, or one after the turn's throw or time-out,
     // would act for the turn player on everybody's screen.
     if (!m_started201 || client.index != m_turn || m_turnSettled)
-        return true;
+        return;
     switch (frame.id)
     {
     case 298:
-    case 304:
-        // A place the games would not take: no stand, and no aim.
-        if (!PlaceIsSound(frame, client.index, kBoardSizes[m_map - 1]))
-        {
-            m_repeats.Note(client.index, "stood or aimed off its side: ignored");
-            return true;
-        }
-        // The turn's first aim begins the throw every game plays: a turn
-        // message, never lost to the budget the sender's own walks spent (a
-        // game sends one stand or walk a step, on the tests' clock hundreds
-        // in a blink). Any later one is held to the budget.
-        if (frame.id == 304 && !m_aimBegun)
-        {
-            m_aimBegun = true;
-            SendToOthers(client, EncodeBody(305, frame.body));
-            return true;
-        }
-        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
-        return true;
-    case 306:
-        // A throw the games would drop, or would not play for want of an
-        // aim, is none: the turn runs on.
-        if (!m_aimBegun)
-            m_repeats.Note(client.index, "threw without aiming: ignored");
-        else if (!ThrowIsSound(frame))
-            m_repeats.Note(client.index, "threw out of range: ignored");
-        else
-            client.pendingThrow = EncodeBody(307, frame.body);
-        return true;
-    case 312:
-    {
-        if (client.pendingThrow.empty() || !CreatureIsSound(frame))
-        {
-            m_repeats.Note(client.index, "sent a creature without a sound throw: ignored");
-            return true;
-        }
-        std::vector<uint8_t> relay = client.pendingThrow;
-        client.pendingThrow.clear();
-        std::vector<uint8_t> creature = EncodeBody(313, frame.body);
-        relay.insert(relay.end(), creature.begin(), creature.end());
-        m_turnSettled = true;
-        SendToOthers(client, relay);
-        // The 308s come once the throw has flown and been decided in every
-        // game, however slow: the turn player's own 308 says nothing of the
-        // others'.
-        TurnEnds(Now() + m_options.flightMs / 1000.0);
-        return true;
-    }
+    case 304: TakePlace(client, frame); break;
+    case 306: TakeThrow(client, frame); break;
+    case 312: TakeCreature(client, frame); break;
     case 310:
         m_turnSettled = true;
         SendToOthers(client, EncodeFrame(311));
         TurnEnds(Now());
-        return true;
-    default: break;
+        break;
+    default:
+        // 300 and 302 are relayed as the next odd id.
+        RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
+        break;
     }
-    // 300 and 302 are relayed as the next odd id.
-    RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body));
-    return true;
+}
+
+void TestServer::TakePlace(Client &client, const Frame &frame)
+{
+    const float x = frame.Float(0), z = frame.Float(1);
+    // A place the games would not take: no stand, and no aim.
+    if (!CanStandOnSide(client.index, ShippedBoardSize(m_map), x, z))
+    {
+        m_repeats.Note(client.index, "stood or aimed off its side: ignored");
+        return;
+    }
+    if (!client.whereabouts.CanReach(x, z))
+    {
+        m_repeats.Note(client.index, "stood or aimed past its walk this turn: ignored");
+        return;
+    }
+    // The turn's first aim begins the throw every game plays: a turn
+    // message, never lost to the budget the sender's own walks spent (a game
+    // sends one stand or walk a step, on the tests' clock hundreds in a
+    // blink). Any later one is held to the budget. An aim reaches every game
+    // (a stand may not), which then knows where the player stands, and so
+    // does the server.
+    if (frame.id == 304 && !m_aimBegun)
+    {
+        m_aimBegun = true;
+        SendToOthers(client, EncodeBody(305, frame.body));
+        client.whereabouts.KnownAt(x, z);
+        return;
+    }
+    if (RelayWithinBudget(client, EncodeBody((uint16_t)(frame.id + 1), frame.body)) && frame.id == 304)
+        client.whereabouts.KnownAt(x, z);
+}
+
+void TestServer::TakeThrow(Client &client, const Frame &frame)
+{
+    // A throw the games would drop, or would not play for want of an aim,
+    // is none: the turn runs on.
+    if (!m_aimBegun)
+        m_repeats.Note(client.index, "threw without aiming: ignored");
+    else if (!ThrowIsSound(frame))
+        m_repeats.Note(client.index, "threw out of range: ignored");
+    else
+        client.pendingThrow = EncodeBody(307, frame.body);
+}
+
+void TestServer::TakeCreature(Client &client, const Frame &frame)
+{
+    if (client.pendingThrow.empty() || !CreatureIsSound(frame))
+    {
+        m_repeats.Note(client.index, "sent a creature without a sound throw: ignored");
+        return;
+    }
+    // The throw and its creature in one write, so that both reach a game
+    // in one step.
+    std::vector<uint8_t> relay = client.pendingThrow;
+    client.pendingThrow.clear();
+    std::vector<uint8_t> creature = EncodeBody(313, frame.body);
+    relay.insert(relay.end(), creature.begin(), creature.end());
+    m_turnSettled = true;
+    SendToOthers(client, relay);
+    // The 308s come once the throw has flown and been decided in every
+    // game, however slow: the turn player's own 308 says nothing of the
+    // others'.
+    TurnEnds(Now() + m_options.flightMs / 1000.0);
 }
 
 void TestServer::Depart(const Client &client)
@@ -209,6 +230,9 @@ void TestServer::StartTurn(uint16_t windId, bool matchOver)
 {
     m_repeats.EndTurn();
     std::vector<uint8_t> bytes = Wind(windId);
+    for (Client &client : m_clients)
+        if (client.stage == Stage::Match && client.index == m_turn)
+            client.whereabouts.BeginTurn(kTurnStepAllowance);
     m_turnStart = Now();
     m_turnSettled = false;
     m_aimBegun = false;

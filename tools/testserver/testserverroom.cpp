@@ -2,6 +2,8 @@
 // places dealt on greeting and told of once, the host's map and start.
 #include <algorithm>
 
+#include "rules/boardsides.h"
+#include "rules/shippedmaps.h"
 #include "testserver.h"
 
 bool TestServer::AdmitConnection(uint32_t address)
@@ -73,7 +75,7 @@ bool TestServer::Greet(Client &client)
 
 void TestServer::ChooseMap(const Client &client, int map)
 {
-    if (client.index == 0 && !m_matchRunning && (map == 1 || map == 2))
+    if (client.index == 0 && !m_matchRunning && ShippedBoardSize(map) > 0)
     {
         m_map = map;
         SendToAll(EncodeFrame(111, {(uint32_t)m_map}));
@@ -96,6 +98,10 @@ void TestServer::StartMatch(const Client &client)
             continue;
         player.stage = Stage::Match;
         m_departed[player.index] = false;
+        // The games place every player at its side's middle.
+        float x, z;
+        SideMiddle(player.index, ShippedBoardSize(m_map), &x, &z);
+        player.whereabouts.KnownAt(x, z);
     }
     SendToAll(EncodeFrame(121));
 }

@@ -1,8 +1,7 @@
-// throwcheck.h - the checks the games make of a relayed throw (307), of its
-// creature (313) and of the turn player's place (299, 305), made by the
-// server on the 306, 312, 298 and 304 it would relay: a throw the games would
-// drop must not count as the turn's throw, nor a place they would not take
-// begin its aim.
+// throwcheck.h - the checks the games make of a relayed throw (307) and of
+// its creature (313), made by the server on the 306 and 312 it would relay:
+// a throw the games would drop must not count as the turn's throw. (Places
+// are checked by the games' own rules: rules/boardsides.h.)
 #ifndef TOOLS_TESTSERVER_THROWCHECK_H
 #define TOOLS_TESTSERVER_THROWCHECK_H
 
@@ -13,10 +12,5 @@
 bool ThrowIsSound(const Frame &thrown);
 // Angle and wave finite and from 0 up.
 bool CreatureIsSound(const Frame &creature);
-// x and z where the player can stand on a board of boardSize x boardSize
-// tiles: on its own side (player 0 at z = 120 (boardSize + 1) / 2, 1 at -z,
-// 2 at +x, 3 at -x), no farther along it than to its corners, within half a
-// step.
-bool PlaceIsSound(const Frame &at, int player, int boardSize);
 
 #endif

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "common/gameangles.h"
+#include "rules/boardsides.h"
 
 namespace
 {
 const GeReal kTurnTime = 60.0f;
-const GeReal kFullAllowance = 100.0f;
 const GeReal kGaugeSweep = 160.0f; // degrees from a full allowance to none
 const GeReal kGaugeX = 197.0f;
 const GeReal kGaugeY = -260.0f;
@@ -110,7 +110,7 @@ void CInterface::SetTurnTime(GeReal turnTime)
 
 void CInterface::SetMovePoint(GeReal allowance)
 {
-    const GeReal angle = -(kGaugeSweep - allowance / kFullAllowance * kGaugeSweep);
+    const GeReal angle = -(kGaugeSweep - allowance / kTurnStepAllowance * kGaugeSweep);
     if (m_pMoveGage)
     {
         m_pMoveGage->SetRoll(angle);

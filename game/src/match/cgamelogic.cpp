@@ -18,6 +18,7 @@
 #include "match/cmatchcamera.h"
 #include "match/ctreefolk.h"
 #include "net/netmessages.h"
+#include "rules/boardsides.h"
 
 namespace
 {
@@ -25,7 +26,6 @@ const GeReal kTurnTime = 60.0f;
 const GeReal kMatchTime = 3600.0f;
 const GeReal kEmoticonCoolDown = 40.0f;
 const GeReal kEmoticonHeight = 120.0f;
-const GeReal kFullAllowance = 100.0f;
 const int kSlotChangeSound = 12;
 const int kFirstEmoticon = EFFECT_HI;
 // Decision pictures by ShotResult; 0 for none in the decision state.
@@ -292,7 +292,7 @@ void CGameScene::Decision()
     {
         kMyCharacter = kCharacter[iTurn];
     }
-    kCharacter[iTurn]->SetStep(kFullAllowance);
+    kCharacter[iTurn]->SetStep(kTurnStepAllowance);
     fTurnTime = kTurnTime;
     RollWind();
 }

@@ -9,7 +9,6 @@
 #include "base/application.h"
 #include "base/cgameinfo.h"
 #include "base/netnotice.h"
-#include "base/playerslots.h"
 #include "effects/ceffect.h"
 #include "match/cboard.h"
 #include "match/ccreature.h"
@@ -235,26 +234,28 @@ void CGameScene::FollowPlace(WORD id, CPacket *packet)
 {
     const GeReal x = ReadReal(packet);
     const GeReal z = ReadReal(packet);
+    CTreeFolk *turnCharacter = kCharacter[iTurn];
     // A position off the turn player's side would plant from above the
-    // board: the server relays none, and none is taken.
-    if (!PlayerCanStandAt(iTurn, kBoard->GetSize(), x, z))
+    // board, and one past the turn's walk from anywhere on it: the server
+    // relays neither, and neither is taken.
+    if (!turnCharacter->CanReach(x, z))
     {
         if (!bOffSideReported)
         {
-            std::fprintf(stderr, "match: a relayed position (%u) lies off player %d's side; dropped\n",
+            std::fprintf(stderr, "match: a relayed position (%u) lies off player %d's side or past its walk; dropped\n",
                          (unsigned)id, (int)iTurn);
             bOffSideReported = 1;
         }
         return;
     }
-    CTreeFolk *turnCharacter = kCharacter[iTurn];
-    turnCharacter->SetPosition(x, 0.0f, z);
     if (id == SC_STAND)
     {
+        turnCharacter->StandAt(x, z);
         turnCharacter->SetMoveState(CTreeFolk::MOVE_IDLE);
     }
     else
     {
+        turnCharacter->KnownAt(x, z);
         BeginAiming();
     }
 }

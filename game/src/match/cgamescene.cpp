@@ -162,11 +162,19 @@ void CGameScene::PlacePlayers(GeInt32 count)
         if (players)
         {
             GeReal x, z;
-            PlayerSideMiddle(i, size, &x, &z);
+            SideMiddle(i, size, &x, &z);
             players->AddPlayer(x, 0.0f, z, i, PlayerYaw(i));
             kCharacter[i] = players->GetCharacter(i);
             kCharacter[i]->SetSide(i, size);
+            // Its first turn's walk counts from where every game placed it.
+            kCharacter[i]->KnownAt(x, z);
         }
+    }
+    // The first turn begins, as the server begins it: later ones begin at
+    // each decision.
+    if (kCharacter[0])
+    {
+        kCharacter[0]->SetStep(kTurnStepAllowance);
     }
     const GeInt32 shown = IsNetworkPlay() && iMyIndex >= 0 && iMyIndex < MAX_PLAYERS ? iMyIndex : 0;
     kMyCharacter = kCharacter[shown];

@@ -10,6 +10,7 @@
 #include "match/cbutterfly.h"
 #include "match/playrequests.h"
 #include "render/cclumpcache.h"
+#include "rules/boardsides.h"
 
 namespace
 {
@@ -23,7 +24,6 @@ const GeV3d kButterFlyOffsets[CTreeFolk::BUTTERFLIES] = {
     {20.0f, 110.0f, 10.0f}, {-15.0f, 100.0f, 15.0f}, {-10.0f, 80.0f, 10.0f}, {10.0f, 95.0f, -15.0f}, {-25.0f, 85.0f, -10.0f}};
 
 const GeV3d kYAxis = {0.0f, 1.0f, 0.0f};
-const GeReal kStepCost = 0.5f;
 
 // The rotation from the character's front to its side of the board.
 void SideRotation(GeMatrix *matrix, GeReal baseYaw)
@@ -34,9 +34,9 @@ void SideRotation(GeMatrix *matrix, GeReal baseYaw)
 } // namespace
 
 CTreeFolk::CTreeFolk()
-    : iAnimation(0), iMoveState(MOVE_IDLE), fStep(100.0f), iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE},
-      iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{}, kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1),
-      iBoardSize(0)
+    : iAnimation(0), iMoveState(MOVE_IDLE), fStep(kTurnStepAllowance),
+      iFruitSlot{FRUIT_NORMAL, FRUIT_NORMAL, FRUIT_NONE}, iSelectedSlot(0), fBaseYaw(0.0f), kButterFly{},
+      kHandFrame(nullptr), bHoldFruit(0), iSideSlot(-1), iBoardSize(0)
 {
 }
 
@@ -189,7 +189,7 @@ void CTreeFolk::UpdateMovement()
 void CTreeFolk::Walk(const GeV3d &vRight, GeReal direction)
 {
     PlaySoundEffect(SOUND_TREEFOLK_STEP);
-    fStep -= kStepCost;
+    fStep -= kWalkStepCost;
     if (!(fStep > 0.0f))
     {
         fStep = 0.0f;
@@ -200,13 +200,30 @@ void CTreeFolk::Walk(const GeV3d &vRight, GeReal direction)
     const GeV3d next = {position.x + direction * vRight.x, position.y + direction * vRight.y,
                         position.z + direction * vRight.z};
     // Past the corner of its side the step is spent standing still.
-    if (iSideSlot >= 0 && !PlayerCanStandAt(iSideSlot, iBoardSize, next.x, next.z))
+    if (iSideSlot >= 0 && !CanStandOnSide(iSideSlot, iBoardSize, next.x, next.z))
     {
         return;
     }
     SetYaw(fBaseYaw - direction * 90.0f);
     iAnimation = ANIM_WALK;
     SetPosition(next.x, next.y, next.z);
+}
+
+void CTreeFolk::SetStep(GeReal allowance)
+{
+    fStep = allowance;
+    kWhereabouts.BeginTurn(allowance);
+}
+
+void CTreeFolk::KnownAt(GeReal x, GeReal z)
+{
+    SetPosition(x, 0.0f, z);
+    kWhereabouts.KnownAt(x, z);
+}
+
+bool CTreeFolk::CanReach(GeReal x, GeReal z) const
+{
+    return (iSideSlot < 0 || CanStandOnSide(iSideSlot, iBoardSize, x, z)) && kWhereabouts.CanReach(x, z);
 }
 
 void CTreeFolk::UpdateButterFlies()

@@ -8,6 +8,7 @@
 #define GAME_SRC_CTREEFOLK_H
 
 #include "render/baserender.h"
+#include "rules/whereabouts.h"
 
 class CButterFly;
 
@@ -95,8 +96,20 @@ public:
         iSideSlot = slot;
         iBoardSize = boardSize;
     }
-    void SetStep(GeReal allowance) { fStep = allowance; }
+    // The allowance to walk for the rest of the turn: the match gives a
+    // full one at each turn's start, one more turn's walk from where the
+    // others last knew the character to stand.
+    void SetStep(GeReal allowance);
     GeReal GetStep() const { return fStep; }
+    // Placed at (x, 0, z) by a relayed stand, which not every game may hear.
+    void StandAt(GeReal x, GeReal z) { SetPosition(x, 0.0f, z); }
+    // Placed at (x, 0, z) where every game sees it: at its side's middle
+    // when the match begins, or by a relayed aim. Its walks count from here.
+    void KnownAt(GeReal x, GeReal z);
+    // Whether the character can come to stand at (x, z): on its side, and
+    // within the walks of its turns since it was last known to stand. A
+    // relayed place is taken only there.
+    bool CanReach(GeReal x, GeReal z) const;
     void SetHoldFruit(GeUInt8 hold) { bHoldFruit = hold; }
     bool HoldsFruit() const { return bHoldFruit != 0; }
     GeFrame *GetHandFrame() const { return kHandFrame; }
@@ -124,6 +137,7 @@ private:
     GeUInt8 bHoldFruit;
     GeInt32 iSideSlot; // -1: no side
     GeInt32 iBoardSize;
+    Whereabouts kWhereabouts; // where the others know it stands
 };
 
 #endif

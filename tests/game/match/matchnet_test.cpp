@@ -348,32 +348,96 @@ TEST_F(MatchNetTest, RelayedMovesOnTheOwnTurnAreDroppedAndReportedOnce)
 }
 
 // A place off the turn player's side would let it plant from above the
-// board: the server relays none, and the match takes none.
-TEST_F(MatchNetTest, ARelayedPlaceOffTheTurnPlayersSideIsDroppedAndReportedOnce)
+// board, and one past the turn's walk would let it throw from anywhere on
+// its side: the server relays neither, and the match takes neither.
+TEST_F(MatchNetTest, ARelayedPlaceOffTheSideOrPastTheWalkIsDroppedAndReportedOnce)
 {
     Start(1);
     CTreeFolk *turn = scene->GetCharacter(0);
     testing::internal::CaptureStderr();
     // Above the middle tile, above the board's edge, on player 1's side,
-    // past the corner of player 0's.
+    // past the corner of player 0's; then its corners and a step short of
+    // them, on its side but past the 199 units a turn walks from its middle.
     Inject({Frame(SC_STAND, Fields({Bits(0.0f), Bits(0.0f)})), Frame(SC_AIM, Fields({Bits(0.0f), Bits(290.0f)})),
             Frame(SC_STAND, Fields({Bits(0.0f), Bits(-360.0f)})),
-            Frame(SC_AIM, Fields({Bits(361.0f), Bits(360.0f)}))});
+            Frame(SC_AIM, Fields({Bits(361.0f), Bits(360.0f)})), Frame(SC_AIM, Fields({Bits(360.0f), Bits(360.0f)})),
+            Frame(SC_STAND, Fields({Bits(-360.0f), Bits(360.0f)})),
+            Frame(SC_AIM, Fields({Bits(200.0f), Bits(360.0f)}))});
     Step();
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "match: a relayed position (299) lies off player 0's side; dropped\n");
+              "match: a relayed position (299) lies off player 0's side or past its walk; dropped\n");
     EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
     GeV3d at;
     turn->GetPosition(&at);
     EXPECT_EQ(at.x, 0.0f);
     EXPECT_EQ(at.z, 360.0f);
-    // Its corner is on it.
-    Inject({Frame(SC_AIM, Fields({Bits(360.0f), Bits(360.0f)}))});
+    // The whole walk either way is on it, counted from where the turn began.
+    Inject({Frame(SC_STAND, Fields({Bits(199.0f), Bits(360.0f)}))});
+    Step();
+    turn->GetPosition(&at);
+    EXPECT_EQ(at.x, 199.0f);
+    Inject({Frame(SC_AIM, Fields({Bits(-199.0f), Bits(360.0f)}))});
     Step();
     EXPECT_EQ(scene->GetMatchState(), MATCH_AIM);
     turn->GetPosition(&at);
-    EXPECT_EQ(at.x, 360.0f);
+    EXPECT_EQ(at.x, -199.0f);
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
+}
+
+// Every game counts a turn's walk from where it last saw the turn player
+// stand, give or take the walk steps relayed since, however many of them
+// its copy of the walker walked: a hundred steps right, then the walker's
+// next turn walks 199 on from where they took it, or, shown by no stand,
+// from as far as they might have taken it.
+TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereTheLastOneTookThePlayer)
+{
+    const struct
+    {
+        bool stood;   // a stand after the steps
+        int perStep;  // walk steps heard in one update step
+        float walked; // by this game's copy of the walker
+        float taken, refused;
+    } cases[] = {{true, 1, 100.0f, 299.0f, -101.0f}, {false, 100, 1.0f, 299.0f, 300.0f}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.stood);
+        Start(1);
+        CTreeFolk *walker = scene->GetCharacter(0);
+        for (int i = 0; i < 100 / c.perStep; ++i)
+        {
+            Inject(std::vector<std::vector<uint8_t>>(c.perStep, Frame(SC_WALK_RIGHT)));
+            Step();
+            players->Update();
+        }
+        GeV3d at;
+        walker->GetPosition(&at);
+        EXPECT_NEAR(at.x, c.walked, 1e-3);
+        if (c.stood)
+        {
+            Inject({Frame(SC_STAND, Fields({Bits(at.x), Bits(at.z)}))});
+        }
+        Inject({Frame(SC_TIME_OVER)});
+        Step(120);
+        EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
+        // This player's own turn runs out; then the walker's begins.
+        Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)}))});
+        scene->GetCharacter(1)->SetStep(0.0f);
+        Step(720);
+        EXPECT_EQ(peer.Read(4), Frame(CS_TIME_OVER));
+        EXPECT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
+        EXPECT_EQ(scene->GetTurn(), 0);
+        testing::internal::CaptureStderr();
+        Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})),
+                Frame(SC_STAND, Fields({Bits(c.refused), Bits(360.0f)})),
+                Frame(SC_STAND, Fields({Bits(c.taken), Bits(360.0f)}))});
+        Step();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "match: a relayed position (299) lies off player 0's side or past its walk; dropped\n");
+        walker->GetPosition(&at);
+        EXPECT_EQ(at.x, c.taken);
+        scene->Release();
+        started = false;
+    }
 }
 
 TEST_F(MatchNetTest, AWalkEndsAtTheCornerOfTheSideForTheWalkerAndTheOthers)

@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <string.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -54,7 +55,22 @@ TEST(TestServerCommandLine, HelpAndWrongArgumentsPrintTheUsageAndNeverServe)
         // Two of them would pass an int: every turn would end at once.
         {{"--turn-ms", "2000000000"},
          2,
-         "testserver: --turn-ms \"2000000000\": expected milliseconds from 0 to 1000000000\n"},
+         "testserver: --turn-ms \"2000000000\": expected milliseconds from 100 to 1000000000\n"},
+        // No move could come within a turn.
+        {{"--turn-ms", "0"}, 2, "testserver: --turn-ms \"0\": expected milliseconds from 100 to 1000000000\n"},
+        // No connection could wait to greet (and the server would look for
+        // one to close among none).
+        {{"--joining-per-address", "0"},
+         2,
+         "testserver: --joining-per-address \"0\": expected a whole number from 1\n"},
+        {{"--joining", "0"}, 2, "testserver: --joining \"0\": expected a whole number from 1\n"},
+        // The others would lose a walking player's walk.
+        {{"--relay-messages", "0"}, 2, "testserver: --relay-messages \"0\": expected a whole number from 120\n"},
+        {{"--relay-messages", "119"},
+         2,
+         "testserver: --relay-messages \"119\": expected a whole number from 120\n"},
+        {{"--relay-rate", "0"}, 2, "testserver: --relay-rate \"0\": expected a number from 720\n"},
+        {{"--relay-rate", "719.5"}, 2, "testserver: --relay-rate \"719.5\": expected a number from 720\n"},
         {{"--grace-ms", "2000000000"},
          2,
          "testserver: --grace-ms \"2000000000\": expected milliseconds from 0 to 1000000000\n"},
@@ -90,9 +106,9 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
                           "--address", "127.5.6.7", "--port", "30001", "--seed", "4294967295",
                           "--match-length", "90.5", "--clock-rate", "12", "--pace", "250",
                           "--noise", "1", "--match-turns", "8", "--join-ms", "100",
-                          "--turn-ms", "200", "--grace-ms", "300", "--owed-ms", "400", "--flight-ms", "500",
-                          "--queue-bytes", "9000", "--joining", "3", "--relay-rate", "1.5",
-                          "--joining-per-address", "2", "--relay-messages", "70"};
+                          "--turn-ms", "100", "--grace-ms", "0", "--owed-ms", "400", "--flight-ms", "500",
+                          "--queue-bytes", "9000", "--joining", "3", "--relay-rate", "720.5",
+                          "--joining-per-address", "2", "--relay-messages", "120"};
     TestServerOptions options;
     std::string error;
     ASSERT_EQ(ReadTestServerCommandLine((int)(sizeof argv / sizeof *argv), argv, &options, &error), TESTSERVER_RUN)
@@ -106,15 +122,15 @@ TEST(TestServerCommandLine, EveryOptionSetsItsField)
     EXPECT_TRUE(options.noise);
     EXPECT_EQ(options.matchTurns, 8);
     EXPECT_EQ(options.joinMs, 100);
-    EXPECT_EQ(options.turnMs, 200);
-    EXPECT_EQ(options.graceMs, 300);
+    EXPECT_EQ(options.turnMs, 100);
+    EXPECT_EQ(options.graceMs, 0);
     EXPECT_EQ(options.owedMs, 400);
     EXPECT_EQ(options.flightMs, 500);
     EXPECT_EQ(options.queueBytes, 9000u);
     EXPECT_EQ(options.joiningConnections, 3);
-    EXPECT_EQ(options.relayBytesPerSecond, 1.5);
+    EXPECT_EQ(options.relayBytesPerSecond, 720.5);
     EXPECT_EQ(options.joiningPerAddress, 2);
-    EXPECT_EQ(options.relayMessagesPerSecond, 70);
+    EXPECT_EQ(options.relayMessagesPerSecond, 120);
 }
 
 TEST(TestServerCommandLine, TheUsageSaysWhatEachOptionMeans)
@@ -134,6 +150,45 @@ TEST(TestServerCommandLine, TheUsageSaysWhatEachOptionMeans)
         const size_t phrase = line.find_first_not_of(' ', strlen(option));
         ASSERT_NE(phrase, std::string::npos) << line;
         EXPECT_NE(line.find(' ', phrase), std::string::npos) << line; // more than one word
+    }
+}
+
+// 0 is refused where nothing could work with it; where it is taken, the
+// usage says what it does (a seed of 0 is a seed like any other, and an
+// address is checked when the server listens).
+TEST(TestServerCommandLine, WhereZeroIsTakenTheUsageSaysWhatItDoes)
+{
+    const struct
+    {
+        const char *option, *meaning;
+    } zeroes[] = {{"--port", "0 for any free one"},
+                  {"--match-length", "0 for one turn"},
+                  {"--clock-rate", "0 for a clock that stands still"},
+                  {"--match-turns", "0 for no limit"},
+                  {"--grace-ms", "0 for none"},
+                  {"--flight-ms", "0 for none"},
+                  {"--noise", "1: writes in a match begin"},
+                  {"--seed", ""},
+                  {"--address", ""}};
+    const std::string usage = TestServerUsage();
+    for (size_t at = usage.find("\n  --"); at != std::string::npos; at = usage.find("\n  --", at + 1))
+    {
+        const std::string line = usage.substr(at + 3, usage.find('\n', at + 1) - at - 3);
+        const std::string option = line.substr(0, line.find(' '));
+        if (option == "--help,")
+            continue;
+        SCOPED_TRACE(option);
+        const char *argv[] = {"testserver", option.c_str(), "0"};
+        TestServerOptions options;
+        std::string error;
+        const bool taken = ReadTestServerCommandLine(3, argv, &options, &error) == TESTSERVER_RUN;
+        const auto zero = std::find_if(std::begin(zeroes), std::end(zeroes),
+                                       [&](const auto &z) { return option == z.option; });
+        EXPECT_EQ(taken, zero != std::end(zeroes)) << error;
+        if (taken && zero != std::end(zeroes))
+        {
+            EXPECT_NE(line.find(zero->meaning), std::string::npos) << line;
+        }
     }
 }
 
@@ -177,7 +232,7 @@ TEST(TestServerCommandLine, AServerThatCannotListenSaysWhy)
     } cases[] = {
         {"127.0.0.1", port, strerror(EADDRINUSE)},
         // An address kept for documentation, which no machine has.
-        {"192.0.2.1", "0", strerror(EADDRNOTAVAIL)},
+        {"192.0.2.1", "0", std::string(strerror(EADDRNOTAVAIL)) + " (the address is not one of this computer's)"},
         {"localhost", "0", std::string(gai_strerror(EAI_NONAME)) + " (a dotted IPv4 address is expected)"},
     };
     std::string pattern = (fs::temp_directory_path() / "testserver-listen-XXXXXX").string();

@@ -1,10 +1,12 @@
 // What the test server drops a player for, with its time limits shortened: a
-// 200 or 308 owed too long, never quiet while it waits, nor for a 308 that
-// a throw's flight and decision still hold up; talking does not pay what a
-// player owes; a match that the games have ended ends for the server, and
+// 200 owed too long, never quiet while it waits; a 308 owed too long takes
+// it out of the match, never for a 308 that a throw's flight and decision
+// still hold up, and never ends the match for it; talking does not pay what
+// a player owes; a match that the games have ended ends for the server, and
 // one player alone holds it no longer than its clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
@@ -51,7 +53,9 @@ protected:
             for (uint16_t id : {305, 307, 313})
             {
                 if ((int)i != thrower)
+                {
                     ASSERT_EQ(clients[i]->NextId(), id);
+                }
             }
         }
     }
@@ -76,6 +80,16 @@ bool TalkUntil(RawClient *talker, RawClient *listener, uint16_t id, int waitMs =
     return false;
 }
 
+// A player out of the match hears no next turn nor end of it (what came
+// before is skipped), and keeps its connection for a while as an ended
+// match's players do.
+void ExpectOutOfTheMatch(RawClient *player)
+{
+    for (Frame frame = player->Next(200); frame.id != 0; frame = player->Next(200))
+        EXPECT_TRUE(frame.id != 309 && frame.id != 321) << frame.id;
+    EXPECT_FALSE(player->closed);
+}
+
 TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
 {
     TestServerOptions options = Limits();
@@ -96,9 +110,8 @@ TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
     for (int i : {0, 2})
     {
         EXPECT_EQ(clients[i]->NextId(), 309);
-        EXPECT_EQ(clients[i]->NextId(), 311); // player 1's turn, dropped
+        EXPECT_EQ(clients[i]->NextId(), 311); // player 1's turn, out of the match
     }
-    EXPECT_TRUE(clients[1]->Closed());
     clients[0]->Send(308, {0});
     clients[2]->Send(308, {2});
     for (int i : {0, 2})
@@ -106,6 +119,7 @@ TEST_F(OwedTest, AWaitingPlayerIsNeverDroppedForQuiet)
         EXPECT_EQ(clients[i]->NextId(), 309);
         EXPECT_EQ(clients[i]->NextId(), 321);
     }
+    ExpectOutOfTheMatch(clients[1].get());
     // On the score screen the games send nothing, and stay.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     for (int i : {0, 2})
@@ -123,8 +137,8 @@ TEST_F(OwedTest, ATalkerThatOwesIsDroppedAndTheOthersPlayOn)
         bool sends200;
         uint16_t next; // what player 0 hears once the talker is dropped
     } cases[] = {
-        {"never sends 200", false, 201},
-        {"never sends 308", true, 311}, // the 309 of its own turn, which ends at once
+        {"never sends 200", false, 201}, // closed
+        {"never sends 308", true, 311},  // out of the match: the 309 of its own turn, which ends at once
     };
     for (const Case &c : cases)
     {
@@ -147,7 +161,10 @@ TEST_F(OwedTest, ATalkerThatOwesIsDroppedAndTheOthersPlayOn)
                 clients[i]->Send(308, {(uint32_t)i});
         }
         EXPECT_TRUE(TalkUntil(clients[1].get(), clients[0].get(), c.next));
-        EXPECT_TRUE(clients[1]->Closed());
+        if (c.sends200)
+            ExpectOutOfTheMatch(clients[1].get());
+        else
+            EXPECT_TRUE(clients[1]->Closed());
     }
 }
 
@@ -223,30 +240,42 @@ TEST_F(OwedTest, TheTurnEndsOfAThrowAreOwedAfterItsFlight)
     const auto took = Clock::now() - thrown;
     EXPECT_GE(took, std::chrono::milliseconds(1100));
     EXPECT_LT(took, std::chrono::milliseconds(2500));
-    EXPECT_TRUE(clients[2]->Closed());
+    ExpectOutOfTheMatch(clients[2].get());
     EXPECT_FALSE(clients[1]->closed);
 }
 
-// A whole row ends the match in every game without a 308; a player that
-// sends one anyway gets nobody dropped, and holds the server no longer.
+// A match nobody began is over when its 200s are owed: the server takes
+// players for the next one, and drops none of those that never began it.
+TEST_F(OwedTest, AMatchNobodyBeganIsOverAndDropsNobody)
+{
+    Join(2);
+    clients[0]->Send(120);
+    for (auto &client : clients)
+        ASSERT_EQ(client->NextId(), 121);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    RawClient newcomer(server->Port());
+    newcomer.Send(100);
+    EXPECT_EQ(newcomer.NextId(), 101);
+    for (auto &client : clients)
+    {
+        EXPECT_EQ(client->NextId(300), 0);
+        EXPECT_FALSE(client->closed);
+    }
+}
+
+// A whole row ends the match in every game without a 308: once nobody has
+// sent one, the match is over for the server, and nobody is dropped.
 TEST_F(OwedTest, AMatchTheGamesEndedEndsForTheServerAndDropsNobody)
 {
-    struct Case
+    for (int players : {2, 3, 4})
     {
-        int players;
-        std::vector<int> senders; // of a 308 after the match's last throw
-    } cases[] = {{2, {0}}, {3, {0}}, {4, {0, 1}}, {3, {}}};
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.players * 10 + (int)c.senders.size());
+        SCOPED_TRACE(players);
         StartServer(Limits());
         clients.clear();
-        Join(c.players);
+        Join(players);
         StartMatch();
         Throw(0);
         const Clock::time_point thrown = Clock::now();
-        for (int sender : c.senders)
-            clients[sender]->Send(308, {(uint32_t)sender});
         // Every game hears the end 500 ms after the throw (those that ended
         // the match drop it); nobody is closed.
         for (auto &client : clients)
@@ -260,6 +289,65 @@ TEST_F(OwedTest, AMatchTheGamesEndedEndsForTheServerAndDropsNobody)
         EXPECT_EQ(newcomer.NextId(), 101);
         for (auto &client : clients)
             EXPECT_FALSE(client->closed);
+    }
+}
+
+// A player that keeps its 308 back, as many as those that sent theirs or
+// fewer, never ends the match (a leader on tiles would win it so): it is
+// out, and the others play on. It keeps its connection as long as an ended
+// match's players, so that a game whose match a row ended while the others
+// sent their 308 anyway still reaches its score screen.
+TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
+{
+    struct Case
+    {
+        int players;
+        std::vector<int> keepers; // of their 308 after player 0's throw
+    } cases[] = {{2, {1}}, {3, {1}}, {4, {1, 2}}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.players);
+        TestServerOptions options = Limits();
+        options.endedMs = 1500;
+        StartServer(options);
+        clients.clear();
+        Join(c.players);
+        StartMatch();
+        Throw(0);
+        std::vector<int> senders;
+        for (int i = 0; i < c.players; ++i)
+        {
+            if (std::find(c.keepers.begin(), c.keepers.end(), i) == c.keepers.end())
+            {
+                senders.push_back(i);
+                clients[i]->Send(308, {(uint32_t)i});
+            }
+        }
+        // The next turn is player 1's, out of the match: it ends as it begins.
+        for (int i : senders)
+        {
+            EXPECT_EQ(clients[i]->NextId(), 309);
+            EXPECT_EQ(clients[i]->NextId(), 311);
+        }
+        const Clock::time_point out = Clock::now();
+        // The match plays on for the others.
+        for (int i : senders)
+            clients[i]->Send(308, {(uint32_t)i});
+        for (int i : senders)
+        {
+            EXPECT_EQ(clients[i]->NextId(), 309);
+            EXPECT_NE(clients[i]->NextId(100), 321);
+        }
+        for (int i : c.keepers)
+            ExpectOutOfTheMatch(clients[i].get());
+        // Those out of it are closed once an ended match's players would be.
+        for (int i : c.keepers)
+        {
+            EXPECT_TRUE(clients[i]->Closed());
+            const auto kept = Clock::now() - out;
+            EXPECT_GE(kept, std::chrono::milliseconds(1300));
+            EXPECT_LT(kept, std::chrono::milliseconds(3000));
+        }
     }
 }
 

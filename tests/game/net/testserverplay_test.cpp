@@ -11,7 +11,6 @@
 #include <thread>
 #include <vector>
 
-#include "base/playerslots.h"
 #include "framing.h"
 #include "net/netmessages.h"
 #include "rawclient.h"
@@ -79,42 +78,6 @@ TEST(ThrowCheckTest, TheServerTakesAThrowAsTheGamesDo)
     }
 }
 
-TEST(ThrowCheckTest, TheServerTakesAPlaceWhereTheGamesDo)
-{
-    struct Case
-    {
-        const char *what;
-        int player, boardSize;
-        float x, z;
-        bool sound;
-    } cases[] = {
-        {"the middle of player 0's side", 0, 5, 0.0f, 360.0f, true},
-        {"a corner of it", 0, 5, -360.0f, 360.0f, true},
-        {"half a step within the corner", 0, 5, 360.5f, 360.0f, true},
-        {"past the corner", 0, 5, 361.0f, 360.0f, false},
-        {"half a step off the side", 0, 5, 10.0f, 359.5f, true},
-        {"one step inside the side", 0, 5, 10.0f, 359.0f, false},
-        {"above the board's edge", 0, 5, 0.0f, 300.0f, false},
-        {"above the middle tile", 0, 5, 0.0f, 0.0f, false},
-        {"player 1's side", 0, 5, 0.0f, -360.0f, false},
-        {"player 1 on it", 1, 5, 100.0f, -360.0f, true},
-        {"player 2 on the 7 x 7 side", 2, 7, 480.0f, -480.0f, true},
-        {"player 3 on the 7 x 7 side", 3, 7, -480.0f, 200.0f, true},
-        {"player 3 on the 5 x 5 side of a 7 x 7 board", 3, 7, -360.0f, 0.0f, false},
-        {"above the 7 x 7 board's middle column", 0, 7, 0.0f, 120.0f, false},
-        {"the 1 x 1 board's side", 1, 1, 120.0f, -120.0f, true},
-        {"x not a number", 0, 5, kNaN, 360.0f, false},
-        {"z infinite", 0, 5, 0.0f, INFINITY, false},
-        {"no such player", 4, 5, 0.0f, 360.0f, false},
-    };
-    for (const Case &c : cases)
-    {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(PlayerCanStandAt(c.player, c.boardSize, c.x, c.z), c.sound);
-        EXPECT_EQ(PlaceIsSound(AsFrame({FloatBits(c.x), FloatBits(c.z)}), c.player, c.boardSize), c.sound);
-    }
-}
-
 TEST_F(TestServerTest, AThrowTheGamesRefuseOrWouldNotPlayLeavesTheTurnRunning)
 {
     for (const ThrowCase &c : kRefused)
@@ -167,6 +130,54 @@ TEST_F(TestServerTest, APlaceOffThePlayersSideGoesNowhereAndBeginsNoAim)
     clients[0]->Send(312, kCreature);
     for (uint16_t id : {305, 307, 313})
         EXPECT_EQ(clients[1]->NextId(), id);
+}
+
+// A turn walks 199 units at most from where the player began it, a place
+// past that goes nowhere. The walk steps relayed of it count, shown by a
+// stand or not: a turn that ran out on a walk lets the next one begin
+// farther.
+TEST_F(TestServerTest, APlacePastTheTurnsWalkGoesNowhere)
+{
+    Join(2);
+    StartMatch();
+    const auto place = [](float x) { return std::vector<uint32_t>{FloatBits(x), FloatBits(360.0f)}; };
+    // From the middle of player 0's side: its corner, and a step past the walk.
+    for (float x : {360.0f, 200.0f, -200.0f})
+    {
+        clients[0]->Send(298, place(x));
+        clients[0]->Send(304, place(x));
+    }
+    // The whole walk either way, counted from where the turn began.
+    for (float x : {199.0f, -199.0f})
+    {
+        clients[0]->Send(298, place(x));
+        Frame stand = clients[1]->Next();
+        EXPECT_EQ(stand.id, 299);
+        EXPECT_EQ(stand.body, AsFrame(place(x)).body) << x;
+    }
+    // A hundred steps on, unseen, until the turn runs out; then player 1's
+    // turn runs out too.
+    for (int i = 0; i < 100; ++i)
+        clients[0]->Send(300);
+    clients[0]->Send(310);
+    for (int i = 0; i < 100; ++i)
+        ASSERT_EQ(clients[1]->NextId(), 301);
+    for (int turn : {0, 1})
+    {
+        if (turn == 1)
+            clients[1]->Send(310);
+        EXPECT_EQ(clients[1 - turn]->NextId(), 311);
+        for (int i : {0, 1})
+            clients[i]->Send(308, {(uint32_t)i});
+        for (auto &client : clients)
+            ASSERT_EQ(client->NextId(), 309);
+    }
+    // Its next turn reaches 199 past where those steps may have taken it.
+    clients[0]->Send(298, place(101.0f));
+    clients[0]->Send(298, place(100.0f));
+    Frame stand = clients[1]->Next();
+    EXPECT_EQ(stand.id, 299);
+    EXPECT_EQ(stand.body, AsFrame(place(100.0f)).body);
 }
 
 // An aim, and a throw left without its creature, in one turn count for
