@@ -384,36 +384,28 @@ TEST_F(MatchNetTest, ARelayedPlaceOffTheSideOrPastTheWalkIsDroppedAndReportedOnc
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
-// Every game counts a turn's walk from where it last saw the turn player
-// stand, give or take the walk steps relayed since, however many of them
-// its copy of the walker walked: a hundred steps right, then the walker's
-// next turn walks 199 on from where they took it, or, shown by no stand,
-// from as far as they might have taken it.
-TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereTheLastOneTookThePlayer)
+// Every game counts a turn's walk from where every game last knew the turn
+// player to stand (its side's middle, or its last aim), whatever stands and
+// walk steps it heard, which a lagging game may miss: a hundred steps right
+// and a stand there, or nothing heard, and the walker's next turn after one
+// without an aim reaches two turns' walk from the middle alike.
+TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereEveryGameLastKnewThePlayer)
 {
-    const struct
+    for (bool heard : {true, false})
     {
-        bool stood;   // a stand after the steps
-        int perStep;  // walk steps heard in one update step
-        float walked; // by this game's copy of the walker
-        float taken, refused;
-    } cases[] = {{true, 1, 100.0f, 299.0f, -101.0f}, {false, 100, 1.0f, 299.0f, 300.0f}};
-    for (const auto &c : cases)
-    {
-        SCOPED_TRACE(c.stood);
+        SCOPED_TRACE(heard);
         Start(1);
         CTreeFolk *walker = scene->GetCharacter(0);
-        for (int i = 0; i < 100 / c.perStep; ++i)
-        {
-            Inject(std::vector<std::vector<uint8_t>>(c.perStep, Frame(SC_WALK_RIGHT)));
-            Step();
-            players->Update();
-        }
         GeV3d at;
-        walker->GetPosition(&at);
-        EXPECT_NEAR(at.x, c.walked, 1e-3);
-        if (c.stood)
+        if (heard)
         {
+            for (int i = 0; i < 100; ++i)
+            {
+                Inject({Frame(SC_WALK_RIGHT)});
+                Step();
+                players->Update();
+            }
+            walker->GetPosition(&at);
             Inject({Frame(SC_STAND, Fields({Bits(at.x), Bits(at.z)}))});
         }
         Inject({Frame(SC_TIME_OVER)});
@@ -428,13 +420,12 @@ TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereTheLastOneTookThePlayer)
         EXPECT_EQ(scene->GetTurn(), 0);
         testing::internal::CaptureStderr();
         Inject({Frame(SC_NEXT_TURN, Fields({Bits(10.0f), Bits(0.25f)})),
-                Frame(SC_STAND, Fields({Bits(c.refused), Bits(360.0f)})),
-                Frame(SC_STAND, Fields({Bits(c.taken), Bits(360.0f)}))});
+                Frame(SC_STAND, Fields({Bits(-300.0f), Bits(360.0f)})),
+                Frame(SC_STAND, Fields({Bits(300.0f), Bits(360.0f)}))});
         Step();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(),
-                  "match: a relayed position (299) lies off player 0's side or past its walk; dropped\n");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         walker->GetPosition(&at);
-        EXPECT_EQ(at.x, c.taken);
+        EXPECT_EQ(at.x, 300.0f);
         scene->Release();
         started = false;
     }

@@ -248,6 +248,10 @@ TEST_F(OwedTest, TheTurnEndsOfAThrowAreOwedAfterItsFlight)
 // players for the next one, and drops none of those that never began it.
 TEST_F(OwedTest, AMatchNobodyBeganIsOverAndDropsNobody)
 {
+    TestServerOptions options = Limits();
+    // A long flight keeps the ended match's players past the checks below.
+    options.flightMs = 3000;
+    StartServer(options);
     Join(2);
     clients[0]->Send(120);
     for (auto &client : clients)
@@ -308,7 +312,9 @@ TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
     {
         SCOPED_TRACE(c.players);
         TestServerOptions options = Limits();
-        options.endedMs = 1500;
+        // A flight long enough that the ended match's wait outlasts the checks.
+        options.flightMs = 2000;
+        const auto ended = std::chrono::duration<double>(EndedSeconds(options));
         StartServer(options);
         clients.clear();
         Join(c.players);
@@ -326,7 +332,7 @@ TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
         // The next turn is player 1's, out of the match: it ends as it begins.
         for (int i : senders)
         {
-            EXPECT_EQ(clients[i]->NextId(), 309);
+            EXPECT_EQ(clients[i]->NextId(4000), 309);
             EXPECT_EQ(clients[i]->NextId(), 311);
         }
         const Clock::time_point out = Clock::now();
@@ -345,8 +351,8 @@ TEST_F(OwedTest, APlayerThatKeepsItsTurnEndBackNeverEndsTheMatch)
         {
             EXPECT_TRUE(clients[i]->Closed());
             const auto kept = Clock::now() - out;
-            EXPECT_GE(kept, std::chrono::milliseconds(1300));
-            EXPECT_LT(kept, std::chrono::milliseconds(3000));
+            EXPECT_GE(kept, ended - std::chrono::milliseconds(200));
+            EXPECT_LT(kept, ended + std::chrono::milliseconds(1500));
         }
     }
 }

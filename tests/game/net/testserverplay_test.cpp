@@ -132,15 +132,33 @@ TEST_F(TestServerTest, APlaceOffThePlayersSideGoesNowhereAndBeginsNoAim)
         EXPECT_EQ(clients[1]->NextId(), id);
 }
 
-// A turn walks 199 units at most from where the player began it, a place
-// past that goes nowhere. The walk steps relayed of it count, shown by a
-// stand or not: a turn that ran out on a walk lets the next one begin
-// farther.
+// A turn walks 199 units at most from where the player was last known to
+// stand (its side's middle, or its last aim), a place past that goes
+// nowhere. Stands and walk steps, which a lagging game may not hear, move
+// nothing: a turn without an aim adds its walk to the next; an aim is where
+// the next turn's walk begins.
 TEST_F(TestServerTest, APlacePastTheTurnsWalkGoesNowhere)
 {
     Join(2);
     StartMatch();
     const auto place = [](float x) { return std::vector<uint32_t>{FloatBits(x), FloatBits(360.0f)}; };
+    // Both turns run out, each player's turn end sent.
+    const auto endTurns = [this] {
+        for (int turn : {0, 1})
+        {
+            clients[turn]->Send(310);
+            EXPECT_EQ(clients[1 - turn]->NextId(), 311);
+            for (int i : {0, 1})
+                clients[i]->Send(308, {(uint32_t)i});
+            for (auto &client : clients)
+                ASSERT_EQ(client->NextId(), 309);
+        }
+    };
+    const auto expectStand = [this, &place](float x) {
+        Frame stand = clients[1]->Next();
+        EXPECT_EQ(stand.id, 299);
+        EXPECT_EQ(stand.body, AsFrame(place(x)).body) << x;
+    };
     // From the middle of player 0's side: its corner, and a step past the walk.
     for (float x : {360.0f, 200.0f, -200.0f})
     {
@@ -151,33 +169,24 @@ TEST_F(TestServerTest, APlacePastTheTurnsWalkGoesNowhere)
     for (float x : {199.0f, -199.0f})
     {
         clients[0]->Send(298, place(x));
-        Frame stand = clients[1]->Next();
-        EXPECT_EQ(stand.id, 299);
-        EXPECT_EQ(stand.body, AsFrame(place(x)).body) << x;
+        expectStand(x);
     }
-    // A hundred steps on, unseen, until the turn runs out; then player 1's
-    // turn runs out too.
     for (int i = 0; i < 100; ++i)
         clients[0]->Send(300);
-    clients[0]->Send(310);
     for (int i = 0; i < 100; ++i)
         ASSERT_EQ(clients[1]->NextId(), 301);
-    for (int turn : {0, 1})
-    {
-        if (turn == 1)
-            clients[1]->Send(310);
-        EXPECT_EQ(clients[1 - turn]->NextId(), 311);
-        for (int i : {0, 1})
-            clients[i]->Send(308, {(uint32_t)i});
-        for (auto &client : clients)
-            ASSERT_EQ(client->NextId(), 309);
-    }
-    // Its next turn reaches 199 past where those steps may have taken it.
-    clients[0]->Send(298, place(101.0f));
+    endTurns();
+    // No aim: the next turn reaches two turns' walk from the middle, and
+    // aims there.
+    clients[0]->Send(298, place(300.0f));
+    expectStand(300.0f);
+    clients[0]->Send(304, place(300.0f));
+    EXPECT_EQ(clients[1]->NextId(), 305);
+    endTurns();
+    // The turn after the aim reaches 199 from it.
     clients[0]->Send(298, place(100.0f));
-    Frame stand = clients[1]->Next();
-    EXPECT_EQ(stand.id, 299);
-    EXPECT_EQ(stand.body, AsFrame(place(100.0f)).body);
+    clients[0]->Send(298, place(101.0f));
+    expectStand(101.0f);
 }
 
 // An aim, and a throw left without its creature, in one turn count for

@@ -346,7 +346,7 @@ TEST_F(WholeProgramTest, ARefusedMapIsToldInTheRoomAndStartsNoMatch)
 TEST_F(WholeProgramTest, NetPlayThatTheServerClosesUnwelcomedSaysTheServerIsBusy)
 {
     const char *const address = "127.0.0.35";
-    AddressFileText file(std::string(address) + "\n");
+    DataFileText file("Data/IPAddress.txt", std::string(address) + "\n");
     const int listener = socket(AF_INET, SOCK_STREAM, 0);
     const int yes = 1;
     setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
