@@ -24,8 +24,8 @@ GeImage *GtPNGImageRead(const GeChar *imageName)
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, imageName);
     if (!stream)
         return NULL;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL, NULL,
-                                               PNGMalloc, PNGFree);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, PNGError,
+                                               PNGWarning, NULL, PNGMalloc, PNGFree);
     png_infop info = png ? png_create_info_struct(png) : NULL;
     if (!info)
     {
@@ -53,6 +53,13 @@ GeImage *GtPNGImageRead(const GeChar *imageName)
     png_uint_32 width, height;
     int bitDepth, colourType, interlace;
     png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, NULL, NULL);
+    // A picture past the bound is refused by its header, before its pixels
+    // are made or a row of it is decoded.
+    if ((GeUInt64)width * height > geIMAGEFILEMAXPIXELS)
+    {
+        GEMODULEERROR(geID_PNGTOOLKIT, _gtPNGFormatMessage, E_GE_RANGE);
+        png_error(png, "Picture too large");
+    }
     GeInt32 depth = PNGImageDepth(colourType, bitDepth);
     if (!depth)
         png_error(png, "Unsupported colour type");

@@ -51,7 +51,9 @@ protected:
             for (uint16_t id : {305, 307, 313})
             {
                 if ((int)i != thrower)
+                {
                     ASSERT_EQ(clients[i]->NextId(), id);
+                }
             }
         }
     }
