@@ -6,7 +6,7 @@
 // other for good, so the end cannot reach a process that took its id later.
 #include <pthread.h>
 #include <signal.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -56,7 +56,7 @@ void AfterForkInParent()
         std::lock_guard<std::mutex> hold(processLock);
         if (boxProcess >= 0)
             close(boxProcess);
-        boxProcess = pidfd_open(child, 0);
+        boxProcess = (int)syscall(SYS_pidfd_open, child, 0);
         childrenBefore.push_back(child);
     }
 }
@@ -67,7 +67,7 @@ void EndBoxProcess()
 {
     std::lock_guard<std::mutex> hold(processLock);
     if (boxProcess >= 0)
-        pidfd_send_signal(boxProcess, SIGKILL, nullptr, 0);
+        syscall(SYS_pidfd_send_signal, boxProcess, SIGKILL, nullptr, 0);
 }
 
 void ForgetBoxProcess()
