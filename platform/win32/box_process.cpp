@@ -22,8 +22,10 @@
 
 namespace {
 
-// The thread showing a box (0 when none), the children it had before, and
-// the pidfd of the process started for the box (-1 until it is started).
+// The thread showing a box (0 when none; the program shows one box at a
+// time), the children it had before, and the pidfd of the process started
+// for the box (-1 until it is started, or on a kernel without pidfds, where
+// the box then stays until it is answered).
 std::atomic<pid_t> showingThread{0};
 std::vector<pid_t> childrenBefore;
 std::mutex processLock;
