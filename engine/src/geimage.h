@@ -31,6 +31,13 @@ struct GeStream;
 // pixel count and byte size, and the resampler's 16.16 steps, in range.
 #define geIMAGEMAXSIDE 16384
 
+// The most pixels a picture file may hold (4096 x 4096, 64 MB at 32 bits):
+// the PNG and BMP readers refuse a larger one by its header, before its
+// pixels are made, with E_GE_RANGE. Far above any picture a game has reason
+// to ship (a device takes textures of 2048 pixels a side at most), far below
+// what a hostile header can claim.
+#define geIMAGEFILEMAXPIXELS (4096 * 4096)
+
 struct GeImage
 {
     GeInt32 flags;

@@ -5,6 +5,7 @@
 #define PLATFORM_WIN32_INTERNAL_H
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -119,6 +120,11 @@ bool DisplayDesktopSize(int *width, int *height);
 // false, as it does when it cannot be shown.
 bool DisplayAsk(const char *title, const char *text, const char *yes, const char *no, bool *yesChosen);
 void DisplayMessage(const char *caption, const char *text);
+// Runs show, which starts a process on this thread for a box and waits for
+// it; once the program is asked to end, that process, and no other, is
+// ended. show's result; -1 when the program is asked to end, before or
+// meanwhile (show then does not run, or its result is dropped).
+int RunBoxProcess(const std::function<int()> &show);
 
 // --- keys (keymap.cpp) ---
 // The set-1 scan code of an SDL scan code (0x80 added for extended keys),

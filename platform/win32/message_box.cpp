@@ -1,83 +1,18 @@
 // message_box.cpp - the message boxes on the display, SDL's. SDL shows each
-// in a process of its own and waits for that process deaf to signals, so a
-// watcher ends it once the program is asked to end: the box then closes
-// unanswered, as a modal loop ends on the quit message on the platform.
+// in a process of its own, which is ended once the program is asked to end
+// (box_process.cpp): the box then closes unanswered, as a modal loop ends on
+// the quit message on the platform.
 #include <SDL.h>
-
-#include <dirent.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <condition_variable>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <mutex>
-#include <thread>
 
 #include "internal.h"
 
 namespace {
 
-// Ends this process's children: while a box is up, the box's process is
-// the only one the program has.
-void EndBoxProcesses()
-{
-    DIR *processes = opendir("/proc");
-    if (!processes)
-        return;
-    const pid_t self = getpid();
-    while (dirent *entry = readdir(processes)) {
-        char *end = nullptr;
-        long pid = strtol(entry->d_name, &end, 10);
-        if (*end != '\0' || pid <= 0)
-            continue;
-        char path[64];
-        snprintf(path, sizeof path, "/proc/%ld/stat", pid);
-        FILE *file = fopen(path, "r");
-        if (!file)
-            continue;
-        char line[256];
-        size_t length = fread(line, 1, sizeof line - 1, file);
-        fclose(file);
-        line[length] = '\0';
-        // "pid (name) state parent ...": the name may hold anything, so the
-        // fields are read after its last parenthesis.
-        const char *nameEnd = strrchr(line, ')');
-        char state;
-        long parent;
-        if (nameEnd && sscanf(nameEnd + 1, " %c %ld", &state, &parent) == 2 && parent == self)
-            kill((pid_t)pid, SIGKILL); // it shares the program's handlers: only a kill ends it
-    }
-    closedir(processes);
-}
-
 // SDL_ShowMessageBox's result, -1 without showing when the program was
-// already asked to end.
+// already asked to end or once it is.
 int ShowBox(const SDL_MessageBoxData &box, int *chosen)
 {
-    if (win32::TerminationRequested())
-        return -1;
-    std::mutex lock;
-    std::condition_variable closed;
-    bool shown = false;
-    std::thread watcher([&] {
-        std::unique_lock<std::mutex> hold(lock);
-        // Looked at again until the box returns: its process may not exist
-        // yet when the request comes.
-        while (!closed.wait_for(hold, std::chrono::milliseconds(10), [&] { return shown; }))
-            if (win32::TerminationRequested())
-                EndBoxProcesses();
-    });
-    int result = SDL_ShowMessageBox(&box, chosen);
-    {
-        std::lock_guard<std::mutex> hold(lock);
-        shown = true;
-    }
-    closed.notify_all();
-    watcher.join();
-    return win32::TerminationRequested() ? -1 : result;
+    return win32::RunBoxProcess([&] { return SDL_ShowMessageBox(&box, chosen); });
 }
 
 } // namespace

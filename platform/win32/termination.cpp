@@ -2,7 +2,8 @@
 // (Ctrl+C), ask the program to end, as the session's end does on the
 // platform. The request is kept for good, so that no loop can lose it: the
 // main thread's message queue reports WM_QUIT whenever nothing else is
-// queued (messages.cpp), and the message boxes close (display.cpp).
+// queued (messages.cpp), and the message boxes close (message_box.cpp, their
+// processes ended in box_process.cpp).
 #include <signal.h>
 
 #include <atomic>

@@ -118,9 +118,9 @@ Bytes FrameChain(GeUInt32 stamp, GeUInt32 count)
 
 std::vector<GeUInt8> ReshapeModel(const std::vector<GeUInt8> &model, ModelShape shape, GeUInt32 count)
 {
-    const GeUInt32 type = shape == MODELMATERIALSLOTS   ? gpID_MATLIST
-                          : shape == MODELSHAREDATOMICS ? gpID_ATOMIC
-                                                        : geID_FRAMELIST;
+    const GeUInt32 type = shape == MODELMATERIALSLOTS   ? (GeUInt32)gpID_MATLIST
+                          : shape == MODELSHAREDATOMICS ? (GeUInt32)gpID_ATOMIC
+                                                        : (GeUInt32)geID_FRAMELIST;
     std::vector<size_t> around;
     size_t at = 0;
     if (!FindChunk(model, 0, model.size(), type, &around, &at))

@@ -30,6 +30,10 @@ extern GpSkinMatrixKey _gpSkinMatrixKey;
 // Whether the cache holds the matrices of this key.
 BOOL _gpSkinMatrixCacheHolds(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp,
                              const GeFrame *frame);
+// Forgets the key, so that the cache holds no one's matrices: a new cache
+// starts so, since the hierarchies and frames of a closed engine session may
+// come back at the same addresses, with the same render frames, as others.
+void _gpSkinMatrixCacheEmpty(void);
 // Node i's matrix in the atomic's space is left x right (inverseWorld
 // inverts the atomic's world matrix). The inverse binding matrix enters
 // without its flags word, so that a file's flags cannot claim an identity

@@ -179,6 +179,11 @@ BOOL _gpSkinMatrixCacheHolds(const GpHAnimHierarchy *hierarchy, GeUInt16 stamp,
                : FALSE;
 }
 
+void _gpSkinMatrixCacheEmpty(void)
+{
+    _gpSkinMatrixKey = {NULL, 0, NULL, 0};
+}
+
 BOOL _gpSkinNodeMatrixFactors(const GpSkin *skin, const GpHAnimHierarchy *hierarchy, GeInt32 node,
                         const GeMatrix *inverseWorld, GeMatrix *scratch, const GeMatrix **left,
                         const GeMatrix **right)

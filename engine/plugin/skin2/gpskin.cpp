@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "pipe/p2/gepipeline.h"
+#include "plugin/skin2/d3d9skin.h"
 #include "plugin/skin2/d3d9skinpipe.h"
 
 #define gpSKINOBJECTHINT (geMEMHINTOBJECT | gpSKINPLUGINID)
@@ -359,6 +360,7 @@ static void *SkinOpen(void *instance, GeInt32 /*offset*/, GeInt32 /*size*/)
             return NULL;
         }
         memset(_gpSkinGlobals.matrixCache.unaligned, 0, gpSKINMATRIXCACHEBYTES + 15);
+        _gpSkinMatrixCacheEmpty();
         _gpSkinGlobals.matrixCache.aligned =
             (GeMatrix *)(((uintptr_t)_gpSkinGlobals.matrixCache.unaligned + 15) &
                          ~(uintptr_t)15);

@@ -7,6 +7,8 @@
 // Files of 1 and 4 bits read as 4-bit images, of 8 bits as 8-bit images
 // (both one index per byte with the file's palette), every other bit count
 // (15, 16, 24, 32) as 32-bit images; 8-bit files may be run-length encoded.
+// A file of more than geIMAGEFILEMAXPIXELS pixels is refused (E_GE_RANGE)
+// before its picture is made.
 #ifndef GTBMP_H
 #define GTBMP_H
 

@@ -3,7 +3,8 @@
 // palette, and the rows from the bottom of the picture up, stored or 8-bit
 // run-length encoded, one row at a time through one span buffer. Every size
 // and run is checked against the image and the row before it is used, and the
-// picture's size against the bytes the file still holds before it is made.
+// picture's size against the bytes the file still holds, and against the
+// most pixels a picture file may hold, before it is made.
 #include "tool/bmp/gtbmp.h"
 
 #include <cstring>
@@ -217,7 +218,14 @@ static BOOL BMPReadHeaders(GeStream *stream, BMPInfo *info)
         info->paletteLength =
             (colorsUsed >= 1 && colorsUsed <= (1u << bits)) ? colorsUsed : (1u << bits);
     // Rows stored top down (a negative height) and empty pictures are refused.
-    return info->width > 0 && info->height > 0;
+    if (info->width <= 0 || info->height <= 0)
+        return FALSE;
+    if ((GeUInt64)info->width * (GeUInt64)info->height > geIMAGEFILEMAXPIXELS)
+    {
+        BMPERROR(E_GE_RANGE);
+        return FALSE;
+    }
+    return TRUE;
 }
 
 // Whether the rest of the stream can hold the palette and the pixels the

@@ -7,7 +7,8 @@
 // Grey files read as 8-bit images with a grey-ramp palette, palette files
 // as 8-bit (4-bit below 8 bits per pixel) images with the file's palette and
 // transparency, every other file as a 32-bit image; samples of 16 bits keep
-// their high 8 bits.
+// their high 8 bits. A file of more than geIMAGEFILEMAXPIXELS pixels is
+// refused (E_GE_RANGE) before its picture is made.
 #ifndef GTPNG_H
 #define GTPNG_H
 

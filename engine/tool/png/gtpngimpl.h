@@ -17,5 +17,10 @@ void PNGFree(png_structp png_ptr, png_voidp memPtr);
 void PNGRead(png_structp png_ptr, png_bytep destAddr, size_t length);
 void PNGWrite(png_structp png_ptr, png_bytep data, size_t length);
 void PNGFlush(png_structp png_ptr);
+// libpng's fatal errors jump back to the toolkit function that called it and
+// its warnings are dropped, both without a word of libpng's own on standard
+// error: the caller tells of a picture that cannot be read, once.
+void PNGError(png_structp png_ptr, png_const_charp message);
+void PNGWarning(png_structp png_ptr, png_const_charp message);
 
 #endif

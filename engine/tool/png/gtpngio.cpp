@@ -1,6 +1,6 @@
 // gtpngio.cpp - the PNG toolkit's connection to the engine: libpng allocates
-// through the engine's memory functions and reads and writes engine streams;
-// and the toolkit's error table.
+// through the engine's memory functions, reads and writes engine streams and
+// keeps its own messages to itself; and the toolkit's error table.
 #include "tool/png/gtpngimpl.h"
 
 #include <cstdarg>
@@ -57,5 +57,14 @@ void PNGWrite(png_structp png_ptr, png_bytep data, size_t length)
 }
 
 void PNGFlush(png_structp /*png_ptr*/)
+{
+}
+
+void PNGError(png_structp png_ptr, png_const_charp /*message*/)
+{
+    png_longjmp(png_ptr, 1);
+}
+
+void PNGWarning(png_structp /*png_ptr*/, png_const_charp /*message*/)
 {
 }

@@ -9,6 +9,7 @@
 #include "plcore/gememory.h"
 #include "plcore/gestream.h"
 
+static GeInt32 PNGReadHeader(png_structp png, png_infop info);
 static GeInt32 PNGImageDepth(int colourType, int bitDepth);
 static void PNGSetTransformations(png_structp png, int colourType, int bitDepth);
 static void PNGBuildPalette(png_structp png, png_infop info, GeImage *image);
@@ -24,8 +25,8 @@ GeImage *GtPNGImageRead(const GeChar *imageName)
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, imageName);
     if (!stream)
         return NULL;
-    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL, NULL,
-                                               PNGMalloc, PNGFree);
+    png_structp png = png_create_read_struct_2(PNG_LIBPNG_VER_STRING, NULL, PNGError,
+                                               PNGWarning, NULL, PNGMalloc, PNGFree);
     png_infop info = png ? png_create_info_struct(png) : NULL;
     if (!info)
     {
@@ -49,17 +50,8 @@ GeImage *GtPNGImageRead(const GeChar *imageName)
     }
 
     png_set_read_fn(png, stream, PNGRead);
-    png_read_info(png, info);
-    png_uint_32 width, height;
-    int bitDepth, colourType, interlace;
-    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, NULL, NULL);
-    GeInt32 depth = PNGImageDepth(colourType, bitDepth);
-    if (!depth)
-        png_error(png, "Unsupported colour type");
-    PNGSetTransformations(png, colourType, bitDepth);
-    png_set_interlace_handling(png);
-    png_read_update_info(png, info);
-
+    GeInt32 depth = PNGReadHeader(png, info);
+    png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
     image = GeImageCreate((GeInt32)width, (GeInt32)height, depth);
     if (!image || width > geIMAGEMAXSIDE || height > geIMAGEMAXSIDE ||
         !GeImageAllocatePixels(image))
@@ -86,6 +78,30 @@ GeImage *GtPNGImageRead(const GeChar *imageName)
 
 // ---------------------------------------------------------------------------
 // Internal helpers
+
+// The chunks up to the pixel data, checked, and libpng's transformations
+// set; the image depth. A picture past the bound is refused here, before its
+// pixels are made or a row of it is decoded; every refusal raises libpng's
+// error, which does not return.
+static GeInt32 PNGReadHeader(png_structp png, png_infop info)
+{
+    png_read_info(png, info);
+    png_uint_32 width, height;
+    int bitDepth, colourType, interlace;
+    png_get_IHDR(png, info, &width, &height, &bitDepth, &colourType, &interlace, NULL, NULL);
+    if ((GeUInt64)width * height > geIMAGEFILEMAXPIXELS)
+    {
+        GEMODULEERROR(geID_PNGTOOLKIT, _gtPNGFormatMessage, E_GE_RANGE);
+        png_error(png, "Picture too large");
+    }
+    GeInt32 depth = PNGImageDepth(colourType, bitDepth);
+    if (!depth)
+        png_error(png, "Unsupported colour type");
+    PNGSetTransformations(png, colourType, bitDepth);
+    png_set_interlace_handling(png);
+    png_read_update_info(png, info);
+    return depth;
+}
 
 // 8 for grey, 8 or 4 for palette files (by their bit depth), 32 otherwise;
 // 0 for a colour type libpng does not define.

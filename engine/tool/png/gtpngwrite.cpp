@@ -24,8 +24,8 @@ GeImage *GtPNGImageWrite(GeImage *image, const GeChar *imageName)
     GeStream *stream = GeStreamOpen(geSTREAMFILENAME, geSTREAMWRITE, imageName);
     if (!stream)
         return NULL;
-    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, NULL, NULL, NULL, NULL,
-                                                PNGMalloc, PNGFree);
+    png_structp png = png_create_write_struct_2(PNG_LIBPNG_VER_STRING, NULL, PNGError,
+                                                PNGWarning, NULL, PNGMalloc, PNGFree);
     png_infop info = png ? png_create_info_struct(png) : NULL;
     if (!info)
     {

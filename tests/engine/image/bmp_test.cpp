@@ -282,7 +282,7 @@ TEST_F(BmpTest, PicturesLargerThanTheFileAllocateNothing)
     {
         SCOPED_TRACE(compression);
         BmpPicture huge;
-        huge.width = huge.height = 16384;
+        huge.width = huge.height = 4096;
         huge.bitCount = compression ? 8 : 24;
         huge.compression = compression;
         if (compression)
@@ -293,6 +293,50 @@ TEST_F(BmpTest, PicturesLargerThanTheFileAllocateNothing)
         EXPECT_LT(watch.Largest(), (size_t)1 << 20);
         EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
     }
+}
+
+// Headers that claim more pixels than a picture file may have are refused
+// before the picture is made, even when the file holds the bytes they need;
+// a picture at the bound loads.
+TEST_F(BmpTest, PicturesPastTheBoundAreRefusedBeforeTheirPixelsAreMade)
+{
+    struct Case
+    {
+        GeInt32 width, height, bitCount;
+        GeUInt32 compression;
+        size_t pixelBytes;
+    } cases[] = {
+        {16384, 16384, 8, 1, (size_t)16384 * 16384 / 128},
+        {4097, 4096, 1, 0, (size_t)516 * 4096},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
+        BmpPicture huge;
+        huge.width = c.width;
+        huge.height = c.height;
+        huge.bitCount = c.bitCount;
+        huge.compression = c.compression;
+        huge.palette.resize((size_t)1 << c.bitCount);
+        huge.pixels = Bytes(c.pixelBytes, 0);
+        AllocationWatch watch;
+        EXPECT_EQ(Load(huge), nullptr);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    }
+
+    // Run-length data of ends of lines only, as many bytes as the header
+    // asks for: every pixel index 0.
+    BmpPicture atTheBound;
+    atTheBound.width = atTheBound.height = 4096;
+    atTheBound.bitCount = 8;
+    atTheBound.compression = 1;
+    atTheBound.palette.resize(256);
+    atTheBound.pixels = Bytes((size_t)4096 * 4096 / 128, 0);
+    GeImage *image = Load(atTheBound);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ((GeInt64)image->width * image->height, geIMAGEFILEMAXPIXELS);
+    GeImageDestroy(image);
 }
 
 TEST_F(BmpTest, WrittenFilesHaveTheirSizesAndReadBack)

@@ -1,15 +1,18 @@
 // The PNG toolkit: files of every colour type and bit depth written with
 // libpng load with their depths, palettes and pixels; written files read
-// back identically; truncated and damaged files are refused.
+// back identically; truncated and damaged files, and pictures past the bound
+// a picture file may have, are refused, without a word of libpng's own.
 #include <gtest/gtest.h>
 
 #include <png.h>
+#include <zlib.h>
 
 #include <csetjmp>
 #include <cstdio>
 #include <filesystem>
 
 #include "imagetest.h"
+#include "support/allocwatch.h"
 #include "tool/png/gtpng.h"
 
 namespace {
@@ -97,6 +100,18 @@ bool WritePngFile(const char *path, const PngPicture *picture, png_byte *rows, s
     png_write_end(png, info);
     png_destroy_write_struct(&png, &info);
     return fclose(file) == 0;
+}
+
+// Changes the height in a file's header (and the header's check sum): a file
+// that claims a picture far larger than the rows it holds.
+void ClaimHeight(Bytes *file, GeUInt32 height)
+{
+    const size_t heightAt = 8 + 8 + 4, crcAt = 8 + 8 + 13;
+    for (int i = 0; i < 4; i++)
+        (*file)[heightAt + i] = (GeUInt8)(height >> (24 - 8 * i));
+    const GeUInt32 crc = (GeUInt32)crc32(0, file->data() + 12, 4 + 13);
+    for (int i = 0; i < 4; i++)
+        (*file)[crcAt + i] = (GeUInt8)(crc >> (24 - 8 * i));
 }
 
 class PngTest : public ImageFileTest
@@ -287,6 +302,7 @@ TEST_F(PngTest, TruncatedAndDamagedFilesAreRefused)
     ASSERT_NE(image, nullptr);
     GeImageDestroy(image);
     Bytes bytes = FileBytes("test.png");
+    testing::internal::CaptureStderr();
     for (size_t length = 0; length < bytes.size(); length++)
     {
         WriteFile("cut.png", std::string(bytes.begin(), bytes.begin() + (long)length));
@@ -304,6 +320,48 @@ TEST_F(PngTest, TruncatedAndDamagedFilesAreRefused)
         if (bad)
             GeImageDestroy(bad);
     }
+    // The caller tells of a file that cannot be read; libpng says nothing.
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// Headers that claim more pixels than a picture file may have, of every
+// kind of file, are refused before the picture is made or a row decoded; a
+// picture at the bound loads.
+TEST_F(PngTest, PicturesPastTheBoundAreRefusedBeforeTheirPixelsAreMade)
+{
+    struct Case
+    {
+        int width, height, colourType, bitDepth;
+    } cases[] = {
+        {16384, 16384, PNG_COLOR_TYPE_GRAY, 8},
+        {16384, 16384, PNG_COLOR_TYPE_RGB_ALPHA, 8},
+        {4096, 4097, PNG_COLOR_TYPE_PALETTE, 8},
+        {16384, 1025, PNG_COLOR_TYPE_RGB, 16},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " type " << c.colourType);
+        PngPicture picture{c.width, 1, c.colourType, c.bitDepth, {0}, {}, {}};
+        if (c.colourType == PNG_COLOR_TYPE_PALETTE)
+            picture.palette = {{1, 2, 3}};
+        GeImage *row = Load(picture);
+        ASSERT_NE(row, nullptr);
+        GeImageDestroy(row);
+        Bytes file = FileBytes("test.png");
+        ClaimHeight(&file, (GeUInt32)c.height);
+        WriteFile("test.png", std::string(file.begin(), file.end()));
+        AllocationWatch watch;
+        EXPECT_EQ(GtPNGImageRead(Path("test.png").c_str()), nullptr);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+    }
+
+    PngPicture atTheBound{4096, 4096, PNG_COLOR_TYPE_GRAY, 8, {0x5A}, {}, {}};
+    GeImage *image = Load(atTheBound);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ((GeInt64)image->width * image->height, geIMAGEFILEMAXPIXELS);
+    EXPECT_EQ(image->cpPixels[(size_t)4095 * image->stride + 4095], 0x5A);
+    GeImageDestroy(image);
 }
 
 } // namespace

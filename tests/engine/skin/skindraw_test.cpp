@@ -10,6 +10,7 @@
 
 #include "driver/d3d9/d3d9rendstate.h"
 #include "platform/testing.h"
+#include "plugin/skin2/d3d9skin.h"
 #include "plugin/skin2/d3d9skinnode.h"
 #include "skintest.h"
 #include "support/imfixture.h"
@@ -58,6 +59,12 @@ protected:
         ImCameraTest::SetUp();
         if (HasFatalFailure() || IsSkipped())
             return;
+        // The session starts with no bone matrices cached: a key left by the
+        // last one would match this one's hierarchy and frame wherever they
+        // come back at the same addresses, and hand over matrices of another
+        // pose, or of the other processor path's layout.
+        ASSERT_EQ(_gpSkinMatrixKey.hierarchy, nullptr);
+        ASSERT_EQ(_gpSkinMatrixKey.atomicFrame, nullptr);
         GeCameraSetNearClipPlane(camera, 0.5f);
         GeCameraSetFarClipPlane(camera, 50.0f);
         const GeV2d window = {0.5f, 0.375f};

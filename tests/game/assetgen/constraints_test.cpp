@@ -110,6 +110,24 @@ TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)
               FileBytes(SetFile("Image/Textures/InterFace/WorldTimer_Needle.png")));
 }
 
+// The readers refuse a picture past the bound a picture file may have: every
+// picture of the game stays far below it.
+TEST(AssetPictures, EveryPictureIsFarBelowTheBoundOfAPictureFile)
+{
+    std::vector<std::string> pictures;
+    for (const std::string &path : CataloguePaths(""))
+        if (path.size() > 4 && path.compare(path.size() - 4, 4, ".png") == 0)
+            pictures.push_back(path);
+    ASSERT_FALSE(pictures.empty());
+    for (const std::string &path : pictures)
+    {
+        std::vector<unsigned char> bytes = FileBytes(SetFile(path));
+        ASSERT_GE(bytes.size(), 24u) << path;
+        const unsigned long long pixels = (unsigned long long)BigEndian(bytes, 16) * BigEndian(bytes, 20);
+        EXPECT_LE(pixels, (unsigned long long)geIMAGEFILEMAXPIXELS / 16) << path;
+    }
+}
+
 // The game multiplies these by a colour: their visible pixels are light grey
 // to white, with no hue of their own.
 TEST(AssetPictures, PicturesTheGameTintsAreLightAndNeutral)

@@ -408,7 +408,10 @@ TEST_F(NetMatchTest, ThreeGamesBesideAFlooderWithOneStalledEndAlike)
         plan.stallMs = 3000;
         plan.environment = {"PILOTUMBO_NET_REAL_CLOCK=1"};
         // The server's own limits, as in play.
-        plan.server = ServerSettings{plan.server.address, (uint32_t)seed};
+        ServerSettings limits;
+        limits.address = plan.server.address;
+        limits.seed = (uint32_t)seed;
+        plan.server = limits;
         plan.server.matchLength = 1.0e9f;
         plan.server.matchTurns = Setting("PILOTUMBO_NET_TURNS", 16);
         plan.timeoutMs = 900000;
