@@ -13,6 +13,8 @@
 // A block is split only when at least this much would remain.
 #define RESHEAPMINSPLIT 64u
 
+GeUInt64 _geResHeapBlockVisits = 0;
+
 static_assert(sizeof(GeResHeapBlockHeader) == 32, "block headers occupy 32 bytes");
 static_assert(sizeof(GeAddressTreeNode) <= RESHEAPALIGN, "a free block's data holds its node");
 
@@ -212,6 +214,7 @@ static GeUInt64 RoundUp32(GeUInt64 size)
 
 static BOOL IsFree(const GeResHeapBlockHeader *block)
 {
+    _geResHeapBlockVisits++;
     return !(block->flags & geRESHEAP_BLOCKUSED);
 }
 

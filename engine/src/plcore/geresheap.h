@@ -38,6 +38,10 @@ struct GeResHeap
     GeAddressTreeNode *freeBlocks;  // every free block, by address, summarised by size
 };
 
+// Block headers that allocation, release and resizing looked at since the
+// start: with _geAddressTreeVisits, the measure of their cost that tests read.
+extern GeUInt64 _geResHeapBlockVisits;
+
 BOOL _geResHeapInit(void *resHeap, GeUInt32 size);
 BOOL _geResHeapClose(void *resHeap);
 void *_geResHeapAlloc(void *resHeap, GeUInt32 size);
