@@ -5,10 +5,13 @@
 //
 // A block is one heap allocation: its header (links in the list's block list
 // and space list, its node in the list's address tree, its count of used
-// entries), the usage bitmap, then the entries from the first multiple of
-// the alignment. A block is in the space list while it has a free entry;
+// entries), its space map (bit b of word b / 64 set while bitmap byte b has
+// a free entry), the usage bitmap, then the entries from the first multiple
+// of the alignment. A block is in the space list while it has a free entry;
 // allocation fills the space list's first block, so it never looks at a
-// full one, and release finds its block in the address tree.
+// full one, and finds the block's first free entry through the space map,
+// so it does not read the bitmap from its start; release finds its block in
+// the address tree.
 #include "plcore/gememory.h"
 
 #include <cstdlib>
@@ -26,6 +29,7 @@ struct FreeListBlock
     GeLink spaceLink;            // in spaceList while an entry is free
     GeAddressTreeNode node;      // in blockTree
     GeUInt32 usedEntries;
+    GeUInt32 firstSpaceWord;     // every space map word before it is 0
 };
 
 // Module state.
@@ -40,7 +44,10 @@ static const GeMemoryFunctions defaultMemoryFunctions = {HMalloc, free, HRealloc
 
 static FreeListBlock *BlockOfLink(GeLink *link);
 static FreeListBlock *BlockOfSpaceLink(GeLink *link);
-static GeUInt8 *BlockBitmap(FreeListBlock *block);
+static GeUInt32 SpaceWords(const GeFreeList *freelist);
+static GeUInt64 *BlockSpace(FreeListBlock *block);
+static GeUInt8 *BlockBitmap(const GeFreeList *freelist, FreeListBlock *block);
+static GeUInt8 FullByte(const GeFreeList *freelist, GeUInt32 byte);
 static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, FreeListBlock *block);
 static FreeListBlock *AddBlock(GeFreeList *freelist, GeUInt32 hint);
 static void ReleaseBlock(GeFreeList *freelist, FreeListBlock *block);
@@ -235,7 +242,7 @@ GeFreeList *_geFreeListFreeReal(GeFreeList *freelist, void *entry)
     }
 
     GeUIntPtr heapElementIndex = (address - BlockFirstEntry(freelist, block)) / freelist->entrySize;
-    GeUInt8 *heap = BlockBitmap(block);
+    GeUInt8 *heap = BlockBitmap(freelist, block);
     GeUIntPtr heapElement = heapElementIndex / 8;
     GeUInt8 mask = (GeUInt8)(0x80u >> (heapElementIndex % 8));
     if (!(heap[heapElement] & mask))
@@ -252,6 +259,10 @@ GeFreeList *_geFreeListFreeReal(GeFreeList *freelist, void *entry)
     }
 
     heap[heapElement] &= (GeUInt8)~mask;
+    GeUInt32 word = (GeUInt32)(heapElement / 64);
+    BlockSpace(block)[word] |= (GeUInt64)1 << (heapElement % 64);
+    if (word < block->firstSpaceWord)
+        block->firstSpaceWord = word;
     memset(entry, 0xEE, freelist->requestedEntrySize);
 
     if ((freelist->flags & geFREELISTFREEEMPTYBLOCKS) && block->usedEntries == 0)
@@ -322,7 +333,7 @@ GeFreeList *GeFreeListForAllUsed(GeFreeList *freelist, GeFreeListCallBack fpCall
         if (!used)
             return NULL;
         FreeListBlock *block = BlockOfLink(link);
-        memcpy(used, BlockBitmap(block), freelist->bitmapBytes);
+        memcpy(used, BlockBitmap(freelist, block), freelist->bitmapBytes);
         GeLink *next = link->next;
         GeUIntPtr first = BlockFirstEntry(freelist, block);
 
@@ -408,14 +419,31 @@ static FreeListBlock *BlockOfSpaceLink(GeLink *link)
     return GELLLINKGETDATA(link, FreeListBlock, spaceLink);
 }
 
-static GeUInt8 *BlockBitmap(FreeListBlock *block)
+static GeUInt32 SpaceWords(const GeFreeList *freelist)
 {
-    return (GeUInt8 *)(block + 1);
+    return (freelist->bitmapBytes + 63) / 64;
+}
+
+static GeUInt64 *BlockSpace(FreeListBlock *block)
+{
+    return (GeUInt64 *)(block + 1);
+}
+
+static GeUInt8 *BlockBitmap(const GeFreeList *freelist, FreeListBlock *block)
+{
+    return (GeUInt8 *)(BlockSpace(block) + SpaceWords(freelist));
+}
+
+// The bitmap byte with every entry it covers in use.
+static GeUInt8 FullByte(const GeFreeList *freelist, GeUInt32 byte)
+{
+    GeUInt32 entries = freelist->entriesPerBlock - byte * 8;
+    return entries >= 8 ? 0xFF : (GeUInt8)(0xFF00u >> entries);
 }
 
 static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, FreeListBlock *block)
 {
-    GeUIntPtr afterBitmap = (GeUIntPtr)BlockBitmap(block) + freelist->bitmapBytes;
+    GeUIntPtr afterBitmap = (GeUIntPtr)BlockBitmap(freelist, block) + freelist->bitmapBytes;
     GeUIntPtr alignMask = (GeUIntPtr)freelist->alignment - 1;
     return (afterBitmap + alignMask) & ~alignMask;
 }
@@ -424,13 +452,22 @@ static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, FreeListBlock *bloc
 // walks meet the newest first, and of the space list so that it fills next.
 static FreeListBlock *AddBlock(GeFreeList *freelist, GeUInt32 hint)
 {
-    size_t size = sizeof(FreeListBlock) + freelist->bitmapBytes + (freelist->alignment - 1) +
-                  (size_t)freelist->entriesPerBlock * freelist->entrySize;
+    const GeUInt32 words = SpaceWords(freelist);
+    size_t size = sizeof(FreeListBlock) + words * sizeof(GeUInt64) + freelist->bitmapBytes +
+                  (freelist->alignment - 1) + (size_t)freelist->entriesPerBlock * freelist->entrySize;
     FreeListBlock *block = (FreeListBlock *)GeMalloc(size, hint);
     if (!block)
         return NULL;
-    memset(BlockBitmap(block), 0, freelist->bitmapBytes);
+    memset(BlockBitmap(freelist, block), 0, freelist->bitmapBytes);
+    // Every byte has space; the last word covers only the bytes there are.
+    GeUInt64 *space = BlockSpace(block);
+    for (GeUInt32 w = 0; w < words; w++)
+    {
+        GeUInt32 bytes = freelist->bitmapBytes - w * 64;
+        space[w] = bytes >= 64 ? ~(GeUInt64)0 : ((GeUInt64)1 << bytes) - 1;
+    }
     block->usedEntries = 0;
+    block->firstSpaceWord = 0;
     GeLinkListAddLLLink(&freelist->blockList, &block->link);
     GeLinkListAddLLLink(&freelist->spaceList, &block->spaceLink);
     _geAddressTreeInsert(&freelist->blockTree, &block->node, NULL);
@@ -463,14 +500,20 @@ static void FreeBlocks(GeFreeList *freelist)
 static void *TakeEntry(GeFreeList *freelist, FreeListBlock *block)
 {
     _geFreeListBlockVisits++;
-    GeUInt8 *bitmap = BlockBitmap(block);
-    GeUInt32 byte = 0;
-    while (bitmap[byte] == 0xFF)
-        byte++;
+    GeUInt64 *space = BlockSpace(block);
+    GeUInt32 word = block->firstSpaceWord;
+    for (; !space[word]; word++)
+        _geFreeListBlockVisits++;
+    block->firstSpaceWord = word;
+    GeUInt32 byte = word * 64 + (GeUInt32)__builtin_ctzll(space[word]);
+
+    GeUInt8 *bitmap = BlockBitmap(freelist, block);
     GeUInt32 bit = 0;
     while (bitmap[byte] & (0x80u >> bit))
         bit++;
     bitmap[byte] |= (GeUInt8)(0x80u >> bit);
+    if (bitmap[byte] == FullByte(freelist, byte))
+        space[word] &= ~((GeUInt64)1 << (byte % 64));
     if (++block->usedEntries == freelist->entriesPerBlock)
         GeLLLinkRemove(&block->spaceLink);
     return (void *)(BlockFirstEntry(freelist, block) + (size_t)(byte * 8 + bit) * freelist->entrySize);

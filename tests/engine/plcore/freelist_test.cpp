@@ -327,6 +327,28 @@ TEST_F(FreeListTest, AllocationAndReleaseCostTheSameHoweverManyBlocksTheListHold
     EXPECT_LE(few.perAllocation, 1.0);
 }
 
+TEST_F(FreeListTest, AllocationFindsTheFirstFreeEntryOfALargeBlockWithoutReadingItsBitmap)
+{
+    // One block of 65,536 entries, as a list sized by a mesh's triangles.
+    const int count = 65536;
+    GeFreeList *list = GeFreeListCreateAndPreallocateSpace(8, count, 8, 1, nullptr, 0);
+    std::vector<GeUInt8 *> entries;
+    GeUInt64 before = Work();
+    for (int i = 0; i < count; i++)
+        entries.push_back((GeUInt8 *)GeFreeListAlloc(list, 0));
+    EXPECT_LE((double)(Work() - before) / count, 1.1) << "filling in order";
+    EXPECT_EQ(entries.back() - entries.front(), (count - 1) * 8);
+    EXPECT_EQ(BlockCount(list), 1);
+
+    // Holes anywhere are found lowest first, as a scan of the bitmap would.
+    for (int i : {40000, 9, 65535, 300})
+        GeFreeListFree(list, entries[(size_t)i]);
+    for (int i : {9, 300, 40000, 65535})
+        EXPECT_EQ(GeFreeListAlloc(list, 0), entries[(size_t)i]);
+    EXPECT_EQ(BlockCount(list), 1);
+    GeFreeListDestroy(list);
+}
+
 TEST_F(FreeListTest, AFreedEntryIsTakenAgainBeforeANewBlockOpens)
 {
     GeFreeList *list = GeFreeListCreateAndPreallocateSpace(8, 4, 8, 0, nullptr, 0);
