@@ -8,7 +8,8 @@
 // level (the asset generator's World.bsp); beside it a level of 16,384
 // sectors of one quad each and a model of 32,766 atomics, each with a
 // geometry of its own: both need more instance data than the arena holds, so
-// every frame evicts and rebuilds. The camera looks away from what it draws,
+// every frame evicts and rebuilds; the level drawn again with an arena that
+// holds it shows what the rebuilding costs. The camera looks away from what it draws,
 // so that the frames time the engine's work (instancing, the arena, the
 // pipelines, the device's vertex stage), not the device's pixels.
 //
@@ -29,6 +30,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "plcore/gechunk.h"
 #include "plcore/gememory.h"
+#include "plcore/geresource.h"
 #include "plcore/gestream.h"
 #include "support/modelbuilder.h"
 #include "world/babinwor.h"
@@ -177,6 +179,19 @@ void LevelFrames(benchmark::State &state, GpWorld *world)
 void BM_GameLevelFrame(benchmark::State &state) { LevelFrames(state, GameLevel()); }
 void BM_ManySectorsFrame(benchmark::State &state) { LevelFrames(state, ManySectorsLevel()); }
 
+// The same level with an arena of 64 MB, which holds all of its instance
+// data: what its frames cost when nothing is rebuilt.
+void BM_ManySectorsFrameInALargeArena(benchmark::State &state)
+{
+    GpWorld *world = ManySectorsLevel();
+    if (!world || !GeResourcesSetArenaSize(64u << 20)) {
+        state.SkipWithError("level or arena did not start");
+        return;
+    }
+    LevelFrames(state, world);
+    GeResourcesSetArenaSize(2u << 20);
+}
+
 void BM_ManyGeometriesFrame(benchmark::State &state)
 {
     BenchEngine &engine = Engine();
@@ -222,6 +237,7 @@ void BM_FreeListFillAndEmpty(benchmark::State &state)
 
 BENCHMARK(BM_GameLevelFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManySectorsFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ManySectorsFrameInALargeArena)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ManyGeometriesFrame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FreeListFillAndEmpty)->Arg(64)->Arg(8192)->Unit(benchmark::kMillisecond);
 
