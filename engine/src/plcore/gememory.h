@@ -95,9 +95,8 @@ struct GeFreeList
     GeAddressTreeNode *blockTree; // every block, by address
 };
 
-// Blocks, and words of a block's space map, that allocation and release
-// looked at since the start: the measure of their cost that tests read (with
-// _geAddressTreeVisits).
+// Blocks and space-map words that allocation and release looked at since the
+// start: the measure of their cost that tests read (with _geAddressTreeVisits).
 extern GeUInt64 _geFreeListBlockVisits;
 
 GeFreeList *GeFreeListCreateAndPreallocateSpace(GeInt32 entrySize,
