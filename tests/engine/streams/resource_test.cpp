@@ -59,6 +59,7 @@ protected:
     // Owners outlive the test body: the arena is emptied at engine stop.
     std::vector<Owner> earlier = std::vector<Owner>(10);
     std::vector<Owner> current = std::vector<Owner>(40);
+    std::vector<Owner> many;
     Owner owner;
 };
 
@@ -118,8 +119,10 @@ TEST_F(ResourceTest, WithoutAPurgeTheArenaThrashes)
 // takes its place, at a cost that does not grow with the entries it holds.
 TEST_F(ResourceTest, AllocationInAFullArenaCostsTheSameHoweverManyEntriesItHolds)
 {
-    // Entries of 32 bytes, 96 with their headers: about 21,800 fill 2 MiB.
-    std::vector<Owner> owners(24000);
+    // Entries of 32 bytes, 128 with the entry's and the block's headers:
+    // 16,383 fill 2 MiB and the next evicts.
+    std::vector<Owner> &owners = many;
+    owners.resize(20000);
     size_t filled = 0;
     while (destroyOrder.empty() && filled < owners.size())
     {
@@ -127,7 +130,7 @@ TEST_F(ResourceTest, AllocationInAFullArenaCostsTheSameHoweverManyEntriesItHolds
         ASSERT_NE(GeResourcesAllocateResEntry(&next, &next.entry, 32, DestroyNotify), nullptr);
     }
     ASSERT_FALSE(destroyOrder.empty()) << "the arena filled";
-    ASSERT_GT(filled, 20000u);
+    ASSERT_EQ(filled, 16384u);
     _geResourcesPurge();
 
     GeUInt64 before = _geResHeapBlockVisits + _geAddressTreeVisits;
@@ -138,10 +141,9 @@ TEST_F(ResourceTest, AllocationInAFullArenaCostsTheSameHoweverManyEntriesItHolds
                            (double)(owners.size() - filled);
     EXPECT_EQ(destroyOrder.size(), owners.size() - filled + 1) << "one eviction each";
     // A failed first fit, one release and one allocation in a tree of a few
-    // free blocks, rather than a walk of the 21,800 entries' blocks.
+    // free blocks, rather than a walk of the 16,383 entries' blocks.
     EXPECT_GT(perAllocation, 0.0);
     EXPECT_LE(perAllocation, 40.0);
-    GeResourcesEmptyArena();
 }
 
 TEST_F(ResourceTest, UsedEntrySurvivesEviction)
