@@ -3,8 +3,15 @@
 // 0xDD and freed ones with 0xEE, or one heap block per entry while free lists
 // are switched off.
 //
-// A block is one heap allocation: its link in the list's block list, the
-// usage bitmap, then the entries from the first multiple of the alignment.
+// A block is one heap allocation: its header (links in the list's block list
+// and space list, its node in the list's address tree, its count of used
+// entries), its space map (bit b of word b / 64 set while bitmap byte b has
+// a free entry), the usage bitmap, then the entries from the first multiple
+// of the alignment. A block is in the space list while it has a free entry;
+// allocation fills the space list's first block, so it never looks at a
+// full one, and finds the block's first free entry through the space map,
+// so it does not read the bitmap from its start; release finds its block in
+// the address tree.
 #include "plcore/gememory.h"
 
 #include <cstdlib>
@@ -14,6 +21,16 @@
 
 const GeChar *_geMemoryLastAllocFile = NULL;
 GeInt32 _geMemoryLastAllocLine = 0;
+GeUInt64 _geFreeListBlockVisits = 0;
+
+struct FreeListBlock
+{
+    GeLink link;                 // in blockList; first, so that the link is the block
+    GeLink spaceLink;            // in spaceList while an entry is free
+    GeAddressTreeNode node;      // in blockTree
+    GeUInt32 usedEntries;
+    GeUInt32 firstSpaceWord;     // every space map word before it is 0
+};
 
 // Module state.
 static BOOL _freeListModuleOpen = FALSE;
@@ -25,11 +42,18 @@ static GeFreeList *descriptorList = NULL;
 
 static const GeMemoryFunctions defaultMemoryFunctions = {HMalloc, free, HRealloc, HCalloc};
 
-static GeUInt8 *BlockBitmap(GeLink *block);
-static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, GeLink *block);
-static GeLink *AddBlock(GeFreeList *freelist, GeUInt32 hint);
+static FreeListBlock *BlockOfLink(GeLink *link);
+static FreeListBlock *BlockOfSpaceLink(GeLink *link);
+static GeUInt32 SpaceWords(const GeFreeList *freelist);
+static GeUInt64 *BlockSpace(FreeListBlock *block);
+static GeUInt8 *BlockBitmap(const GeFreeList *freelist, FreeListBlock *block);
+static GeUInt8 FullByte(const GeFreeList *freelist, GeUInt32 byte);
+static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, FreeListBlock *block);
+static FreeListBlock *AddBlock(GeFreeList *freelist, GeUInt32 hint);
+static void ReleaseBlock(GeFreeList *freelist, FreeListBlock *block);
 static void FreeBlocks(GeFreeList *freelist);
-static BOOL BlockIsEmpty(const GeFreeList *freelist, GeLink *block);
+static void *TakeEntry(GeFreeList *freelist, FreeListBlock *block);
+static FreeListBlock *FindBlock(GeFreeList *freelist, GeUIntPtr address);
 
 void *HMalloc(size_t size, GeUInt32 hint)
 {
@@ -112,6 +136,8 @@ GeFreeList *GeFreeListCreateAndPreallocateSpace(GeInt32 entrySize, GeInt32 entri
     freelist->fileCreate = NULL;
     freelist->lineCreate = 0;
     GeLinkListInitialize(&freelist->blockList);
+    GeLinkListInitialize(&freelist->spaceList);
+    freelist->blockTree = NULL;
     // Not in the global list until it is complete.
     freelist->globalLink.next = freelist->globalLink.prev = &freelist->globalLink;
 
@@ -183,39 +209,17 @@ void *_geFreeListAllocReal(GeFreeList *freelist, GeUInt32 hint)
     if (!freelist)
         return NULL;
 
-    GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
-    for (GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList); block != terminator;
-         block = block->next)
+    FreeListBlock *block;
+    if (GeLinkListEmpty(&freelist->spaceList))
     {
-        GeUInt8 *bitmap = BlockBitmap(block);
-        GeUInt32 entriesLeft = freelist->entriesPerBlock;
-        for (GeUInt32 byte = 0; byte < freelist->bitmapBytes; byte++)
-        {
-            if (bitmap[byte] == 0xFF)
-            {
-                entriesLeft = (entriesLeft > 8) ? entriesLeft - 8 : 0;
-                continue;
-            }
-            for (GeUInt32 bit = 0; bit < 8 && entriesLeft; bit++, entriesLeft--)
-            {
-                GeUInt8 mask = (GeUInt8)(0x80u >> bit);
-                if (!(bitmap[byte] & mask))
-                {
-                    bitmap[byte] |= mask;
-                    void *entry = (void *)(BlockFirstEntry(freelist, block) +
-                                           (size_t)(byte * 8 + bit) * freelist->entrySize);
-                    memset(entry, 0xDD, freelist->entrySize);
-                    return entry;
-                }
-            }
-        }
+        block = AddBlock(freelist, hint);
+        if (!block)
+            return NULL;
     }
+    else
+        block = BlockOfSpaceLink(GeLinkListGetFirstLLLink(&freelist->spaceList));
 
-    GeLink *block = AddBlock(freelist, hint);
-    if (!block)
-        return NULL;
-    BlockBitmap(block)[0] = 0x80;
-    void *entry = (void *)BlockFirstEntry(freelist, block);
+    void *entry = TakeEntry(freelist, block);
     memset(entry, 0xDD, freelist->entrySize);
     return entry;
 }
@@ -229,25 +233,16 @@ GeFreeList *_geFreeListFreeReal(GeFreeList *freelist, void *entry)
     // Only the exact start of an entry inside a block's entry area counts;
     // anything else is refused before a byte is written.
     GeUIntPtr address = (GeUIntPtr)entry;
-    GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
-    GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
-    GeUIntPtr first = 0;
-    for (; block != terminator; block = block->next)
-    {
-        first = BlockFirstEntry(freelist, block);
-        GeUIntPtr end = first + (GeUIntPtr)freelist->entriesPerBlock * freelist->entrySize;
-        if (address >= first && address < end)
-            break;
-    }
-    if (block == terminator || (address - first) % freelist->entrySize != 0)
+    FreeListBlock *block = FindBlock(freelist, address);
+    if (!block)
     {
         GEMESSAGE("Entry 0x%08lX was not allocated from this FreeList", (unsigned long)address);
         GEASSERT(FALSE);
         return NULL;
     }
 
-    GeUIntPtr heapElementIndex = (address - first) / freelist->entrySize;
-    GeUInt8 *heap = BlockBitmap(block);
+    GeUIntPtr heapElementIndex = (address - BlockFirstEntry(freelist, block)) / freelist->entrySize;
+    GeUInt8 *heap = BlockBitmap(freelist, block);
     GeUIntPtr heapElement = heapElementIndex / 8;
     GeUInt8 mask = (GeUInt8)(0x80u >> (heapElementIndex % 8));
     if (!(heap[heapElement] & mask))
@@ -255,15 +250,23 @@ GeFreeList *_geFreeListFreeReal(GeFreeList *freelist, void *entry)
         GEMESSAGE("entry 0x%lX was not previously allocated", (unsigned long)address);
         GEASSERT(heap[heapElement] & mask);
     }
+    else
+    {
+        // A full block has space again: it is the next to fill.
+        if (block->usedEntries == freelist->entriesPerBlock)
+            GeLinkListAddLLLink(&freelist->spaceList, &block->spaceLink);
+        block->usedEntries--;
+    }
 
     heap[heapElement] &= (GeUInt8)~mask;
+    GeUInt32 word = (GeUInt32)(heapElement / 64);
+    BlockSpace(block)[word] |= (GeUInt64)1 << (heapElement % 64);
+    if (word < block->firstSpaceWord)
+        block->firstSpaceWord = word;
     memset(entry, 0xEE, freelist->requestedEntrySize);
 
-    if ((freelist->flags & geFREELISTFREEEMPTYBLOCKS) && BlockIsEmpty(freelist, block))
-    {
-        GeLLLinkRemove(block);
-        GeFree(block);
-    }
+    if ((freelist->flags & geFREELISTFREEEMPTYBLOCKS) && block->usedEntries == 0)
+        ReleaseBlock(freelist, block);
     return freelist;
 }
 
@@ -286,16 +289,13 @@ GeInt32 GeFreeListPurge(GeFreeList *freelist)
 
     while (!GeLinkListEmpty(&blocks))
     {
-        GeLink *block = GeLinkListGetFirstLLLink(&blocks);
-        GeLLLinkRemove(block);
-        if (BlockIsEmpty(freelist, block))
+        FreeListBlock *block = BlockOfLink(GeLinkListGetFirstLLLink(&blocks));
+        GeLLLinkRemove(&block->link);
+        GeLinkListAddLLLink(&freelist->blockList, &block->link);
+        if (block->usedEntries == 0)
         {
-            GeFree(block);
+            ReleaseBlock(freelist, block);
             released++;
-        }
-        else
-        {
-            GeLinkListAddLLLink(&freelist->blockList, block);
         }
     }
     return released * (GeInt32)freelist->entrySize;
@@ -324,16 +324,17 @@ GeFreeList *GeFreeListForAllUsed(GeFreeList *freelist, GeFreeListCallBack fpCall
         return NULL;
 
     GeLink *terminator = GeLinkListGetTerminator(&freelist->blockList);
-    GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
-    while (block != terminator)
+    GeLink *link = GeLinkListGetFirstLLLink(&freelist->blockList);
+    while (link != terminator)
     {
         // The callback may free entries and release this block: work from a
         // copy of the bitmap and remember the next block first.
         GeUInt8 *used = (GeUInt8 *)GeMalloc(freelist->bitmapBytes, geMEMHINTTEMPORARY);
         if (!used)
             return NULL;
-        memcpy(used, BlockBitmap(block), freelist->bitmapBytes);
-        GeLink *next = block->next;
+        FreeListBlock *block = BlockOfLink(link);
+        memcpy(used, BlockBitmap(freelist, block), freelist->bitmapBytes);
+        GeLink *next = link->next;
         GeUIntPtr first = BlockFirstEntry(freelist, block);
 
         for (GeUInt32 i = 0; i < freelist->entriesPerBlock; i++)
@@ -342,7 +343,7 @@ GeFreeList *GeFreeListForAllUsed(GeFreeList *freelist, GeFreeListCallBack fpCall
                 fpCallBack((void *)(first + (GeUIntPtr)i * freelist->entrySize), data);
         }
         GeFree(used);
-        block = next;
+        link = next;
     }
     return freelist;
 }
@@ -408,46 +409,128 @@ void _geMemoryClose(void)
     _freeListModuleOpen = FALSE;
 }
 
-static GeUInt8 *BlockBitmap(GeLink *block)
+static FreeListBlock *BlockOfLink(GeLink *link)
 {
-    return (GeUInt8 *)(block + 1);
+    return GELLLINKGETDATA(link, FreeListBlock, link);
 }
 
-static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, GeLink *block)
+static FreeListBlock *BlockOfSpaceLink(GeLink *link)
 {
-    GeUIntPtr afterBitmap = (GeUIntPtr)BlockBitmap(block) + freelist->bitmapBytes;
+    return GELLLINKGETDATA(link, FreeListBlock, spaceLink);
+}
+
+static GeUInt32 SpaceWords(const GeFreeList *freelist)
+{
+    return (freelist->bitmapBytes + 63) / 64;
+}
+
+static GeUInt64 *BlockSpace(FreeListBlock *block)
+{
+    return (GeUInt64 *)(block + 1);
+}
+
+static GeUInt8 *BlockBitmap(const GeFreeList *freelist, FreeListBlock *block)
+{
+    return (GeUInt8 *)(BlockSpace(block) + SpaceWords(freelist));
+}
+
+// The bitmap byte with every entry it covers in use.
+static GeUInt8 FullByte(const GeFreeList *freelist, GeUInt32 byte)
+{
+    GeUInt32 entries = freelist->entriesPerBlock - byte * 8;
+    return entries >= 8 ? 0xFF : (GeUInt8)(0xFF00u >> entries);
+}
+
+static GeUIntPtr BlockFirstEntry(const GeFreeList *freelist, FreeListBlock *block)
+{
+    GeUIntPtr afterBitmap = (GeUIntPtr)BlockBitmap(freelist, block) + freelist->bitmapBytes;
     GeUIntPtr alignMask = (GeUIntPtr)freelist->alignment - 1;
     return (afterBitmap + alignMask) & ~alignMask;
 }
 
-// A new block with a clear bitmap, at the front so the next scan finds it.
-static GeLink *AddBlock(GeFreeList *freelist, GeUInt32 hint)
+// A new block with a clear bitmap, at the front of the block list so that
+// walks meet the newest first, and of the space list so that it fills next.
+static FreeListBlock *AddBlock(GeFreeList *freelist, GeUInt32 hint)
 {
-    size_t size = sizeof(GeLink) + freelist->bitmapBytes + (freelist->alignment - 1) +
-                  (size_t)freelist->entriesPerBlock * freelist->entrySize;
-    GeLink *block = (GeLink *)GeMalloc(size, hint);
+    const GeUInt32 words = SpaceWords(freelist);
+    size_t size = sizeof(FreeListBlock) + words * sizeof(GeUInt64) + freelist->bitmapBytes +
+                  (freelist->alignment - 1) + (size_t)freelist->entriesPerBlock * freelist->entrySize;
+    FreeListBlock *block = (FreeListBlock *)GeMalloc(size, hint);
     if (!block)
         return NULL;
-    memset(BlockBitmap(block), 0, freelist->bitmapBytes);
-    GeLinkListAddLLLink(&freelist->blockList, block);
+    memset(BlockBitmap(freelist, block), 0, freelist->bitmapBytes);
+    // Every byte has space; the last word covers only the bytes there are.
+    GeUInt64 *space = BlockSpace(block);
+    for (GeUInt32 w = 0; w < words; w++)
+    {
+        GeUInt32 bytes = freelist->bitmapBytes - w * 64;
+        space[w] = bytes >= 64 ? ~(GeUInt64)0 : ((GeUInt64)1 << bytes) - 1;
+    }
+    block->usedEntries = 0;
+    block->firstSpaceWord = 0;
+    GeLinkListAddLLLink(&freelist->blockList, &block->link);
+    GeLinkListAddLLLink(&freelist->spaceList, &block->spaceLink);
+    _geAddressTreeInsert(&freelist->blockTree, &block->node, NULL);
     return block;
+}
+
+// Unlinks an empty block from the lists and the tree and frees it.
+static void ReleaseBlock(GeFreeList *freelist, FreeListBlock *block)
+{
+    GeLLLinkRemove(&block->link);
+    GeLLLinkRemove(&block->spaceLink);
+    _geAddressTreeRemove(&freelist->blockTree, &block->node, NULL);
+    GeFree(block);
 }
 
 static void FreeBlocks(GeFreeList *freelist)
 {
     while (!GeLinkListEmpty(&freelist->blockList))
     {
-        GeLink *block = GeLinkListGetFirstLLLink(&freelist->blockList);
-        GeLLLinkRemove(block);
-        GeFree(block);
+        GeLink *link = GeLinkListGetFirstLLLink(&freelist->blockList);
+        GeLLLinkRemove(link);
+        GeFree(BlockOfLink(link));
     }
+    GeLinkListInitialize(&freelist->spaceList);
+    freelist->blockTree = NULL;
 }
 
-static BOOL BlockIsEmpty(const GeFreeList *freelist, GeLink *block)
+// Marks the block's first free entry used and returns it; a block that is
+// then full leaves the space list.
+static void *TakeEntry(GeFreeList *freelist, FreeListBlock *block)
 {
-    const GeUInt8 *bitmap = BlockBitmap(block);
-    for (GeUInt32 i = 0; i < freelist->bitmapBytes; i++)
-        if (bitmap[i])
-            return FALSE;
-    return TRUE;
+    _geFreeListBlockVisits++;
+    GeUInt64 *space = BlockSpace(block);
+    GeUInt32 word = block->firstSpaceWord;
+    for (; !space[word]; word++)
+        _geFreeListBlockVisits++;
+    block->firstSpaceWord = word;
+    GeUInt32 byte = word * 64 + (GeUInt32)__builtin_ctzll(space[word]);
+
+    GeUInt8 *bitmap = BlockBitmap(freelist, block);
+    GeUInt32 bit = 0;
+    while (bitmap[byte] & (0x80u >> bit))
+        bit++;
+    bitmap[byte] |= (GeUInt8)(0x80u >> bit);
+    if (bitmap[byte] == FullByte(freelist, byte))
+        space[word] &= ~((GeUInt64)1 << (byte % 64));
+    if (++block->usedEntries == freelist->entriesPerBlock)
+        GeLLLinkRemove(&block->spaceLink);
+    return (void *)(BlockFirstEntry(freelist, block) + (size_t)(byte * 8 + bit) * freelist->entrySize);
+}
+
+// The block whose entry area holds an entry starting exactly at address, or
+// NULL.
+static FreeListBlock *FindBlock(GeFreeList *freelist, GeUIntPtr address)
+{
+    GeAddressTreeNode *node = _geAddressTreeFloor(freelist->blockTree, (const void *)address);
+    if (!node)
+        return NULL;
+    _geFreeListBlockVisits++;
+    FreeListBlock *block = GELLLINKGETDATA(node, FreeListBlock, node);
+    GeUIntPtr first = BlockFirstEntry(freelist, block);
+    GeUIntPtr end = first + (GeUIntPtr)freelist->entriesPerBlock * freelist->entrySize;
+    if (address < first || address >= end || (address - first) % freelist->entrySize != 0)
+        return NULL;
+    return block;
 }

@@ -22,6 +22,7 @@
 #define GEMEMORY_H
 
 #include "plcore/getypes.h"
+#include "plcore/geaddrtree.h"
 #include "plcore/gelinklist.h"
 
 // Memory hints: bits 0-15 the allocating object type or module id, bits
@@ -73,8 +74,11 @@ GeInt32 GeMemoryGetLastAllocLine(void);
 #define geFREELISTSTATIC 0x01          // descriptor in the creator's memory
 #define geFREELISTFREEEMPTYBLOCKS 0x02 // release a block when it empties
 
-// A pool of fixed-size entries kept in blocks, each block a link, a usage
-// bitmap (entry i is bit 0x80 >> (i % 8) of byte i / 8) and the entries.
+// A pool of fixed-size entries kept in blocks, each block a header (its link
+// in blockList first), a usage bitmap (entry i is bit 0x80 >> (i % 8) of
+// byte i / 8) and the entries. Allocation takes the first block of
+// spaceList and release finds an entry's block through blockTree, so
+// neither walks the blocks.
 struct GeFreeList
 {
     GeUInt32 entrySize;          // requested size rounded up to the alignment
@@ -87,7 +91,13 @@ struct GeFreeList
     GeLink globalLink;           // in the list of all free lists
     const GeChar *fileCreate;
     GeInt32 lineCreate;
+    GeLinkList spaceList;        // the blocks with a free entry, the next to fill first
+    GeAddressTreeNode *blockTree; // every block, by address
 };
+
+// Blocks and space-map words that allocation and release looked at since the
+// start: the measure of their cost that tests read (with _geAddressTreeVisits).
+extern GeUInt64 _geFreeListBlockVisits;
 
 GeFreeList *GeFreeListCreateAndPreallocateSpace(GeInt32 entrySize,
                                                 GeInt32 entriesPerBlock,

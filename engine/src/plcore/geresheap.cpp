@@ -1,6 +1,7 @@
 // geresheap.cpp - the resident-memory heap: first-fit allocation, release
 // with merging of free neighbours, resizing in place and statistics, all
-// inside the one block of memory the heap was given.
+// inside the one block of memory the heap was given. The free blocks are
+// kept in an address-ordered tree whose nodes live in their own data.
 #include "plcore/geresheap.h"
 
 #include <cstring>
@@ -12,10 +13,17 @@
 // A block is split only when at least this much would remain.
 #define RESHEAPMINSPLIT 64u
 
+GeUInt64 _geResHeapBlockVisits = 0;
+
 static_assert(sizeof(GeResHeapBlockHeader) == 32, "block headers occupy 32 bytes");
+static_assert(sizeof(GeAddressTreeNode) <= RESHEAPALIGN, "a free block's data holds its node");
 
 static GeUInt64 RoundUp32(GeUInt64 size);
-static GeResHeapBlockHeader *NextFreeBlock(GeResHeapBlockHeader *block);
+static BOOL IsFree(const GeResHeapBlockHeader *block);
+static GeAddressTreeNode *NodeOf(GeResHeapBlockHeader *block);
+static GeUInt32 FreeBlockSize(const GeAddressTreeNode *node);
+static void AddFree(GeResHeapBlockHeader *block);
+static void RemoveFree(GeResHeapBlockHeader *block);
 static GeResHeapBlockHeader *SplitBlock(GeResHeapBlockHeader *block, GeUInt32 size);
 static void AbsorbNext(GeResHeapBlockHeader *block);
 
@@ -39,7 +47,8 @@ BOOL _geResHeapInit(void *resHeap, GeUInt32 size)
     block->size = (GeUInt32)(end - first - RESHEAPHEADERSIZE);
     block->flags = 0;
     heap->firstBlock = block;
-    heap->firstFree = block;
+    heap->freeBlocks = NULL;
+    AddFree(block);
     return TRUE;
 }
 
@@ -57,17 +66,18 @@ void *_geResHeapAlloc(void *resHeap, GeUInt32 size)
 
     GeResHeap *heap = (GeResHeap *)resHeap;
     GeUInt64 wanted = RoundUp32(size);
-    GeResHeapBlockHeader *block = heap->firstFree;
-    while (block && ((block->flags & geRESHEAP_BLOCKUSED) || block->size < wanted))
-        block = block->next;
-    if (!block)
+    if (wanted > 0xFFFFFFFFu)
+        return NULL;
+    GeAddressTreeNode *node =
+        _geAddressTreeFirstAtLeast(heap->freeBlocks, (GeUInt32)wanted, FreeBlockSize);
+    if (!node)
         return NULL;
 
+    GeResHeapBlockHeader *block = (GeResHeapBlockHeader *)node - 1;
+    RemoveFree(block);
     if (block->size > wanted + RESHEAPMINSPLIT)
         SplitBlock(block, (GeUInt32)wanted);
     block->flags |= geRESHEAP_BLOCKUSED;
-    if (block == heap->firstFree)
-        heap->firstFree = NextFreeBlock(block->next);
     return block + 1;
 }
 
@@ -95,8 +105,7 @@ void _geResHeapFree(void *memory)
     GEASSERT(block->heap);
     if (!(block->flags & geRESHEAP_BLOCKUSED) || !block->heap)
         return;
-    GeResHeap *heap = block->heap;
-    if (block != heap->firstBlock && (!block->prev || block != block->prev->next))
+    if (block != block->heap->firstBlock && (!block->prev || block != block->prev->next))
     {
         _geDebugReport(geDEBUGMESSAGETYPEASSERT, __FILE__, __LINE__, __func__,
                        "(block == block->heap->firstBlock) || (block == block->prev->next)");
@@ -104,24 +113,20 @@ void _geResHeapFree(void *memory)
     }
 
     block->flags &= ~geRESHEAP_BLOCKUSED;
-    if (!heap->firstFree || block < heap->firstFree)
-        heap->firstFree = block;
-
     GeResHeapBlockHeader *prev = block->prev;
-    if (prev && !(prev->flags & geRESHEAP_BLOCKUSED))
+    if (prev && IsFree(prev))
     {
+        RemoveFree(prev);
         AbsorbNext(prev);
-        if (heap->firstFree == block)
-            heap->firstFree = prev;
         block = prev;
     }
     GeResHeapBlockHeader *next = block->next;
-    if (next && !(next->flags & geRESHEAP_BLOCKUSED))
+    if (next && IsFree(next))
     {
+        RemoveFree(next);
         AbsorbNext(block);
-        if (heap->firstFree == next)
-            heap->firstFree = block;
     }
+    AddFree(block);
 }
 
 void *_geResHeapRealloc(void *memory, GeUInt32 size)
@@ -135,28 +140,21 @@ void *_geResHeapRealloc(void *memory, GeUInt32 size)
     GEASSERT(block->flags & geRESHEAP_BLOCKUSED);
     if (!(block->flags & geRESHEAP_BLOCKUSED))
         return NULL;
-    GeResHeap *heap = block->heap;
     GeUInt64 wanted = RoundUp32(size);
 
     if (wanted <= block->size)
     {
         if (block->size > wanted + RESHEAPMINSPLIT)
-        {
-            GeResHeapBlockHeader *rest = SplitBlock(block, (GeUInt32)wanted);
-            if (!heap->firstFree || rest < heap->firstFree)
-                heap->firstFree = rest;
-        }
+            SplitBlock(block, (GeUInt32)wanted);
         return memory;
     }
 
     GeUInt64 growth = wanted - block->size;
     GeResHeapBlockHeader *next = block->next;
-    GeUInt64 room = (next && !(next->flags & geRESHEAP_BLOCKUSED))
-                        ? (GeUInt64)next->size + RESHEAPHEADERSIZE
-                        : 0;
+    GeUInt64 room = (next && IsFree(next)) ? (GeUInt64)next->size + RESHEAPHEADERSIZE : 0;
     if (room < growth)
     {
-        void *moved = _geResHeapAlloc(heap, size);
+        void *moved = _geResHeapAlloc(block->heap, size);
         if (!moved)
             return NULL;
         memcpy(moved, memory, block->size);
@@ -164,33 +162,12 @@ void *_geResHeapRealloc(void *memory, GeUInt32 size)
         return moved;
     }
 
-    if (growth + RESHEAPMINSPLIT < room)
-    {
-        // The successor's header moves up by the growth: read it before the
-        // new header overwrites it.
-        GeResHeapBlockHeader *after = next->next;
-        BOOL nextWasFirstFree = (heap->firstFree == next);
-        GeResHeapBlockHeader *rest =
-            (GeResHeapBlockHeader *)((GeUInt8 *)(block + 1) + wanted);
-        rest->heap = heap;
-        rest->prev = block;
-        rest->next = after;
-        rest->size = (GeUInt32)(room - growth - RESHEAPHEADERSIZE);
-        rest->flags = 0;
-        if (after)
-            after->prev = rest;
-        block->next = rest;
-        block->size = (GeUInt32)wanted;
-        if (nextWasFirstFree)
-            heap->firstFree = rest;
-    }
-    else
-    {
-        BOOL nextWasFirstFree = (heap->firstFree == next);
-        AbsorbNext(block);
-        if (nextWasFirstFree)
-            heap->firstFree = NextFreeBlock(block->next);
-    }
+    // Grown over the successor; what is left of it stays a free block when
+    // it is worth one.
+    RemoveFree(next);
+    AbsorbNext(block);
+    if (block->size > wanted + RESHEAPMINSPLIT)
+        SplitBlock(block, (GeUInt32)wanted);
     return memory;
 }
 
@@ -235,16 +212,37 @@ static GeUInt64 RoundUp32(GeUInt64 size)
     return (size + RESHEAPALIGN - 1) & ~(GeUInt64)(RESHEAPALIGN - 1);
 }
 
-// The first free block at or after block, or NULL.
-static GeResHeapBlockHeader *NextFreeBlock(GeResHeapBlockHeader *block)
+static BOOL IsFree(const GeResHeapBlockHeader *block)
 {
-    while (block && (block->flags & geRESHEAP_BLOCKUSED))
-        block = block->next;
-    return block;
+    _geResHeapBlockVisits++;
+    return !(block->flags & geRESHEAP_BLOCKUSED);
 }
 
-// Cuts block down to size bytes; the rest becomes a free block, merged with a
-// free successor. Returns the free block.
+static GeAddressTreeNode *NodeOf(GeResHeapBlockHeader *block)
+{
+    return (GeAddressTreeNode *)(block + 1);
+}
+
+static GeUInt32 FreeBlockSize(const GeAddressTreeNode *node)
+{
+    return ((const GeResHeapBlockHeader *)node - 1)->size;
+}
+
+// A free block enters the tree with its final size and leaves it before its
+// size changes, so that the tree's size summaries stay true.
+static void AddFree(GeResHeapBlockHeader *block)
+{
+    _geAddressTreeInsert(&block->heap->freeBlocks, NodeOf(block), FreeBlockSize);
+}
+
+static void RemoveFree(GeResHeapBlockHeader *block)
+{
+    _geAddressTreeRemove(&block->heap->freeBlocks, NodeOf(block), FreeBlockSize);
+}
+
+// Cuts a block that is out of the tree down to size bytes; the rest becomes
+// a free block, merged with a free successor, and enters the tree. Returns
+// the free block.
 static GeResHeapBlockHeader *SplitBlock(GeResHeapBlockHeader *block, GeUInt32 size)
 {
     GeResHeapBlockHeader *rest = (GeResHeapBlockHeader *)((GeUInt8 *)(block + 1) + size);
@@ -259,12 +257,12 @@ static GeResHeapBlockHeader *SplitBlock(GeResHeapBlockHeader *block, GeUInt32 si
     block->size = size;
 
     GeResHeapBlockHeader *after = rest->next;
-    if (after && !(after->flags & geRESHEAP_BLOCKUSED))
+    if (after && IsFree(after))
     {
-        if (block->heap->firstFree == after)
-            block->heap->firstFree = rest;
+        RemoveFree(after);
         AbsorbNext(rest);
     }
+    AddFree(rest);
     return rest;
 }
 

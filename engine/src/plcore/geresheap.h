@@ -2,9 +2,15 @@
 // inside one block given to it (its record at the start, then a chain of
 // 32-byte-aligned blocks with 32-byte headers). The resource arena keeps its
 // entries in one; the heap itself never allocates.
+//
+// Every free block holds, in its own data, a node of the heap's tree of free
+// blocks, ordered by address and summarised by size: the first fit is found
+// by one descent of that tree rather than a walk of the blocks, however many
+// the heap holds.
 #ifndef GERESHEAP_H
 #define GERESHEAP_H
 
+#include "plcore/geaddrtree.h"
 #include "plcore/getypes.h"
 
 #define geRESHEAP_BLOCKUSED 0x01
@@ -29,8 +35,12 @@ struct GeResHeapBlockHeader
 struct GeResHeap
 {
     GeResHeapBlockHeader *firstBlock;
-    GeResHeapBlockHeader *firstFree;  // at or before the first free block
+    GeAddressTreeNode *freeBlocks;  // every free block, by address, summarised by size
 };
+
+// Block headers that allocation, release and resizing looked at since the
+// start: with _geAddressTreeVisits, the measure of their cost that tests read.
+extern GeUInt64 _geResHeapBlockVisits;
 
 BOOL _geResHeapInit(void *resHeap, GeUInt32 size);
 BOOL _geResHeapClose(void *resHeap);

@@ -271,6 +271,104 @@ TEST_F(FreeListTest, CreateRecordsTheCreatingSiteAndPreallocatesOneBlock)
     GeFreeListDestroy(list);
 }
 
+// Blocks and tree nodes that allocation and release have looked at.
+GeUInt64 Work()
+{
+    return _geFreeListBlockVisits + _geAddressTreeVisits;
+}
+
+// Work per allocation and per release in a list of 16-entry blocks that
+// holds the given number of full blocks, in the orders that made the walk
+// longest: release of the oldest entries, whose blocks lie at the back of the
+// list, and allocation while every newer block is full.
+struct ListWork
+{
+    double perRelease;
+    double perAllocation;
+};
+
+ListWork MeasureListWork(int blocks)
+{
+    GeFreeList *list = GeFreeListCreateAndPreallocateSpace(24, 16, 8, 0, nullptr, 0);
+    std::vector<void *> entries;
+    for (int i = 0; i < blocks * 16; i++)
+        entries.push_back(GeFreeListAlloc(list, 0));
+
+    // One entry of each of the oldest 64 blocks.
+    const int sample = 64;
+    GeUInt64 before = Work();
+    for (int b = 0; b < sample; b++)
+        GeFreeListFree(list, entries[(size_t)b * 16]);
+    ListWork work;
+    work.perRelease = (double)(Work() - before) / sample;
+
+    before = Work();
+    for (int b = 0; b < sample; b++)
+        entries[(size_t)b * 16] = GeFreeListAlloc(list, 0);
+    work.perAllocation = (double)(Work() - before) / sample;
+
+    for (void *entry : entries)
+        GeFreeListFree(list, entry);
+    EXPECT_EQ(BlockCount(list), 0);
+    GeFreeListDestroy(list);
+    return work;
+}
+
+TEST_F(FreeListTest, AllocationAndReleaseCostTheSameHoweverManyBlocksTheListHolds)
+{
+    const ListWork few = MeasureListWork(64);
+    const ListWork many = MeasureListWork(8192);
+    // Release descends the tree of blocks: one level more for each doubling.
+    EXPECT_GT(few.perRelease, 0.0) << "release finds its block through the tree";
+    EXPECT_LE(many.perRelease, few.perRelease + 1.45 * 7 + 1);
+    // Allocation takes a block that has space, without looking at full ones.
+    EXPECT_GT(few.perAllocation, 0.0);
+    EXPECT_LE(many.perAllocation, 1.0);
+    EXPECT_LE(few.perAllocation, 1.0);
+}
+
+TEST_F(FreeListTest, AllocationFindsTheFirstFreeEntryOfALargeBlockWithoutReadingItsBitmap)
+{
+    // One block of 65,536 entries, as a list sized by a mesh's triangles.
+    const int count = 65536;
+    GeFreeList *list = GeFreeListCreateAndPreallocateSpace(8, count, 8, 1, nullptr, 0);
+    std::vector<GeUInt8 *> entries;
+    GeUInt64 before = Work();
+    for (int i = 0; i < count; i++)
+        entries.push_back((GeUInt8 *)GeFreeListAlloc(list, 0));
+    EXPECT_LE((double)(Work() - before) / count, 1.1) << "filling in order";
+    EXPECT_EQ(entries.back() - entries.front(), (count - 1) * 8);
+    EXPECT_EQ(BlockCount(list), 1);
+
+    // Holes anywhere are found lowest first, as a scan of the bitmap would.
+    for (int i : {40000, 9, 65535, 300})
+        GeFreeListFree(list, entries[(size_t)i]);
+    for (int i : {9, 300, 40000, 65535})
+        EXPECT_EQ(GeFreeListAlloc(list, 0), entries[(size_t)i]);
+    EXPECT_EQ(BlockCount(list), 1);
+    GeFreeListDestroy(list);
+}
+
+TEST_F(FreeListTest, AFreedEntryIsTakenAgainBeforeANewBlockOpens)
+{
+    GeFreeList *list = GeFreeListCreateAndPreallocateSpace(8, 4, 8, 0, nullptr, 0);
+    std::vector<void *> entries;
+    for (int i = 0; i < 12; i++)
+        entries.push_back(GeFreeListAlloc(list, 0));
+    ASSERT_EQ(BlockCount(list), 3);
+    // Holes in the oldest and the middle block.
+    GeFreeListFree(list, entries[1]);
+    GeFreeListFree(list, entries[6]);
+    void *first = GeFreeListAlloc(list, 0);
+    void *second = GeFreeListAlloc(list, 0);
+    EXPECT_TRUE((first == entries[1] && second == entries[6]) ||
+                (first == entries[6] && second == entries[1]));
+    EXPECT_EQ(BlockCount(list), 3) << "no block opened while one had space";
+    GeFreeListAlloc(list, 0);
+    EXPECT_EQ(BlockCount(list), 4);
+    GeFreeListDestroy(list);
+}
+
 class NoFreeListTest : public EngineTest
 {
 protected:

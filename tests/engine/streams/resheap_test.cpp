@@ -1,11 +1,14 @@
 // The resident-memory heap: its one free block at the start, first-fit
 // allocation with splitting, merging on release in any order, resizing in
-// place or by moving, and statistics; it never writes outside its block.
+// place or by moving, and statistics; it never writes outside its block,
+// and first fit and release cost the same however many blocks it holds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "plcore/geresheap.h"
 #include "support/enginefixture.h"
@@ -156,6 +159,44 @@ TEST_F(ResHeapTest, FreeingNeighboursInAnyOrderMergesThem)
     } while (std::next_permutation(order, order + 3));
 }
 
+GeUInt64 HeapWork()
+{
+    return _geResHeapBlockVisits + _geAddressTreeVisits;
+}
+
+TEST_F(ResHeapTest, FirstFitAndReleaseCostTheSameHoweverManyBlocksTheHeapHolds)
+{
+    // 40,000 blocks of 32 bytes (64 with their headers), then every other
+    // one freed: 20,000 holes too small for 64 bytes before the free rest.
+    MakeHeap(4u << 20);
+    std::vector<void *> blocks;
+    for (int i = 0; i < 40000; i++)
+        blocks.push_back(_geResHeapAlloc(heap, 32));
+    ASSERT_NE(blocks.back(), nullptr);
+    for (size_t i = 0; i < blocks.size(); i += 2)
+        _geResHeapFree(blocks[i]);
+    // An operation on the tree of 20,001 free blocks: a descent, a removal
+    // and an insertion, each along one path of a balanced tree.
+    const double bound = 4 * (1.45 * std::log2(20001.0 + 2) + 1) + 4;
+
+    GeUInt64 before = HeapWork();
+    void *large = _geResHeapAlloc(heap, 64);
+    GeUInt64 work = HeapWork() - before;
+    EXPECT_EQ(large, (GeUInt8 *)blocks.back() + 64) << "first fit passes every hole";
+    EXPECT_GT(work, 0u);
+    EXPECT_LE(work, bound);
+
+    before = HeapWork();
+    EXPECT_EQ(_geResHeapAlloc(heap, 32), blocks[0]) << "the first hole fits";
+    EXPECT_LE(HeapWork() - before, bound);
+
+    // Between two holes: the three become one.
+    before = HeapWork();
+    _geResHeapFree(blocks[3]);
+    EXPECT_LE(HeapWork() - before, bound);
+    EXPECT_EQ(_geResHeapAlloc(heap, 32 * 3 + 64), blocks[2]) << "the merged hole fits";
+}
+
 TEST_F(ResHeapTest, FirstFitReusesTheFirstHole)
 {
     MakeHeap(4096);
@@ -228,7 +269,18 @@ TEST_F(ResHeapTest, DoubleFreeIsReportedAndHarmless)
     EXPECT_EQ(GetStats(heap).largestFree, 4096u - 64u);
 }
 
-TEST_F(ResHeapTest, RandomUseStaysInsideTheBlock)
+// What a walk of the blocks in address order gives for a first fit: the
+// data of the first free block of at least size bytes rounded up to 32.
+void *WalkedFirstFit(void *heap, GeUInt32 size)
+{
+    GeUInt32 wanted = (size + 31) & ~31u;
+    for (GeResHeapBlockHeader *block = ((GeResHeap *)heap)->firstBlock; block; block = block->next)
+        if (!(block->flags & geRESHEAP_BLOCKUSED) && block->size >= wanted)
+            return block + 1;
+    return nullptr;
+}
+
+TEST_F(ResHeapTest, RandomUseStaysInsideTheBlockAndFitsFirst)
 {
     MakeHeap(16384);
     std::vector<std::pair<GeUInt8 *, GeUInt32>> live;
@@ -257,7 +309,9 @@ TEST_F(ResHeapTest, RandomUseStaysInsideTheBlock)
         else
         {
             GeUInt32 size = 1 + next() % 600;
+            void *expected = WalkedFirstFit(heap, size);
             GeUInt8 *memory = (GeUInt8 *)_geResHeapAlloc(heap, size);
+            ASSERT_EQ(memory, expected) << "step " << step;
             if (memory)
             {
                 memset(memory, 0x66, size);

@@ -6,6 +6,7 @@
 
 #include <vector>
 
+#include "plcore/geresheap.h"
 #include "plcore/geresource.h"
 #include "support/streamtest.h"
 
@@ -58,6 +59,7 @@ protected:
     // Owners outlive the test body: the arena is emptied at engine stop.
     std::vector<Owner> earlier = std::vector<Owner>(10);
     std::vector<Owner> current = std::vector<Owner>(40);
+    std::vector<Owner> many;
     Owner owner;
 };
 
@@ -110,6 +112,38 @@ TEST_F(ResourceTest, WithoutAPurgeTheArenaThrashes)
     EXPECT_EQ(GeResourcesGetArenaUsage(), (GeInt32)allocated * entrySize);
     _geResourcesPurge();
     EXPECT_EQ(GeResourcesGetArenaUsage(), 0);
+}
+
+// A frame that needs more than the arena, as a level of many small sectors
+// does: once the arena is full every allocation evicts the oldest entry and
+// takes its place, at a cost that does not grow with the entries it holds.
+TEST_F(ResourceTest, AllocationInAFullArenaCostsTheSameHoweverManyEntriesItHolds)
+{
+    // Entries of 32 bytes, 128 with the entry's and the block's headers:
+    // 16,383 fill 2 MiB and the next evicts.
+    std::vector<Owner> &owners = many;
+    owners.resize(20000);
+    size_t filled = 0;
+    while (destroyOrder.empty() && filled < owners.size())
+    {
+        Owner &next = owners[filled++];
+        ASSERT_NE(GeResourcesAllocateResEntry(&next, &next.entry, 32, DestroyNotify), nullptr);
+    }
+    ASSERT_FALSE(destroyOrder.empty()) << "the arena filled";
+    ASSERT_EQ(filled, 16384u);
+    _geResourcesPurge();
+
+    GeUInt64 before = _geResHeapBlockVisits + _geAddressTreeVisits;
+    for (size_t i = filled; i < owners.size(); i++)
+        ASSERT_NE(GeResourcesAllocateResEntry(&owners[i], &owners[i].entry, 32, DestroyNotify),
+                  nullptr);
+    double perAllocation = (double)(_geResHeapBlockVisits + _geAddressTreeVisits - before) /
+                           (double)(owners.size() - filled);
+    EXPECT_EQ(destroyOrder.size(), owners.size() - filled + 1) << "one eviction each";
+    // A failed first fit, one release and one allocation in a tree of a few
+    // free blocks, rather than a walk of the 16,383 entries' blocks.
+    EXPECT_GT(perAllocation, 0.0);
+    EXPECT_LE(perAllocation, 40.0);
 }
 
 TEST_F(ResourceTest, UsedEntrySurvivesEviction)
