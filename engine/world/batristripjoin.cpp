@@ -3,6 +3,7 @@
 // strips into one with repeated indices.
 #include "world/batristripimpl.h"
 
+#include "world/bakeytable.h"
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
 
@@ -75,6 +76,26 @@ static GeUInt32 FirstLeftStartingAt(const GpKeyTable *firstByStart, const GeUInt
     return k;
 }
 
+// Puts the list's strips in order and chains those with the same first
+// index, in list order. The table is made for a first index per strip, so
+// it refuses none: FALSE only if it did.
+static BOOL ChainByFirstIndex(TriStripStrip *list, TriStripStrip **order, GeUInt32 count,
+                              GpKeyTable *firstByStart, GeUInt32 *nextSameStart)
+{
+    GeUInt32 i = 0;
+    for (TriStripStrip *s = list; s; s = s->next)
+        order[i++] = s;
+    for (GeUInt32 k = count; k-- > 0;)
+    {
+        GeUInt64 *first = _gpKeyTableFindOrAdd(firstByStart, order[k]->indices[0]);
+        if (!first)
+            return FALSE;
+        nextSameStart[k] = *first ? (GeUInt32)*first - 1 : count;
+        *first = (GeUInt64)k + 1;
+    }
+    return TRUE;
+}
+
 // Joins the run's strips, taken in list order, into one with repeated
 // indices; with winding on, every strip starts at an even position and so
 // keeps its orientation. Each step takes the first strip (in list order)
@@ -102,7 +123,9 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     GpKeyTable firstByStart;
     BOOL tableMade = _gpKeyTableCreate(&firstByStart, count, gpTRISTRIPHINT);
     GeUInt8 *taken = (GeUInt8 *)GeCalloc(count, 1, gpTRISTRIPHINT);
-    if (joined && !(order && nextSameStart && tableMade && taken))
+    BOOL chained = order && nextSameStart && tableMade && taken &&
+                   ChainByFirstIndex(*list, order, count, &firstByStart, nextSameStart);
+    if (joined && !chained)
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)(sizeof(GeUInt32) * count));
         TriStripStripDestroy(joined);
@@ -110,15 +133,6 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     }
     if (joined)
     {
-        GeUInt32 i = 0;
-        for (TriStripStrip *s = *list; s; s = s->next)
-            order[i++] = s;
-        for (GeUInt32 k = count; k-- > 0;)
-        {
-            GeUInt64 *first = _gpKeyTableValue(&firstByStart, order[k]->indices[0]);
-            nextSameStart[k] = *first ? (GeUInt32)*first - 1 : count;
-            *first = (GeUInt64)k + 1;
-        }
         GeUInt32 firstLeft = 0;
         for (GeUInt32 step = 0; step < count; step++)
         {
