@@ -1,7 +1,7 @@
 // bameshoplist.cpp - the vertex-sharing reorder of list meshes. The
 // triangles come in passes: each pass takes, in order, the triangles left
 // that touch no vertex it has taken. The first passes are found by scanning
-// the triangles left with a bit per vertex, which is the quickest way for
+// the triangles left with a mark per vertex, which is the quickest way for
 // the meshes of levels and models: their vertices lie on a few triangles
 // each, so a few passes place them all. A pass that places less than an
 // eighth of the triangles it leaves ends the scanning (a vertex lies on many
@@ -57,7 +57,7 @@ GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *
 // The first passes, scanned: their triangles go to out in order, the
 // triangles left to left, in order. A mesh whose indices spread over more
 // values than four for each corner is left whole to the pass words, so that
-// the bits follow the triangles. FALSE when memory runs out.
+// the marks follow the triangles. FALSE when memory runs out.
 static BOOL ScanPasses(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out,
                        GeUInt32 *numPlaced, GeUInt16 *left, GeUInt32 *numLeft)
 {
@@ -75,36 +75,31 @@ static BOOL ScanPasses(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out,
         memcpy(left, in, sizeof(GeUInt16) * 3 * (size_t)numTriangles);
         return TRUE;
     }
-    size_t words = (span + 63) / 64;
-    GeUInt64 *taken = (GeUInt64 *)GeMalloc(sizeof(GeUInt64) * words, gpMESHOPLISTHINT);
+    // Per vertex (at its index less the smallest) 1 + the last pass that
+    // took it, so that a pass begins without clearing anything.
+    GeUInt32 *taken = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpMESHOPLISTHINT);
     if (!taken)
         return FALSE;
     // The first pass reads the mesh; each later one the triangles left,
     // moving those it leaves up in place.
     const GeUInt16 *from = in;
+    GeUInt32 pass = 1;
     for (GeUInt64 scanned = numTriangles, placed = scanned;
-         scanned && placed * gpSCANPLACEDSHARE >= scanned; scanned = *numLeft, from = left)
+         scanned && placed * gpSCANPLACEDSHARE >= scanned; scanned = *numLeft, from = left, pass++)
     {
         _gpMeshOpSteps += scanned;
-        memset(taken, 0, sizeof(GeUInt64) * words);
         GeUInt32 kept = 0;
         for (GeUInt32 t = 0; t < scanned; t++)
         {
-            const GeUInt16 *tri = &from[3 * t];
-            GeUInt32 a = tri[0] - minIndex, b = tri[1] - minIndex, c = tri[2] - minIndex;
-            GeUInt64 shares = (taken[a / 64] >> (a % 64) | taken[b / 64] >> (b % 64) |
-                               taken[c / 64] >> (c % 64)) & 1;
+            GeUInt16 a = from[3 * t], b = from[3 * t + 1], c = from[3 * t + 2];
+            GeUInt32 *ta = &taken[a - minIndex], *tb = &taken[b - minIndex], *tc = &taken[c - minIndex];
+            BOOL shares = *ta == pass || *tb == pass || *tc == pass;
             GeUInt16 *to = shares ? &left[3 * kept++] : &out[3 * (*numPlaced)++];
             if (!shares)
-            {
-                taken[a / 64] |= (GeUInt64)1 << (a % 64);
-                taken[b / 64] |= (GeUInt64)1 << (b % 64);
-                taken[c / 64] |= (GeUInt64)1 << (c % 64);
-            }
-            GeUInt16 first = tri[0], second = tri[1], third = tri[2];
-            to[0] = first;
-            to[1] = second;
-            to[2] = third;
+                *ta = *tb = *tc = pass;
+            to[0] = a;
+            to[1] = b;
+            to[2] = c;
         }
         placed = scanned - kept;
         *numLeft = kept;
