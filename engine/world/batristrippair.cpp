@@ -25,153 +25,169 @@
 // The longest walk of a pairing by vertex.
 #define gpPAIRBYVERTEXMOST 16
 
-// How the run's edges find their partners: a chain head per vertex (at its
-// index less the smallest), or a table keyed by both vertices.
-struct EdgePairing
+// What a pairing reports.
+enum PairResult
 {
-    GeUInt16 firstIndex;
-    GeUInt32 *newestFrom;  // 1 + the place of the newest edge from the vertex
-    GpKeyTable unpaired;   // a << 16 | b -> 1 + the newest unpaired edge a, b
-    GeUInt64 steps;        // edges walked, keys looked up
-    BOOL walkTooLong;      // a walk by vertex passed gpPAIRBYVERTEXMOST edges
+    PAIRED,
+    PAIRWALKTOOLONG,  // a walk by vertex passed gpPAIRBYVERTEXMOST edges
+    PAIRFAILED        // memory ran out, or the key table refused an edge
 };
 
-static BOOL PairAll(TriStripRun *run, EdgePairing *pairing);
-static BOOL PairingCreate(EdgePairing *pairing, const TriStripRun *run, BOOL byVertex);
-static TriStripEdge *AddEdge(TriStripRun *run, EdgePairing *pairing, GeUInt16 a, GeUInt16 b,
-                             TriStripBinEntry *entry);
+static PairResult PairByVertex(TriStripRun *run);
+static PairResult PairByKey(TriStripRun *run);
 
 BOOL TriStripPairEdges(TriStripRun *run)
 {
-    EdgePairing pairing;
-    BOOL ok = PairingCreate(&pairing, run, TRUE) && PairAll(run, &pairing);
-    if (!ok && pairing.walkTooLong)
-    {
-        if (pairing.newestFrom)
-            GeFree(pairing.newestFrom);
-        _gpMeshOpSteps += pairing.steps;
-        ok = PairingCreate(&pairing, run, FALSE) && PairAll(run, &pairing);
-    }
-    _gpMeshOpSteps += pairing.steps;
-    if (pairing.newestFrom)
-        GeFree(pairing.newestFrom);
-    _gpKeyTableDestroy(&pairing.unpaired);
-    return ok;
+    PairResult result = PairByVertex(run);
+    if (result == PAIRWALKTOOLONG)
+        result = PairByKey(run);
+    return result == PAIRED;
 }
 
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// Pairs every edge of the run from scratch. FALSE when the key table
-// refuses an edge (it is made for every edge of the run, so it never does)
-// or a walk by vertex is too long.
-static BOOL PairAll(TriStripRun *run, EdgePairing *pairing)
+// Starts the pairing of every edge from scratch: no edges, no neighbours.
+static void PairingReset(TriStripRun *run)
 {
     run->numEdges = 0;
     for (GeUInt32 i = 0; i < run->count; i++)
         run->entries[i].adjCount = 0;
-    for (GeUInt32 i = 0; i < run->count; i++)
-    {
-        TriStripBinEntry *entry = &run->entries[i];
-        const GeUInt16 *v = run->triangles[i].vertIndex;
-        for (int k = 0; k < 3; k++)
-            if (!(entry->edges[k] = AddEdge(run, pairing, v[k], v[(k + 1) % 3], entry)))
-                return FALSE;
-    }
-    return TRUE;
 }
 
-// By vertex when asked and the indices spread over no more values than
-// four for each corner; else by key. FALSE when memory runs out.
-static BOOL PairingCreate(EdgePairing *pairing, const TriStripRun *run, BOOL byVertex)
+// The edge now shared by the entry, whose triangle runs along it the other
+// way.
+static TriStripEdge *Pair(TriStripEdge *edge, TriStripBinEntry *entry)
 {
-    memset(pairing, 0, sizeof(*pairing));
-    GeUInt16 minIndex = 0xFFFF, maxIndex = 0;
-    for (GeUInt32 i = 0; i < run->count; i++)
-        for (GeUInt16 index : run->triangles[i].vertIndex)
-        {
-            minIndex = index < minIndex ? index : minIndex;
-            maxIndex = index > maxIndex ? index : maxIndex;
-        }
-    size_t span = (size_t)maxIndex - minIndex + 1;
-    if (byVertex && span <= 4 * 3 * (size_t)run->count)
-    {
-        pairing->firstIndex = minIndex;
-        pairing->newestFrom = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpTRISTRIPPAIRHINT);
-        return pairing->newestFrom != NULL;
-    }
-    return _gpKeyTableCreate(&pairing->unpaired, 3 * (size_t)run->count, gpTRISTRIPPAIRHINT);
-}
-
-// The newest unpaired edge a, b, now taken off its chain; NULL for none.
-static TriStripEdge *TakeUnpaired(TriStripRun *run, EdgePairing *pairing, GeUInt16 a, GeUInt16 b)
-{
-    if (pairing->newestFrom)
-    {
-        GeUInt32 walked = 0;
-        for (GeUInt32 e = pairing->newestFrom[a - pairing->firstIndex]; e; e = run->edges[e - 1].next)
-        {
-            TriStripEdge *edge = &run->edges[e - 1];
-            if (edge->vert2 == b && !edge->tri2)
-            {
-                pairing->steps += walked + 1;
-                return edge;
-            }
-            if (++walked > gpPAIRBYVERTEXMOST)
-            {
-                pairing->walkTooLong = TRUE;
-                break;
-            }
-        }
-        pairing->steps += walked;
-        return NULL;
-    }
-    pairing->steps++;
-    GeUInt64 *newest = _gpKeyTableFind(&pairing->unpaired, (GeUInt64)a << 16 | b);
-    if (!newest || !*newest)
-        return NULL;
-    TriStripEdge *edge = &run->edges[*newest - 1];
-    *newest = edge->next;
+    edge->tri2 = entry;
+    edge->tri1->adjCount++;
+    entry->adjCount++;
     return edge;
 }
 
-// The edge a, b of the entry: the newest unpaired edge b, a if there is one
-// (now paired with the entry), else a new edge. NULL when the key table
-// refuses the new edge or the walk is too long.
-static TriStripEdge *AddEdge(TriStripRun *run, EdgePairing *pairing, GeUInt16 a, GeUInt16 b,
-                             TriStripBinEntry *entry)
+// A new unpaired edge a, b of the entry, heading the chain whose head was
+// next.
+static TriStripEdge *NewEdge(TriStripRun *run, GeUInt16 a, GeUInt16 b, TriStripBinEntry *entry,
+                             GeUInt32 next)
 {
-    TriStripEdge *edge = TakeUnpaired(run, pairing, b, a);
-    if (pairing->walkTooLong)
-        return NULL;
-    if (edge)
-    {
-        edge->tri2 = entry;
-        edge->tri1->adjCount++;
-        entry->adjCount++;
-        return edge;
-    }
-    // The new edge heads the chain it joins.
-    GeUInt32 *newestFrom = NULL;
-    GeUInt64 *newestUnpaired = NULL;
-    if (pairing->newestFrom)
-        newestFrom = &pairing->newestFrom[a - pairing->firstIndex];
-    else if (!(newestUnpaired = _gpKeyTableFindOrAdd(&pairing->unpaired, (GeUInt64)a << 16 | b)))
-        return NULL;
-    edge = &run->edges[run->numEdges++];
+    TriStripEdge *edge = &run->edges[run->numEdges++];
     edge->vert1 = a;
     edge->vert2 = b;
     edge->tri1 = entry;
     edge->tri2 = NULL;
-    if (newestFrom)
-    {
-        edge->next = *newestFrom;
-        *newestFrom = run->numEdges;
-    }
-    else
-    {
-        edge->next = (GeUInt32)*newestUnpaired;
-        *newestUnpaired = run->numEdges;
-    }
+    edge->next = next;
     return edge;
+}
+
+// The run's smallest and largest vertex index.
+static size_t IndexSpan(const TriStripRun *run, GeUInt16 *minIndex)
+{
+    GeUInt16 least = 0xFFFF, most = 0;
+    for (GeUInt32 i = 0; i < run->count; i++)
+        for (GeUInt16 index : run->triangles[i].vertIndex)
+        {
+            least = index < least ? index : least;
+            most = index > most ? index : most;
+        }
+    *minIndex = least;
+    return (size_t)most - least + 1;
+}
+
+// Gives the entry its edge a, b (its k-th) by walking the chain of b for
+// the newest unpaired edge b, a. FALSE when the walk passes
+// gpPAIRBYVERTEXMOST edges.
+static inline BOOL AddEdgeByVertex(TriStripRun *run, GeUInt32 *newestFrom, GeUInt16 firstIndex,
+                            TriStripBinEntry *entry, int k, GeUInt16 a, GeUInt16 b,
+                            GeUInt64 *steps)
+{
+    TriStripEdge *edges = run->edges;
+    GeUInt32 e = newestFrom[b - firstIndex];
+    GeUInt32 walked = 0;
+    while (e && (edges[e - 1].vert2 != a || edges[e - 1].tri2) && walked < gpPAIRBYVERTEXMOST)
+    {
+        e = edges[e - 1].next;
+        walked++;
+    }
+    *steps += walked;
+    if (!e)
+    {
+        GeUInt32 *newest = &newestFrom[a - firstIndex];
+        entry->edges[k] = NewEdge(run, a, b, entry, *newest);
+        *newest = run->numEdges;
+        return TRUE;
+    }
+    if (edges[e - 1].vert2 != a || edges[e - 1].tri2)
+        return FALSE;
+    entry->edges[k] = Pair(&edges[e - 1], entry);
+    return TRUE;
+}
+
+// By vertex, when the indices spread over no more values than four for each
+// corner (else, and when a walk grows too long, the caller pairs by key).
+static PairResult PairByVertex(TriStripRun *run)
+{
+    GeUInt16 firstIndex;
+    size_t span = IndexSpan(run, &firstIndex);
+    if (span > 4 * 3 * (size_t)run->count)
+        return PAIRWALKTOOLONG;
+    // Per vertex (at its index less the smallest): 1 + the place of the
+    // newest edge from it.
+    GeUInt32 *newestFrom = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpTRISTRIPPAIRHINT);
+    if (!newestFrom)
+        return PAIRFAILED;
+    PairingReset(run);
+    GeUInt64 steps = 0;
+    BOOL ok = TRUE;
+    for (GeUInt32 i = 0; i < run->count && ok; i++)
+    {
+        TriStripBinEntry *entry = &run->entries[i];
+        const GeUInt16 *v = run->triangles[i].vertIndex;
+        ok = AddEdgeByVertex(run, newestFrom, firstIndex, entry, 0, v[0], v[1], &steps) &&
+             AddEdgeByVertex(run, newestFrom, firstIndex, entry, 1, v[1], v[2], &steps) &&
+             AddEdgeByVertex(run, newestFrom, firstIndex, entry, 2, v[2], v[0], &steps);
+    }
+    _gpMeshOpSteps += steps;
+    GeFree(newestFrom);
+    return ok ? PAIRED : PAIRWALKTOOLONG;
+}
+
+// By key: the newest unpaired edge of each direction in a key table of both
+// vertices, each with a chain of the older ones.
+static PairResult PairByKey(TriStripRun *run)
+{
+    GpKeyTable unpaired;  // a << 16 | b -> 1 + the place of the newest unpaired edge a, b
+    if (!_gpKeyTableCreate(&unpaired, 3 * (size_t)run->count, gpTRISTRIPPAIRHINT))
+        return PAIRFAILED;
+    PairingReset(run);
+    PairResult result = PAIRED;
+    for (GeUInt32 i = 0; i < run->count && result == PAIRED; i++)
+    {
+        TriStripBinEntry *entry = &run->entries[i];
+        const GeUInt16 *v = run->triangles[i].vertIndex;
+        for (int k = 0; k < 3 && result == PAIRED; k++)
+        {
+            GeUInt16 a = v[k], b = v[k == 2 ? 0 : k + 1];
+            _gpMeshOpSteps++;
+            GeUInt64 *reverse = _gpKeyTableFind(&unpaired, (GeUInt64)b << 16 | a);
+            if (reverse && *reverse)
+            {
+                TriStripEdge *edge = &run->edges[*reverse - 1];
+                *reverse = edge->next;
+                entry->edges[k] = Pair(edge, entry);
+                continue;
+            }
+            // The table is made for every edge of the run, so it never
+            // refuses one.
+            GeUInt64 *newest = _gpKeyTableFindOrAdd(&unpaired, (GeUInt64)a << 16 | b);
+            if (!newest)
+            {
+                result = PAIRFAILED;
+                break;
+            }
+            entry->edges[k] = NewEdge(run, a, b, entry, (GeUInt32)*newest);
+            *newest = run->numEdges;
+        }
+    }
+    _gpKeyTableDestroy(&unpaired);
+    return result;
 }
