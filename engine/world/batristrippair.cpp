@@ -33,6 +33,7 @@ enum PairResult
     PAIRFAILED        // memory ran out, or the key table refused an edge
 };
 
+static void PairingReset(TriStripRun *run);
 static PairResult PairByVertex(TriStripRun *run);
 static PairResult PairByKey(TriStripRun *run);
 
@@ -40,14 +41,17 @@ BOOL TriStripPairEdges(TriStripRun *run)
 {
     PairResult result = PairByVertex(run);
     if (result == PAIRWALKTOOLONG)
+    {
+        PairingReset(run);
         result = PairByKey(run);
+    }
     return result == PAIRED;
 }
 
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// Starts the pairing of every edge from scratch: no edges, no neighbours.
+// Undoes a pairing given up: no edges, no neighbours.
 static void PairingReset(TriStripRun *run)
 {
     run->numEdges = 0;
@@ -123,7 +127,8 @@ static inline BOOL AddEdgeByVertex(TriStripRun *run, GeUInt32 *newestFrom, GeUIn
 }
 
 // By vertex, when the indices spread over no more values than four for each
-// corner (else, and when a walk grows too long, the caller pairs by key).
+// corner (else, and when a walk grows too long, the caller undoes what was
+// paired and pairs by key). The entries come with no edges.
 static PairResult PairByVertex(TriStripRun *run)
 {
     GeUInt16 firstIndex;
@@ -135,7 +140,6 @@ static PairResult PairByVertex(TriStripRun *run)
     GeUInt32 *newestFrom = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpTRISTRIPPAIRHINT);
     if (!newestFrom)
         return PAIRFAILED;
-    PairingReset(run);
     GeUInt64 steps = 0;
     BOOL ok = TRUE;
     for (GeUInt32 i = 0; i < run->count && ok; i++)
@@ -158,7 +162,6 @@ static PairResult PairByKey(TriStripRun *run)
     GpKeyTable unpaired;  // a << 16 | b -> 1 + the place of the newest unpaired edge a, b
     if (!_gpKeyTableCreate(&unpaired, 3 * (size_t)run->count, gpTRISTRIPPAIRHINT))
         return PAIRFAILED;
-    PairingReset(run);
     PairResult result = PAIRED;
     for (GeUInt32 i = 0; i < run->count && result == PAIRED; i++)
     {
