@@ -20,9 +20,21 @@
 static void AtomicDestroyTies(GpAtomic *atomic);
 static void LightDestroyTies(GpLight *light);
 static BOOL TieAtomic(GpWorldSector *sector, void *atomic);
+static BOOL CountSector(GpWorldSector *sector, void *count);
 static BOOL TieLight(GpWorldSector *sector, void *light);
+static void TieLightWide(GpWorld *world, GpLight *light);
+static BOOL LightBox(GpLight *light, GeBBox *box);
+static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector);
+static BOOL VisitSector(GpWorldSector *sector, void *visit);
 static GpWorldSector *SectorForAllTiedAtomics(GpWorldSector *sector, GpAtomicCallBack callback,
                                               void *data);
+
+// A caller's sector callback and its data, for a walk of the tree.
+struct SectorVisit
+{
+    GpWorldSectorCallBack callback;
+    void *data;
+};
 
 // ---------------------------------------------------------------------------
 // Atomic extension
@@ -212,12 +224,16 @@ GeObjectHasFrame *WorldLightSync(GeObjectHasFrame *object)
     if (GpLightGetType(light) < gpLIGHTPOINT || !ext->world || !frame)
         return object;
     LightDestroyTies(light);
-    const GeV3d *position = &GeFrameGetLTM(frame)->pos;
-    GeReal radius = light->radius;
     GeBBox box;
-    box.inf = {position->x - radius, position->y - radius, position->z - radius};
-    box.sup = {position->x + radius, position->y + radius, position->z + radius};
-    _gpWorldTieBox(ext->world, &box, TieLight, light);
+    LightBox(light, &box);
+    // The sectors are counted before any is tied, so that a wide light
+    // takes no ties it would give back.
+    GeInt32 reached = 0;
+    _gpWorldTieBox(ext->world, &box, CountSector, &reached);
+    if (reached > gpLIGHTMOSTTIES)
+        TieLightWide(ext->world, light);
+    else
+        _gpWorldTieBox(ext->world, &box, TieLight, light);
     return object;
 }
 
@@ -281,11 +297,38 @@ GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callbac
     for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
     {
         GeLink *next = link->next;
-        if (!callback(GELLLINKGETDATA(link, GpLightTie, lightLink)->sector, data))
+        GpWorldSector *sector = GELLLINKGETDATA(link, GpLightTie, lightLink)->sector;
+        // A wide light's sectors are those its box reaches.
+        if (!sector)
+        {
+            GeBBox box;
+            SectorVisit visit = {callback, data};
+            if (LightBox(light, &box))
+                _gpWorldTieBox(WORLDLIGHTEXT(light)->world, &box, VisitSector, &visit);
+            break;
+        }
+        if (!callback(sector, data))
             break;
         link = next;
     }
     return light;
+}
+
+GpWorld *_gpWorldForAllWideLights(GpWorld *world, const GpWorldSector *sector,
+                                  GpLightCallBack callback, void *data)
+{
+    GeLinkList *list = &world->wideLightTies;
+    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    {
+        GeLink *next = link->next;
+        GpLight *light = GELLLINKGETDATA(link, GpLightTie, sectorLink)->light;
+        GeBBox box;
+        BOOL reaches = !sector || (LightBox(light, &box) && BoxReachesSector(&box, sector));
+        if (reaches && !callback(light, data))
+            return NULL;
+        link = next;
+    }
+    return world;
 }
 
 GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack callback,
@@ -314,7 +357,7 @@ GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack 
             return sector;
     }
     GpWorld *world = GpWorldSectorGetWorld(sector);
-    if (!world)
+    if (!world || !_gpWorldForAllWideLights(world, sector, callback, data))
         return sector;
     GeLinkList *globals = &world->directionalLightList;
     for (GeLink *link = GeLinkListGetFirstLLLink(globals);
@@ -367,6 +410,13 @@ static BOOL TieAtomic(GpWorldSector *sector, void *object)
     return TRUE;
 }
 
+// Counts the sectors of a walk, which stops one past gpLIGHTMOSTTIES.
+static BOOL CountSector(GpWorldSector *sector, void *count)
+{
+    (void)sector;
+    return ++*(GeInt32 *)count <= gpLIGHTMOSTTIES;
+}
+
 static BOOL TieLight(GpWorldSector *sector, void *object)
 {
     GpLight *light = (GpLight *)object;
@@ -380,6 +430,52 @@ static BOOL TieLight(GpWorldSector *sector, void *object)
     GeLinkListAddLLLink(&sector->lightsInWorldSector, &tie->sectorLink);
     GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
     return TRUE;
+}
+
+// The light's one tie as a wide light, in the world's list; none when the
+// free list has no tie to give.
+static void TieLightWide(GpWorld *world, GpLight *light)
+{
+    GECHECK(GPWORLDOBJGLOBAL(lightTieFreeList), );
+    GpLightTie *tie =
+        (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
+    if (!tie)
+        return;
+    tie->light = light;
+    tie->sector = NULL;
+    GeLinkListAddLLLink(&world->wideLightTies, &tie->sectorLink);
+    GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
+}
+
+// The light's position ± its radius on each axis; FALSE (no box) for a
+// light without a frame.
+static BOOL LightBox(GpLight *light, GeBBox *box)
+{
+    GeFrame *frame = GpLightGetFrame(light);
+    if (!frame)
+        return FALSE;
+    const GeV3d *position = &GeFrameGetLTM(frame)->pos;
+    GeReal radius = light->radius;
+    box->inf = {position->x - radius, position->y - radius, position->z - radius};
+    box->sup = {position->x + radius, position->y + radius, position->z + radius};
+    return TRUE;
+}
+
+// Whether the box reaches into the sector's region, by the strict
+// comparisons of the tie walk.
+static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector)
+{
+    const GeBBox *region = &sector->boundingBox;
+    return box->inf.x < region->sup.x && box->sup.x > region->inf.x && box->inf.y < region->sup.y &&
+           box->sup.y > region->inf.y && box->inf.z < region->sup.z && box->sup.z > region->inf.z;
+}
+
+// The sector given to a caller's sector callback; FALSE (the walk stops)
+// when it returns NULL.
+static BOOL VisitSector(GpWorldSector *sector, void *visit)
+{
+    SectorVisit *state = (SectorVisit *)visit;
+    return state->callback(sector, state->data) != NULL;
 }
 
 // The sector's tied atomics, surviving the callback's removal of its atomic
