@@ -29,7 +29,8 @@
 enum PairResult
 {
     PAIRED,
-    PAIRWALKTOOLONG,  // a walk by vertex passed gpPAIRBYVERTEXMOST edges
+    PAIRBYKEY,        // by vertex would cost too much: the indices spread too wide,
+                      // or a walk passed gpPAIRBYVERTEXMOST edges
     PAIRFAILED        // memory ran out, or the key table refused an edge
 };
 
@@ -40,7 +41,7 @@ static PairResult PairByKey(TriStripRun *run);
 BOOL TriStripPairEdges(TriStripRun *run)
 {
     PairResult result = PairByVertex(run);
-    if (result == PAIRWALKTOOLONG)
+    if (result == PAIRBYKEY)
     {
         PairingReset(run);
         result = PairByKey(run);
@@ -134,7 +135,7 @@ static PairResult PairByVertex(TriStripRun *run)
     GeUInt16 firstIndex;
     size_t span = IndexSpan(run, &firstIndex);
     if (span > 4 * 3 * (size_t)run->count)
-        return PAIRWALKTOOLONG;
+        return PAIRBYKEY;
     // Per vertex (at its index less the smallest): 1 + the place of the
     // newest edge from it.
     GeUInt32 *newestFrom = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpTRISTRIPPAIRHINT);
@@ -152,7 +153,7 @@ static PairResult PairByVertex(TriStripRun *run)
     }
     _gpMeshOpSteps += steps;
     GeFree(newestFrom);
-    return ok ? PAIRED : PAIRWALKTOOLONG;
+    return ok ? PAIRED : PAIRBYKEY;
 }
 
 // By key: the newest unpaired edge of each direction in a key table of both
