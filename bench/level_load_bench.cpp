@@ -8,7 +8,10 @@
 // memory each read world holds: the most sectors a level may have and
 // 480,000 of them, all empty; sectors as full as they may be, as lists and
 // with their meshes made into strips; sectors whose triangles all share one
-// vertex; and levels with a long material list.
+// vertex; and levels with a long material list. Then point lights that
+// reach every sector, placed among a level's sectors at their first sync as
+// at a game's first draw: in the most sectors a level may have, beside the
+// game's level.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -25,8 +28,11 @@
 #include "support/nulldriver.h"
 #include "tool/fsyst/gtfsmgr.h"
 #include "tool/fsyst/gtwinfs.h"
+#include "geframe.h"
 #include "world/babinwor.h"
+#include "world/balight.h"
 #include "world/baworldplugin.h"
+#include "world/baworobj.h"
 
 // The benchmark binary links the platform library, whose entry point calls WinMain.
 int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int)
@@ -244,6 +250,72 @@ void BM_MaterialListFile(benchmark::State &state)
     TimeLayout(state, layout, "materials");
 }
 
+// The game's level (0) or the most sectors a level may have, 128 x 128
+// sectors of one quad (1), read once.
+GpWorld *LightsLevel(int which)
+{
+    static GpWorld *levels[2] = {nullptr, nullptr};
+    if (levels[which])
+        return levels[which];
+    GetLevel();
+    std::string path = "/tmp/level_load_bench_lights.bsp";
+    if (which == 0)
+    {
+        for (const AssetEntry &entry : AssetCatalogue())
+            if (entry.path == "Image/World/World.bsp" && !entry.make(path))
+                abort();
+    }
+    else
+    {
+        LevelLayout layout;
+        layout.columns = layout.rows = 128;
+        layout.quadsPerSector = 1;
+        WriteBytes(path, BuildLevel(layout));
+    }
+    size_t held = 0;
+    levels[which] = ReadLevelFile(path, &held);
+    remove(path.c_str());
+    if (!levels[which])
+        abort();
+    return levels[which];
+}
+
+// The given number of point lights, each on a frame of its own at the
+// level's centre with a radius far larger than the level, added to the
+// level and placed among its sectors by the first sync of their frames.
+// held: what the lights' placement holds in the heap.
+void BM_LightsInLevel(benchmark::State &state)
+{
+    GpWorld *world = LightsLevel((int)state.range(0));
+    std::vector<GpLight *> lights((size_t)state.range(1));
+    size_t held = 0;
+    for (auto _ : state)
+    {
+        state.PauseTiming();
+        for (GpLight *&light : lights)
+        {
+            light = GpLightCreate(gpLIGHTPOINT);
+            GpLightSetFrame(light, GeFrameCreate());
+            GpLightSetRadius(light, 1.0e6f);
+            GpWorldAddLight(world, light);
+        }
+        const size_t before = HeapInUse();
+        state.ResumeTiming();
+        _geFrameSyncDirty();
+        state.PauseTiming();
+        held = HeapInUse() - before;
+        for (GpLight *light : lights)
+        {
+            GeFrame *frame = GpLightGetFrame(light);
+            GpWorldRemoveLight(world, light);
+            GpLightDestroy(light);
+            GeFrameDestroy(frame);
+        }
+        state.ResumeTiming();
+    }
+    state.counters["held_MB"] = (double)held / (1 << 20);
+}
+
 } // namespace
 
 BENCHMARK(BM_LevelReadFromMemory)->Unit(benchmark::kMillisecond);
@@ -279,6 +351,14 @@ BENCHMARK(BM_MaterialListFile)
     ->Args({128, 1, 32766, 0})
     ->Args({1, 16383, 32766, 0})
     ->Args({1, 16383, 32766, 1})
+    ->Unit(benchmark::kMillisecond);
+// 1,000 and 10,000 lights that reach every sector: in the game's level (one
+// sector) and in the most sectors a level may have.
+BENCHMARK(BM_LightsInLevel)
+    ->Args({0, 1000})
+    ->Args({1, 1000})
+    ->Args({0, 10000})
+    ->Args({1, 10000})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -467,6 +467,8 @@ static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWo
     GeUInt32 numMet = 0;
     GeUInt32 *range = NULL;
     GeUInt16 rangeMaterial = gpNOMATERIAL;
+    // The table holds every material the sector can name, so none is refused.
+    BOOL counted = TRUE;
     for (GeUInt32 i = 0; i < sector->numTriangles; i++)
     {
         const GpTriangle *triangle = &sector->triangles[i];
@@ -475,7 +477,10 @@ static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWo
         if (triangle->matIndex != rangeMaterial)
         {
             // 1 + the material's number, 0 when first met.
-            GeUInt64 *number = _gpKeyTableValue(&numbers, triangle->matIndex);
+            GeUInt64 *number = _gpKeyTableFindOrAdd(&numbers, triangle->matIndex);
+            counted = number != NULL;
+            if (!counted)
+                break;
             if (!*number)
             {
                 ranges[numMet] = 0xFFFFu;
@@ -497,6 +502,7 @@ static BOOL WorldSectorIsCorrectlySorted(const GpWorldSector *sector, const GpWo
     _gpKeyTableDestroy(&numbers);
     GeFree(ranges);
     *sorted = sum <= sector->numVertices;
+    GECHECK(counted, FALSE);
     return TRUE;
 }
 

@@ -27,6 +27,7 @@ BOOL _gpKeyTableCreate(GpKeyTable *table, size_t maxKeys, GeUInt32 hint)
     memset(table->keys, 0, slots * sizeof(GeUInt64));
     table->values = table->keys + slots;
     table->mask = slots - 1;
+    table->maxKeys = maxKeys;
     return TRUE;
 }
 
@@ -48,7 +49,7 @@ GeUInt64 *_gpKeyTableFind(const GpKeyTable *table, GeUInt64 key)
     }
 }
 
-GeUInt64 *_gpKeyTableValue(GpKeyTable *table, GeUInt64 key)
+GeUInt64 *_gpKeyTableFindOrAdd(GpKeyTable *table, GeUInt64 key)
 {
     for (size_t slot = HomeSlot(table, key);; slot = (slot + 1) & table->mask)
     {
@@ -56,6 +57,11 @@ GeUInt64 *_gpKeyTableValue(GpKeyTable *table, GeUInt64 key)
             return &table->values[slot];
         if (!table->keys[slot])
         {
+            // Past the keys it was made for it could fill up, and a probe
+            // in a full table would never end.
+            if (table->numKeys == table->maxKeys)
+                return NULL;
+            table->numKeys++;
             table->keys[slot] = key + 1;
             table->values[slot] = 0;
             return &table->values[slot];

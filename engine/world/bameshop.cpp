@@ -14,6 +14,8 @@
 static GpTriStripMeshCallBack triStripMethod = GpBuildMeshGenerateDefaultTriStrip;
 static void *triStripMethodData = NULL;
 
+GeUInt64 _gpMeshOpSteps = 0;
+
 #define gpMESHOPHINT (geMEMHINTTEMPORARY | gpID_MESHMODULE)
 // Triangle counts whose 3 x n indices fit 32 bits.
 #define gpMESHOPMAXTRIANGLES 0x55555555u

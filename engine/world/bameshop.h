@@ -34,6 +34,14 @@ GpMeshHeader *GpBuildMeshGenerateTrivialTriStrip(GpBuildMesh *buildMesh, void *d
 int SortPolygons(const void *pA, const void *pB);
 // Reorders a list mesh's triangles in passes whose triangles share no vertex.
 GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *data);
+// The numTriangles triangles of in, laid out pass by pass in out, each pass
+// found from the passes the triangles' vertices already have. FALSE (out
+// not written) when memory runs out.
+BOOL _gpTriListReorderByPassWords(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out);
+// The steps the list reorder and the strippers' edge pairing have taken:
+// triangles scanned, pass words looked at, edges walked and key-table slots
+// probed. Kept for the tests that hold their work to the triangles' count.
+extern GeUInt64 _gpMeshOpSteps;
 
 // Pointers to the build mesh's triangles in the material order (stable, so
 // one material keeps its build-mesh order); degenerate triangles (two equal

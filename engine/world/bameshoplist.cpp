@@ -1,55 +1,31 @@
 // bameshoplist.cpp - the vertex-sharing reorder of list meshes. The
 // triangles come in passes: each pass takes, in order, the triangles left
-// that touch no vertex it has taken. A triangle's pass is therefore the
-// first that none of its vertices has among the triangles before it, so
-// the reorder finds each triangle's pass in turn from the passes its
-// vertices already have, then lays the triangles out pass by pass, each
-// pass in the triangles' order. A vertex keeps its passes as bit words:
-// the number of leading words that are full, the first word that is not,
-// and any later words in a key table. A triangle's search starts past the
-// full words of its vertices, so a triangle on a vertex shared by many
-// (the hub of a fan) costs no more than any other: the work follows the
-// triangles, not the square of the triangles on one vertex.
+// that touch no vertex it has taken. The first passes are found by scanning
+// the triangles left with a mark per vertex, which is the quickest way for
+// the meshes of levels and models: their vertices lie on a few triangles
+// each, so a few passes place them all. A pass that places less than an
+// eighth of the triangles it leaves ends the scanning (a vertex lies on many
+// of the triangles left, as at the hub of a fan, and scanning pass by pass
+// would cost the square of those triangles); the triangles left then take
+// their passes from the passes their vertices already have
+// (bameshoppass.cpp), which costs the same for every triangle. The
+// triangles left after some passes come in the same passes whichever way
+// they are found, so the two ways give the same order. Each pass after the
+// first scans at most eight triangles for each that the pass before placed,
+// so a mesh is scanned at most nine times its triangles on the whole.
 #include "world/bameshop.h"
 
 #include <cstring>
 
-#include "world/bakeytable.h"
 #include "world/baworldplugin.h"
 
 #define gpMESHOPLISTHINT (geMEMHINTTEMPORARY | gpID_MESHMODULE)
-#define gpALLPASSES (~(GeUInt64)0)
+// A pass that places fewer than one in this many of the triangles it
+// leaves is the last scanned.
+#define gpSCANPLACEDSHARE 8
 
-// The passes of one vertex of the mesh.
-struct VertexPasses
-{
-    GeUInt32 fullWords;  // words 0 .. fullWords - 1 hold 64 passes each
-    GeUInt64 firstOpen;  // the passes of word fullWords
-};
-
-// A mesh's vertices and their passes beyond firstOpen.
-struct PassTable
-{
-    // When the mesh's indices span no more values than it has corners, a
-    // vertex's passes are at its index less the smallest; otherwise
-    // vertices are numbered as met, through the table.
-    GeUInt16 firstIndex;
-    GpKeyTable numbers;  // vertex index -> 1 + its number; NULL keys: unused
-    VertexPasses *vertices;
-    GeUInt32 numVertices;
-    // number << 32 | word -> the passes of that word; made when a vertex
-    // first has a pass beyond its first open word, which most meshes never
-    // need.
-    GpKeyTable laterWords;
-    size_t mostLaterWords;
-    BOOL outOfMemory;
-};
-
-static VertexPasses *VertexOf(PassTable *table, GeUInt16 vertex);
-static GeUInt64 LaterWord(const PassTable *table, const VertexPasses *vertex, GeUInt32 word);
-static GeUInt64 PassesInWord(const PassTable *table, const VertexPasses *vertex, GeUInt32 word);
-static GeUInt32 FirstFreePass(const PassTable *table, VertexPasses *const *corners);
-static void TakePass(PassTable *table, VertexPasses *const *corners, GeUInt32 pass);
+static BOOL ScanPasses(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out,
+                       GeUInt32 *numPlaced, GeUInt16 *left, GeUInt32 *numLeft);
 
 GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *data)
 {
@@ -59,154 +35,75 @@ GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *
     GeUInt32 numTriangles = mesh->numIndices / 3;
     if (numTriangles < 2)
         return mesh;
-    GeUInt16 minIndex = 0xFFFF, maxIndex = 0;
-    for (GeUInt32 i = 0; i < 3 * numTriangles; i++)
-    {
-        minIndex = mesh->indices[i] < minIndex ? mesh->indices[i] : minIndex;
-        maxIndex = mesh->indices[i] > maxIndex ? mesh->indices[i] : maxIndex;
-    }
-    // No more vertices than corners; a later word is made by a corner's
-    // pass at most.
-    size_t corners = 3 * (size_t)numTriangles;
-    size_t span = (size_t)maxIndex - minIndex + 1;
-    BOOL direct = span <= corners;
-    size_t copyBytes = sizeof(GeUInt16) * corners;
-    // Per triangle its pass; then per pass where its triangles go.
-    GeUInt32 *passOf = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * (2 * (size_t)numTriangles + 1),
-                                            gpMESHOPLISTHINT);
-    GeUInt16 *copy = (GeUInt16 *)GeMalloc(copyBytes, gpMESHOPLISTHINT);
-    PassTable table;
-    memset(&table, 0, sizeof(table));
-    table.firstIndex = minIndex;
-    table.mostLaterWords = corners;
-    size_t numSlots = direct ? span : corners;
-    table.vertices = (VertexPasses *)GeMalloc(sizeof(VertexPasses) * numSlots, gpMESHOPLISTHINT);
-    if (direct && table.vertices)
-        memset(table.vertices, 0, sizeof(VertexPasses) * numSlots);
-    BOOL numbersMade = direct || _gpKeyTableCreate(&table.numbers, corners, gpMESHOPLISTHINT);
-    BOOL ok = passOf && copy && table.vertices && numbersMade;
-    GeUInt32 numPasses = 0;
-    if (ok)
-    {
-        memcpy(copy, mesh->indices, copyBytes);
-        for (GeUInt32 t = 0; ok && t < numTriangles; t++)
-        {
-            VertexPasses *triangle[3];
-            for (int k = 0; k < 3; k++)
-                triangle[k] = VertexOf(&table, copy[3 * t + k]);
-            passOf[t] = FirstFreePass(&table, triangle);
-            TakePass(&table, triangle, passOf[t]);
-            numPasses = passOf[t] + 1 > numPasses ? passOf[t] + 1 : numPasses;
-            ok = !table.outOfMemory;
-        }
-    }
-    _gpKeyTableDestroy(&table.laterWords);
-    _gpKeyTableDestroy(&table.numbers);
-    if (table.vertices)
-        GeFree(table.vertices);
+    size_t bytes = sizeof(GeUInt16) * 3 * (size_t)numTriangles;
+    GeUInt16 *out = (GeUInt16 *)GeMalloc(bytes, gpMESHOPLISTHINT);
+    GeUInt16 *left = (GeUInt16 *)GeMalloc(bytes, gpMESHOPLISTHINT);
+    GeUInt32 numPlaced = 0, numLeft = 0;
+    BOOL ok = out && left && ScanPasses(mesh->indices, numTriangles, out, &numPlaced, left, &numLeft);
+    ok = ok && (!numLeft || _gpTriListReorderByPassWords(left, numLeft, out + 3 * (size_t)numPlaced));
     // When memory runs out the mesh keeps the material order.
     if (ok)
-    {
-        // There are no more passes than triangles.
-        GeUInt32 *next = passOf + numTriangles;
-        memset(next, 0, sizeof(GeUInt32) * ((size_t)numPasses + 1));
-        for (GeUInt32 t = 0; t < numTriangles; t++)
-            next[passOf[t] + 1]++;
-        for (GeUInt32 p = 1; p <= numPasses; p++)
-            next[p] += next[p - 1];
-        for (GeUInt32 t = 0; t < numTriangles; t++)
-            memcpy(&mesh->indices[3 * (size_t)next[passOf[t]]++], &copy[3 * t],
-                   3 * sizeof(GeUInt16));
-    }
-    if (copy)
-        GeFree(copy);
-    if (passOf)
-        GeFree(passOf);
+        memcpy(mesh->indices, out, bytes);
+    if (left)
+        GeFree(left);
+    if (out)
+        GeFree(out);
     return mesh;
 }
 
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-// The vertex's passes, none when first met.
-static VertexPasses *VertexOf(PassTable *table, GeUInt16 vertex)
+// The first passes, scanned: their triangles go to out in order, the
+// triangles left to left, in order. A mesh whose indices spread over more
+// values than four for each corner is left whole to the pass words, so that
+// the marks follow the triangles. FALSE when memory runs out.
+static BOOL ScanPasses(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out,
+                       GeUInt32 *numPlaced, GeUInt16 *left, GeUInt32 *numLeft)
 {
-    if (!table->numbers.keys)
-        return &table->vertices[vertex - table->firstIndex];
-    GeUInt64 *number = _gpKeyTableValue(&table->numbers, vertex);
-    if (!*number)
+    GeUInt16 minIndex = 0xFFFF, maxIndex = 0;
+    for (GeUInt32 i = 0; i < 3 * numTriangles; i++)
     {
-        table->vertices[table->numVertices] = {0, 0};
-        *number = ++table->numVertices;
+        minIndex = in[i] < minIndex ? in[i] : minIndex;
+        maxIndex = in[i] > maxIndex ? in[i] : maxIndex;
     }
-    return &table->vertices[*number - 1];
-}
-
-// The passes of a word after the vertex's first open one.
-static GeUInt64 LaterWord(const PassTable *table, const VertexPasses *vertex, GeUInt32 word)
-{
-    if (!table->laterWords.keys)
-        return 0;
-    GeUInt64 number = (GeUInt64)(vertex - table->vertices);
-    const GeUInt64 *passes = _gpKeyTableFind(&table->laterWords, number << 32 | word);
-    return passes ? *passes : 0;
-}
-
-static GeUInt64 PassesInWord(const PassTable *table, const VertexPasses *vertex, GeUInt32 word)
-{
-    if (word < vertex->fullWords)
-        return gpALLPASSES;
-    if (word == vertex->fullWords)
-        return vertex->firstOpen;
-    return LaterWord(table, vertex, word);
-}
-
-// The first pass that none of the triangle's vertices has, searched from
-// the first word that is not full for any of them.
-static GeUInt32 FirstFreePass(const PassTable *table, VertexPasses *const *corners)
-{
-    GeUInt32 word = 0;
-    for (int k = 0; k < 3; k++)
-        word = corners[k]->fullWords > word ? corners[k]->fullWords : word;
-    for (;; word++)
+    size_t span = (size_t)maxIndex - minIndex + 1;
+    *numPlaced = 0;
+    *numLeft = numTriangles;
+    if (span > 4 * 3 * (size_t)numTriangles)
     {
-        GeUInt64 taken = 0;
-        for (int k = 0; k < 3; k++)
-            taken |= PassesInWord(table, corners[k], word);
-        if (taken != gpALLPASSES)
-            return 64 * word + (GeUInt32)__builtin_ctzll(~taken);
+        memcpy(left, in, sizeof(GeUInt16) * 3 * (size_t)numTriangles);
+        return TRUE;
     }
-}
-
-// Gives the pass to the triangle's vertices; a vertex whose first open word
-// fills moves on to the next word that is not full.
-static void TakePass(PassTable *table, VertexPasses *const *corners, GeUInt32 pass)
-{
-    GeUInt32 word = pass / 64;
-    GeUInt64 bit = (GeUInt64)1 << (pass % 64);
-    for (int k = 0; k < 3; k++)
+    // Per vertex (at its index less the smallest) 1 + the last pass that
+    // took it, so that a pass begins without clearing anything.
+    GeUInt32 *taken = (GeUInt32 *)GeCalloc(span, sizeof(GeUInt32), gpMESHOPLISTHINT);
+    if (!taken)
+        return FALSE;
+    // The first pass reads the mesh; each later one the triangles left,
+    // moving those it leaves up in place.
+    const GeUInt16 *from = in;
+    GeUInt32 pass = 1;
+    for (GeUInt64 scanned = numTriangles, placed = scanned;
+         scanned && placed * gpSCANPLACEDSHARE >= scanned; scanned = *numLeft, from = left, pass++)
     {
-        VertexPasses *vertex = corners[k];
-        // A vertex met twice in the triangle may have filled the word.
-        if (word < vertex->fullWords)
-            continue;
-        if (word > vertex->fullWords)
+        _gpMeshOpSteps += scanned;
+        GeUInt32 kept = 0;
+        for (GeUInt32 t = 0; t < scanned; t++)
         {
-            if (!table->laterWords.keys &&
-                !_gpKeyTableCreate(&table->laterWords, table->mostLaterWords, gpMESHOPLISTHINT))
-            {
-                table->outOfMemory = TRUE;
-                return;
-            }
-            GeUInt64 number = (GeUInt64)(vertex - table->vertices);
-            *_gpKeyTableValue(&table->laterWords, number << 32 | word) |= bit;
-            continue;
+            GeUInt16 a = from[3 * t], b = from[3 * t + 1], c = from[3 * t + 2];
+            GeUInt32 *ta = &taken[a - minIndex], *tb = &taken[b - minIndex], *tc = &taken[c - minIndex];
+            BOOL shares = *ta == pass || *tb == pass || *tc == pass;
+            GeUInt16 *to = shares ? &left[3 * kept++] : &out[3 * (*numPlaced)++];
+            if (!shares)
+                *ta = *tb = *tc = pass;
+            to[0] = a;
+            to[1] = b;
+            to[2] = c;
         }
-        vertex->firstOpen |= bit;
-        while (vertex->firstOpen == gpALLPASSES)
-        {
-            vertex->fullWords++;
-            vertex->firstOpen = LaterWord(table, vertex, vertex->fullWords);
-        }
+        placed = scanned - kept;
+        *numLeft = kept;
     }
+    GeFree(taken);
+    return TRUE;
 }

@@ -233,9 +233,12 @@ GpWorldSector *_gpWorldSectorForAllLocalLights(GpWorldSector *sector,
         GeLink *next = link->next;
         GpLightTie *tie = GELLLINKGETDATA(link, GpLightTie, sectorLink);
         if (tie->light && !callback(tie->light, data))
-            break;
+            return sector;
         link = next;
     }
+    GpWorld *world = GESRCGLOBAL(currentWorld);
+    if (world)
+        _gpWorldForAllWideLights(world, sector, callback, data);
     return sector;
 }
 

@@ -19,7 +19,6 @@ struct TriStripRunResult
     GpMaterial *material;
 };
 
-static TriStripEdge *AddEdge(TriStripRun *run, GeUInt16 a, GeUInt16 b, TriStripBinEntry *entry);
 static GpMeshHeader *MeshFromRuns(const TriStripRunResult *results, GeUInt32 numRuns);
 
 GpMeshHeader *TriStripMeshGenerateWith(GpBuildMesh *buildMesh, TriStripBuilder builder,
@@ -95,30 +94,28 @@ BOOL TriStripRunCreate(TriStripRun *run, const GpBuildMeshTriangle *triangles, G
                                                 gpTRISTRIPHINT);
     run->edges = (TriStripEdge *)GeMalloc(sizeof(TriStripEdge) * 3 * (size_t)count,
                                           gpTRISTRIPHINT);
-    BOOL tableMade = _gpKeyTableCreate(&run->unpaired, 3 * (size_t)count, gpTRISTRIPHINT);
     size_t bufferBytes = sizeof(GeUInt16) * (2 * (size_t)count + 2);
     run->forward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
     run->backward.indices = (GeUInt16 *)GeMalloc(bufferBytes, gpTRISTRIPHINT);
     run->trialMarked = (TriStripBinEntry **)GeMalloc(sizeof(TriStripBinEntry *) * (size_t)count,
                                                      gpTRISTRIPHINT);
-    if (!run->entries || !run->edges || !tableMade || !run->forward.indices ||
-        !run->backward.indices || !run->trialMarked)
+    if (!run->entries || !run->edges || !run->forward.indices || !run->backward.indices ||
+        !run->trialMarked)
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)bufferBytes);
         return FALSE;
     }
     run->forward.capacity = run->backward.capacity = 2 * count + 2;
-
-    // Pairing: an edge meets the newest unpaired edge that runs the other
-    // way, so only triangles of consistent winding become neighbours.
     for (GeUInt32 i = 0; i < count; i++)
     {
         TriStripBinEntry *entry = &run->entries[i];
         memset(entry, 0, sizeof(*entry));
         entry->triIndex = i;
-        const GeUInt16 *v = triangles[i].vertIndex;
-        for (int k = 0; k < 3; k++)
-            entry->edges[k] = AddEdge(run, v[k], v[(k + 1) % 3], entry);
+    }
+    if (!TriStripPairEdges(run))
+    {
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)(sizeof(GeUInt32) * 3 * (size_t)count));
+        return FALSE;
     }
     for (GeUInt32 i = 0; i < count; i++)
         TriStripBinInsert(run, &run->entries[i]);
@@ -135,7 +132,6 @@ void TriStripRunDestroy(TriStripRun *run)
         GeFree(run->backward.indices);
     if (run->forward.indices)
         GeFree(run->forward.indices);
-    _gpKeyTableDestroy(&run->unpaired);
     if (run->edges)
         GeFree(run->edges);
     if (run->entries)
@@ -164,31 +160,6 @@ void TriStripBinInsert(TriStripRun *run, TriStripBinEntry *entry)
 
 // ---------------------------------------------------------------------------
 // Internal helpers
-
-// The edge a, b of the entry: the newest unpaired edge b, a if there is one
-// (now paired with the entry), else a new edge.
-static TriStripEdge *AddEdge(TriStripRun *run, GeUInt16 a, GeUInt16 b, TriStripBinEntry *entry)
-{
-    GeUInt64 *reverse = _gpKeyTableFind(&run->unpaired, (GeUInt64)b << 16 | a);
-    if (reverse && *reverse)
-    {
-        TriStripEdge *edge = &run->edges[*reverse - 1];
-        *reverse = edge->nextUnpaired;
-        edge->tri2 = entry;
-        edge->tri1->adjCount++;
-        entry->adjCount++;
-        return edge;
-    }
-    GeUInt64 *newest = _gpKeyTableValue(&run->unpaired, (GeUInt64)a << 16 | b);
-    TriStripEdge *edge = &run->edges[run->numEdges++];
-    edge->vert1 = a;
-    edge->vert2 = b;
-    edge->tri1 = entry;
-    edge->tri2 = NULL;
-    edge->nextUnpaired = (GeUInt32)*newest;
-    *newest = run->numEdges;
-    return edge;
-}
 
 // The header: one strip mesh per run, in run order.
 static GpMeshHeader *MeshFromRuns(const TriStripRunResult *results, GeUInt32 numRuns)

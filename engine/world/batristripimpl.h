@@ -6,7 +6,6 @@
 #ifndef BATRISTRIPIMPL_H
 #define BATRISTRIPIMPL_H
 
-#include "world/bakeytable.h"
 #include "world/bamesh.h"
 
 struct TriStripEdge;
@@ -29,8 +28,10 @@ struct TriStripEdge
     GeUInt16 vert2;
     TriStripBinEntry *tri1; // the creating triangle
     TriStripBinEntry *tri2; // the paired one, NULL while unpaired
-    GeUInt32 nextUnpaired;  // the next older unpaired edge vert1, vert2: 1 + its
-                            // place in the run's edges, 0 for none
+    // The next older edge of the edge's chain, as 1 + its place in the
+    // run's edges, 0 for none: of the edges from vert1 when edges pair by
+    // vertex, of the unpaired edges vert1, vert2 when they pair by key.
+    GeUInt32 next;
 };
 
 struct TriStripStrip
@@ -53,11 +54,6 @@ struct TriStripRun
     TriStripBinEntry *entries;
     TriStripEdge *edges;
     GeUInt32 numEdges;
-    // Per directed edge a, b (key a << 16 | b): 1 + the place of the newest
-    // unpaired edge a, b, whose nextUnpaired leads to the older ones. Keyed
-    // by both vertices, so that pairing an edge costs the same however many
-    // edges its vertices have.
-    GpKeyTable unpaired;
     TriStripBinEntry *bins[4];
     TriStripStrip forward;  // trial and commit buffers, 2 x count + 2 each
     TriStripStrip backward;
@@ -79,6 +75,11 @@ GpMeshHeader *TriStripMeshGenerateWith(GpBuildMesh *buildMesh, TriStripBuilder b
 // The run's entries, paired edges, bins and buffers; FALSE when memory runs
 // out (what was made is freed by TriStripRunDestroy).
 BOOL TriStripRunCreate(TriStripRun *run, const GpBuildMeshTriangle *triangles, GeUInt32 count);
+// Gives each entry its three edges, each paired with the newest unpaired
+// edge of an earlier triangle that runs the other way, so that only
+// triangles of consistent winding become neighbours. FALSE when memory runs
+// out.
+BOOL TriStripPairEdges(TriStripRun *run);
 void TriStripRunDestroy(TriStripRun *run);
 
 BOOL TriStripEntryFree(const TriStripBinEntry *entry, GeUInt32 mode);

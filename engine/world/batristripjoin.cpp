@@ -3,6 +3,9 @@
 // strips into one with repeated indices.
 #include "world/batristripimpl.h"
 
+#include <cstring>
+
+#include "world/bakeytable.h"
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
 
@@ -59,14 +62,60 @@ void TriStripStripAppendAll(TriStripStrip *strip, const TriStripStrip *from)
         TriStripStripAppend(strip, from->indices[i]);
 }
 
+// Per first index: 1 + the first strip in list order, not yet taken, that
+// starts there (0 for none). Directly by index less the smallest when the
+// strips' first indices spread over no more values than eight for each
+// strip, else through a key table, so that the memory follows the strips.
+struct StartHeads
+{
+    GeUInt16 firstIndex;
+    size_t span;
+    GeUInt64 *direct;
+    GpKeyTable table;
+};
+
+static BOOL StartHeadsCreate(StartHeads *heads, TriStripStrip *list, GeUInt32 count)
+{
+    memset(heads, 0, sizeof(*heads));
+    GeUInt16 least = 0xFFFF, most = 0;
+    for (TriStripStrip *s = list; s; s = s->next)
+    {
+        least = s->indices[0] < least ? s->indices[0] : least;
+        most = s->indices[0] > most ? s->indices[0] : most;
+    }
+    heads->firstIndex = least;
+    heads->span = (size_t)most - least + 1;
+    if (heads->span > 8 * (size_t)count)
+        return _gpKeyTableCreate(&heads->table, count, gpTRISTRIPHINT);
+    heads->direct = (GeUInt64 *)GeCalloc(heads->span, sizeof(GeUInt64), gpTRISTRIPHINT);
+    return heads->direct != NULL;
+}
+
+static void StartHeadsDestroy(StartHeads *heads)
+{
+    if (heads->direct)
+        GeFree(heads->direct);
+    _gpKeyTableDestroy(&heads->table);
+}
+
+// The head of the index, NULL when no strip starts there; added when asked
+// (NULL only if the key table refused it).
+static GeUInt64 *HeadOf(StartHeads *heads, GeUInt16 index, BOOL add)
+{
+    if (!heads->direct)
+        return add ? _gpKeyTableFindOrAdd(&heads->table, index) : _gpKeyTableFind(&heads->table, index);
+    size_t at = (size_t)index - heads->firstIndex;
+    return index >= heads->firstIndex && at < heads->span ? &heads->direct[at] : NULL;
+}
+
 // The first strip in list order, not yet taken, that starts at the index;
 // count when there is none. Taken strips are dropped from the chain's head
 // as they are met, so each is passed over once.
-static GeUInt32 FirstLeftStartingAt(const GpKeyTable *firstByStart, const GeUInt32 *nextSameStart,
+static GeUInt32 FirstLeftStartingAt(StartHeads *heads, const GeUInt32 *nextSameStart,
                                     const GeUInt8 *taken, GeUInt32 count, GeUInt16 index)
 {
-    GeUInt64 *first = _gpKeyTableFind(firstByStart, index);
-    if (!first)
+    GeUInt64 *first = HeadOf(heads, index, FALSE);
+    if (!first || !*first)
         return count;
     GeUInt32 k = (GeUInt32)*first - 1;
     while (k < count && taken[k])
@@ -75,14 +124,34 @@ static GeUInt32 FirstLeftStartingAt(const GpKeyTable *firstByStart, const GeUInt
     return k;
 }
 
+// Puts the list's strips in order and chains those with the same first
+// index, in list order. The key table is made for a first index per strip,
+// so it refuses none: FALSE only if it did.
+static BOOL ChainByFirstIndex(TriStripStrip *list, TriStripStrip **order, GeUInt32 count,
+                              StartHeads *heads, GeUInt32 *nextSameStart)
+{
+    GeUInt32 i = 0;
+    for (TriStripStrip *s = list; s; s = s->next)
+        order[i++] = s;
+    for (GeUInt32 k = count; k-- > 0;)
+    {
+        GeUInt64 *first = HeadOf(heads, order[k]->indices[0], TRUE);
+        if (!first)
+            return FALSE;
+        nextSameStart[k] = *first ? (GeUInt32)*first - 1 : count;
+        *first = (GeUInt64)k + 1;
+    }
+    return TRUE;
+}
+
 // Joins the run's strips, taken in list order, into one with repeated
 // indices; with winding on, every strip starts at an even position and so
 // keeps its orientation. Each step takes the first strip (in list order)
 // that starts at the joined strip's last index, else at the one before it,
 // else the first strip left. The strips that start at each index are
-// chained in list order, the chains' heads kept by index in a key table, so
-// each step finds its strip without walking the list: a run of many short
-// strips joins in time linear in its strips, whatever their indices.
+// chained in list order, the chains' heads kept by index, so each step
+// finds its strip without walking the list: a run of many short strips
+// joins in time linear in its strips, whatever their indices.
 // NULL when memory runs out (the list is left as it was).
 TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
 {
@@ -99,10 +168,12 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     // Per strip: the next strip in list order with the same first index;
     // per index: 1 + the first such strip not yet taken. count marks the end.
     GeUInt32 *nextSameStart = (GeUInt32 *)GeMalloc(sizeof(GeUInt32) * count, gpTRISTRIPHINT);
-    GpKeyTable firstByStart;
-    BOOL tableMade = _gpKeyTableCreate(&firstByStart, count, gpTRISTRIPHINT);
+    StartHeads firstByStart;
+    BOOL headsMade = StartHeadsCreate(&firstByStart, *list, count);
     GeUInt8 *taken = (GeUInt8 *)GeCalloc(count, 1, gpTRISTRIPHINT);
-    if (joined && !(order && nextSameStart && tableMade && taken))
+    BOOL chained = order && nextSameStart && headsMade && taken &&
+                   ChainByFirstIndex(*list, order, count, &firstByStart, nextSameStart);
+    if (joined && !chained)
     {
         GPWORLDERROR(E_GE_NOMEM, (GeInt32)(sizeof(GeUInt32) * count));
         TriStripStripDestroy(joined);
@@ -110,15 +181,6 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     }
     if (joined)
     {
-        GeUInt32 i = 0;
-        for (TriStripStrip *s = *list; s; s = s->next)
-            order[i++] = s;
-        for (GeUInt32 k = count; k-- > 0;)
-        {
-            GeUInt64 *first = _gpKeyTableValue(&firstByStart, order[k]->indices[0]);
-            nextSameStart[k] = *first ? (GeUInt32)*first - 1 : count;
-            *first = (GeUInt64)k + 1;
-        }
         GeUInt32 firstLeft = 0;
         for (GeUInt32 step = 0; step < count; step++)
         {
@@ -166,7 +228,7 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
     }
     if (taken)
         GeFree(taken);
-    _gpKeyTableDestroy(&firstByStart);
+    StartHeadsDestroy(&firstByStart);
     if (nextSameStart)
         GeFree(nextSameStart);
     if (order)

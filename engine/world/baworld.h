@@ -119,6 +119,9 @@ struct GpWorld
     GeLinkList clumpList;            // GpClump inWorldLink
     GeLinkList lightList;            // local lights' inWorld links
     GeLinkList directionalLightList; // global lights' inWorld links
+    // The one tie (sector NULL) of each local light that reaches more than
+    // gpLIGHTMOSTTIES sectors: its sectors take it by its box.
+    GeLinkList wideLightTies;
     GeV3d worldOrigin;
     GeBBox boundingBox;
     GpWorldSectorCallBackRender renderCallBack;
@@ -187,6 +190,8 @@ GpWorld *GpWorldForAllMaterials(GpWorld *world, GpMaterialCallBack callback, voi
 GpWorld *GpWorldForAllLights(GpWorld *world, GpWorldLightCallBack callback, void *data);
 GpWorld *GpWorldForAllWorldSectors(GpWorld *world, GpWorldSectorCallBack callback, void *data);
 BOOL _gpWorldForAllGlobalLights(GpWorldLightCallBack callback, void *data);
+// The lights tied to the sector, then the current world's wide lights
+// whose box reaches it.
 GpWorldSector *_gpWorldSectorForAllLocalLights(GpWorldSector *sector,
                                                GpWorldLightCallBack callback, void *data);
 GpWorldSector *GpWorldSectorForAllMeshes(GpWorldSector *sector, GpMeshCallBack callback,

@@ -171,7 +171,8 @@ BOOL _gpTieDestroy(GpTie *tie)
 
 BOOL _gpLightTieDestroy(GpLightTie *tie)
 {
-    if (tie->light && tie->sector)
+    // A walk's placeholder has no light; a wide light's tie has no sector.
+    if (tie->light)
     {
         GeLLLinkRemove(&tie->sectorLink);
         GeLLLinkRemove(&tie->lightLink);

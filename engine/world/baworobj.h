@@ -28,11 +28,19 @@ struct GpTie
 
 struct GpLightTie
 {
-    GeLink sectorLink; // in the sector's lightsInWorldSector
+    GeLink sectorLink; // in the sector's lightsInWorldSector (the world's
+                       // wideLightTies when sector is NULL)
     GpLight *light;
     GeLink lightLink; // in the light's WorldSectorsInLight
     GpWorldSector *sector;
 };
+
+// A local light whose box reaches more world sectors than this keeps one
+// tie, in its world's list of wide lights, instead of one per sector; the
+// sectors its box reaches take it from there. Placing a light then costs at
+// most this many ties and steps of the tree however many sectors a level
+// holds, and sectors find the light all the same.
+#define gpLIGHTMOSTTIES 64
 
 struct GpAtomicWorldExt
 {
@@ -106,6 +114,11 @@ GpWorld *GpWorldAddLight(GpWorld *world, GpLight *light);
 GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light);
 GpWorld *GpLightGetWorld(const GpLight *light);
 GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callback, void *data);
+// The world's wide lights (see gpLIGHTMOSTTIES) whose box reaches the
+// sector, or all of them when sector is NULL; NULL from the callback ends
+// the walk. NULL when a callback ended it, else the world.
+GpWorld *_gpWorldForAllWideLights(GpWorld *world, const GpWorldSector *sector,
+                                  GpLightCallBack callback, void *data);
 
 // Extension callbacks of atomics and lights.
 void *WorldInitAtomicExt(void *object, GeInt32 offset, GeInt32 size);

@@ -1,5 +1,5 @@
 // baworobjimpl.h - what the world-object files share inside the module: its
-// block and the tie walk.
+// block, the ties' hint and checks, and the tie walk.
 #ifndef BAWOROBJIMPL_H
 #define BAWOROBJIMPL_H
 
@@ -7,6 +7,17 @@
 #include "world/baworobj.h"
 
 #define GPWORLDOBJGLOBAL(var) (GEMODULEGLOBALS(GpWorldObjGlobals, worldObjModule)->var)
+
+// The hint every tie is taken with.
+#define gpTIEHINT (geMEMHINTOBJECT | gpID_WORLDMODULE)
+
+// The module is open and world is a world.
+#define WORLDOBJASSERTS(world)                                               \
+    do {                                                                     \
+        GEASSERT(worldObjModule.numInstances);                               \
+        GEASSERT(world);                                                     \
+        GEASSERT(!(world) || (world)->object.type == geOBJECTTYPEWORLD);     \
+    } while (0)
 
 // Ties the object to one sector; FALSE stops the walk (no tie to be had).
 typedef BOOL (*GpWorldTieFunc)(GpWorldSector *sector, void *object);

@@ -1,6 +1,7 @@
-// bawortie.cpp - atomics and lights in worlds: their world extensions, the
-// sync hooks that tie them again to the sectors they overlap whenever their
-// frame moves, adding and removing them, and the iterators over ties.
+// bawortie.cpp - atomics in worlds: their world extension, the sync hook
+// that ties an atomic again to the sectors its bounding sphere overlaps
+// whenever its frame moves, adding and removing atomics, and the iterators
+// over their ties. Lights in worlds are in bawortielight.cpp.
 #include "world/baworobj.h"
 
 #include "plcore/geresource.h"
@@ -8,19 +9,8 @@
 #include "world/baworlderr.h"
 #include "world/baworobjimpl.h"
 
-#define gpTIEHINT (geMEMHINTOBJECT | gpID_WORLDMODULE)
-
-#define WORLDOBJASSERTS(world)                                               \
-    do {                                                                     \
-        GEASSERT(worldObjModule.numInstances);                               \
-        GEASSERT(world);                                                     \
-        GEASSERT(!(world) || (world)->object.type == geOBJECTTYPEWORLD);     \
-    } while (0)
-
 static void AtomicDestroyTies(GpAtomic *atomic);
-static void LightDestroyTies(GpLight *light);
 static BOOL TieAtomic(GpWorldSector *sector, void *atomic);
-static BOOL TieLight(GpWorldSector *sector, void *light);
 static GpWorldSector *SectorForAllTiedAtomics(GpWorldSector *sector, GpAtomicCallBack callback,
                                               void *data);
 
@@ -160,175 +150,6 @@ GpWorldSector *GpWorldSectorForAllCollisionAtomics(GpWorldSector *sector,
 }
 
 // ---------------------------------------------------------------------------
-// Light extension
-
-void *WorldInitLightExt(void *object, GeInt32 offset, GeInt32 size)
-{
-    (void)offset;
-    (void)size;
-    GpLight *light = (GpLight *)object;
-    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
-    ext->world = NULL;
-    ext->savedSync = light->object.syncCallback;
-    light->object.syncCallback = WorldLightSync;
-    return object;
-}
-
-void *WorldDeInitLightExt(void *object, GeInt32 offset, GeInt32 size)
-{
-    (void)offset;
-    (void)size;
-    GpLight *light = (GpLight *)object;
-    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
-    if (ext->world)
-    {
-        GEMESSAGE("Light destroyed whilst still in a world");
-        GpWorldRemoveLight(ext->world, light);
-    }
-    LightDestroyTies(light);
-    return object;
-}
-
-void *WorldCopyLightExt(void *dst, const void *src, GeInt32 offset, GeInt32 size)
-{
-    (void)offset;
-    (void)size;
-    GpWorld *world = WORLDLIGHTEXT(src)->world;
-    if (world)
-        GpWorldAddLight(world, (GpLight *)dst);
-    return dst;
-}
-
-GeObjectHasFrame *WorldLightSync(GeObjectHasFrame *object)
-{
-    GpLight *light = (GpLight *)object;
-    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
-    if (!ext->savedSync(object))
-    {
-        GPWORLDERROR(E_GE_NULLP);
-        return object;
-    }
-    GeFrame *frame = GpLightGetFrame(light);
-    if (GpLightGetType(light) < gpLIGHTPOINT || !ext->world || !frame)
-        return object;
-    LightDestroyTies(light);
-    const GeV3d *position = &GeFrameGetLTM(frame)->pos;
-    GeReal radius = light->radius;
-    GeBBox box;
-    box.inf = {position->x - radius, position->y - radius, position->z - radius};
-    box.sup = {position->x + radius, position->y + radius, position->z + radius};
-    _gpWorldTieBox(ext->world, &box, TieLight, light);
-    return object;
-}
-
-// ---------------------------------------------------------------------------
-// Lights in worlds
-
-GpWorld *GpWorldAddLight(GpWorld *world, GpLight *light)
-{
-    GECHECK(world, NULL);
-    WORLDOBJASSERTS(world);
-    GECHECK(light, NULL);
-    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
-    GEASSERT(!ext->world);
-    ext->world = world;
-    if (GpLightGetType(light) < gpLIGHTPOINT)
-    {
-        GeLinkListAddLLLink(&world->directionalLightList, &light->inWorld);
-        return world;
-    }
-    if (GpLightGetFrame(light))
-        GeFrameUpdateObjects(GpLightGetFrame(light));
-    GeLinkListAddLLLink(&world->lightList, &light->inWorld);
-    return world;
-}
-
-GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light)
-{
-    GECHECK(world, NULL);
-    WORLDOBJASSERTS(world);
-    GECHECK(light, NULL);
-    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
-    GEASSERT(ext->world == world);
-    GECHECK(ext->world, NULL);
-    ext->world = NULL;
-    LightDestroyTies(light);
-    GeLLLinkRemove(&light->inWorld);
-    light->inWorld.next = light->inWorld.prev = NULL;
-    return world;
-}
-
-GpWorld *GpLightGetWorld(const GpLight *light)
-{
-    GEASSERT(worldObjModule.numInstances);
-    GECHECK(light, NULL);
-    return WORLDLIGHTEXT(light)->world;
-}
-
-GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callback, void *data)
-{
-    GEASSERT(worldObjModule.numInstances);
-    GECHECK(light, NULL);
-    GECHECK(callback, NULL);
-    if (GpLightGetType(light) < gpLIGHTPOINT)
-    {
-        GpWorld *world = WORLDLIGHTEXT(light)->world;
-        if (world && !GpWorldForAllWorldSectors(world, callback, data))
-            return NULL;
-        return light;
-    }
-    GeLinkList *list = &light->WorldSectorsInLight;
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
-    {
-        GeLink *next = link->next;
-        if (!callback(GELLLINKGETDATA(link, GpLightTie, lightLink)->sector, data))
-            break;
-        link = next;
-    }
-    return light;
-}
-
-GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack callback,
-                                         void *data)
-{
-    GEASSERT(worldObjModule.numInstances);
-    GECHECK(sector, NULL);
-    GECHECK(callback, NULL);
-    // A placeholder after the current tie keeps the walk valid when the
-    // callback removes its light.
-    GpLightTie placeholder = {{NULL, NULL}, NULL, {NULL, NULL}, NULL};
-    GeLinkList *list = &sector->lightsInWorldSector;
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
-    {
-        GpLightTie *tie = GELLLINKGETDATA(link, GpLightTie, sectorLink);
-        if (!tie->light)
-        {
-            link = link->next;
-            continue;
-        }
-        _gpWorldSplicePlaceholder(&placeholder.sectorLink, link);
-        GpLight *result = callback(tie->light, data);
-        link = placeholder.sectorLink.next;
-        GeLLLinkRemove(&placeholder.sectorLink);
-        if (!result)
-            return sector;
-    }
-    GpWorld *world = GpWorldSectorGetWorld(sector);
-    if (!world)
-        return sector;
-    GeLinkList *globals = &world->directionalLightList;
-    for (GeLink *link = GeLinkListGetFirstLLLink(globals);
-         link != GeLinkListGetTerminator(globals);)
-    {
-        GeLink *next = link->next;
-        if (!callback(GELLLINKGETDATA(link, GpLight, inWorld), data))
-            break;
-        link = next;
-    }
-    return sector;
-}
-
-// ---------------------------------------------------------------------------
 // Internal helpers
 
 static void AtomicDestroyTies(GpAtomic *atomic)
@@ -342,16 +163,6 @@ static void AtomicDestroyTies(GpAtomic *atomic)
     }
 }
 
-static void LightDestroyTies(GpLight *light)
-{
-    GeLinkList *list = &light->WorldSectorsInLight;
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
-    {
-        GeLink *next = link->next;
-        _gpLightTieDestroy(GELLLINKGETDATA(link, GpLightTie, lightLink));
-        link = next;
-    }
-}
 
 static BOOL TieAtomic(GpWorldSector *sector, void *object)
 {
@@ -364,21 +175,6 @@ static BOOL TieAtomic(GpWorldSector *sector, void *object)
     tie->sector = sector;
     GeLinkListAddLLLink(&sector->collAtomicsInWorldSector, &tie->sectorLink);
     GeLinkListAddLLLink(&atomic->llWorldSectorsInAtomic, &tie->atomicLink);
-    return TRUE;
-}
-
-static BOOL TieLight(GpWorldSector *sector, void *object)
-{
-    GpLight *light = (GpLight *)object;
-    GECHECK(GPWORLDOBJGLOBAL(lightTieFreeList), FALSE);
-    GpLightTie *tie =
-        (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
-    if (!tie)
-        return FALSE;
-    tie->light = light;
-    tie->sector = sector;
-    GeLinkListAddLLLink(&sector->lightsInWorldSector, &tie->sectorLink);
-    GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
     return TRUE;
 }
 

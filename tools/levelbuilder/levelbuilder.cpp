@@ -60,65 +60,83 @@ struct Totals
     int triangles = 0;
 };
 
-// One sector: a strip of quads across the cell at height 0.
-Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals)
+// Where a sector's cell begins and how much it holds.
+struct SectorCell
+{
+    float x0, z0;
+    int column, row;
+    int numVertices;
+    int numTriangles;
+};
+
+SectorCell CellOf(const LevelLayout &layout, int column, int row)
 {
     float half = layout.sectorSize * (float)layout.columns / 2.0f;
-    float x0 = -half + layout.sectorSize * (float)column;
-    float z0 = -layout.sectorSize * (float)layout.rows / 2.0f + layout.sectorSize * (float)row;
+    SectorCell cell;
+    cell.x0 = -half + layout.sectorSize * (float)column;
+    cell.z0 = -layout.sectorSize * (float)layout.rows / 2.0f + layout.sectorSize * (float)row;
+    cell.column = column;
+    cell.row = row;
+    cell.numVertices = 4 * layout.quadsPerSector * layout.quadRows;
+    cell.numTriangles =
+        layout.hubTriangles ? layout.hubTriangles : 2 * layout.quadsPerSector * layout.quadRows;
+    return cell;
+}
+
+// The sector struct's header: counts, the cell's box and the two zero words.
+void PutSectorHeader(Bytes *body, const LevelLayout &layout, const SectorCell &cell)
+{
+    PutU32(body, 0);
+    PutU32(body, (GeUInt32)cell.numTriangles);
+    PutU32(body, (GeUInt32)cell.numVertices);
+    for (float value : {cell.x0, 0.0f, cell.z0, cell.x0 + layout.sectorSize, 0.0f,
+                        cell.z0 + layout.sectorSize})
+        PutF32(body, value);
+    PutU32(body, 0);
+    PutU32(body, 0);
+}
+
+// A native sector's struct holds no arrays, and its mesh extension one mesh
+// without its indices.
+Bytes NativeSectorChunk(const LevelLayout &layout, const SectorCell &cell, const Bytes &body)
+{
+    Bytes chunk;
+    PutChunk(&chunk, geID_STRUCT, body, layout.sectorVersion);
+    Bytes mesh;
+    for (GeUInt32 word : {0u, 1u, 3u * (GeUInt32)cell.numTriangles, 3u * (GeUInt32)cell.numTriangles, 0u})
+        PutU32(&mesh, word);
+    Bytes extension;
+    PutChunk(&extension, 0x50E, mesh);
+    PutChunk(&chunk, geID_EXTENSION, extension);
+    Bytes sector;
+    PutChunk(&sector, 9, chunk);
+    return sector;
+}
+
+// Positions, normals, prelight colours and texture coordinates as the
+// flags ask. Each quad has vertices of its own, so that materials never
+// share any.
+void PutVertexArrays(Bytes *body, const LevelLayout &layout, const SectorCell &cell)
+{
     int quads = layout.quadsPerSector;
     int quadRows = layout.quadRows;
-    int numVertices = 4 * quads * quadRows;
-    int numTriangles = layout.hubTriangles ? layout.hubTriangles : 2 * quads * quadRows;
-    Bytes body;
-    PutU32(&body, 0);
-    PutU32(&body, (GeUInt32)numTriangles);
-    PutU32(&body, (GeUInt32)numVertices);
-    PutF32(&body, x0);
-    PutF32(&body, 0.0f);
-    PutF32(&body, z0);
-    PutF32(&body, x0 + layout.sectorSize);
-    PutF32(&body, 0.0f);
-    PutF32(&body, z0 + layout.sectorSize);
-    PutU32(&body, 0);
-    PutU32(&body, 0);
-    if (layout.flags & 0x01000000u)
-    {
-        // Native: the struct holds no arrays, and the mesh extension holds
-        // one mesh without its indices.
-        totals->sectors++;
-        totals->vertices += numVertices;
-        totals->triangles += numTriangles;
-        Bytes chunk;
-        PutChunk(&chunk, geID_STRUCT, body, layout.sectorVersion);
-        Bytes mesh;
-        for (GeUInt32 word : {0u, 1u, 3u * (GeUInt32)numTriangles, 3u * (GeUInt32)numTriangles, 0u})
-            PutU32(&mesh, word);
-        Bytes extension;
-        PutChunk(&extension, 0x50E, mesh);
-        PutChunk(&chunk, geID_EXTENSION, extension);
-        Bytes sector;
-        PutChunk(&sector, 9, chunk);
-        return sector;
-    }
-    // Each quad has vertices of its own, so that materials never share any.
     float step = layout.sectorSize / (float)quads;
     float depth = layout.sectorSize / (float)quadRows;
     for (int r = 0; r < quadRows; r++)
         for (int k = 0; k < quads; k++)
             for (int corner = 0; corner < 4; corner++)
             {
-                PutF32(&body, x0 + step * (float)(k + corner / 2));
-                PutF32(&body, 0.0f);
-                PutF32(&body, z0 + depth * (float)(r + corner % 2));
+                PutF32(body, cell.x0 + step * (float)(k + corner / 2));
+                PutF32(body, 0.0f);
+                PutF32(body, cell.z0 + depth * (float)(r + corner % 2));
             }
     if (layout.flags & 0x10)
-        for (int i = 0; i < numVertices; i++)
-            PutU32(&body, 0x00007F00u); // straight up
+        for (int i = 0; i < cell.numVertices; i++)
+            PutU32(body, 0x00007F00u); // straight up
     if (layout.flags & 0x08)
-        for (int i = 0; i < numVertices; i++)
-            PutU32(&body, 0xFF000000u | (GeUInt32)(column * 60 + 40) << 0 |
-                              (GeUInt32)(row * 60 + 40) << 8 | 0x800000u);
+        for (int i = 0; i < cell.numVertices; i++)
+            PutU32(body, 0xFF000000u | (GeUInt32)(cell.column * 60 + 40) << 0 |
+                             (GeUInt32)(cell.row * 60 + 40) << 8 | 0x800000u);
     int sets = layout.texCoordSets ? layout.texCoordSets
                                  : ((layout.flags & 0x80) ? 2 : ((layout.flags & 0x04) ? 1 : 0));
     for (int set = 0; set < sets; set++)
@@ -126,48 +144,73 @@ Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals
             for (int k = 0; k < quads; k++)
                 for (int corner = 0; corner < 4; corner++)
                 {
-                    PutF32(&body, (float)(k + corner / 2) / (float)quads + (float)set);
-                    PutF32(&body, (float)(r + corner % 2) / (float)quadRows);
+                    PutF32(body, (float)(k + corner / 2) / (float)quads + (float)set);
+                    PutF32(body, (float)(r + corner % 2) / (float)quadRows);
                 }
+}
+
+// One triangle, its material before its indices in the oldest versions.
+void PutTriangle(Bytes *body, const LevelLayout &layout, const GeUInt16 *t, GeUInt16 material)
+{
     bool materialFirst = layout.sectorVersion < 0x36002;
-    // A hub: each triangle runs from vertex 0 to an odd vertex and then an
-    // even one, so that the edges into vertex 0 (from the even vertices)
-    // never pair with those out of it (to the odd ones).
-    const int odds = numVertices / 2, evens = (numVertices - 1) / 2;
-    for (int i = 0; layout.hubTriangles && i < numTriangles; i++)
+    if (materialFirst)
+        PutU16(body, material);
+    for (int i = 0; i < 3; i++)
+        PutU16(body, t[i]);
+    if (!materialFirst)
+        PutU16(body, material);
+}
+
+// A hub: each triangle runs from vertex 0 to an odd vertex and then an even
+// one, so that the edges into vertex 0 (from the even vertices) never pair
+// with those out of it (to the odd ones).
+void PutHubTriangles(Bytes *body, const LevelLayout &layout, const SectorCell &cell)
+{
+    const int odds = cell.numVertices / 2, evens = (cell.numVertices - 1) / 2;
+    for (int i = 0; i < cell.numTriangles; i++)
     {
         GeUInt16 t[3] = {0, (GeUInt16)(1 + 2 * (i % odds)),
                          (GeUInt16)(2 + 2 * ((i + i / odds) % evens))};
-        if (materialFirst)
-            PutU16(&body, 0);
-        for (GeUInt16 index : t)
-            PutU16(&body, index);
-        if (!materialFirst)
-            PutU16(&body, 0);
+        PutTriangle(body, layout, t, 0);
     }
-    for (int q = 0; !layout.hubTriangles && q < quads * quadRows; q++)
+}
+
+// Two triangles a quad, the materials in bands across the sector (or
+// alternating between a quad's two triangles).
+void PutQuadTriangles(Bytes *body, const LevelLayout &layout)
+{
+    int quads = layout.quadsPerSector;
+    for (int q = 0; q < quads * layout.quadRows; q++)
     {
-        int k = q % quads;
-        GeUInt16 material = (GeUInt16)(k * layout.numMaterials / quads);
+        GeUInt16 material = (GeUInt16)((q % quads) * layout.numMaterials / quads);
         GeUInt16 a = (GeUInt16)(4 * q);
         GeUInt16 tri[2][3] = {{a, (GeUInt16)(a + 1), (GeUInt16)(a + 2)},
                               {(GeUInt16)(a + 1), (GeUInt16)(a + 3), (GeUInt16)(a + 2)}};
         for (int which = 0; which < 2; which++)
         {
-            const GeUInt16 *t = tri[which];
             if (layout.alternateMaterials)
                 material = (GeUInt16)(which % layout.numMaterials);
-            if (materialFirst)
-                PutU16(&body, material);
-            for (int i = 0; i < 3; i++)
-                PutU16(&body, t[i]);
-            if (!materialFirst)
-                PutU16(&body, material);
+            PutTriangle(body, layout, tri[which], material);
         }
     }
+}
+
+// One sector: a strip of quads across the cell at height 0.
+Bytes SectorChunk(const LevelLayout &layout, int column, int row, Totals *totals)
+{
+    const SectorCell cell = CellOf(layout, column, row);
     totals->sectors++;
-    totals->vertices += numVertices;
-    totals->triangles += numTriangles;
+    totals->vertices += cell.numVertices;
+    totals->triangles += cell.numTriangles;
+    Bytes body;
+    PutSectorHeader(&body, layout, cell);
+    if (layout.flags & 0x01000000u)
+        return NativeSectorChunk(layout, cell, body);
+    PutVertexArrays(&body, layout, cell);
+    if (layout.hubTriangles)
+        PutHubTriangles(&body, layout, cell);
+    else
+        PutQuadTriangles(&body, layout);
     Bytes chunk;
     PutChunk(&chunk, geID_STRUCT, body, layout.sectorVersion);
     PutHeader(&chunk, geID_EXTENSION, 0);

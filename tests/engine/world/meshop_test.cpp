@@ -382,6 +382,49 @@ TEST_F(MeshOptimiserTest, WorkingMemoryFollowsTheTrianglesNotTheirVertexNumbers)
     }
 }
 
+// The list reorder and the strippers' edge pairing take a bounded number of
+// steps for each triangle, whatever the mesh: four times the triangles cost
+// about four times the steps, for a grid and for a fan on one hub vertex
+// whose edges into the hub never pair with those out of it. Scanning list
+// passes one by one, or pairing an edge by walking the hub's edges, would
+// cost sixteen times.
+TEST_F(MeshOptimiserTest, ReorderAndPairingStepsFollowTheTriangles)
+{
+    auto hub = [](int count) {
+        std::vector<Tri> tris;
+        for (int i = 0; i < count; i++)
+            tris.push_back({0, (GeUInt16)(1 + 2 * (i % 255)), (GeUInt16)(2 + 2 * ((i + i / 255) % 254))});
+        return tris;
+    };
+    auto grid = [](int count) {
+        std::vector<Tri> tris;
+        for (const TestTriangle &t : Grid(count / 32, 16))
+            tris.push_back({t.v[0], t.v[1], t.v[2]});
+        return tris;
+    };
+    for (const Method &m : kMethods)
+    {
+        const std::string name = m.name;
+        if (name != "List" && name != "Default" && name != "Exhaustive")
+            continue;
+        GpMeshSetTriStripMethod(m.method, m.data);
+        for (auto shape : {+hub, +grid})
+        {
+            auto steps = [&](int count) {
+                _gpMeshOpSteps = 0;
+                GpMeshHeader *header = Optimise(MakeBuildMesh(shape(count), material), m.strip ? 1 : 0);
+                if (header)
+                    _gpMeshDestroy(header);
+                return _gpMeshOpSteps;
+            };
+            SCOPED_TRACE(name + (shape == +hub ? " hub" : " grid"));
+            const GeUInt64 fewer = steps(1024), more = steps(4096);
+            EXPECT_GT(fewer, 1024u);
+            EXPECT_LT(more, 5 * fewer);
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------
 // Every method over a table of meshes
 

@@ -10,9 +10,14 @@
 #include "driver/common/gerenderstate.h"
 #include "driver/d3d9/d3d9frame.h"
 #include "driver/d3d9/d3d9rendstate.h"
+#include "levelbuilder/levelbuilder.h"
+#include "support/streamtest.h"
+#include "world/babinwor.h"
 #include "world/balight.h"
 #include "world/baworld.h"
+#include "world/baworldplugin.h"
 #include "world/baworobj.h"
+#include "world/pipe/p2/d3d9/D3D9lights.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshadercallbacks.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshaderconstants.h"
 #include "world/pipe/p2/d3d9/d3d9vertexshaderutils.h"
@@ -345,6 +350,80 @@ TEST_F(VertexShaderConstantsTest, ASectorTakesItsTiedLightsWithoutADistanceTest)
     ExpectRegister(constants[8], 15, 15, 15, 0);
     EXPECT_TRUE(reports.All().empty());
 }
+// In a level of 16 x 16 sectors of 100 units (x and z from -800 to 800), a
+// point light at the corner whose box reaches 9 x 9 sectors keeps no tie per
+// sector: the sectors its box reaches, and the atomics in them, are lit by
+// it all the same, through the vertex shader's gathering and the fixed
+// function's atomic lighting; a sector out of its reach is not.
+TEST_F(VertexShaderConstantsTest, AWideLightLightsTheSectorsAndAtomicsItReaches)
+{
+    LevelLayout layout;
+    layout.columns = layout.rows = 16;
+    layout.quadsPerSector = 1;
+    MemoryReader reader(BuildLevel(layout));
+    ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr));
+    GpWorld *level = GpWorldStreamRead(reader.stream());
+    ASSERT_NE(level, nullptr);
+    level->flags |= gpWORLDLIGHT;
+    GpLight *light = GpLightCreate(gpLIGHTPOINT);
+    GeFrame *lightFrame = GeFrameCreate();
+    GeV3d corner = {-750, 0, -750};
+    GeFrameTranslate(lightFrame, &corner, geCOMBINEREPLACE);
+    GpLightSetFrame(light, lightFrame);
+    GpLightSetRadius(light, 760);
+    GpWorldAddLight(level, light);
+    GpWorldRemoveAtomic(world, atomic);
+    GpWorldAddAtomic(level, atomic);
+    GeV3d near = {-700, 0, -700};
+    GeFrameTranslate(atomicFrame, &near, geCOMBINEREPLACE);
+    _geFrameSyncDirty();
+    ASSERT_FALSE(GeLinkListEmpty(&level->wideLightTies));
+
+    GpWorld *previous = GESRCGLOBAL(currentWorld);
+    GESRCGLOBAL(currentWorld) = level;
+    struct Find
+    {
+        GeReal x, z;
+        GpWorldSector *sector;
+    };
+    auto sectorAt = [&](GeReal x, GeReal z) {
+        Find find = {x, z, nullptr};
+        GpWorldForAllWorldSectors(
+            level,
+            [](GpWorldSector *s, void *data) {
+                Find *f = (Find *)data;
+                if (s->boundingBox.inf.x < f->x && f->x < s->boundingBox.sup.x && s->boundingBox.inf.z < f->z &&
+                    f->z < s->boundingBox.sup.z)
+                    f->sector = s;
+                return s;
+            },
+            &find);
+        return find.sector;
+    };
+    auto pointLights = [&](void *object, GeUInt32 type) {
+        GpD3D9VertexShaderDesc desc = 0;
+        _geD3D9VSSetActiveWorldMatrix(type == 1 ? GeFrameGetLTM(atomicFrame) : NULL);
+        _gxD3D9VertexShaderDefaultLightingCallBack(object, type, &constants[4].x, &desc);
+        return GpD3D9VSDescGet(desc, GpD3D9VSField::numPointLights);
+    };
+    EXPECT_EQ(pointLights(sectorAt(50, 50), 0xFF), 1u) << "the ninth column and row";
+    EXPECT_EQ(pointLights(sectorAt(150, -750), 0xFF), 0u) << "the tenth column";
+    EXPECT_EQ(pointLights(atomic, 1), 1u);
+    _geD3D9AtomicDefaultLightingCallback(atomic);
+    DWORD lighting = FALSE;
+    GeD3D9GetRenderState(D3DRS_LIGHTING, &lighting);
+    EXPECT_EQ(lighting, (DWORD)TRUE);
+    GESRCGLOBAL(currentWorld) = previous;
+
+    GpWorldRemoveAtomic(level, atomic);
+    GpWorldAddAtomic(world, atomic);
+    GpWorldRemoveLight(level, light);
+    GpLightDestroy(light);
+    GeFrameDestroy(lightFrame);
+    GpWorldDestroy(level);
+    EXPECT_TRUE(reports.All().empty());
+}
+
 TEST_F(VertexShaderConstantsTest, ADirectionalLightWithoutAFrameLightsNothing)
 {
     GpLight *loose = GpLightCreate(gpLIGHTDIRECTIONAL);

@@ -1,8 +1,9 @@
 // d3d9atomiclighting.cpp - the atomic node's default lighting callback: the
 // current world's global lights (directional ones only for geometry with
 // normals, the others summed as ambient), then the local lights tied to the
-// atomic's sectors whose range reaches its bounding sphere, each counted once
-// however many of the atomic's sectors it touches.
+// atomic's sectors and the world's wide lights whose range reaches its
+// bounding sphere, each counted once however many of the atomic's sectors it
+// touches.
 #include "driver/d3d9/d3d9rendstate.h"
 #include "geframe.h"
 #include "plcore/gedebug.h"
@@ -16,7 +17,7 @@
 namespace
 {
 BOOL GlobalLights(GpWorld *world, BOOL normals);
-BOOL LocalLights(GpAtomic *atomic);
+BOOL LocalLights(GpWorld *world, GpAtomic *atomic);
 } // namespace
 
 void _geD3D9AtomicDefaultLightingCallback(void *object)
@@ -35,7 +36,7 @@ void _geD3D9AtomicDefaultLightingCallback(void *object)
     BOOL lit = GlobalLights(world, normals);
     if (!lit)
         GeD3D9SetRenderState(D3DRS_AMBIENT, 0);
-    if (normals && LocalLights(atomic))
+    if (normals && LocalLights(world, atomic))
         lit = TRUE;
     _geD3D9LightsEnable(lit, 1);
 }
@@ -68,32 +69,45 @@ BOOL GlobalLights(GpWorld *world, BOOL normals)
     return used;
 }
 
-BOOL LocalLights(GpAtomic *atomic)
+// The local lights met so far for one atomic.
+struct LocalLighting
 {
-    const GeUInt16 lightFrame = ++GESRCGLOBAL(lightCounter);
-    const GeSphere *sphere = GpAtomicGetWorldBoundingSphere(atomic);
-    BOOL used = FALSE;
+    GeUInt16 lightFrame;
+    const GeSphere *sphere;
+    BOOL used;
+};
+
+// Enables the light once, when its range reaches the atomic's sphere.
+GpLight *ConsiderLight(GpLight *light, void *lighting)
+{
+    LocalLighting *state = (LocalLighting *)lighting;
+    if (!light || light->lightFrame == state->lightFrame || !(GpLightGetFlags(light) & gpLIGHTLIGHTATOMICS))
+        return light;
+    light->lightFrame = state->lightFrame;
+    GeFrame *frame = GpLightGetFrame(light);
+    if (!frame)
+        return light;
+    GeV3d offset;
+    GeV3dSub(&offset, &GeFrameGetLTM(frame)->pos, &state->sphere->center);
+    const GeReal reach = GpLightGetRadius(light) + state->sphere->radius;
+    if (GeV3dDotProduct(&offset, &offset) < reach * reach && _geD3D9LightLocalEnable(light))
+        state->used = TRUE;
+    return light;
+}
+
+// The lights tied to the atomic's sectors, then the world's wide lights.
+BOOL LocalLights(GpWorld *world, GpAtomic *atomic)
+{
+    LocalLighting lighting = {++GESRCGLOBAL(lightCounter), GpAtomicGetWorldBoundingSphere(atomic), FALSE};
     GeLinkList *sectors = &atomic->llWorldSectorsInAtomic;
     for (GeLink *s = GeLinkListGetFirstLLLink(sectors); s != GeLinkListGetTerminator(sectors); s = s->next)
     {
         GpWorldSector *sector = GELLLINKGETDATA(s, GpTie, atomicLink)->sector;
         GeLinkList *ties = &sector->lightsInWorldSector;
         for (GeLink *t = GeLinkListGetFirstLLLink(ties); t != GeLinkListGetTerminator(ties); t = t->next)
-        {
-            GpLight *light = GELLLINKGETDATA(t, GpLightTie, sectorLink)->light;
-            if (!light || light->lightFrame == lightFrame || !(GpLightGetFlags(light) & gpLIGHTLIGHTATOMICS))
-                continue;
-            light->lightFrame = lightFrame;
-            GeFrame *frame = GpLightGetFrame(light);
-            if (!frame)
-                continue;
-            GeV3d offset;
-            GeV3dSub(&offset, &GeFrameGetLTM(frame)->pos, &sphere->center);
-            const GeReal reach = GpLightGetRadius(light) + sphere->radius;
-            if (GeV3dDotProduct(&offset, &offset) < reach * reach && _geD3D9LightLocalEnable(light))
-                used = TRUE;
-        }
+            ConsiderLight(GELLLINKGETDATA(t, GpLightTie, sectorLink)->light, &lighting);
     }
-    return used;
+    _gpWorldForAllWideLights(world, NULL, ConsiderLight, &lighting);
+    return lighting.used;
 }
 } // namespace

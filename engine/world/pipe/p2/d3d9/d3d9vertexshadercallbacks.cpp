@@ -35,6 +35,16 @@ void GatherGlobalLights(GpWorld *world, GeUInt32 lightFlag, BOOL takeDirectional
                         GatheredLights *lights);
 void GatherLocalLight(const GpLight *light, GatheredLights *lights);
 BOOL StampLight(GpLight *light, GeUInt32 lightFlag);
+
+// The local lights gathered for one object: of the flag, each once, and for
+// an atomic only those whose range reaches its sphere (NULL for a sector).
+struct LocalGathering
+{
+    GatheredLights *lights;
+    GeUInt32 lightFlag;
+    const GeSphere *sphere;
+};
+GpLight *GatherLocal(GpLight *light, void *gathering);
 GeReal *WriteLights(const GatheredLights &lights, GeReal *registers);
 GeReal *WriteLocalGroups(const GpLight *const *group, GeUInt32 count, BOOL spot, GeReal *registers);
 void Store(GeReal *reg, GeReal x, GeReal y, GeReal z, GeReal w);
@@ -111,39 +121,24 @@ GeReal *_gxD3D9VertexShaderDefaultLightingCallBack(void *object, GeUInt32 type, 
         if (normals)
         {
             GESRCGLOBAL(lightCounter)++;
-            const GeSphere *sphere = GpAtomicGetWorldBoundingSphere(atomic);
+            LocalGathering gathering = {&lights, gpLIGHTLIGHTATOMICS, GpAtomicGetWorldBoundingSphere(atomic)};
             GeLinkList *ties = &atomic->llWorldSectorsInAtomic;
             for (GeLink *t = GeLinkListGetFirstLLLink(ties); t != GeLinkListGetTerminator(ties); t = t->next)
             {
                 GeLinkList *sectorLights = &GELLLINKGETDATA(t, GpTie, atomicLink)->sector->lightsInWorldSector;
                 for (GeLink *l = GeLinkListGetFirstLLLink(sectorLights); l != GeLinkListGetTerminator(sectorLights);
                      l = l->next)
-                {
-                    GpLight *light = GELLLINKGETDATA(l, GpLightTie, sectorLink)->light;
-                    if (!StampLight(light, gpLIGHTLIGHTATOMICS))
-                        continue;
-                    const GeV3d *position = LightPosition(light);
-                    const GeReal dx = position->x - sphere->center.x, dy = position->y - sphere->center.y,
-                                 dz = position->z - sphere->center.z;
-                    const GeReal reach = light->radius + sphere->radius;
-                    if (dx * dx + dy * dy + dz * dz < reach * reach)
-                        GatherLocalLight(light, &lights);
-                }
+                    GatherLocal(GELLLINKGETDATA(l, GpLightTie, sectorLink)->light, &gathering);
             }
+            _gpWorldForAllWideLights(world, NULL, GatherLocal, &gathering);
         }
     }
     else
     {
         GatherGlobalLights(world, gpLIGHTLIGHTWORLD, TRUE, ambient, &lights);
         GESRCGLOBAL(lightCounter)++;
-        GeLinkList *sectorLights = &((GpWorldSector *)object)->lightsInWorldSector;
-        for (GeLink *l = GeLinkListGetFirstLLLink(sectorLights); l != GeLinkListGetTerminator(sectorLights);
-             l = l->next)
-        {
-            GpLight *light = GELLLINKGETDATA(l, GpLightTie, sectorLink)->light;
-            if (StampLight(light, gpLIGHTLIGHTWORLD))
-                GatherLocalLight(light, &lights);
-        }
+        LocalGathering gathering = {&lights, gpLIGHTLIGHTWORLD, NULL};
+        _gpWorldSectorForAllLocalLights((GpWorldSector *)object, GatherLocal, &gathering);
     }
 
     if (lights.numDirectional + lights.numPoint + lights.numSpot == 0)
@@ -272,6 +267,25 @@ void GatherLocalLight(const GpLight *light, GatheredLights *lights)
 }
 
 // A light tied to several of the object's sectors counts once per gather.
+GpLight *GatherLocal(GpLight *light, void *gathering)
+{
+    const LocalGathering *state = (const LocalGathering *)gathering;
+    if (!StampLight(light, state->lightFlag))
+        return light;
+    if (state->sphere)
+    {
+        const GeV3d *position = LightPosition(light);
+        const GeSphere *sphere = state->sphere;
+        const GeReal dx = position->x - sphere->center.x, dy = position->y - sphere->center.y,
+                     dz = position->z - sphere->center.z;
+        const GeReal reach = light->radius + sphere->radius;
+        if (dx * dx + dy * dy + dz * dz >= reach * reach)
+            return light;
+    }
+    GatherLocalLight(light, state->lights);
+    return light;
+}
+
 BOOL StampLight(GpLight *light, GeUInt32 lightFlag)
 {
     if (!(GpLightGetFlags(light) & lightFlag) || light->lightFrame == GESRCGLOBAL(lightCounter))

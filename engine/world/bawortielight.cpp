@@ -1,0 +1,308 @@
+// bawortielight.cpp - lights in worlds: their world extension, the sync
+// hook that ties a local light again to the sectors its position and radius
+// reach whenever its frame moves (or, past gpLIGHTMOSTTIES sectors, keeps it
+// among its world's wide lights), adding and removing lights, and the
+// iterators over their ties.
+#include "world/baworobj.h"
+
+#include "world/baworldplugin.h"
+#include "world/baworlderr.h"
+#include "world/baworobjimpl.h"
+
+static void LightDestroyTies(GpLight *light);
+static BOOL CountSector(GpWorldSector *sector, void *count);
+static BOOL TieLight(GpWorldSector *sector, void *light);
+static void TieLightWide(GpWorld *world, GpLight *light);
+static BOOL LightBox(GpLight *light, GeBBox *box);
+static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector);
+static BOOL VisitSector(GpWorldSector *sector, void *visit);
+
+// A caller's sector callback and its data, for a walk of the tree.
+struct SectorVisit
+{
+    GpWorldSectorCallBack callback;
+    void *data;
+};
+
+// ---------------------------------------------------------------------------
+// Light extension
+
+void *WorldInitLightExt(void *object, GeInt32 offset, GeInt32 size)
+{
+    (void)offset;
+    (void)size;
+    GpLight *light = (GpLight *)object;
+    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
+    ext->world = NULL;
+    ext->savedSync = light->object.syncCallback;
+    light->object.syncCallback = WorldLightSync;
+    return object;
+}
+
+void *WorldDeInitLightExt(void *object, GeInt32 offset, GeInt32 size)
+{
+    (void)offset;
+    (void)size;
+    GpLight *light = (GpLight *)object;
+    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
+    if (ext->world)
+    {
+        GEMESSAGE("Light destroyed whilst still in a world");
+        GpWorldRemoveLight(ext->world, light);
+    }
+    LightDestroyTies(light);
+    return object;
+}
+
+void *WorldCopyLightExt(void *dst, const void *src, GeInt32 offset, GeInt32 size)
+{
+    (void)offset;
+    (void)size;
+    GpWorld *world = WORLDLIGHTEXT(src)->world;
+    if (world)
+        GpWorldAddLight(world, (GpLight *)dst);
+    return dst;
+}
+
+GeObjectHasFrame *WorldLightSync(GeObjectHasFrame *object)
+{
+    GpLight *light = (GpLight *)object;
+    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
+    if (!ext->savedSync(object))
+    {
+        GPWORLDERROR(E_GE_NULLP);
+        return object;
+    }
+    GeFrame *frame = GpLightGetFrame(light);
+    if (GpLightGetType(light) < gpLIGHTPOINT || !ext->world || !frame)
+        return object;
+    LightDestroyTies(light);
+    GeBBox box;
+    LightBox(light, &box);
+    // The sectors are counted before any is tied, so that a wide light
+    // takes no ties it would give back.
+    GeInt32 reached = 0;
+    _gpWorldTieBox(ext->world, &box, CountSector, &reached);
+    if (reached > gpLIGHTMOSTTIES)
+        TieLightWide(ext->world, light);
+    else
+        _gpWorldTieBox(ext->world, &box, TieLight, light);
+    return object;
+}
+
+// ---------------------------------------------------------------------------
+// Lights in worlds
+
+GpWorld *GpWorldAddLight(GpWorld *world, GpLight *light)
+{
+    GECHECK(world, NULL);
+    WORLDOBJASSERTS(world);
+    GECHECK(light, NULL);
+    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
+    GEASSERT(!ext->world);
+    ext->world = world;
+    if (GpLightGetType(light) < gpLIGHTPOINT)
+    {
+        GeLinkListAddLLLink(&world->directionalLightList, &light->inWorld);
+        return world;
+    }
+    if (GpLightGetFrame(light))
+        GeFrameUpdateObjects(GpLightGetFrame(light));
+    GeLinkListAddLLLink(&world->lightList, &light->inWorld);
+    return world;
+}
+
+GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light)
+{
+    GECHECK(world, NULL);
+    WORLDOBJASSERTS(world);
+    GECHECK(light, NULL);
+    GpLightWorldExt *ext = WORLDLIGHTEXT(light);
+    GEASSERT(ext->world == world);
+    GECHECK(ext->world, NULL);
+    ext->world = NULL;
+    LightDestroyTies(light);
+    GeLLLinkRemove(&light->inWorld);
+    light->inWorld.next = light->inWorld.prev = NULL;
+    return world;
+}
+
+GpWorld *GpLightGetWorld(const GpLight *light)
+{
+    GEASSERT(worldObjModule.numInstances);
+    GECHECK(light, NULL);
+    return WORLDLIGHTEXT(light)->world;
+}
+
+GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callback, void *data)
+{
+    GEASSERT(worldObjModule.numInstances);
+    GECHECK(light, NULL);
+    GECHECK(callback, NULL);
+    if (GpLightGetType(light) < gpLIGHTPOINT)
+    {
+        GpWorld *world = WORLDLIGHTEXT(light)->world;
+        if (world && !GpWorldForAllWorldSectors(world, callback, data))
+            return NULL;
+        return light;
+    }
+    GeLinkList *list = &light->WorldSectorsInLight;
+    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    {
+        GeLink *next = link->next;
+        GpWorldSector *sector = GELLLINKGETDATA(link, GpLightTie, lightLink)->sector;
+        // A wide light's sectors are those its box reaches.
+        if (!sector)
+        {
+            GeBBox box;
+            SectorVisit visit = {callback, data};
+            if (LightBox(light, &box))
+                _gpWorldTieBox(WORLDLIGHTEXT(light)->world, &box, VisitSector, &visit);
+            break;
+        }
+        if (!callback(sector, data))
+            break;
+        link = next;
+    }
+    return light;
+}
+
+GpWorld *_gpWorldForAllWideLights(GpWorld *world, const GpWorldSector *sector,
+                                  GpLightCallBack callback, void *data)
+{
+    GeLinkList *list = &world->wideLightTies;
+    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    {
+        GeLink *next = link->next;
+        GpLight *light = GELLLINKGETDATA(link, GpLightTie, sectorLink)->light;
+        GeBBox box;
+        BOOL reaches = !sector || (LightBox(light, &box) && BoxReachesSector(&box, sector));
+        if (reaches && !callback(light, data))
+            return NULL;
+        link = next;
+    }
+    return world;
+}
+
+GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack callback,
+                                         void *data)
+{
+    GEASSERT(worldObjModule.numInstances);
+    GECHECK(sector, NULL);
+    GECHECK(callback, NULL);
+    // A placeholder after the current tie keeps the walk valid when the
+    // callback removes its light.
+    GpLightTie placeholder = {{NULL, NULL}, NULL, {NULL, NULL}, NULL};
+    GeLinkList *list = &sector->lightsInWorldSector;
+    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    {
+        GpLightTie *tie = GELLLINKGETDATA(link, GpLightTie, sectorLink);
+        if (!tie->light)
+        {
+            link = link->next;
+            continue;
+        }
+        _gpWorldSplicePlaceholder(&placeholder.sectorLink, link);
+        GpLight *result = callback(tie->light, data);
+        link = placeholder.sectorLink.next;
+        GeLLLinkRemove(&placeholder.sectorLink);
+        if (!result)
+            return sector;
+    }
+    GpWorld *world = GpWorldSectorGetWorld(sector);
+    if (!world || !_gpWorldForAllWideLights(world, sector, callback, data))
+        return sector;
+    GeLinkList *globals = &world->directionalLightList;
+    for (GeLink *link = GeLinkListGetFirstLLLink(globals);
+         link != GeLinkListGetTerminator(globals);)
+    {
+        GeLink *next = link->next;
+        if (!callback(GELLLINKGETDATA(link, GpLight, inWorld), data))
+            break;
+        link = next;
+    }
+    return sector;
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+static void LightDestroyTies(GpLight *light)
+{
+    GeLinkList *list = &light->WorldSectorsInLight;
+    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    {
+        GeLink *next = link->next;
+        _gpLightTieDestroy(GELLLINKGETDATA(link, GpLightTie, lightLink));
+        link = next;
+    }
+}
+
+
+// Counts the sectors of a walk, which stops one past gpLIGHTMOSTTIES.
+static BOOL CountSector(GpWorldSector *sector, void *count)
+{
+    (void)sector;
+    return ++*(GeInt32 *)count <= gpLIGHTMOSTTIES;
+}
+
+static BOOL TieLight(GpWorldSector *sector, void *object)
+{
+    GpLight *light = (GpLight *)object;
+    GECHECK(GPWORLDOBJGLOBAL(lightTieFreeList), FALSE);
+    GpLightTie *tie =
+        (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
+    if (!tie)
+        return FALSE;
+    tie->light = light;
+    tie->sector = sector;
+    GeLinkListAddLLLink(&sector->lightsInWorldSector, &tie->sectorLink);
+    GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
+    return TRUE;
+}
+
+// The light's one tie as a wide light, in the world's list; none when the
+// free list has no tie to give.
+static void TieLightWide(GpWorld *world, GpLight *light)
+{
+    GECHECK(GPWORLDOBJGLOBAL(lightTieFreeList), );
+    GpLightTie *tie =
+        (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
+    if (!tie)
+        return;
+    tie->light = light;
+    tie->sector = NULL;
+    GeLinkListAddLLLink(&world->wideLightTies, &tie->sectorLink);
+    GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
+}
+
+// The light's position ± its radius on each axis; FALSE (no box) for a
+// light without a frame.
+static BOOL LightBox(GpLight *light, GeBBox *box)
+{
+    GeFrame *frame = GpLightGetFrame(light);
+    if (!frame)
+        return FALSE;
+    const GeV3d *position = &GeFrameGetLTM(frame)->pos;
+    GeReal radius = light->radius;
+    box->inf = {position->x - radius, position->y - radius, position->z - radius};
+    box->sup = {position->x + radius, position->y + radius, position->z + radius};
+    return TRUE;
+}
+
+// Whether the box reaches into the sector's region, by the strict
+// comparisons of the tie walk.
+static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector)
+{
+    const GeBBox *region = &sector->boundingBox;
+    return box->inf.x < region->sup.x && box->sup.x > region->inf.x && box->inf.y < region->sup.y &&
+           box->sup.y > region->inf.y && box->inf.z < region->sup.z && box->sup.z > region->inf.z;
+}
+
+// The sector given to a caller's sector callback; FALSE (the walk stops)
+// when it returns NULL.
+static BOOL VisitSector(GpWorldSector *sector, void *visit)
+{
+    SectorVisit *state = (SectorVisit *)visit;
+    return state->callback(sector, state->data) != NULL;
+}
