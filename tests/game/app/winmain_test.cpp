@@ -178,11 +178,12 @@ protected:
     void SetUp() override
     {
         ResetPlatformHooks();
-        // A folder with the game's (empty) picture folder: the program starts
+        // A folder with the game's (empty) data folders: the program starts
         // only among its data, and finds none of its files.
         folder = MakeTempFolder();
         ASSERT_FALSE(folder.empty());
-        ASSERT_EQ(mkdir((folder + "Image").c_str(), 0755), 0);
+        for (const char *data : {"Data", "Image", "Sound"})
+            ASSERT_EQ(mkdir((folder + data).c_str(), 0755), 0);
         working = std::make_unique<WorkingFolder>(folder);
         ASSERT_TRUE(working->Changed());
         script = Script();
