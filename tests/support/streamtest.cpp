@@ -38,6 +38,14 @@ void PokeU32(Bytes *bytes, size_t offset, GeUInt32 value)
         (*bytes)[offset + i] = (GeUInt8)(value >> (8 * i));
 }
 
+GeUInt32 PeekU32(const Bytes &bytes, size_t offset)
+{
+    GeUInt32 value = 0;
+    for (int i = 0; i < 4; i++)
+        value |= (GeUInt32)bytes[offset + i] << (8 * i);
+    return value;
+}
+
 MemoryReader::MemoryReader(const Bytes &bytes)
 {
     // malloc(0) may give NULL: keep one byte so that the block is real.

@@ -23,6 +23,7 @@ void PutBytes(Bytes *bytes, const std::string &text);
 void PutZeros(Bytes *bytes, size_t count);
 void PutHeader(Bytes *bytes, GeUInt32 type, GeUInt32 length, GeUInt32 stamp = currentStamp);
 void PokeU32(Bytes *bytes, size_t offset, GeUInt32 value);
+GeUInt32 PeekU32(const Bytes &bytes, size_t offset);
 
 // A read stream over a heap block holding exactly the given bytes; the block
 // lives until the reader goes out of scope, the stream is closed with it.
