@@ -153,6 +153,14 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
     return TRUE;
 }
 
+BOOL _geStreamChunkClaimedPastEnd(const GeStream *stream)
+{
+    GEASSERT(stream);
+    // Refused unread, the header's body would start where the stream stands.
+    return stream && stream->offset == stream->headerBody &&
+           stream->headerBodyEnd > stream->offset + _geStreamGetRemaining(stream);
+}
+
 GeStreamChunkScope::GeStreamChunkScope(GeStream *chunkStream)
     : stream(chunkStream), outerEnd(chunkStream ? chunkStream->chunkEnd : ~(GeUInt64)0)
 {

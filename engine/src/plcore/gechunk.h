@@ -94,6 +94,11 @@ BOOL ChunkIsComplex(const GeChunkHeaderInfo *chunkHeaderInfo);
 BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
                        GeUInt32 *versionOut);
 
+// After a chunk search failed at the end of the stream: TRUE when it stopped
+// at a header claiming more than the stream held (the data is cut short),
+// FALSE when it ran out of headers (no chunk of the type was met).
+BOOL _geStreamChunkClaimedPastEnd(const GeStream *stream);
+
 // While a reader reads the body of a chunk, the chunk searches of its stream
 // stay inside that body: a chunk the body does not hold is not looked for
 // past its end, and a header claiming more than the body has left is refused

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 
+#include "plcore/gechunk.h"
 #include "plcore/geerror.h"
 #include "world/baworlderr.h"
 
@@ -86,11 +87,12 @@ void CacheReportMissing(const char *what, const char *path)
     fprintf(stderr, "PiloTumbo: %s \"%.300s\" cannot be read: the file is missing\n", what, path);
 }
 
-void CacheReportNotFound(const char *what, const char *path, const char *reason)
+void CacheReportNotFound(const GeStream *stream, const char *what, const char *path, const char *reason)
 {
     GeError error;
     GeErrorGet(&error);
-    if (error.pluginID == geCOREPLUGINID && error.errorCode == E_GE_ENDOFSTREAM)
+    if (error.pluginID == geCOREPLUGINID && error.errorCode == E_GE_ENDOFSTREAM &&
+        !_geStreamChunkClaimedPastEnd(stream))
     {
         CacheReportRefused(what, path, reason);
         return;

@@ -4,6 +4,8 @@
 #ifndef GAME_COMMON_GE_CACHEERROR_H
 #define GAME_COMMON_GE_CACHEERROR_H
 
+struct GeStream;
+
 // Clears the engine's pending error before a read, so that the report
 // names the read's own error.
 void CacheClearEngineError();
@@ -13,9 +15,10 @@ void CacheReportUnreadable(const char *what, const char *path);
 void CacheReportRefused(const char *what, const char *path, const char *reason);
 // "<what> "<path>" cannot be read: the file is missing".
 void CacheReportMissing(const char *what, const char *path);
-// After the search for the file's first chunk of its kind failed: "<what>
-// "<path>" is refused: <reason>" when the search ran to the end of the file,
-// else as CacheReportUnreadable (a chunk of a version the engine refuses).
-void CacheReportNotFound(const char *what, const char *path, const char *reason);
+// After the search of the stream for the file's first chunk of its kind
+// failed: "<what> "<path>" is refused: <reason>" when the search ran to the
+// end of the file, else as CacheReportUnreadable (a chunk of a version the
+// engine refuses, or one claiming more than the file holds).
+void CacheReportNotFound(const GeStream *stream, const char *what, const char *path, const char *reason);
 
 #endif

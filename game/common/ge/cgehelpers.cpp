@@ -40,7 +40,7 @@ GpClump *ReadClumpFile(const char *name)
     }
     else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
     {
-        CacheReportNotFound("model", name, "the file holds no model");
+        CacheReportNotFound(stream, "model", name, "the file holds no model");
     }
     else if ((clump = GpClumpStreamRead(stream)) == nullptr)
     {
@@ -66,7 +66,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     else if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
-        CacheReportNotFound("level", fileName, "the file holds no world");
+        CacheReportNotFound(stream, "level", fileName, "the file holds no world");
     }
     else if ((world = GpWorldStreamRead(stream)) == nullptr)
     {

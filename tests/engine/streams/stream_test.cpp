@@ -472,6 +472,7 @@ TEST_F(FileStreamTest, AClaimPastTheEndOfTheStreamIsRefusedUnread)
             {
                 EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
                 EXPECT_EQ(_geStreamGetOffset(stream), 12u);
+                EXPECT_TRUE(_geStreamChunkClaimedPastEnd(stream));
             }
         }
         GeStreamClose(file, nullptr);
