@@ -53,6 +53,7 @@ static BOOL WorldBlockFits(GeStream *stream, const GpWorldChunkInfo *info, World
 static GpWorld *WorldBlockCreate(const GpWorldChunkInfo *info, const WorldPlan *plan, WorldBlock *block);
 static BOOL WorldTreeStreamRead(GeStream *stream, GpWorld *world, WorldBlock *block,
                                 const GpWorldChunkInfo *info, GeUInt32 format);
+static GpWorld *WorldFinishRead(GeStream *stream, GpWorld *world, const GpWorldChunkInfo *info);
 static size_t ObjectSize(size_t size);
 static void *TakeObject(WorldBlock *block, size_t size);
 static void *TakeArray(WorldBlock *block, size_t size);
@@ -107,29 +108,7 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
         WorldReadFailed(world, FALSE);
         return NULL;
     }
-    world->boundingBox = info.boundingBox;
-    _gpWorldSetupSectorBoundingBoxes(world);
-    for (GeInt32 i = 0; i < world->matList.numMaterials; i++)
-    {
-        GpMaterial *material = world->matList.materials[i];
-        if (material && GpMaterialGetTexture(material))
-            GpMaterialSetTexture(material, GpMaterialGetTexture(material));
-    }
-
-    _gePluginRegistryInitObject(&worldTKList, world);
-    gpWorldRightsSlot = {0, 0};
-    if (!_gePluginRegistryReadDataChunks(&worldTKList, stream, world))
-    {
-        WorldReadFailed(world, TRUE);
-        return NULL;
-    }
-    _gpRightsInvoke(&worldTKList, &gpWorldRightsSlot, world);
-    if (!GpWorldUnlock(world))
-    {
-        WorldReadFailed(world, TRUE);
-        return NULL;
-    }
-    return world;
+    return WorldFinishRead(stream, world, &info);
 }
 
 // ---------------------------------------------------------------------------
@@ -251,6 +230,35 @@ static BOOL WorldTreeStreamRead(GeStream *stream, GpWorld *world, WorldBlock *bl
         return FALSE;
     }
     return TRUE;
+}
+
+// Bounding boxes, material textures and the world's plugin data once the
+// tree is read; the world, or NULL once it is destroyed.
+static GpWorld *WorldFinishRead(GeStream *stream, GpWorld *world, const GpWorldChunkInfo *info)
+{
+    world->boundingBox = info->boundingBox;
+    _gpWorldSetupSectorBoundingBoxes(world);
+    for (GeInt32 i = 0; i < world->matList.numMaterials; i++)
+    {
+        GpMaterial *material = world->matList.materials[i];
+        if (material && GpMaterialGetTexture(material))
+            GpMaterialSetTexture(material, GpMaterialGetTexture(material));
+    }
+
+    _gePluginRegistryInitObject(&worldTKList, world);
+    gpWorldRightsSlot = {0, 0};
+    if (!_gePluginRegistryReadDataChunks(&worldTKList, stream, world))
+    {
+        WorldReadFailed(world, TRUE);
+        return NULL;
+    }
+    _gpRightsInvoke(&worldTKList, &gpWorldRightsSlot, world);
+    if (!GpWorldUnlock(world))
+    {
+        WorldReadFailed(world, TRUE);
+        return NULL;
+    }
+    return world;
 }
 
 static size_t ObjectSize(size_t size)
