@@ -95,8 +95,9 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
                        GeUInt32 *versionOut);
 
 // After a chunk search failed at the end of the stream: TRUE when it stopped
-// at a header claiming more than the stream held (the data is cut short),
-// FALSE when it ran out of headers (no chunk of the type was met).
+// at a header claiming more than the stream (or the chunk being read) held,
+// the data being cut short; FALSE when it ran out of headers, no chunk of
+// the type being met.
 BOOL _geStreamChunkClaimedPastEnd(const GeStream *stream);
 
 // While a reader reads the body of a chunk, the chunk searches of its stream
