@@ -38,6 +38,22 @@ struct WorldBlock
     GeUInt8 *arraysEnd;
 };
 
+// What the header's totals make of the block: the format the world takes,
+// its texture coordinate sets, the bytes of its objects and of the whole.
+struct WorldPlan
+{
+    GeUInt32 format;
+    GeInt32 sets;
+    GeUInt64 objectBytes;
+    GeUInt64 worldSize;
+};
+
+static BOOL WorldPlanMake(const GpWorldChunkInfo *info, WorldPlan *plan);
+static BOOL WorldBlockFits(GeStream *stream, const GpWorldChunkInfo *info, WorldPlan *plan);
+static GpWorld *WorldBlockCreate(const GpWorldChunkInfo *info, const WorldPlan *plan, WorldBlock *block);
+static BOOL WorldTreeStreamRead(GeStream *stream, GpWorld *world, WorldBlock *block,
+                                const GpWorldChunkInfo *info, GeUInt32 format);
+static GpWorld *WorldFinishRead(GeStream *stream, GpWorld *world, const GpWorldChunkInfo *info);
 static size_t ObjectSize(size_t size);
 static void *TakeObject(WorldBlock *block, size_t size);
 static void *TakeArray(WorldBlock *block, size_t size);
@@ -80,104 +96,147 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
                   "is incompatible with the current version.");
         return NULL;
     }
-    GeInt32 sets = _gpWorldFormatTexCoordSets(info.format);
+    WorldPlan plan;
+    if (!WorldPlanMake(&info, &plan) || !WorldBlockFits(stream, &info, &plan))
+        return NULL;
+    WorldBlock block;
+    GpWorld *world = WorldBlockCreate(&info, &plan, &block);
+    if (!world)
+        return NULL;
+    if (!WorldTreeStreamRead(stream, world, &block, &info, plan.format))
+    {
+        WorldReadFailed(world, FALSE);
+        return NULL;
+    }
+    return WorldFinishRead(stream, world, &info);
+}
+
+// ---------------------------------------------------------------------------
+// Internal helpers
+
+// The format the world takes and its set count; FALSE unless the header's
+// totals describe a tree this reader can hold.
+static BOOL WorldPlanMake(const GpWorldChunkInfo *info, WorldPlan *plan)
+{
+    const GeInt32 sets = _gpWorldFormatTexCoordSets(info->format);
     // The set count is what the sectors hold: the texture flags are made to
     // say the same, as a geometry's are, so that drawing never asks for a
     // set that was not read.
     const GeUInt32 textureFlag =
         sets == 1 ? (GeUInt32)gpWORLDTEXTURED : (sets > 1 ? (GeUInt32)gpWORLDTEXTURED2 : 0u);
-    const GeUInt32 format =
-        (info.format & ~(GeUInt32)(gpWORLDTEXTURED | gpWORLDTEXTURED2)) | textureFlag;
+    plan->format = (info->format & ~(GeUInt32)(gpWORLDTEXTURED | gpWORLDTEXTURED2)) | textureFlag;
+    plan->sets = sets;
     // A tree of plane sectors has one world sector more than planes.
-    if (sets > geMAXTEXTURECOORDS || info.numTriangles < 0 || info.numVertices < 0 ||
-        info.numPlaneSectors < 0 || info.numWorldSectors < 1 ||
-        info.numWorldSectors != info.numPlaneSectors + 1 ||
-        (info.rootIsWorldSector != 0) != (info.numPlaneSectors == 0) ||
-        (GeInt64)info.numVertices > 0xFFFFll * info.numWorldSectors ||
-        (GeInt64)info.numTriangles > 0xFFFFll * info.numWorldSectors)
+    if (sets > geMAXTEXTURECOORDS || info->numTriangles < 0 || info->numVertices < 0 ||
+        info->numPlaneSectors < 0 || info->numWorldSectors < 1 ||
+        info->numWorldSectors != info->numPlaneSectors + 1 ||
+        (info->rootIsWorldSector != 0) != (info->numPlaneSectors == 0) ||
+        (GeInt64)info->numVertices > 0xFFFFll * info->numWorldSectors ||
+        (GeInt64)info->numTriangles > 0xFFFFll * info->numWorldSectors)
     {
         GPWORLDERROR(E_GE_RANGE);
-        return NULL;
+        return FALSE;
     }
+    return TRUE;
+}
 
-    GeUInt64 objectBytes = ObjectSize((size_t)worldTKList.objectSize) +
-                           (GeUInt64)info.numWorldSectors * ObjectSize(sectorTKList.objectSize) +
-                           (GeUInt64)info.numPlaneSectors * ObjectSize(sizeof(GpPlaneSector));
+// Sizes the block for the header's totals: refused when the stream cannot
+// hold what they claim, or when they pass the reader's limits.
+static BOOL WorldBlockFits(GeStream *stream, const GpWorldChunkInfo *info, WorldPlan *plan)
+{
+    plan->objectBytes = ObjectSize((size_t)worldTKList.objectSize) +
+                        (GeUInt64)info->numWorldSectors * ObjectSize(sectorTKList.objectSize) +
+                        (GeUInt64)info->numPlaneSectors * ObjectSize(sizeof(GpPlaneSector));
     GeUInt64 arrayBytes = 0;
-    if (!(format & gpWORLDNATIVE))
+    if (!(plan->format & gpWORLDNATIVE))
     {
-        GeUInt64 v = (GeUInt64)info.numVertices;
-        arrayBytes = 12 * v + 8 * v * (GeUInt64)sets + 8 * (GeUInt64)info.numTriangles;
-        if (format & gpWORLDNORMALS)
+        GeUInt64 v = (GeUInt64)info->numVertices;
+        arrayBytes = 12 * v + 8 * v * (GeUInt64)plan->sets + 8 * (GeUInt64)info->numTriangles;
+        if (plan->format & gpWORLDNORMALS)
             arrayBytes += 4 * v;
-        if (format & gpWORLDPRELIT)
+        if (plan->format & gpWORLDPRELIT)
             arrayBytes += 4 * v;
     }
     // The arrays are stored as they are held, and every sector is at least a
     // chunk header: a stream shorter than that cannot be the level claimed.
     GeUInt64 sectorBytes = (GeUInt64)geCHUNKHEADERSIZE *
-                           ((GeUInt64)info.numWorldSectors + (GeUInt64)info.numPlaneSectors);
+                           ((GeUInt64)info->numWorldSectors + (GeUInt64)info->numPlaneSectors);
     if (arrayBytes + sectorBytes > _geStreamGetRemaining(stream))
     {
         GEERROR(_geStreamShortfallError(stream, arrayBytes + sectorBytes));
-        return NULL;
+        return FALSE;
     }
-    if (info.numWorldSectors > gpWORLDMAXSECTORS)
+    if (info->numWorldSectors > gpWORLDMAXSECTORS)
     {
         GEERROR(E_GE_RANGE);
-        return NULL;
+        return FALSE;
     }
-    GeUInt64 worldSize = objectBytes + arrayBytes;
-    if (worldSize > gpWORLDMAXBLOCKBYTES)
+    plan->worldSize = plan->objectBytes + arrayBytes;
+    if (plan->worldSize > gpWORLDMAXBLOCKBYTES)
     {
         GPWORLDERROR(E_GE_RANGE);
-        return NULL;
+        return FALSE;
     }
-    GeUInt8 *memory = (GeUInt8 *)GeMalloc((size_t)worldSize, gpBINWORLDHINT);
+    return TRUE;
+}
+
+// The cleared block with the world at its start, registered, its material
+// list and object lists empty and no tree yet.
+static GpWorld *WorldBlockCreate(const GpWorldChunkInfo *info, const WorldPlan *plan, WorldBlock *block)
+{
+    GeUInt8 *memory = (GeUInt8 *)GeMalloc((size_t)plan->worldSize, gpBINWORLDHINT);
     if (!memory)
     {
-        GPWORLDERROR(E_GE_NOMEM, (GeInt32)worldSize);
+        GPWORLDERROR(E_GE_NOMEM, (GeInt32)plan->worldSize);
         return NULL;
     }
-    memset(memory, 0, (size_t)worldSize);
-    WorldBlock block = {memory, memory + objectBytes, memory + objectBytes,
-                        memory + worldSize};
-    GpWorld *world = (GpWorld *)TakeObject(&block, (size_t)worldTKList.objectSize);
+    memset(memory, 0, (size_t)plan->worldSize);
+    *block = {memory, memory + plan->objectBytes, memory + plan->objectBytes, memory + plan->worldSize};
+    GpWorld *world = (GpWorld *)TakeObject(block, (size_t)worldTKList.objectSize);
 
     geObjectInitialize(world, geOBJECTTYPEWORLD, 0);
     geObjectSetPrivateFlags(world, gpWORLDPRIVATESINGLEBLOCK);
-    _gpWorldRegisterWorld(world, (size_t)worldSize);
-    world->flags = format;
+    _gpWorldRegisterWorld(world, (size_t)plan->worldSize);
+    world->flags = plan->format;
     world->renderOrder = gpWORLDRENDERBACK2FRONT;
-    world->worldOrigin = {-info.invWorldOrigin.x, -info.invWorldOrigin.y, -info.invWorldOrigin.z};
-    world->numTexCoordSets = sets;
+    world->worldOrigin = {-info->invWorldOrigin.x, -info->invWorldOrigin.y, -info->invWorldOrigin.z};
+    world->numTexCoordSets = plan->sets;
     world->rootSector = NULL;
     world->pipeline = NULL;
     world->renderCallBack = _gpSectorDefaultRenderCallBack;
     _gpMaterialListInitialize(&world->matList);
     _gpWorldInitializeLists(world);
     _gePluginRegistryPlaceValidationCodes(&worldTKList, world);
+    return world;
+}
 
+// The material list, then the tree of sectors, which must use the header's
+// totals exactly.
+static BOOL WorldTreeStreamRead(GeStream *stream, GpWorld *world, WorldBlock *block,
+                                const GpWorldChunkInfo *info, GeUInt32 format)
+{
     if (!_gpStreamFindChunk(stream, gpID_MATLIST, NULL) ||
         !_gpMaterialListStreamRead(stream, &world->matList) ||
-        !_gpStreamFindChunk(stream, info.rootIsWorldSector ? gpID_ATOMICSECT : gpID_PLANESECT,
+        !_gpStreamFindChunk(stream, info->rootIsWorldSector ? gpID_ATOMICSECT : gpID_PLANESECT,
                             NULL))
-    {
-        WorldReadFailed(world, FALSE);
-        return NULL;
-    }
+        return FALSE;
     world->rootSector =
-        SectorStreamRead(stream, &block, world, format, info.rootIsWorldSector != 0, 0);
-    // The header's totals must be what the tree used, exactly.
-    if (!world->rootSector || block.objects != block.objectsEnd ||
-        block.arrays != block.arraysEnd)
+        SectorStreamRead(stream, block, world, format, info->rootIsWorldSector != 0, 0);
+    if (!world->rootSector)
+        return FALSE;
+    if (block->objects != block->objectsEnd || block->arrays != block->arraysEnd)
     {
-        if (world->rootSector)
-            GPWORLDERROR(E_GE_RANGE);
-        WorldReadFailed(world, FALSE);
-        return NULL;
+        GPWORLDERROR(E_GE_RANGE);
+        return FALSE;
     }
-    world->boundingBox = info.boundingBox;
+    return TRUE;
+}
+
+// Bounding boxes, material textures and the world's plugin data once the
+// tree is read; the world, or NULL once it is destroyed.
+static GpWorld *WorldFinishRead(GeStream *stream, GpWorld *world, const GpWorldChunkInfo *info)
+{
+    world->boundingBox = info->boundingBox;
     _gpWorldSetupSectorBoundingBoxes(world);
     for (GeInt32 i = 0; i < world->matList.numMaterials; i++)
     {
@@ -201,9 +260,6 @@ GpWorld *GpWorldStreamRead(GeStream *stream)
     }
     return world;
 }
-
-// ---------------------------------------------------------------------------
-// Internal helpers
 
 static size_t ObjectSize(size_t size)
 {

@@ -38,6 +38,40 @@ void PokeU32(Bytes *bytes, size_t offset, GeUInt32 value)
         (*bytes)[offset + i] = (GeUInt8)(value >> (8 * i));
 }
 
+GeUInt32 PeekU32(const Bytes &bytes, size_t offset)
+{
+    GeUInt32 value = 0;
+    for (int i = 0; i < 4; i++)
+        value |= (GeUInt32)bytes[offset + i] << (8 * i);
+    return value;
+}
+
+static void CollectChunkLengths(const Bytes &file, size_t at, size_t end, std::vector<size_t> *around,
+                                std::vector<std::vector<size_t>> *lengths)
+{
+    while (end - at >= geCHUNKHEADERSIZE)
+    {
+        GeChunkHeaderInfo info = {PeekU32(file, at), PeekU32(file, at + 4), 0, 0, FALSE};
+        if (info.length > end - at - geCHUNKHEADERSIZE)
+            return;
+        around->push_back(at + 4);
+        lengths->push_back(*around);
+        const size_t body = at + geCHUNKHEADERSIZE;
+        if (ChunkIsComplex(&info) || info.type == geID_EXTENSION)
+            CollectChunkLengths(file, body, body + info.length, around, lengths);
+        around->pop_back();
+        at = body + info.length;
+    }
+}
+
+std::vector<std::vector<size_t>> NestedChunkLengths(const Bytes &file)
+{
+    std::vector<size_t> around;
+    std::vector<std::vector<size_t>> lengths;
+    CollectChunkLengths(file, 0, file.size(), &around, &lengths);
+    return lengths;
+}
+
 MemoryReader::MemoryReader(const Bytes &bytes)
 {
     // malloc(0) may give NULL: keep one byte so that the block is real.

@@ -23,6 +23,13 @@ void PutBytes(Bytes *bytes, const std::string &text);
 void PutZeros(Bytes *bytes, size_t count);
 void PutHeader(Bytes *bytes, GeUInt32 type, GeUInt32 length, GeUInt32 stamp = currentStamp);
 void PokeU32(Bytes *bytes, size_t offset, GeUInt32 value);
+GeUInt32 PeekU32(const Bytes &bytes, size_t offset);
+
+// Where the length word of each chunk header of a file lies, after those of
+// the chunks around it (outermost first, the chunk's own last), in file
+// order. Chunks are looked for in the bodies of containers (the types
+// ChunkIsComplex names, and extensions), not in other bodies.
+std::vector<std::vector<size_t>> NestedChunkLengths(const Bytes &file);
 
 // A read stream over a heap block holding exactly the given bytes; the block
 // lives until the reader goes out of scope, the stream is closed with it.

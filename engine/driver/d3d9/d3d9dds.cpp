@@ -97,6 +97,11 @@ BOOL D3D9IsDXT(D3DFORMAT format)
     return (GeUInt32)format >= FOURCCDXT1 && (GeUInt32)format <= FOURCCDXT5;
 }
 
+GeUInt32 D3D9DXTBlockBytes(D3DFORMAT format)
+{
+    return (GeUInt32)format == FOURCCDXT1 ? 8 : 16;
+}
+
 GeTexture *GeD3D9DDSTextureRead(const GeChar *name)
 {
     if (name == NULL)
@@ -443,7 +448,7 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
         {
             const GeUInt64 w = (file->width >> level) > 0 ? file->width >> level : 1;
             const GeUInt64 h = (file->height >> level) > 0 ? file->height >> level : 1;
-            const GeUInt64 blockBytes = ext->d3dFormat == (D3DFORMAT)FOURCCDXT1 ? 8 : 16;
+            const GeUInt64 blockBytes = D3D9DXTBlockBytes(ext->d3dFormat);
             const GeUInt64 bytes = dxt ? (w / 4 > 0 ? w / 4 : 1) * (h / 4 > 0 ? h / 4 : 1) * blockBytes
                                        : (GeUInt64)(raster->depth / 8) * w * h;
             if (bytes > 0xFFFFFFFFu || GeStreamSkip(stream, (GeUInt32)bytes) == NULL)
@@ -520,6 +525,7 @@ BOOL DXT1HasAlpha(GeRaster *raster)
         }
         BOOL alpha = FALSE;
         const GeInt32 height = (GeInt32)D3D9TextureLevelHeight(GED3D9RASTEREXT(raster), (UINT)level);
+        const GeInt32 blockBytes = (GeInt32)D3D9DXTBlockBytes(D3DFMT_DXT1);
         const GeInt32 columns = (raster->width + 3) / 4;
         const GeInt32 rows = (height + 3) / 4;
         for (GeInt32 by = 0; by < rows && !alpha; by++)
@@ -527,13 +533,13 @@ BOOL DXT1HasAlpha(GeRaster *raster)
             const GeUInt8 *row = pixels + (size_t)by * raster->stride;
             for (GeInt32 bx = 0; bx < columns && !alpha; bx++)
             {
-                if ((GeInt64)(bx + 1) * 8 > raster->stride)
+                if ((GeInt64)(bx + 1) * blockBytes > raster->stride)
                 {
                     break;
                 }
                 const GeInt32 blockWidth = raster->width - bx * 4 < 4 ? raster->width - bx * 4 : 4;
                 const GeInt32 blockHeight = height - by * 4 < 4 ? height - by * 4 : 4;
-                alpha = DXT1BlockHasAlpha(row + bx * 8, blockWidth, blockHeight);
+                alpha = DXT1BlockHasAlpha(row + bx * blockBytes, blockWidth, blockHeight);
             }
         }
         GeRasterUnlock(raster);

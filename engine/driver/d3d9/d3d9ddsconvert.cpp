@@ -117,14 +117,13 @@ BOOL FindLayout(const GeD3D9DDSFile *file, Layout *layout)
 {
     const GeUInt64 width = file->width;
     const GeUInt64 height = file->height;
-    const GeUInt32 format = (GeUInt32)file->format;
     if (file->group == D3D9DDSFOURCC)
     {
         // Only formats with a decoder: anything else is refused before
         // anything is made.
         if (D3D9IsDXT(file->format))
         {
-            const GeUInt64 blockBytes = format == FOURCCDXT1 ? 8 : 16;
+            const GeUInt64 blockBytes = D3D9DXTBlockBytes(file->format);
             layout->bytes = (width / 4 > 0 ? width / 4 : 1) * (height / 4 > 0 ? height / 4 : 1) * blockBytes;
         }
         else if (file->format == D3DFMT_A16B16G16R16)

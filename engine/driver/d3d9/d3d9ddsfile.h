@@ -49,5 +49,8 @@ struct GeD3D9DDSFile
 GeRaster *D3D9RasterReadDDSConverted(GeStream *stream, const GeD3D9DDSFile *file);
 
 BOOL D3D9IsDXT(D3DFORMAT format);
+// The bytes of a 4 x 4 block of a DXT format: 8 for DXT1, 16 for DXT2 to
+// DXT5.
+GeUInt32 D3D9DXTBlockBytes(D3DFORMAT format);
 
 #endif

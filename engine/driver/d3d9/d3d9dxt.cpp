@@ -4,6 +4,8 @@
 // 565 with zero low bits. Only whole blocks are decoded.
 #include "driver/d3d9/d3d9dds.h"
 
+#include "driver/d3d9/d3d9ddsfile.h"
+
 #include <cstring>
 
 namespace
@@ -97,7 +99,7 @@ void DecodeAlphaExplicit(GeRGBA *pixels, const GeUInt8 *block, GeInt32 width)
 }
 
 template <typename Decode>
-void ForEachBlock(GeInt32 width, GeInt32 height, const GeUInt8 *source, GeInt32 blockBytes, GeRGBA *destination,
+void ForEachBlock(GeInt32 width, GeInt32 height, const GeUInt8 *source, GeUInt32 blockBytes, GeRGBA *destination,
                   Decode decode)
 {
     const GeInt32 columns = width / 4;
@@ -154,7 +156,8 @@ void DecodeAlpha3BitLinear(GeRGBA *pixels, const GeUInt8 *block, GeInt32 width, 
 BOOL _geD3D9DecompressDXT1(GeInt32 width, GeInt32 height, GeRGBA *destination, const GeUInt8 *source)
 {
     BOOL transparent = FALSE;
-    ForEachBlock(width, height, source, 8, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
+    const GeUInt32 blockBytes = D3D9DXTBlockBytes(D3DFMT_DXT1);
+    ForEachBlock(width, height, source, blockBytes, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
         transparent = DecodeColorBlockCheckColor3(pixels, block, GetColorBlockColorsDXT1(block), width) || transparent;
     });
     return transparent;
@@ -162,7 +165,8 @@ BOOL _geD3D9DecompressDXT1(GeInt32 width, GeInt32 height, GeRGBA *destination, c
 
 void _geD3D9DecompressDXT3(GeInt32 width, GeInt32 height, GeRGBA *destination, const GeUInt8 *source)
 {
-    ForEachBlock(width, height, source, 16, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
+    const GeUInt32 blockBytes = D3D9DXTBlockBytes(D3DFMT_DXT3);
+    ForEachBlock(width, height, source, blockBytes, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
         DecodeColorBlock(pixels, block + 8, GetColorBlockColors(block + 8, FALSE), width);
         DecodeAlphaExplicit(pixels, block, width);
     });
@@ -174,7 +178,8 @@ void _geD3D9DecompressDXT5(GeInt32 width, GeInt32 height, GeRGBA *destination, c
     GeRGBA maskBytes = {0xFF, 0xFF, 0xFF, 0};
     GeUInt32 colorMask;
     std::memcpy(&colorMask, &maskBytes, 4);
-    ForEachBlock(width, height, source, 16, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
+    const GeUInt32 blockBytes = D3D9DXTBlockBytes(D3DFMT_DXT5);
+    ForEachBlock(width, height, source, blockBytes, destination, [&](GeRGBA *pixels, const GeUInt8 *block) {
         DecodeColorBlock(pixels, block + 8, GetColorBlockColors(block + 8, FALSE), width);
         DecodeAlpha3BitLinear(pixels, block, width, colorMask);
     });

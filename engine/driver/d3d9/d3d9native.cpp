@@ -45,8 +45,12 @@ GeUInt32 PaletteBytes(GeUInt32 format);
 GeUInt32 StoredLevels(const GeRaster *raster);
 GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level);
 BOOL LevelsSize(GeRaster *raster, GeUInt32 *size);
+BOOL ReadStructStart(GeStream *stream, GeUInt8 *header, NativeRaster *stored);
 BOOL StoredLevelsFit(const GeStream *stream, const NativeRaster *stored);
+GeRaster *MakeStoredRaster(const NativeRaster *stored);
 GeRaster *MakeRaster(const NativeRaster *stored);
+BOOL ReadPixels(GeStream *stream, GeRaster *raster, const NativeRaster *stored);
+GeTexture *MakeTexture(GeRaster *raster, const GeUInt8 *header);
 GeRaster *MakeDeviceTexture(const NativeRaster *stored);
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored);
 BOOL CubeMipmapsFiltered(void);
@@ -161,12 +165,49 @@ BOOL _geD3D9NativeTextureWrite(void *streamIn, void *textureIn, GeInt32 /*in*/)
 BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
 {
     GeStream *stream = (GeStream *)streamIn;
+    GeUInt8 header[HEADERBYTES];
+    NativeRaster stored;
+    if (!ReadStructStart(stream, header, &stored))
+    {
+        return FALSE;
+    }
+    if (!StoredLevelsFit(stream, &stored))
+    {
+        GEERROR(E_GE_RANGE);
+        return FALSE;
+    }
+
+    GeRaster *raster = MakeStoredRaster(&stored);
+    if (raster == NULL)
+    {
+        return FALSE;
+    }
+    if (!ReadPixels(stream, raster, &stored))
+    {
+        GeRasterDestroy(raster);
+        return FALSE;
+    }
+    GeTexture *texture = MakeTexture(raster, header);
+    if (texture == NULL)
+    {
+        GeRasterDestroy(raster);
+        return FALSE;
+    }
+    *(GeTexture **)textureOut = texture;
+    return TRUE;
+}
+
+namespace
+{
+// The struct chunk's texture header and raster record: FALSE when either
+// cannot be read or the texture is another platform's.
+BOOL ReadStructStart(GeStream *stream, GeUInt8 *header, NativeRaster *stored)
+{
     // The chunk search refuses versions outside the ones this engine reads.
     if (!GeStreamFindChunk(stream, geID_STRUCT, NULL, NULL))
     {
         return FALSE;
     }
-    GeUInt8 header[HEADERBYTES];
     if (GeStreamRead(stream, header, HEADERBYTES) != HEADERBYTES)
     {
         return FALSE;
@@ -182,42 +223,46 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     {
         return FALSE;
     }
-    NativeRaster stored;
-    stored.format = ReadU32(bytes);
-    stored.d3dFormat = ReadU32(bytes + 4);
-    stored.width = (GeUInt16)(bytes[8] | bytes[9] << 8);
-    stored.height = (GeUInt16)(bytes[10] | bytes[11] << 8);
-    stored.depth = bytes[12];
-    stored.numLevels = bytes[13];
-    stored.type = bytes[14];
-    stored.flags = bytes[15];
-    if (!StoredLevelsFit(stream, &stored))
-    {
-        GEERROR(E_GE_RANGE);
-        return FALSE;
-    }
+    stored->format = ReadU32(bytes);
+    stored->d3dFormat = ReadU32(bytes + 4);
+    stored->width = (GeUInt16)(bytes[8] | bytes[9] << 8);
+    stored->height = (GeUInt16)(bytes[10] | bytes[11] << 8);
+    stored->depth = bytes[12];
+    stored->numLevels = bytes[13];
+    stored->type = bytes[14];
+    stored->flags = bytes[15];
+    return TRUE;
+}
 
-    GeRaster *raster = MakeRaster(&stored);
+// The raster as stored, or NULL when the device would not hold it as such.
+GeRaster *MakeStoredRaster(const NativeRaster *stored)
+{
+    GeRaster *raster = MakeRaster(stored);
     if (raster == NULL)
     {
-        return FALSE;
+        return NULL;
     }
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
-    if ((stored.flags & FLAGAUTOMIPMAP) && !ext->automipmapgen)
+    if ((stored->flags & FLAGAUTOMIPMAP) && !ext->automipmapgen)
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Auto mipmap generation not supported.");
         GeRasterDestroy(raster);
-        return FALSE;
+        return NULL;
     }
-    if ((GeUInt32)GeRasterGetFormat(raster) != stored.format || (GeUInt32)ext->d3dFormat != stored.d3dFormat ||
-        raster->width != stored.width || raster->height != stored.height)
+    if ((GeUInt32)GeRasterGetFormat(raster) != stored->format || (GeUInt32)ext->d3dFormat != stored->d3dFormat ||
+        raster->width != stored->width || raster->height != stored->height)
     {
         GED3D9MESSAGE("_geD3D9NativeTextureRead", "Texture format or dimensions not supported.");
         GeRasterDestroy(raster);
-        return FALSE;
+        return NULL;
     }
+    return raster;
+}
 
-    const GeUInt32 paletteBytes = PaletteBytes(stored.format);
+// The palette, then every stored level.
+BOOL ReadPixels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
+{
+    const GeUInt32 paletteBytes = PaletteBytes(stored->format);
     if (paletteBytes != 0)
     {
         GeUInt8 *palette = GeRasterLockPalette(raster, geRASTERLOCKWRITE);
@@ -228,29 +273,27 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
         }
         if (!read)
         {
-            GeRasterDestroy(raster);
             return FALSE;
         }
     }
-
     // Every stored level is written here: the automatic rebuild of the lower
     // levels must not run on each unlock of level 0.
     const GeUInt8 autoMipmap = (GeUInt8)(geRASTERFORMATAUTOMIPMAP >> 8);
     const GeUInt8 hadAutoMipmap = raster->cFormat & autoMipmap;
     raster->cFormat &= (GeUInt8)~autoMipmap;
-    const BOOL filled = ReadLevels(stream, raster, &stored);
+    const BOOL filled = ReadLevels(stream, raster, stored);
     raster->cFormat |= hadAutoMipmap;
-    if (!filled)
-    {
-        GeRasterDestroy(raster);
-        return FALSE;
-    }
+    return filled;
+}
 
+// The texture over the raster, with the header's filtering, addressing and
+// names.
+GeTexture *MakeTexture(GeRaster *raster, const GeUInt8 *header)
+{
     GeTexture *texture = GeTextureCreate(raster);
     if (texture == NULL)
     {
-        GeRasterDestroy(raster);
-        return FALSE;
+        return NULL;
     }
     const GeUInt32 filterAddressing = ReadU32(header + 4);
     GeTextureSetFilterMode(texture, filterAddressing & 0xFF);
@@ -264,12 +307,9 @@ BOOL _geD3D9NativeTextureRead(void *streamIn, void *textureOut, GeInt32 /*in*/)
     std::memcpy(name, header + 40, 32);
     name[31] = '\0';
     GeTextureSetMaskName(texture, name);
-    *(GeTexture **)textureOut = texture;
-    return TRUE;
+    return texture;
 }
 
-namespace
-{
 GeUInt32 PaletteBytes(GeUInt32 format)
 {
     return (format & geRASTERFORMATPAL4) ? 128 : (format & geRASTERFORMATPAL8) ? 1024 : 0;

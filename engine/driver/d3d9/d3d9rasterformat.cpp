@@ -105,8 +105,7 @@ GeUInt64 D3D9LevelBytesAtLeast(D3DFORMAT format, GeUInt32 width, GeUInt32 height
 {
     if (D3D9IsDXT(format))
     {
-        const GeUInt64 blockBytes = format == D3DFMT_DXT1 ? 8 : 16;
-        return (GeUInt64)((width + 3) / 4) * ((height + 3) / 4) * blockBytes;
+        return (GeUInt64)((width + 3) / 4) * ((height + 3) / 4) * D3D9DXTBlockBytes(format);
     }
     const GeUInt32 depth = (GeUInt32)format < MAX_PIXEL_FORMATS ? _geD3D9FormatTable[format].depth : 0;
     return (GeUInt64)width * height * (depth ? depth / 8 : 1);

@@ -81,6 +81,13 @@ GeStream *_gpSkinSplitDataStreamRead(GeStream *stream, GpSkin *skin, GeInt32 rem
     }
     if (0 == numMeshes)
         return stream;
+    // The tables are made at the size the chunk claims: the stream must hold
+    // them first.
+    if ((GeUInt64)tableBytes > _geStreamGetRemaining(stream))
+    {
+        GEERROR(_geStreamShortfallError(stream, (GeUInt64)tableBytes));
+        return NULL;
+    }
     if (!_gpSkinSplitDataCreate(skin, (GeUInt32)counts[0], skin->numBones, (GeUInt32)numMeshes,
                                 (GeUInt32)numRLE))
         return NULL;

@@ -186,7 +186,8 @@ void _gpSkinSplitDataDestroy(GpSkin *skin);
 GeInt32 _gpSkinSplitDataStreamGetSize(const GpSkin *skin);
 GeStream *_gpSkinSplitDataStreamWrite(GeStream *stream, const GpSkin *skin);
 // Reads the split data of a skin whose chunk has remaining bytes left;
-// refuses counts, runs and pairs that do not fit the skin or the chunk.
+// refuses counts, runs and pairs that do not fit the skin or the chunk, and
+// tables the stream does not hold before they are made.
 GeStream *_gpSkinSplitDataStreamRead(GeStream *stream, GpSkin *skin, GeInt32 remaining);
 
 // Stream callbacks (gpskinstream.cpp).

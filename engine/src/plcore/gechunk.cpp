@@ -153,6 +153,14 @@ BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
     return TRUE;
 }
 
+BOOL _geStreamChunkClaimedPastEnd(const GeStream *stream)
+{
+    GEASSERT(stream);
+    // Refused unread, the header's body would start where the stream stands.
+    return stream && stream->offset == stream->headerBody &&
+           stream->headerBodyEnd > stream->offset + _geStreamGetRemaining(stream);
+}
+
 GeStreamChunkScope::GeStreamChunkScope(GeStream *chunkStream)
     : stream(chunkStream), outerEnd(chunkStream ? chunkStream->chunkEnd : ~(GeUInt64)0)
 {
@@ -252,9 +260,12 @@ BOOL _geStreamReadChunkHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 
     }
     if (!_geStreamReadChunkHeader(stream, type, length, version, NULL))
         return FALSE;
-    if (*length > RoomInChunk(stream))
+    // A body is bounded by what the stream still holds as well as by the
+    // chunk around it, so that no reader sizes memory by a claim the file
+    // cannot fill.
+    if (*length > _geStreamGetRemaining(stream))
     {
-        GEERROR(E_GE_RANGE);
+        GEERROR(_geStreamShortfallError(stream, *length));
         return FALSE;
     }
     return TRUE;

@@ -75,11 +75,12 @@ GeStream *_geStreamWriteVersionedChunkHeader(GeStream *stream, GeInt32 type, GeI
 // GeStreamChunkScope.
 BOOL _geStreamReadChunkHeader(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
                               GeUInt32 *version, GeUInt32 *buildNum);
-// The same, for a search inside the body of the chunk being read (see
-// GeStreamChunkScope): FALSE with E_GE_RANGE when the body has no room for
-// a header or the header claims more than the body has left (a length in
-// the file is wrong), with E_GE_READ when the stream ends first. Every
-// output must be given.
+// The same, for a chunk search (see GeStreamChunkScope): FALSE with
+// E_GE_RANGE when the body of the chunk being read has no room for a header
+// or the header claims more than that body has left (a length in the file is
+// wrong), with E_GE_ENDOFSTREAM when it claims more than the stream still
+// holds (memory and file streams, whose size is known), with E_GE_READ when
+// the stream ends within the header. Every output must be given.
 BOOL _geStreamReadChunkHeaderInChunk(GeStream *stream, GeUInt32 *type, GeUInt32 *length,
                                      GeUInt32 *version);
 GeStream *GeStreamReadChunkHeaderInfo(GeStream *stream, GeChunkHeaderInfo *chunkHeaderInfo);
@@ -87,10 +88,17 @@ BOOL ChunkIsComplex(const GeChunkHeaderInfo *chunkHeaderInfo);
 
 // Skips chunks up to the first of the type; TRUE with its header consumed
 // and its body next, FALSE at the end of the stream or of the chunk being
-// read (below), or when its version is outside the accepted window. length
-// and version may be NULL.
+// read (below), when a header claims a body the stream or that chunk does
+// not hold, or when its version is outside the accepted window. length and
+// version may be NULL.
 BOOL GeStreamFindChunk(GeStream *stream, GeUInt32 type, GeUInt32 *lengthOut,
                        GeUInt32 *versionOut);
+
+// After a chunk search failed at the end of the stream: TRUE when it stopped
+// at a header claiming more than the stream (or the chunk being read) held,
+// the data being cut short; FALSE when it ran out of headers, no chunk of
+// the type being met.
+BOOL _geStreamChunkClaimedPastEnd(const GeStream *stream);
 
 // While a reader reads the body of a chunk, the chunk searches of its stream
 // stay inside that body: a chunk the body does not hold is not looked for

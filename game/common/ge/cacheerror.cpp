@@ -7,6 +7,7 @@
 
 #include "common/diskname.h"
 
+#include "plcore/gechunk.h"
 #include "plcore/geerror.h"
 #include "world/bamatstream.h"
 #include "world/baworlderr.h"
@@ -115,11 +116,12 @@ void CacheReportTextureDamage(const char *what, const char *path)
     PrintUnreadable(texture.c_str(), path, damage);
 }
 
-void CacheReportSearchFailure(const char *what, const char *path, const char *reason)
+void CacheReportSearchFailure(const GeStream *stream, const char *what, const char *path, const char *reason)
 {
     GeError error;
     GeErrorGet(&error);
-    if (error.pluginID == geCOREPLUGINID && error.errorCode == E_GE_ENDOFSTREAM)
+    if (error.pluginID == geCOREPLUGINID && error.errorCode == E_GE_ENDOFSTREAM &&
+        !_geStreamChunkClaimedPastEnd(stream))
     {
         CacheReportRefused(what, path, reason);
         return;

@@ -5,6 +5,8 @@
 #ifndef GAME_COMMON_GE_CACHEERROR_H
 #define GAME_COMMON_GE_CACHEERROR_H
 
+struct GeStream;
+
 // Clears the engine's pending error before a read, so that the report
 // names the read's own error.
 void CacheClearEngineError();
@@ -20,10 +22,11 @@ void CacheForgetTextureDamage();
 // (engine error ...)" when one of its materials passed over a damaged
 // texture chunk (it is drawn untextured); nothing when none did.
 void CacheReportTextureDamage(const char *what, const char *path);
-// Why the search for the file's first chunk of its kind failed: "<what>
-// "<path>" is refused: <reason>" when the search ran to the end of the file
-// (it holds no such chunk), else as CacheReportUnreadable (a chunk of a
-// version the engine refuses).
-void CacheReportSearchFailure(const char *what, const char *path, const char *reason);
+// Why the search of the stream for the file's first chunk of its kind
+// failed: "<what> "<path>" is refused: <reason>" when the search ran to the
+// end of the file (it holds no such chunk), else as CacheReportUnreadable (a
+// chunk of a version the engine refuses, or one claiming more than the file
+// holds).
+void CacheReportSearchFailure(const GeStream *stream, const char *what, const char *path, const char *reason);
 
 #endif

@@ -56,7 +56,7 @@ GpClump *ReadClumpFile(const char *name)
     }
     else if (!GeStreamFindChunk(stream, gpID_CLUMP, NULL, NULL))
     {
-        CacheReportSearchFailure("model", name, "the file holds no model");
+        CacheReportSearchFailure(stream, "model", name, "the file holds no model");
     }
     else if ((clump = ReadClumpHolding(stream, name)) == nullptr)
     {
@@ -87,7 +87,7 @@ GpWorld *ReadWorldFile(const char *fileName)
     }
     else if (!GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL))
     {
-        CacheReportSearchFailure("level", fileName, "the file holds no world");
+        CacheReportSearchFailure(stream, "level", fileName, "the file holds no world");
     }
     else if ((world = ReadWorldHolding(stream, fileName)) == nullptr)
     {

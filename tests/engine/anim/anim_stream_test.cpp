@@ -224,7 +224,10 @@ TEST_F(AnimFileReadTest, CorruptHeadersAndPredecessorsAreRefused)
     };
     for (const Case &c : cases)
     {
+        // A keyframe's room after the chunk: a length beyond the count still
+        // lies within the file.
         Bytes bytes = HandWrittenChunk();
+        PutZeros(&bytes, keySize);
         PokeU32(&bytes, c.offset, c.value);
         WriteFile("bad.anm", std::string(bytes.begin(), bytes.end()));
         EXPECT_EQ(GtAnimAnimationRead(Path("bad.anm").c_str()), nullptr) << c.what;

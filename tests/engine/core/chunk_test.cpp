@@ -400,8 +400,8 @@ TEST_P(ChunkRefusalTest, MalformedFrameListsAreRefusedWithoutLeftovers)
         b.CloseFirstChunk();
     {
         Bytes b = list(2, 4 + 112).Frame(-1).Frame(0).EmptyExtension().EmptyExtension();
+        b.data.resize(b.data.size() - 34); // record cut short, the frame list with it
         b.CloseFirstChunk();
-        b.data.resize(b.data.size() - 34); // record cut short, the chunk's length not
         cases.push_back(b);
     }
     // The frame's extension only after the frame list's end.
@@ -590,11 +590,11 @@ TEST_P(ChunkRefusalTest, UnusableCamerasAreRefusedAndNotLeaked)
     };
     {
         Bytes cut = CameraChunk(1, 1, 10, 1);
-        cut.data.resize(30); // struct cut short
-        cases.push_back(cut);
+        cut.data.resize(30); // struct cut short, the camera with it
+        cases.push_back(cut.CloseFirstChunk());
         Bytes noExtension = CameraChunk(1, 1, 10, 1);
         noExtension.data.resize(noExtension.data.size() - 12);
-        cases.push_back(noExtension);
+        cases.push_back(noExtension.CloseFirstChunk());
         Bytes newer;
         newer.Header(geID_CAMERA, 56).Header(geID_STRUCT, 32, 0x38000);
         newer.Real(1).Real(1).Real(0).Real(0).Real(1).Real(50).Real(5).U32(1).EmptyExtension();

@@ -244,12 +244,14 @@ TEST_F(TextureChunkTest, LongNamesAndDamagedStructsAreRefused)
     Bytes shorter = Chunk(0x1102, "short", "");
     PokeU32(&shorter, 16, 1);
     shorter.erase(shorter.begin() + 25, shorter.begin() + 28);
+    PokeU32(&shorter, 4, (GeUInt32)(shorter.size() - 12));
     GeTexture *small = Read(shorter);
     ASSERT_NE(small, nullptr);
     EXPECT_EQ(small->filterAddressing, 0x0002u);
     Bytes empty = Chunk(0x1102, "empty", "");
     PokeU32(&empty, 16, 0);
     empty.erase(empty.begin() + 24, empty.begin() + 28);
+    PokeU32(&empty, 4, (GeUInt32)(empty.size() - 12));
     GeTexture *none = Read(empty);
     ASSERT_NE(none, nullptr);
     EXPECT_EQ(none->filterAddressing, 0u);
@@ -264,13 +266,23 @@ TEST_F(TextureChunkTest, LongNamesAndDamagedStructsAreRefused)
 TEST_F(TextureChunkTest, EveryPrefixIsRefused)
 {
     Bytes bytes = Chunk(0x1101, "leaf", "mask");
+    // Cut short, the texture chunk claims more than the prefix holds: it is
+    // refused before any of it is read.
     for (size_t length = 0; length < bytes.size(); length++)
     {
         Bytes prefix(bytes.begin(), bytes.begin() + (long)length);
         EXPECT_EQ(Read(prefix), nullptr) << length;
     }
+    EXPECT_EQ(spy.calls, 0);
+    // Claiming only what the prefix holds, the chunks inside it claim more.
     // The prefixes that hold both names but not the whole extension read the
     // texture and let it go again.
+    for (size_t length = 12; length < bytes.size(); length++)
+    {
+        Bytes prefix(bytes.begin(), bytes.begin() + (long)length);
+        PokeU32(&prefix, 4, (GeUInt32)(length - 12));
+        EXPECT_EQ(Read(prefix), nullptr) << length;
+    }
     EXPECT_EQ(spy.calls, 12);
     EXPECT_EQ(GeTexDictionaryFindNamedTexture(GeTexDictionaryGetCurrent(), "leaf"), nullptr);
 }

@@ -110,7 +110,7 @@ TEST_F(SkinRefusalTest, AValueOutOfRangeAndAFileCutShortAreToldApart)
         {"an index past the vertices", model.bytes, ReadModel, model.firstTriangleAt, 200u << 16 | 1,
          "ReadRefused"},
         {"a skin's bone index", model.bytes, ReadModel, model.firstBonesAt, 9, "ReadVertexMaps"},
-        {"a sector count", level, ReadLevel, sectorCountAt, 5, "GpWorldStreamRead"},
+        {"a sector count", level, ReadLevel, sectorCountAt, 5, "WorldPlanMake"},
     };
     for (const auto &row : table)
     {

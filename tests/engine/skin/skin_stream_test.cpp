@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "skintest.h"
+#include "support/allocwatch.h"
 #include "support/modelbuilder.h"
 #include "world/bageostream.h"
 
@@ -194,6 +195,55 @@ INSTANTIATE_TEST_SUITE_P(
         Damage{"runPastTheBones", [](Bytes *p) { (*p)[splitAt + 12 + 3 + 4 + 2 * 1 + 1] = 3; }},
         Damage{"meshPastTheRuns", [](Bytes *p) { (*p)[splitAt + 12 + 3 + 2 + 1] = 2; }}),
     [](const ::testing::TestParamInfo<Damage> &info) { return info.param.what; });
+
+// Split tables of 16 MB (8 M meshes) that the chunk's length claims and the
+// stream does not hold: refused as the end of the stream before tables of
+// that size are made.
+TEST_F(SkinStreamTest, SplitTablesTheStreamDoesNotHoldAllocateNothingLarge)
+{
+    constexpr GeUInt32 numMeshes = 0x800000;
+    Bytes payload = SkinPayload(3, {0, 1, 2}, 3, SortedCubeVertices(), SplitBytes());
+    PokeU32(&payload, splitAt + 4, numMeshes);
+    const GeInt32 claimed = (GeInt32)(payload.size() + 2 * (numMeshes - 2));
+    GpGeometry *cube = BuildCube();
+    MemoryReader reader(payload);
+    AllocationWatch watch;
+    EXPECT_EQ(_gpSkinGeometryRead(reader.stream(), claimed, cube, _gpSkinGlobals.geometryOffset,
+                                  (GeInt32)sizeof(GpSkin *)),
+              nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(GpSkinGeometryGetSkin(cube), nullptr);
+    EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    GpGeometryDestroy(cube);
+}
+
+// The same tables in a written geometry, the three lengths around them (the
+// geometry's, its extension's and the skin chunk's) claiming them too: the
+// geometry is refused as a file that ends early, with nothing of the
+// claimed size made.
+TEST_F(SkinStreamTest, AGeometryClaimingSplitTablesItDoesNotHoldAllocatesNothingLarge)
+{
+    constexpr GeUInt32 numMeshes = 0x800000;
+    GpGeometry *cube = SkinnedCube(true);
+    Bytes written = WriteGeometry(cube);
+    GpGeometryDestroy(cube);
+    const size_t payloadSize = 4 + 3 + 20 * 8 + 64 * 3 + 12 + 3 + 4 + 6;
+    ASSERT_FALSE(SkinChunkOf(written, payloadSize).empty());
+    const size_t payloadAt = written.size() - payloadSize;
+    // The geometry's last child is its extension, the skin chunk its last.
+    size_t extensionAt = 12;
+    for (size_t at = 12; at < written.size(); at += 12 + PeekU32(written, at + 4))
+        extensionAt = at;
+    ASSERT_EQ(PeekU32(written, extensionAt), (GeUInt32)geID_EXTENSION);
+    const GeUInt32 more = 2 * (numMeshes - 2);
+    for (size_t lengthAt : {(size_t)4, extensionAt + 4, payloadAt - 8})
+        PokeU32(&written, lengthAt, PeekU32(written, lengthAt) + more);
+    PokeU32(&written, payloadAt + splitAt + 4, numMeshes);
+    AllocationWatch watch;
+    EXPECT_EQ(ReadGeometry(written), nullptr);
+    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+    EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
+}
 
 TEST_F(SkinStreamTest, ASecondSkinChunkIsRefused)
 {

@@ -164,6 +164,8 @@ TEST_F(ChunkTest, FindChunkThatNeverOccurs)
     EXPECT_FALSE(GeStreamFindChunk(reader.stream(), geID_IMAGE, nullptr, nullptr));
     // The end of the stream is the first error; the short header's follows.
     EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    // No header claimed more than the stream held.
+    EXPECT_FALSE(_geStreamChunkClaimedPastEnd(reader.stream()));
     EXPECT_TRUE(reports.Has(geDEBUGMESSAGETYPEERROR, "_geStreamReadChunkHeader",
                             "E_GE_READ : Read error on stream"));
 }

@@ -434,4 +434,58 @@ TEST_F(FileStreamTest, ChunksRoundTripThroughEveryKindOfStream)
     EXPECT_EQ(GeFclose(file), 0);
 }
 
+// A header claiming a body the stream does not hold is refused as the end
+// of the stream, whether its chunk is the one searched for or one on the way,
+// with the body neither read nor skipped: a memory stream and a file alike,
+// since both know their size. A stream of callbacks does not know it: its
+// chunk is found and the body left to its reader.
+TEST_F(FileStreamTest, AClaimPastTheEndOfTheStreamIsRefusedUnread)
+{
+    const struct
+    {
+        const char *what;
+        GeUInt32 claim; // the body holds 4 bytes
+        GeUInt32 search;
+        bool found;
+    } cases[] = {
+        {"exactly the rest, found", 4, geID_STRUCT, true},
+        {"one byte past the end, found", 5, geID_STRUCT, false},
+        {"1.9 GB past the end, found", 0x70000000, geID_STRUCT, false},
+        {"the largest claim, found", 0xFFFFFFFF, geID_STRUCT, false},
+        {"one byte past the end, on the way", 5, geID_EXTENSION, false},
+        {"1.9 GB past the end, on the way", 0x70000000, geID_EXTENSION, false},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes bytes;
+        PutHeader(&bytes, geID_STRUCT, c.claim);
+        PutU32(&bytes, 7);
+        WriteFile("claim.bin", std::string(bytes.begin(), bytes.end()));
+        MemoryReader memory(bytes);
+        GeStream *file = GeStreamOpen(geSTREAMFILENAME, geSTREAMREAD, Path("claim.bin").c_str());
+        ASSERT_NE(file, nullptr);
+        for (GeStream *stream : {memory.stream(), file})
+        {
+            EXPECT_EQ(GeStreamFindChunk(stream, c.search, nullptr, nullptr) != FALSE, c.found);
+            if (!c.found)
+            {
+                EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+                EXPECT_EQ(_geStreamGetOffset(stream), 12u);
+                EXPECT_TRUE(_geStreamChunkClaimedPastEnd(stream));
+            }
+        }
+        GeStreamClose(file, nullptr);
+
+        CustomTarget target;
+        target.data.assign(bytes.begin(), bytes.end());
+        GeStreamCustom custom = {nullptr, CustomRead, nullptr, CustomSkip, &target};
+        GeStream *callbacks = GeStreamOpen(geSTREAMCUSTOM, geSTREAMREAD, &custom);
+        ASSERT_NE(callbacks, nullptr);
+        EXPECT_EQ(GeStreamFindChunk(callbacks, c.search, nullptr, nullptr) != FALSE, c.search == geID_STRUCT);
+        TakeError();
+        GeStreamClose(callbacks, nullptr);
+    }
+}
+
 } // namespace

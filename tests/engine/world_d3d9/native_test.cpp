@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "support/allocwatch.h"
 #include "support/streamtest.h"
 #include "world/baclumpstream.h"
 #include "world/bamatlst.h"
@@ -211,6 +212,55 @@ TEST_F(NativeTest, EveryTruncationAndEveryCorruptedFieldIsRefused)
         row.change(&corrupted);
         EXPECT_FALSE(Read(corrupted, owner)) << row.what;
     }
+    GpGeometryDestroy(owner);
+}
+// Native data whose counts ask for 16 MB the stream does not hold, the
+// struct's and the chunk's lengths claiming it too: refused as the end of
+// the stream before anything is read, with nothing made, by the engine or
+// by the device, at the size claimed.
+TEST_F(NativeTest, ClaimsPastTheEndOfTheStreamMakeNothing)
+{
+    GpClump *clump = BuildNativeClump();
+    const Bytes body = NativeBytes(GeometryOf(clump));
+    GpClumpDestroy(clump);
+    // Offsets as in the table above: S at 16, the mesh count at 24, the
+    // index total at 76, the vertex total at 80, stream 0's stride after
+    // the elements and indices.
+    const GeUInt32 s = PeekU32(body, 16);
+    const size_t indicesAt = 24 + s + 8 * PeekU32(body, 20 + s);
+    const GeUInt32 stride = PeekU32(body, indicesAt + 2 * PeekU32(body, 76) + 8);
+    constexpr GeUInt32 more = 36 * 0x70000; // 16 MB in whole meshes
+    const struct
+    {
+        const char *what;
+        std::vector<std::pair<size_t, GeUInt32>> grow; // offset, amount
+    } table[] = {
+        {"instance data", {{16, more}, {24, more / 36}}},
+        {"indices", {{76, more / 2}}},
+        {"vertices", {{80, more / stride}}},
+    };
+    GpGeometry *owner = BuildBox();
+    for (const auto &row : table)
+    {
+        SCOPED_TRACE(row.what);
+        Bytes claiming = body;
+        PokeU32(&claiming, 4, PeekU32(claiming, 4) + more);
+        for (const auto &grow : row.grow)
+            PokeU32(&claiming, grow.first, PeekU32(claiming, grow.first) + grow.second);
+        MemoryReader reader(claiming);
+        D3D9TestLogClear();
+        D3D9TestLogEnable(TRUE);
+        AllocationWatch watch;
+        EXPECT_EQ(_gpGeometryNativeRead(reader.stream(), (GeInt32)(claiming.size() + more), owner), nullptr);
+        D3D9TestLogEnable(FALSE);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(D3D9TestLogFind("CreateIndexBuffer", 0), -1);
+        EXPECT_EQ(D3D9TestLogFind("CreateVertexBuffer", 0), -1);
+        EXPECT_EQ(_geStreamGetOffset(reader.stream()), 0u);
+        EXPECT_EQ(owner->repEntry, nullptr);
+        EXPECT_EQ(TakeErrorPair(), CoreError(E_GE_ENDOFSTREAM));
+    }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     GpGeometryDestroy(owner);
 }
 } // namespace

@@ -5,8 +5,8 @@
 // on one line naming the file, and the line says what happened. A damaged
 // copy of the whole length is told as a value out of range (or a version
 // the game cannot read, or no model or world at all), never as a file that
-// ends early; a copy cut after its first chunk header is told as a file that
-// ends before its data does.
+// ends early; a copy cut after its first chunk header, or one whose chunks
+// claim more than it holds, is told as a file that ends before its data does.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -18,6 +18,8 @@
 #include "gamefixture.h"
 #include "geimage.h"
 #include "render/cclumpcache.h"
+#include "support/allocwatch.h"
+#include "support/streamtest.h"
 #include "world/baworld.h"
 
 namespace
@@ -130,6 +132,39 @@ TEST_F(RefusedFilesTest, AFileCutShortIsToldAsEndingEarly)
             const std::string line =
                 LineOfRefusal(name, std::vector<unsigned char>(whole.begin(), whole.begin() + (long)length));
             EXPECT_NE(line.find(kEndsEarly), std::string::npos) << file << " cut at " << length << ": " << line;
+        }
+    }
+}
+
+// Every chunk of each file claiming 1.9 GB more than the file holds, the
+// chunks around it claiming it too: told as a file that ends before its data
+// does, and read at no more cost than the file as it is (no allocation
+// larger, no more bytes in all).
+TEST_F(RefusedFilesTest, AClaimPastTheEndIsToldAsEndingEarly)
+{
+    for (const char *file : kFiles)
+    {
+        const std::vector<unsigned char> whole = FileBytes(file);
+        const std::string name = std::string("Claiming") + strrchr(file, '.');
+        size_t largest, total;
+        {
+            AllocationWatch watch;
+            ASSERT_EQ(LineOfRefusal(name, whole), "") << file;
+            largest = watch.Largest();
+            total = watch.Total();
+        }
+        const std::vector<std::vector<size_t>> chunks = NestedChunkLengths(whole);
+        EXPECT_GT(chunks.size(), 20u) << file;
+        for (const std::vector<size_t> &lengths : chunks)
+        {
+            std::vector<unsigned char> copy = whole;
+            for (size_t at : lengths)
+                PokeU32(&copy, at, PeekU32(copy, at) + 0x70000000u);
+            AllocationWatch watch;
+            const std::string line = LineOfRefusal(name, copy);
+            EXPECT_NE(line.find(kEndsEarly), std::string::npos) << file << " @" << lengths.back() << ": " << line;
+            EXPECT_LE(watch.Largest(), largest) << file << " @" << lengths.back();
+            EXPECT_LE(watch.Total(), total) << file << " @" << lengths.back();
         }
     }
 }

@@ -2,8 +2,9 @@
 // trusted: the instance-data size must match its mesh count, the element
 // list must end with its end marker, every mesh's ranges, material and
 // indices must lie within the totals, every stream the declaration reads
-// must be present, and the chunk must be consumed exactly. Index and vertex
-// bytes go straight from the stream into the locked device buffers.
+// must be present, and the chunk must be consumed exactly and held by the
+// stream before anything is made. Index and vertex bytes go straight from
+// the stream into the locked device buffers.
 #include <cstring>
 #include <vector>
 
@@ -46,6 +47,13 @@ GeStream *_gpD3D9NativeDataRead(GeStream *stream, GeInt32 length, const GpD3D9Na
 {
     GECHECK(NULL != stream, NULL);
     GECHECK(NULL != owner && NULL != owner->entryRef && NULL != owner->materials, NULL);
+    // Buffers are made at sizes the chunk claims before their bytes are read:
+    // the stream must hold the whole chunk first.
+    if (length > 0 && (GeUInt64)length > _geStreamGetRemaining(stream))
+    {
+        GEERROR(_geStreamShortfallError(stream, (GeUInt64)length));
+        return NULL;
+    }
     Source source = {stream, length > 0 ? (GeUInt32)length : 0};
     GeUInt32 head[2];
     if (!ReadStructHeader(&source) || !Take(&source, head, sizeof(head)))
