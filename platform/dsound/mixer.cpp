@@ -2,12 +2,19 @@
 // any buffer or performance holds it, whose callback sums every source in
 // float and clamps once. Without a usable device (or headless) SDL's dummy
 // driver consumes the output at the same pace, so the program behaves alike.
+//
+// A program may end (return from main, or call exit) while it still holds
+// the output. The device then closes at exit, before the static objects made
+// ahead of it are destroyed, and what the audio thread reads is never
+// destroyed at all, so that no mix ever reaches a destroyed object.
 #include "mixer.h"
 
 #include <SDL.h>
 #include <alsa/asoundlib.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdarg>
 #include <cstdio>
@@ -19,30 +26,46 @@
 
 namespace {
 
-std::mutex mixerLock;            // sources and everything they play
-std::vector<audio::Source *> sources;
+// What the audio thread reads. Made on first use and never destroyed: a
+// static object made after the device opened (or a device opened while the
+// program's statics are still being made) would be destroyed before the
+// device closes at exit.
+struct Mixer {
+    std::mutex lock; // sources and everything they play
+    std::vector<audio::Source *> sources;
+    ULONGLONG framesMixed = 0;
+};
+
+Mixer &TheMixer()
+{
+    static Mixer *const mixer = new Mixer;
+    return *mixer;
+}
 
 std::mutex outputLock;           // the device's state below
 int holders = 0;
 SDL_AudioDeviceID device = 0;
-ULONGLONG framesMixed = 0;
+bool exiting = false;            // the program is ending: no device opens again
+// The process that opened the device, the one its thread runs in.
+std::atomic<pid_t> deviceProcess{0};
 
 // Sums the sources into out (2 x frames floats), clamped once at the end.
-void MixLocked(float *out, int frames)
+void MixLocked(Mixer &mixer, float *out, int frames)
 {
     size_t samples = (size_t)frames * 2;
     std::fill(out, out + samples, 0.0f);
-    for (audio::Source *source : sources)
+    for (audio::Source *source : mixer.sources)
         source->Mix(out, frames);
     for (size_t i = 0; i < samples; ++i)
         out[i] = std::min(1.0f, std::max(-1.0f, out[i]));
-    framesMixed += (ULONGLONG)frames;
+    mixer.framesMixed += (ULONGLONG)frames;
 }
 
 void SDLCALL AudioCallback(void *, Uint8 *stream, int length)
 {
-    std::lock_guard<std::mutex> lock(mixerLock);
-    MixLocked((float *)stream, length / (int)(2 * sizeof(float)));
+    Mixer &mixer = TheMixer();
+    std::lock_guard<std::mutex> lock(mixer.lock);
+    MixLocked(mixer, (float *)stream, length / (int)(2 * sizeof(float)));
 }
 
 bool Headless()
@@ -60,7 +83,10 @@ SDL_AudioDeviceID OpenDevice()
     wanted.samples = 1024;
     wanted.callback = AudioCallback;
     SDL_AudioSpec got;
-    return SDL_OpenAudioDevice(NULL, 0, &wanted, &got, 0);
+    SDL_AudioDeviceID opened = SDL_OpenAudioDevice(NULL, 0, &wanted, &got, 0);
+    if (opened)
+        deviceProcess = getpid();
+    return opened;
 }
 
 // ALSA's library tells every step of a failed open on standard error (eight
@@ -110,6 +136,20 @@ void CloseOutput()
         SDL_AudioQuit();
 }
 
+// Registered when the output first opens, so it runs before the destructors
+// of every static object made until then (the program's, the libraries',
+// the test hooks' log): the audio thread stops before they go.
+void CloseOutputAtExit()
+{
+    // A forked child has its parent's device but not the device's thread,
+    // and perhaps SDL's lock as that thread held it: it leaves it alone.
+    if (getpid() != deviceProcess)
+        return;
+    std::lock_guard<std::mutex> lock(outputLock);
+    exiting = true;
+    CloseOutput();
+}
+
 } // namespace
 
 namespace audio {
@@ -119,11 +159,20 @@ const TestHooks *testHooks = nullptr;
 void AcquireOutput()
 {
     std::lock_guard<std::mutex> lock(outputLock);
-    if (holders++ > 0)
+    if (holders++ > 0 || exiting)
         return;
-    framesMixed = 0;
-    if (!(testHooks && testHooks->manualMixer()))
-        OpenOutput();
+    {
+        Mixer &mixer = TheMixer();
+        std::lock_guard<std::mutex> mixing(mixer.lock);
+        mixer.framesMixed = 0;
+    }
+    if (testHooks && testHooks->manualMixer())
+        return;
+    static bool closesAtExit = false;
+    if (!closesAtExit)
+        atexit(CloseOutputAtExit);
+    closesAtExit = true;
+    OpenOutput();
 }
 
 void ReleaseOutput()
@@ -136,17 +185,19 @@ void ReleaseOutput()
 
 void AddSource(Source *source)
 {
-    std::lock_guard<std::mutex> lock(mixerLock);
-    sources.push_back(source);
+    Mixer &mixer = TheMixer();
+    std::lock_guard<std::mutex> lock(mixer.lock);
+    mixer.sources.push_back(source);
 }
 
 void RemoveSource(Source *source)
 {
-    std::lock_guard<std::mutex> lock(mixerLock);
-    sources.erase(std::remove(sources.begin(), sources.end(), source), sources.end());
+    Mixer &mixer = TheMixer();
+    std::lock_guard<std::mutex> lock(mixer.lock);
+    mixer.sources.erase(std::remove(mixer.sources.begin(), mixer.sources.end(), source), mixer.sources.end());
 }
 
-std::mutex &MixerLock() { return mixerLock; }
+std::mutex &MixerLock() { return TheMixer().lock; }
 
 void Log(const char *format, ...)
 {
@@ -162,14 +213,16 @@ void Log(const char *format, ...)
 
 void MixManually(float *stereo, int frames)
 {
-    std::lock_guard<std::mutex> lock(mixerLock);
-    MixLocked(stereo, frames);
+    Mixer &mixer = TheMixer();
+    std::lock_guard<std::mutex> lock(mixer.lock);
+    MixLocked(mixer, stereo, frames);
 }
 
 ULONGLONG FramesMixed()
 {
-    std::lock_guard<std::mutex> lock(mixerLock);
-    return framesMixed;
+    Mixer &mixer = TheMixer();
+    std::lock_guard<std::mutex> lock(mixer.lock);
+    return mixer.framesMixed;
 }
 
 float GainOf(LONG hundredthsOfDecibel)

@@ -16,9 +16,9 @@
 
 namespace {
 
-// Every live buffer, for the mixer and the lost-buffer hook (mixer lock).
-std::set<audio::SoundBuffer *> liveBuffers;
-
+// The mixer's source that plays every live buffer; the list serves the
+// lost-buffer hook too (mixer lock). Never destroyed, as the mixer's own
+// state is not: the audio thread may mix while the program ends.
 class Effects : public audio::Source {
 public:
     void Mix(float *stereo, int frames) override
@@ -26,16 +26,19 @@ public:
         for (audio::SoundBuffer *buffer : liveBuffers)
             buffer->Mix(stereo, frames);
     }
+
+    std::set<audio::SoundBuffer *> liveBuffers;
 };
 
-void EnsureEffectsSource()
+// Made and added to the mixer on first use; call it without the mixer lock.
+Effects &TheEffects()
 {
-    static Effects effects;
-    static bool added = false;
-    if (!added) {
-        audio::AddSource(&effects);
-        added = true;
-    }
+    static Effects *const effects = [] {
+        Effects *made = new Effects;
+        audio::AddSource(made);
+        return made;
+    }();
+    return *effects;
 }
 
 // The buffer's whole frames as float stereo at its own rate: 8-bit samples
@@ -114,16 +117,17 @@ SoundBuffer::SoundBuffer(DWORD flags, std::shared_ptr<BufferStorage> storage)
     AcquireOutput();
     if (this->storage)
         Convert();
-    EnsureEffectsSource();
+    Effects &effects = TheEffects();
     std::lock_guard<std::mutex> lock(MixerLock());
-    liveBuffers.insert(this);
+    effects.liveBuffers.insert(this);
 }
 
 SoundBuffer::~SoundBuffer()
 {
     {
+        Effects &effects = TheEffects();
         std::lock_guard<std::mutex> lock(MixerLock());
-        liveBuffers.erase(this);
+        effects.liveBuffers.erase(this);
     }
     ReleaseOutput();
 }
@@ -382,15 +386,17 @@ void SoundBuffer::UpdateGains()
 
 void LoseAllBuffers()
 {
+    Effects &effects = TheEffects();
     std::lock_guard<std::mutex> lock(MixerLock());
-    for (SoundBuffer *buffer : liveBuffers)
+    for (SoundBuffer *buffer : effects.liveBuffers)
         buffer->Lose();
 }
 
 UINT LiveBuffers()
 {
+    Effects &effects = TheEffects();
     std::lock_guard<std::mutex> lock(MixerLock());
-    return (UINT)liveBuffers.size();
+    return (UINT)effects.liveBuffers.size();
 }
 
 } // namespace audio
