@@ -95,6 +95,21 @@ TEST(DXTDecodeTest, OnlyWholeBlocksAreDecoded)
     std::memset(pixels, 0x11, sizeof(pixels));
     EXPECT_FALSE(_geD3D9DecompressDXT1(2, 2, pixels, blocks));
     EXPECT_EQ(pixels[0].red, 0x11);
+
+    // 10 x 8: stored rows of three blocks, the third partial; block n is red
+    // (n + 1) x 8, so the second row's first block is the fourth stored.
+    GeUInt8 rows[8 * 6] = {};
+    for (int n = 0; n < 6; n++)
+    {
+        rows[n * 8 + 1] = (GeUInt8)((n + 1) << 3);
+    }
+    GeRGBA wide[10 * 8];
+    std::memset(wide, 0x11, sizeof(wide));
+    _geD3D9DecompressDXT1(10, 8, wide, rows);
+    EXPECT_EQ(wide[4].red, 16);
+    EXPECT_EQ(wide[4 * 10].red, 32);
+    EXPECT_EQ(wide[4 * 10 + 4].red, 40);
+    EXPECT_EQ(wide[4 * 10 + 8].red, 0x11);
 }
 
 // A DDS file: magic, header, then the data the test appends.
@@ -477,6 +492,29 @@ TEST_F(DDSNoDXTTest, CompressedFilesAreDecodedIntoAFormatTheDeviceHas)
     EXPECT_EQ(GED3D9RASTEREXT(raster)->compressed, 0);
     const std::vector<GeUInt8> pixels = Level(raster, 0, 2);
     EXPECT_EQ(pixels[0] | pixels[1] << 8, 0xF800);
+}
+
+// A top level with a partial column and row of blocks: the file holds all
+// nine, and the whole ones are decoded from their own.
+TEST_F(DDSNoDXTTest, ACompressedLevelWithPartialBlocksIsDecodedFromItsOwnBlocks)
+{
+    Bytes file = DDSHeader(10, 10, DXT1);
+    // Block n: c0 red (n + 1) x 8, every pixel index 0.
+    for (GeUInt32 block = 0; block < 9; block++)
+    {
+        PutU32(&file, (block + 1) << 11);
+        PutU32(&file, 0);
+    }
+    EXPECT_EQ(Read(Bytes(file.begin(), file.end() - 8)), (GeRaster *)NULL) << "the last block is missing";
+    GeRaster *raster = Read(file);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    ASSERT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK, geRASTERFORMAT565);
+    const std::vector<GeUInt8> pixels = Level(raster, 0, 10 * 10 * 2);
+    const auto at = [&](size_t x, size_t y) { return pixels[(y * 10 + x) * 2] | pixels[(y * 10 + x) * 2 + 1] << 8; };
+    EXPECT_EQ(at(4, 0), 2 << 11);
+    EXPECT_EQ(at(0, 4), 4 << 11) << "the second row of blocks begins with the fourth";
+    EXPECT_EQ(at(7, 7), 5 << 11);
+    EXPECT_EQ(at(9, 9), 0) << "partial blocks are not decoded";
 }
 
 TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
