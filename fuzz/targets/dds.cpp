@@ -82,6 +82,10 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
     const GeUInt32 l16[7] = {0x20000, 0, 16, 0xFFFF, 0, 0, 0};
     seeds->push_back(WithData(Header(8, 8, dxt1, 4, 0), 32 + 8 + 8 + 8));
     seeds->push_back(WithData(Header(8, 8, dxt5, 0, 0), 64));
+    // Levels 6 and 3 pixels high hold partial rows of blocks: 9 + 4 + 1 + 1
+    // blocks, and a cube of 24 x 24 faces 36 + 9 + 4 + 1 + 1 a face.
+    seeds->push_back(WithData(Header(12, 12, dxt1, 4, 0), (9 + 4 + 1 + 1) * 8));
+    seeds->push_back(WithData(Header(24, 24, dxt5, 5, 0xFE00), 6 * (36 + 9 + 4 + 1 + 1) * 16));
     seeds->push_back(WithData(Header(4, 4, argb, 3, 0), 64 + 16 + 4));
     seeds->push_back(WithData(Header(4, 4, xrgb, 0, 0xFE00), 6 * 64));
     seeds->push_back(WithData(Header(4, 4, pal8, 0, 0), 1024 + 16));

@@ -436,7 +436,8 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
 }
 
 // Every stored level of the current face: into the raster where it has the
-// level, else skipped.
+// level, else skipped. A compressed level is stored as the DDS format lays it
+// out, whole 4 x 4 blocks covering it: ceil(w / 4) x ceil(h / 4) of them.
 BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
 {
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
@@ -446,11 +447,10 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
     {
         if (level >= rasterLevels)
         {
-            const GeUInt64 w = (file->width >> level) > 0 ? file->width >> level : 1;
-            const GeUInt64 h = (file->height >> level) > 0 ? file->height >> level : 1;
-            const GeUInt64 blockBytes = D3D9DXTBlockBytes(ext->d3dFormat);
-            const GeUInt64 bytes = dxt ? (w / 4 > 0 ? w / 4 : 1) * (h / 4 > 0 ? h / 4 : 1) * blockBytes
-                                       : (GeUInt64)(raster->depth / 8) * w * h;
+            const GeUInt32 w = (file->width >> level) > 0 ? file->width >> level : 1;
+            const GeUInt32 h = (file->height >> level) > 0 ? file->height >> level : 1;
+            const GeUInt64 bytes =
+                dxt ? D3D9LevelBytesAtLeast(ext->d3dFormat, w, h) : (GeUInt64)(raster->depth / 8) * w * h;
             if (bytes > 0xFFFFFFFFu || GeStreamSkip(stream, (GeUInt32)bytes) == NULL)
             {
                 return FALSE;
@@ -466,9 +466,12 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
         {
             return FALSE;
         }
+        // A compressed level's pitch covers a row of 4 x 4 blocks, and a
+        // level of any height holds its partial last row of blocks whole.
         const GeUInt64 pitch = (GeUInt32)raster->stride;
-        const GeUInt64 rows = D3D9TextureLevelHeight(ext, level);
-        const GeUInt64 bytes = dxt ? (rows < 4 ? pitch : pitch * (rows / 4)) : pitch * rows;
+        const GeUInt64 height = D3D9TextureLevelHeight(ext, level);
+        const GeUInt64 rows = dxt ? (height + 3) / 4 : height;
+        const GeUInt64 bytes = pitch * rows;
         const BOOL read =
             bytes <= 0xFFFFFFFFu && (bytes == 0 || GeStreamRead(stream, pixels, (GeUInt32)bytes) == bytes);
         GeRasterUnlock(raster);

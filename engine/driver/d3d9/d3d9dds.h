@@ -21,8 +21,9 @@ GeRaster *GeD3D9RasterStreamReadDDS(GeStream *stream);
 BOOL GeD3D9RasterIsCompressed(const GeRaster *raster);
 
 // Decoders of whole 4 x 4 blocks into width x height 32-bit pixels; pixels of
-// partial blocks at the right and bottom are not written. DXT1 tells whether a
-// pixel took the transparent colour.
+// partial blocks at the right and bottom are not written. The source is laid
+// out as a DDS level: rows of ceil(width / 4) blocks, the partial one included.
+// DXT1 tells whether a pixel took the transparent colour.
 BOOL _geD3D9DecompressDXT1(GeInt32 width, GeInt32 height, GeRGBA *destination, const GeUInt8 *source);
 void _geD3D9DecompressDXT3(GeInt32 width, GeInt32 height, GeRGBA *destination, const GeUInt8 *source);
 void _geD3D9DecompressDXT5(GeInt32 width, GeInt32 height, GeRGBA *destination, const GeUInt8 *source);

@@ -123,8 +123,8 @@ BOOL FindLayout(const GeD3D9DDSFile *file, Layout *layout)
         // anything is made.
         if (D3D9IsDXT(file->format))
         {
-            const GeUInt64 blockBytes = D3D9DXTBlockBytes(file->format);
-            layout->bytes = (width / 4 > 0 ? width / 4 : 1) * (height / 4 > 0 ? height / 4 : 1) * blockBytes;
+            // Every block that covers the level, partial ones included.
+            layout->bytes = D3D9LevelBytesAtLeast(file->format, file->width, file->height);
         }
         else if (file->format == D3DFMT_A16B16G16R16)
         {

@@ -1,7 +1,8 @@
 // d3d9dxt.cpp - software decoding of DXT1, DXT3 and DXT5 blocks into 32-bit
 // pixels (see d3d9dds.h), a 4 x 4 block at a time: its colours (and alphas)
 // are computed once and the 16 pixels written by index. Colours widen from
-// 565 with zero low bits. Only whole blocks are decoded.
+// 565 with zero low bits. Only whole blocks are decoded, from blocks stored as
+// a DDS level holds them: ceil(width / 4) to a row.
 #include "driver/d3d9/d3d9dds.h"
 
 #include "driver/d3d9/d3d9ddsfile.h"
@@ -98,18 +99,21 @@ void DecodeAlphaExplicit(GeRGBA *pixels, const GeUInt8 *block, GeInt32 width)
     }
 }
 
+// The whole blocks, row by row; a stored row of blocks also holds the
+// partial block that covers the picture's right edge, which is passed over.
 template <typename Decode>
 void ForEachBlock(GeInt32 width, GeInt32 height, const GeUInt8 *source, GeUInt32 blockBytes, GeRGBA *destination,
                   Decode decode)
 {
     const GeInt32 columns = width / 4;
     const GeInt32 rows = height / 4;
+    const size_t rowBytes = (size_t)((width + 3) / 4) * blockBytes;
     for (GeInt32 by = 0; by < rows; by++)
     {
+        const GeUInt8 *row = source + (size_t)by * rowBytes;
         for (GeInt32 bx = 0; bx < columns; bx++)
         {
-            decode(destination + (size_t)by * 4 * width + bx * 4, source);
-            source += blockBytes;
+            decode(destination + (size_t)by * 4 * width + bx * 4, row + (size_t)bx * blockBytes);
         }
     }
 }

@@ -95,6 +95,21 @@ TEST(DXTDecodeTest, OnlyWholeBlocksAreDecoded)
     std::memset(pixels, 0x11, sizeof(pixels));
     EXPECT_FALSE(_geD3D9DecompressDXT1(2, 2, pixels, blocks));
     EXPECT_EQ(pixels[0].red, 0x11);
+
+    // 10 x 8: stored rows of three blocks, the third partial; block n is red
+    // (n + 1) x 8, so the second row's first block is the fourth stored.
+    GeUInt8 rows[8 * 6] = {};
+    for (int n = 0; n < 6; n++)
+    {
+        rows[n * 8 + 1] = (GeUInt8)((n + 1) << 3);
+    }
+    GeRGBA wide[10 * 8];
+    std::memset(wide, 0x11, sizeof(wide));
+    _geD3D9DecompressDXT1(10, 8, wide, rows);
+    EXPECT_EQ(wide[4].red, 16);
+    EXPECT_EQ(wide[4 * 10].red, 32);
+    EXPECT_EQ(wide[4 * 10 + 4].red, 40);
+    EXPECT_EQ(wide[4 * 10 + 8].red, 0x11);
 }
 
 // A DDS file: magic, header, then the data the test appends.
@@ -141,6 +156,41 @@ void PutPattern(Bytes *bytes, size_t count, GeUInt8 seed)
 const DDSFormat DXT1 = {4, 0x31545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT3 = {4, 0x33545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT5 = {4, 0x35545844, 0, 0, 0, 0, 0};
+
+// A mipmapped DXT file of one face or a whole cube, stored as the DDS format
+// lays it out: each level covered by whole 4 x 4 blocks, ceil(w / 4) x
+// ceil(h / 4) of them. Every block begins with its face, level and place, so
+// that a level read from another's bytes cannot match.
+struct DXTChain
+{
+    Bytes file;
+    std::vector<std::vector<Bytes>> levels; // [face][level], as written
+};
+
+DXTChain MakeDXTChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, GeUInt32 levels, bool cube)
+{
+    DXTChain chain{DDSHeader(width, height, format, levels, cube ? 0xFE00 : 0), {}};
+    const size_t blockBytes = format.fourCC == DXT1.fourCC ? 8 : 16;
+    for (GeUInt8 face = 0; face < (cube ? 6 : 1); face++)
+    {
+        chain.levels.emplace_back();
+        for (GeUInt8 level = 0; level < levels; level++)
+        {
+            const GeUInt32 w = (width >> level) > 0 ? width >> level : 1;
+            const GeUInt32 h = (height >> level) > 0 ? height >> level : 1;
+            const size_t blocks = (size_t)((w + 3) / 4) * ((h + 3) / 4);
+            Bytes bytes;
+            for (size_t block = 0; block < blocks; block++)
+            {
+                bytes.insert(bytes.end(), {face, level, (GeUInt8)block});
+                PutPattern(&bytes, blockBytes - 3, (GeUInt8)(block * 5 + level * 40 + face));
+            }
+            chain.levels.back().push_back(bytes);
+            chain.file.insert(chain.file.end(), bytes.begin(), bytes.end());
+        }
+    }
+    return chain;
+}
 const DDSFormat ARGB = {0x41, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000};
 const DDSFormat XRGB = {0x40, 0, 32, 0xFF0000, 0xFF00, 0xFF, 0};
 const DDSFormat RGB565 = {0x40, 0, 16, 0xF800, 0x7E0, 0x1F, 0};
@@ -320,6 +370,103 @@ TEST_F(DDSTest, CubeMapsWithoutCubeMipFilteringKeepOneLevelPerFace)
     EXPECT_EQ(Level(raster, 0, 1)[0], 100) << "the skipped levels were passed over";
 }
 
+// Levels 6, 10, 18, 12 or 3 pixels high (and as wide) hold a partial last
+// row (and column) of blocks: each is read whole, so every later level and
+// face starts where the file has it.
+TEST_F(DDSTest, EveryLevelOfEveryFaceIsReadFromItsOwnBlocks)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        GeUInt32 width, height, levels;
+        bool cube;
+    };
+    const Case cases[] = {
+        {"12 x 12 DXT1", DXT1, 12, 12, 4, false},   {"20 x 20 DXT3", DXT3, 20, 20, 5, false},
+        {"36 x 36 DXT5", DXT5, 36, 36, 6, false},   {"8 x 24 DXT1", DXT1, 8, 24, 5, false},
+        {"16 x 12 DXT3", DXT3, 16, 12, 5, false},   {"24 x 24 DXT1 cube", DXT1, 24, 24, 5, true},
+        {"24 x 24 DXT5 cube", DXT5, 24, 24, 5, true},
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const DXTChain chain = MakeDXTChain(c.format, c.width, c.height, c.levels, c.cube);
+        GeRaster *raster = Read(chain.file);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        EXPECT_EQ(GeRasterGetNumLevels(raster), (GeInt32)c.levels);
+        for (size_t face = 0; face < chain.levels.size(); face++)
+        {
+            GED3D9RASTEREXT(raster)->face = (GeUInt8)face;
+            for (size_t level = 0; level < c.levels; level++)
+            {
+                const Bytes &written = chain.levels[face][level];
+                EXPECT_EQ(Level(raster, (GeInt32)level, written.size()), written)
+                    << "face " << face << " level " << level;
+            }
+        }
+    }
+}
+
+// Without cube mip filtering each face keeps its top level, and the levels
+// below it are passed over by their whole blocks.
+TEST_F(DDSTest, SkippedCubeLevelsArePassedOverByTheirWholeBlocks)
+{
+    const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
+    _GeD3D9DeviceCaps.CubeTextureFilterCaps = 0;
+    const DXTChain chain = MakeDXTChain(DXT1, 24, 24, 5, true);
+    GeRaster *raster = Read(chain.file);
+    _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    for (GeUInt8 face = 0; face < 6; face++)
+    {
+        GED3D9RASTEREXT(raster)->face = face;
+        EXPECT_EQ(Level(raster, 0, chain.levels[face][0].size()), chain.levels[face][0]) << "face " << (int)face;
+    }
+}
+
+// A level stored without its partial last row of blocks, read or passed
+// over, leaves the file short of the levels after it.
+TEST_F(DDSTest, ALevelWithoutItsLastRowOfBlocksEndsTheFileEarly)
+{
+    struct Case
+    {
+        const char *what;
+        DXTChain chain;
+        size_t face, level, rows; // the level cut short, and its rows of blocks
+        bool cubeMipFiltering;
+    };
+    const Case cases[] = {
+        {"12 x 12 DXT1, its 6 x 6 level read", MakeDXTChain(DXT1, 12, 12, 4, false), 0, 1, 2, true},
+        {"20 x 20 DXT5, its 10 x 10 level read", MakeDXTChain(DXT5, 20, 20, 5, false), 0, 1, 3, true},
+        {"24 x 24 DXT1 cube, its last 6 x 6 level passed over", MakeDXTChain(DXT1, 24, 24, 5, true), 5, 2, 2, false},
+    };
+    const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
+    const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        // The level's last row: its blocks end where the next level begins.
+        size_t end = c.chain.file.size();
+        for (size_t face = c.chain.levels.size(); face-- > c.face;)
+        {
+            for (size_t level = c.chain.levels[face].size(); level-- > (face == c.face ? c.level + 1 : 0);)
+            {
+                end -= c.chain.levels[face][level].size();
+            }
+        }
+        const size_t rowBytes = c.chain.levels[c.face][c.level].size() / c.rows;
+        Bytes file = c.chain.file;
+        file.erase(file.begin() + (long)(end - rowBytes), file.begin() + (long)end);
+        _GeD3D9DeviceCaps.CubeTextureFilterCaps = c.cubeMipFiltering ? saved : 0;
+        TakeError();
+        EXPECT_EQ(Read(file), (GeRaster *)NULL);
+        EXPECT_EQ(TakeError().errorCode, E_GE_ENDOFSTREAM);
+        _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
+    }
+    EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters) << "nothing left behind";
+}
+
 class DDSNoDXTTest : public DDSTest
 {
   protected:
@@ -345,6 +492,29 @@ TEST_F(DDSNoDXTTest, CompressedFilesAreDecodedIntoAFormatTheDeviceHas)
     EXPECT_EQ(GED3D9RASTEREXT(raster)->compressed, 0);
     const std::vector<GeUInt8> pixels = Level(raster, 0, 2);
     EXPECT_EQ(pixels[0] | pixels[1] << 8, 0xF800);
+}
+
+// A top level with a partial column and row of blocks: the file holds all
+// nine, and the whole ones are decoded from their own.
+TEST_F(DDSNoDXTTest, ACompressedLevelWithPartialBlocksIsDecodedFromItsOwnBlocks)
+{
+    Bytes file = DDSHeader(10, 10, DXT1);
+    // Block n: c0 red (n + 1) x 8, every pixel index 0.
+    for (GeUInt32 block = 0; block < 9; block++)
+    {
+        PutU32(&file, (block + 1) << 11);
+        PutU32(&file, 0);
+    }
+    EXPECT_EQ(Read(Bytes(file.begin(), file.end() - 8)), (GeRaster *)NULL) << "the last block is missing";
+    GeRaster *raster = Read(file);
+    ASSERT_NE(raster, (GeRaster *)NULL);
+    ASSERT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK, geRASTERFORMAT565);
+    const std::vector<GeUInt8> pixels = Level(raster, 0, 10 * 10 * 2);
+    const auto at = [&](size_t x, size_t y) { return pixels[(y * 10 + x) * 2] | pixels[(y * 10 + x) * 2 + 1] << 8; };
+    EXPECT_EQ(at(4, 0), 2 << 11);
+    EXPECT_EQ(at(0, 4), 4 << 11) << "the second row of blocks begins with the fourth";
+    EXPECT_EQ(at(7, 7), 5 << 11);
+    EXPECT_EQ(at(9, 9), 0) << "partial blocks are not decoded";
 }
 
 TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
@@ -464,6 +634,7 @@ TEST_F(DDSTest, EveryShortFileAndEveryWrongHeaderIsRefused)
         {"no texture flags", 8, 0x20000, "This is not a texture"},
         {"no width", 16, 0, NULL},
         {"a side above 16384", 12, 16385, NULL},
+        {"a DXT width the device refuses, not a multiple of 4", 16, 6, NULL},
         {"an unknown format", 80, 0x10, NULL},
         {"a FourCC without a decoder the device lacks", 84, 0x31313131, NULL},
     };
