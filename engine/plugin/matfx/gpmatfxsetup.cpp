@@ -284,7 +284,7 @@ static BOOL BumpedTextureWanted(const GeTexture *baseTexture, const GeTexture *b
     if (!GeTextureGetRaster(bumpTexture) || GeRasterGetWidth(GeTextureGetRaster(bumpTexture)) == 0)
         return FALSE;
     return !baseTexture ||
-           (GeTextureGetRaster(baseTexture) && GeRasterGetWidth(GeTextureGetRaster(baseTexture)) > 0);
+           (GeTextureGetRaster(baseTexture) && GeRasterGetWidth(GeTextureGetRaster(baseTexture)) != 0);
 }
 
 // A reference to the bumped texture of the pair: the one the current
