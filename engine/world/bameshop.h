@@ -38,9 +38,10 @@ GpMesh *SortPolygonsInTriListMesh(GpMesh *mesh, GpMeshHeader *meshHeader, void *
 // found from the passes the triangles' vertices already have. FALSE (out
 // not written) when memory runs out.
 BOOL _gpTriListReorderByPassWords(const GeUInt16 *in, GeUInt32 numTriangles, GeUInt16 *out);
-// The steps the list reorder and the strippers' edge pairing have taken:
-// triangles scanned, pass words looked at, edges walked and key-table slots
-// probed. Kept for the tests that hold their work to the triangles' count.
+// The steps the list reorder, the strippers' edge pairing and their join of
+// a run's strips have taken: triangles scanned, pass words looked at, edges
+// walked, key-table slots probed and strips looked at. Kept for the tests
+// that hold their work to the triangles' count.
 extern GeUInt64 _gpMeshOpSteps;
 
 // Pointers to the build mesh's triangles in the material order (stable, so

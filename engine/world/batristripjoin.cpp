@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "world/bakeytable.h"
+#include "world/bameshop.h"
 #include "world/baworlderr.h"
 #include "world/baworldplugin.h"
 
@@ -110,7 +111,7 @@ static GeUInt64 *HeadOf(StartHeads *heads, GeUInt16 index, BOOL add)
 
 // The first strip in list order, not yet taken, that starts at the index;
 // count when there is none. Taken strips are dropped from the chain's head
-// as they are met, so each is passed over once.
+// as they are met, so each is passed over once (the steps are counted).
 static GeUInt32 FirstLeftStartingAt(StartHeads *heads, const GeUInt32 *nextSameStart,
                                     const GeUInt8 *taken, GeUInt32 count, GeUInt16 index)
 {
@@ -118,8 +119,12 @@ static GeUInt32 FirstLeftStartingAt(StartHeads *heads, const GeUInt32 *nextSameS
     if (!first || !*first)
         return count;
     GeUInt32 k = (GeUInt32)*first - 1;
+    _gpMeshOpSteps++;
     while (k < count && taken[k])
+    {
         k = nextSameStart[k];
+        _gpMeshOpSteps++;
+    }
     *first = (GeUInt64)k + 1;
     return k;
 }
@@ -211,7 +216,10 @@ TriStripStrip *TriStripJoin(TriStripStrip **list, GeUInt32 winding)
                 else
                 {
                     while (taken[firstLeft])
+                    {
                         firstLeft++;
+                        _gpMeshOpSteps++;
+                    }
                     at = firstLeft;
                     TriStripStripAppend(joined, last);
                     TriStripStripAppend(joined, order[at]->indices[0]);

@@ -13,6 +13,8 @@
 #define MATFXBUMPEDNAMESIZE 32
 
 static GeReal InverseWidth(const GeTexture *texture);
+static BOOL BumpedTextureWanted(const GeTexture *baseTexture, const GeTexture *bumpTexture);
+static GeTexture *BumpedTextureFor(GeTexture *baseTexture, GeTexture *bumpTexture);
 
 // A missing slot is reported under the name of the data it would hold.
 #define MATFXCHECKSLOT(name, failValue)                                         \
@@ -51,19 +53,29 @@ GpMaterial *GpMatFXMaterialSetupBumpMap(GpMaterial *material, GeTexture *texture
 GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *texture)
 {
     MATFXSLOT(bumpMapData, material, gpMATFXSLOTBUMPMAP, bumpMap, NULL);
-    // The new reference first: a texture whose count is full is refused with
-    // the slot as it was, and the old texture may be the same one.
+    // The new references first, the bumped texture's included: a texture
+    // refused (its count full, or the bumped one not made) leaves the slot
+    // with both its textures, and the old ones may be the same.
     if (texture && !GeTextureAddRef(texture))
         return NULL;
+    GeTexture *baseTexture = GpMaterialGetTexture(material);
+    GeTexture *bumped = NULL;
+    if (texture && BumpedTextureWanted(baseTexture, texture))
+    {
+        bumped = BumpedTextureFor(baseTexture, texture);
+        if (!bumped)
+        {
+            GeTextureDestroy(texture);
+            return NULL;
+        }
+    }
     if (bumpMapData->texture)
         GeTextureDestroy(bumpMapData->texture);
     bumpMapData->texture = texture;
     if (bumpMapData->bumpedTexture)
         GeTextureDestroy(bumpMapData->bumpedTexture);
-    bumpMapData->bumpedTexture = NULL;
-    bumpMapData->invBumpWidth = 0.0f;
-
-    GeTexture *baseTexture = GpMaterialGetTexture(material);
+    bumpMapData->bumpedTexture = bumped;
+    bumpMapData->invBumpWidth = bumped ? InverseWidth(bumped) : 0.0f;
     if (!texture)
     {
         // The base texture's alpha is the height map.
@@ -71,36 +83,7 @@ GpMaterial *GpMatFXMaterialSetBumpMapTexture(GpMaterial *material, GeTexture *te
         GeRaster *raster = GeTextureGetRaster(baseTexture);
         GECHECK(raster, material);
         bumpMapData->invBumpWidth = InverseWidth(baseTexture);
-        return material;
     }
-
-    if (!GeTextureGetRaster(texture) || GeRasterGetWidth(GeTextureGetRaster(texture)) == 0)
-        return material;
-    if (baseTexture &&
-        (!GeTextureGetRaster(baseTexture) || GeRasterGetWidth(GeTextureGetRaster(baseTexture)) == 0))
-        return material;
-
-    GeChar name[MATFXBUMPEDNAMESIZE];
-    memset(name, 0, sizeof(name));
-    GenBumpedTextureName(name, baseTexture, texture);
-    GeTexDictionary *dict = GeTexDictionaryGetCurrent();
-    GeTexture *bumped = dict ? GeTexDictionaryFindNamedTexture(dict, name) : NULL;
-    if (bumped)
-    {
-        if (!GeTextureAddRef(bumped))
-            return NULL;
-    }
-    else
-    {
-        bumped = _gpMatFXSetupBumpMapTexture(baseTexture, texture);
-        if (!bumped)
-            return NULL;
-        // Materials with the same pair of textures share it by name.
-        if (dict)
-            GeTexDictionaryAddTexture(dict, bumped);
-    }
-    bumpMapData->bumpedTexture = bumped;
-    bumpMapData->invBumpWidth = InverseWidth(bumped);
     return material;
 }
 
@@ -293,4 +276,32 @@ static GeReal InverseWidth(const GeTexture *texture)
     const GeRaster *raster = GeTextureGetRaster(texture);
     GeInt32 width = raster ? GeRasterGetWidth(raster) : 0;
     return width > 0 ? 1.0f / (GeReal)width : 0.0f;
+}
+
+// A bumped texture is made only from rasters that have texels.
+static BOOL BumpedTextureWanted(const GeTexture *baseTexture, const GeTexture *bumpTexture)
+{
+    if (!GeTextureGetRaster(bumpTexture) || GeRasterGetWidth(GeTextureGetRaster(bumpTexture)) == 0)
+        return FALSE;
+    return !baseTexture ||
+           (GeTextureGetRaster(baseTexture) && GeRasterGetWidth(GeTextureGetRaster(baseTexture)) != 0);
+}
+
+// A reference to the bumped texture of the pair: the one the current
+// dictionary holds by its name, else a new one added to it, so that
+// materials with the same pair share it. NULL when its count is full or it
+// cannot be made.
+static GeTexture *BumpedTextureFor(GeTexture *baseTexture, GeTexture *bumpTexture)
+{
+    GeChar name[MATFXBUMPEDNAMESIZE];
+    memset(name, 0, sizeof(name));
+    GenBumpedTextureName(name, baseTexture, bumpTexture);
+    GeTexDictionary *dict = GeTexDictionaryGetCurrent();
+    GeTexture *bumped = dict ? GeTexDictionaryFindNamedTexture(dict, name) : NULL;
+    if (bumped)
+        return GeTextureAddRef(bumped);
+    bumped = _gpMatFXSetupBumpMapTexture(baseTexture, bumpTexture);
+    if (bumped && dict)
+        GeTexDictionaryAddTexture(dict, bumped);
+    return bumped;
 }

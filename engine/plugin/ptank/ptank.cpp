@@ -173,17 +173,11 @@ GpAtomic *GpPTankAtomicSetMaterial(GpAtomic *atomic, GpMaterial *material)
     if (old == material)
         return atomic;
     GpGeometry *geometry = GpAtomicGetGeometry(atomic);
-    const BOOL meshHolds = GpGeometryGetNumTriangles(geometry) == 0 && geometry->meshHeader &&
-                           geometry->meshHeader->meshCount > 0;
-    // Every reference is taken before anything changes: a material whose
+    // The list's reference is the only one: meshes name their materials
+    // without one. It is taken before anything changes, so a material whose
     // count is full is refused with the tank as it was.
     if (!GpMaterialAddRef(material))
         return NULL;
-    if (meshHolds && !GpMaterialAddRef(material))
-    {
-        GpMaterialDestroy(material);
-        return NULL;
-    }
     GxPipeline *pipeline = NULL;
     GpMaterialGetPipeline(old, &pipeline);
     GpMaterialSetPipeline(material, pipeline);
@@ -198,12 +192,8 @@ GpAtomic *GpPTankAtomicSetMaterial(GpAtomic *atomic, GpMaterial *material)
             GpGeometryTriangleSetMaterial(geometry, &triangles[i], material);
         GpGeometryUnlock(geometry);
     }
-    else if (meshHolds)
-    {
-        GpMesh *mesh = GpMeshHeaderGetMeshes(geometry->meshHeader);
-        GpMaterialDestroy(mesh->material);
-        mesh->material = material;
-    }
+    else if (geometry->meshHeader && geometry->meshHeader->meshCount > 0)
+        GpMeshHeaderGetMeshes(geometry->meshHeader)->material = material;
     GpMaterialDestroy(old);
     return atomic;
 }

@@ -7,6 +7,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "matfxtest.h"
 #include "plugin/matfx/d3d9/effectPipesD3D9.h"
+#include "support/failalloc.h"
 #include "support/modelbuilder.h"
 #include "support/streamtest.h"
 #include "world/baclumpstream.h"
@@ -203,8 +204,8 @@ TEST_F(MatFXDataTest, TheBumpedTextureIsTheBaseWithTheBumpMapsBrightestChannelAs
 
 // Each slot holds a reference to its textures: a texture whose count is
 // full is refused (E_GE_RANGE) and its count stays; the slots keep the
-// textures they had.
-TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
+// textures they had, the bump slot its bumped texture too.
+TEST_F(MatFXDataTest, ARefusedTextureLeavesTheSlotAsItWas)
 {
     GeTexture *kept = MakeTexture("kept");
     GeTexture *full = MakeTexture("full");
@@ -234,7 +235,9 @@ TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
               1.0f / GeRasterGetWidth(keptBumped->raster));
 
     // A bumped texture already made for the pair is shared by name: full, it
-    // is refused too.
+    // is refused too, and so is one that cannot be made; either way the slot
+    // keeps its bump and bumped textures, their counts and its step, and the
+    // refused bump texture's count stays.
     full->refCount = 1;
     ASSERT_EQ(GpMatFXMaterialSetBumpMapTexture(bump, full), bump);
     GeTexture *bumped = GpMatFXMaterialGetBumpMapBumpedTexture(bump);
@@ -243,14 +246,42 @@ TEST_F(MatFXDataTest, ATextureWhoseCountIsFullIsRefused)
     GpMaterial *second = GpMaterialCreate();
     GpMaterialSetTexture(second, kept);
     GpMatFXMaterialSetEffects(second, gpMATFXEFFECTBUMPMAP);
-    EXPECT_EQ(GpMatFXMaterialSetBumpMapTexture(second, full), nullptr);
+    GeTexture *before = MakeTexture("before", 16);
+    ASSERT_EQ(GpMatFXMaterialSetBumpMapTexture(second, before), second);
+    GeTexture *beforeBumped = GpMatFXMaterialGetBumpMapBumpedTexture(second);
+    ASSERT_NE(beforeBumped, nullptr);
+    const GeReal beforeStep = _gpMatFXMaterialData(second)->slot[0].data.bumpMap.invBumpWidth;
+    const GeInt32 beforeCount = before->refCount, beforeBumpedCount = beforeBumped->refCount;
+    GeTexture *unmade = MakeTexture("unmade");
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+    const struct
+    {
+        const char *what;
+        GeTexture *texture;
+        int allowed; // allocations before they fail
+    } refusals[] = {{"bumped texture full", full, INT_MAX}, {"bumped texture not made", unmade, 0}};
+    for (const auto &refusal : refusals)
+    {
+        SCOPED_TRACE(refusal.what);
+        const GeInt32 count = refusal.texture->refCount;
+        {
+            FailingAllocations failing(refusal.allowed);
+            EXPECT_EQ(GpMatFXMaterialSetBumpMapTexture(second, refusal.texture), nullptr);
+        }
+        EXPECT_EQ(refusal.texture->refCount, count);
+        EXPECT_EQ(GpMatFXMaterialGetBumpMapTexture(second), before);
+        EXPECT_EQ(GpMatFXMaterialGetBumpMapBumpedTexture(second), beforeBumped);
+        EXPECT_EQ(before->refCount, beforeCount);
+        EXPECT_EQ(beforeBumped->refCount, beforeBumpedCount);
+        EXPECT_EQ(_gpMatFXMaterialData(second)->slot[0].data.bumpMap.invBumpWidth, beforeStep);
+    }
     EXPECT_EQ(bumped->refCount, geTEXTUREMAXREFCOUNT);
     bumped->refCount = 1;
     EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
-    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
     for (GpMaterial *material : {env, dual, bump, second})
         GpMaterialDestroy(material);
     EXPECT_EQ(kept->refCount, 1);
+    EXPECT_EQ(before->refCount, 1);
 }
 
 TEST_F(MatFXDataTest, WithoutABumpTextureTheStepComesFromTheBaseTexture)

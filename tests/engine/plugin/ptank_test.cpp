@@ -11,6 +11,7 @@
 #include "plugin/ptank/ptankimpl.h"
 #include "support/failalloc.h"
 #include "support/imfixture.h"
+#include "world/bamesh.h"
 #include "world/baworldplugin.h"
 
 namespace
@@ -415,6 +416,43 @@ TEST_F(PTankTest, AMaterialWhoseCountIsFullLeavesTheTankAsItWas)
         GpMaterialDestroy(full);
         GpPTankAtomicDestroy(tank);
     }
+    EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
+}
+
+// A tank whose geometry has no triangles draws from its meshes, which name
+// material 0 without a reference of their own (the list holds it): a new
+// material takes the list's slot and the first mesh's name with one
+// reference in all, so that a count with room for one is enough, and the
+// old one loses the list's reference only.
+TEST_F(PTankTest, ATankWithoutTrianglesNamesTheNewMaterialInItsMesh)
+{
+    GpAtomic *tank = GpPTankAtomicCreate(4, gpPTANKDFLAGCNSVTX2TEXCOORDS, 0);
+    ASSERT_NE(tank, nullptr);
+    GpGeometry *geometry = GpAtomicGetGeometry(tank);
+    ASSERT_EQ(GpGeometryGetNumTriangles(geometry), 0);
+    GpMaterial *old = GpPTankAtomicGetMaterial(tank);
+    // Two of the test's own, so that a release too many leaves it alive.
+    GpMaterialAddRef(old);
+    GpMaterialAddRef(old);
+    // The meshes of a geometry whose triangles live in them alone.
+    _gpMeshDestroy(geometry->meshHeader);
+    geometry->meshHeader = _gpMeshHeaderCreateLaidOut(0, 1, 0, 0);
+    ASSERT_NE(geometry->meshHeader, nullptr);
+    GpMesh *mesh = GpMeshHeaderGetMeshes(geometry->meshHeader);
+    *mesh = {NULL, 0, old};
+    GpMaterial *material = GpMaterialCreate();
+    material->refCount = gpMATERIALMAXREFCOUNT - 1;
+    EXPECT_EQ(GpPTankAtomicSetMaterial(tank, material), tank);
+    EXPECT_EQ(GpPTankAtomicGetMaterial(tank), material);
+    EXPECT_EQ(mesh->material, material);
+    EXPECT_EQ(material->refCount, gpMATERIALMAXREFCOUNT);
+    EXPECT_EQ(old->refCount, 2);
+    GpPTankAtomicDestroy(tank);
+    EXPECT_EQ(material->refCount, gpMATERIALMAXREFCOUNT - 1);
+    material->refCount = 1;
+    GpMaterialDestroy(material);
+    GpMaterialDestroy(old);
+    GpMaterialDestroy(old);
     EXPECT_TRUE(reports.Messages(geDEBUGMESSAGETYPEASSERT).empty());
 }
 

@@ -382,13 +382,17 @@ TEST_F(MeshOptimiserTest, WorkingMemoryFollowsTheTrianglesNotTheirVertexNumbers)
     }
 }
 
-// The list reorder and the strippers' edge pairing take a bounded number of
-// steps for each triangle, whatever the mesh: four times the triangles cost
-// about four times the steps, for a grid and for a fan on one hub vertex
-// whose edges into the hub never pair with those out of it. Scanning list
-// passes one by one, or pairing an edge by walking the hub's edges, would
+// The list reorder, the strippers' edge pairing and their join take a
+// bounded number of steps for each triangle, whatever the mesh: four times
+// the triangles cost about four times the steps, for a grid, for a fan on
+// one hub vertex whose edges into the hub never pair with those out of it,
+// and for lone triangles that the join takes turn about: one starting at
+// the hub, then one starting where it ends, which ends at the hub again, so
+// that every other join looks among the many strips starting at the hub.
+// Scanning list passes one by one, pairing an edge by walking the hub's
+// edges, or passing over the hub's strips already taken at each look, would
 // cost sixteen times.
-TEST_F(MeshOptimiserTest, ReorderAndPairingStepsFollowTheTriangles)
+TEST_F(MeshOptimiserTest, ReorderPairingAndJoinStepsFollowTheTriangles)
 {
     auto hub = [](int count) {
         std::vector<Tri> tris;
@@ -402,13 +406,27 @@ TEST_F(MeshOptimiserTest, ReorderAndPairingStepsFollowTheTriangles)
             tris.push_back({t.v[0], t.v[1], t.v[2]});
         return tris;
     };
+    // (0, a, b) and (a, c, 0) share no edge the opposite way: each is a
+    // strip of its own, in its vertex order.
+    auto turns = [](int count) {
+        std::vector<Tri> tris;
+        for (int i = 0; i < count / 2; i++)
+        {
+            const GeUInt16 a = (GeUInt16)(1 + 3 * i), b = (GeUInt16)(a + 1), c = (GeUInt16)(a + 2);
+            tris.push_back({0, a, b});
+            tris.push_back({a, c, 0});
+        }
+        return tris;
+    };
+    const std::pair<const char *, std::vector<Tri> (*)(int)> shapes[] = {
+        {"hub", +hub}, {"grid", +grid}, {"turns", +turns}};
     for (const Method &m : kMethods)
     {
         const std::string name = m.name;
         if (name != "List" && name != "Default" && name != "Exhaustive")
             continue;
         GpMeshSetTriStripMethod(m.method, m.data);
-        for (auto shape : {+hub, +grid})
+        for (const auto &[shapeName, shape] : shapes)
         {
             auto steps = [&](int count) {
                 _gpMeshOpSteps = 0;
@@ -417,7 +435,7 @@ TEST_F(MeshOptimiserTest, ReorderAndPairingStepsFollowTheTriangles)
                     _gpMeshDestroy(header);
                 return _gpMeshOpSteps;
             };
-            SCOPED_TRACE(name + (shape == +hub ? " hub" : " grid"));
+            SCOPED_TRACE(name + " " + shapeName);
             const GeUInt64 fewer = steps(1024), more = steps(4096);
             EXPECT_GT(fewer, 1024u);
             EXPECT_LT(more, 5 * fewer);

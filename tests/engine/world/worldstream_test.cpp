@@ -311,30 +311,43 @@ TEST_F(WorldStreamTest, CorruptedHeadersAreRefused)
                             "collision data that is incompatible with the current version."));
 }
 
-// An 88-byte level whose header claims a large tree: refused before the
-// block is made, since the stream cannot hold the arrays and sectors; as
-// totals out of range when the world chunk ends with the stream, as the end
-// of the stream when the chunk's length would hold them.
+// An 88-byte level whose header claims more than the stream holds: refused
+// before the block is made, as totals out of range when the world chunk ends
+// with the stream, as the end of the stream when the chunk's length would
+// hold them. A large tree, and a tree within the sectors' limit whose arrays
+// alone would take a block of 192 MB.
 TEST_F(WorldStreamTest, TotalsBeyondTheStreamAllocateNothingLarge)
 {
+    const struct
+    {
+        const char *what;
+        GeUInt32 triangles, vertices, planes, sectors;
+    } cases[] = {
+        {"a large tree", 1000000, 2000000, 99999, 100000},
+        {"large arrays", 0, 8000000, 127, 128},
+    };
     LevelLayout layout;
     layout.quadsPerSector = 1;
     const size_t worldStruct = 24;
-    Bytes cut = BuildLevel(layout);
-    cut.resize(worldStruct + 64);
-    PokeU32(&cut, 4, (GeUInt32)(cut.size() - 12));
-    PokeU32(&cut, worldStruct + 16, 1000000);  // triangles
-    PokeU32(&cut, worldStruct + 20, 2000000);  // vertices
-    PokeU32(&cut, worldStruct + 24, 99999);    // planes
-    PokeU32(&cut, worldStruct + 28, 100000);   // sectors
-    AllocationWatch watch;
-    EXPECT_EQ(Read(cut), nullptr);
-    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
-    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_RANGE);
-    PokeU32(&cut, 4, 0xFFFFFFF0u);
-    EXPECT_EQ(Read(cut), nullptr);
-    EXPECT_LT(watch.Largest(), (size_t)1 << 20);
-    EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_ENDOFSTREAM);
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes cut = BuildLevel(layout);
+        cut.resize(worldStruct + 64);
+        PokeU32(&cut, 4, (GeUInt32)(cut.size() - 12));
+        PokeU32(&cut, worldStruct + 16, c.triangles);
+        PokeU32(&cut, worldStruct + 20, c.vertices);
+        PokeU32(&cut, worldStruct + 24, c.planes);
+        PokeU32(&cut, worldStruct + 28, c.sectors);
+        AllocationWatch watch;
+        EXPECT_EQ(Read(cut), nullptr);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_RANGE);
+        PokeU32(&cut, 4, 0xFFFFFFF0u);
+        EXPECT_EQ(Read(cut), nullptr);
+        EXPECT_LT(watch.Largest(), (size_t)1 << 20);
+        EXPECT_EQ(TakeError().errorCode, (GeInt32)E_GE_ENDOFSTREAM);
+    }
 }
 
 TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
