@@ -1,66 +1,80 @@
 // box_process.cpp - the process a message box is shown in, ended alone when
 // the program is asked to end. SDL starts it (fork) and waits for it deaf to
-// signals, and tells no one its id: the id is heard in fork's own handler in
-// the parent, the new entry among the showing thread's children. A pidfd
-// taken there, before SDL can have waited for the process, names it and no
-// other for good, so the end cannot reach a process that took its id later.
+// signals, and tells no one its id: fork's own handlers on the showing thread
+// learn it, the new process writing its id into a pipe as it starts and the
+// parent reading it before fork returns. A pidfd taken there, before SDL can
+// have waited for the process, names it and no other for good, so the end
+// cannot reach a process that took its id later, nor another child of the
+// program (one a thread left to the showing thread when it ended, say).
+#include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
-#include <vector>
 
 #include "internal.h"
 
 namespace {
 
 // The thread showing a box (0 when none; the program shows one box at a
-// time), the children it had before, and the pidfd of the process started
-// for the box (-1 until it is started, or on a kernel without pidfds, where
+// time), the pipe its forked process tells its id through, and the pidfd of
+// that process (-1 until it is started, or on a kernel without pidfds, where
 // the box then stays until it is answered).
 std::atomic<pid_t> showingThread{0};
-std::vector<pid_t> childrenBefore;
+int idPipe[2] = {-1, -1};
 std::mutex processLock;
 int boxProcess = -1;
 
-// The live children this thread started.
-std::vector<pid_t> ThreadChildren()
+// Whether the fork under way is the showing thread's. The new process is a
+// copy of that thread, so it reads the same answer.
+thread_local bool forkingForBox = false;
+
+// How long the parent waits for the id: the new process writes it at once,
+// so only a fork that failed (which runs the parent's handler too) waits.
+constexpr int idWaitMs = 5000;
+
+void BeforeFork()
 {
-    std::vector<pid_t> children;
-    char path[64];
-    snprintf(path, sizeof path, "/proc/self/task/%d/children", (int)gettid());
-    if (FILE *file = fopen(path, "r")) {
-        int pid;
-        while (fscanf(file, "%d", &pid) == 1)
-            children.push_back((pid_t)pid);
-        fclose(file);
-    }
-    return children;
+    forkingForBox = idPipe[1] >= 0 && gettid() == showingThread.load();
 }
 
-// Runs in the parent after every fork of the program, before fork returns:
-// on the showing thread, the child it does not know is the box's process.
+// In the new process, before fork returns there: only calls that are safe
+// after a fork of a program with threads.
+void AfterForkInChild()
+{
+    if (!forkingForBox)
+        return;
+    forkingForBox = false;
+    const pid_t self = getpid();
+    // Should it fail, the parent goes without the id and the box stays until
+    // it is answered.
+    const ssize_t written = write(idPipe[1], &self, sizeof self);
+    (void)written;
+    close(idPipe[0]);
+    close(idPipe[1]);
+}
+
+// In the parent after the showing thread's fork, before fork returns.
 void AfterForkInParent()
 {
-    if (gettid() != showingThread.load())
+    if (!forkingForBox)
         return;
-    for (pid_t child : ThreadChildren()) {
-        if (std::find(childrenBefore.begin(), childrenBefore.end(), child) != childrenBefore.end())
-            continue;
-        std::lock_guard<std::mutex> hold(processLock);
-        if (boxProcess >= 0)
-            close(boxProcess);
-        boxProcess = (int)syscall(SYS_pidfd_open, child, 0);
-        childrenBefore.push_back(child);
-    }
+    forkingForBox = false;
+    pollfd readable = {idPipe[0], POLLIN, 0};
+    pid_t child = 0;
+    if (poll(&readable, 1, idWaitMs) != 1 || read(idPipe[0], &child, sizeof child) != (ssize_t)sizeof child)
+        return;
+    std::lock_guard<std::mutex> hold(processLock);
+    if (boxProcess >= 0)
+        close(boxProcess);
+    boxProcess = (int)syscall(SYS_pidfd_open, child, 0);
 }
 
 // Ends the box's process if it has been started; it shares the program's
@@ -75,6 +89,9 @@ void EndBoxProcess()
 void ForgetBoxProcess()
 {
     showingThread.store(0);
+    close(idPipe[0]);
+    close(idPipe[1]);
+    idPipe[0] = idPipe[1] = -1;
     std::lock_guard<std::mutex> hold(processLock);
     if (boxProcess >= 0)
         close(boxProcess);
@@ -88,10 +105,11 @@ namespace win32 {
 int RunBoxProcess(const std::function<int()> &show)
 {
     static std::once_flag handlerInstalled;
-    std::call_once(handlerInstalled, [] { pthread_atfork(nullptr, AfterForkInParent, nullptr); });
+    std::call_once(handlerInstalled, [] { pthread_atfork(BeforeFork, AfterForkInParent, AfterForkInChild); });
     if (TerminationRequested())
         return -1;
-    childrenBefore = ThreadChildren();
+    if (pipe2(idPipe, O_CLOEXEC) != 0)
+        idPipe[0] = idPipe[1] = -1;
     showingThread.store(gettid());
 
     std::mutex lock;
