@@ -20,13 +20,20 @@ class RasterLockTest : public D3D9RasterTest
         // No automatic mipmaps for this format: the engine builds them.
         D3D9TestSetFormatSupport(D3DFMT_A4R4G4B4, D3D9_TEST_FORMAT_TEXTURE);
     }
+    // The engine's callback, read once the engine has started (the texture
+    // module's globals exist only while it runs).
+    void SetUp() override
+    {
+        D3D9RasterTest::SetUp();
+        previousCallback = GeTextureGetMipmapGenerationCallBack();
+    }
     void TearDown() override
     {
         GeTextureSetMipmapGenerationCallBack(previousCallback);
         D3D9RasterTest::TearDown();
     }
 
-    GeTextureCallBackMipmapGeneration previousCallback = GeTextureGetMipmapGenerationCallBack();
+    GeTextureCallBackMipmapGeneration previousCallback = NULL;
 };
 
 TEST_F(RasterLockTest, ALevelLockDescribesThatLevelUntilTheUnlock)
