@@ -32,8 +32,8 @@ public:
     // Messages that one receive completed, in order (receive thread).
     virtual void OnPackets(const CReceivedBatch &batch) = 0;
     // The server closed or broke the connection, or sent a stream that cannot
-    // be cut (receive thread).
-    virtual void OnConnectionLost() = 0;
+    // be cut, which this game closes it on (`unreadable`) (receive thread).
+    virtual void OnConnectionLost(bool unreadable) = 0;
     // The client closed the connection itself (game thread).
     virtual void OnDisconnect() = 0;
 
