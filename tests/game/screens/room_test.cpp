@@ -900,6 +900,8 @@ TEST_F(RoomNetTest, AClosedConnectionIsToldForWhatIsKnownOfIt)
             ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
         }
         Enter();
+        // The receive thread tells the damaged frame as soon as it comes.
+        testing::internal::CaptureStderr();
         if (c.welcomed)
         {
             peer.Write(Frame(SC_WELCOME, Fields({1, 1, 5})));
@@ -912,7 +914,6 @@ TEST_F(RoomNetTest, AClosedConnectionIsToldForWhatIsKnownOfIt)
         {
             peer.CloseClient();
         }
-        testing::internal::CaptureStderr();
         std::vector<int> posted;
         for (int i = 0; i < 300 && posted.empty(); ++i)
         {
