@@ -375,8 +375,11 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
     p->push_back(Drawn("Title/Lost.png", 560, 80, [](Canvas *c, AssetRandom *) {
         Notice(c, "The server connection was lost", "NetPlay connects again");
     }));
-    p->push_back(Drawn("Title/Refused.png", 560, 80, [](Canvas *c, AssetRandom *) {
-        Notice(c, "The server is busy", "Try NetPlay again later");
+    p->push_back(Drawn("Title/ClosedEarly.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "The server closed the connection", "before letting this game in; try NetPlay again later");
+    }));
+    p->push_back(Drawn("Title/Unreadable.png", 560, 80, [](Canvas *c, AssetRandom *) {
+        Notice(c, "The server sent what", "this game cannot read; the terminal says what");
     }));
     p->push_back(Drawn("Title/NoMap.png", 560, 80, [](Canvas *c, AssetRandom *) {
         Notice(c, "The host's map cannot be read here", "The match went on without you; the terminal says why");
@@ -422,6 +425,10 @@ void AddInterfacePictures(std::vector<PictureRecipe> *p)
     // In the preview's frame, whose board the room leaves empty then.
     p->push_back(Drawn("Room/NoMap.png", 176, 150, [](Canvas *c, AssetRandom *) {
         BoardNotice(c, "This map", "cannot be read", "No match starts on it;", "the terminal says why");
+    }));
+    // A guest's: the host may start on it all the same.
+    p->push_back(Drawn("Room/NoMapGuest.png", 176, 150, [](Canvas *c, AssetRandom *) {
+        BoardNotice(c, "This map", "cannot be read", "The match may start", "without you");
     }));
     p->push_back(Drawn("Room/Help_Exit.png", 96, 48, [](Canvas *c, AssetRandom *) { Label(c, "Exit"); }));
 

@@ -152,10 +152,7 @@ void CGameScene::HandlePackets()
     {
         if (net->IsConnectionLost(packet))
         {
-            std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
-            PostNetNotice(NET_NOTICE_LOST);
-            bStarted = 0;
-            PostSceneChange(SCENE_TITLE);
+            LoseConnection(net->IsStreamUnreadable(packet));
         }
         else if (kInterface && kMyCharacter)
         {
@@ -163,6 +160,30 @@ void CGameScene::HandlePackets()
         }
         net->ReleasePacket(packet);
     }
+}
+
+// The server closes an ended match's connections once the slowest game it
+// allows has reached its score screen; a slower game still plays its game
+// over then. Once the match is over (the server's end by time, or a whole
+// row) nothing more is wanted from the server: the close is the match's
+// normal end, and the game over runs on to the score screen.
+void CGameScene::LoseConnection(bool unreadable)
+{
+    if (iMatchState == MATCH_GAME_OVER)
+    {
+        return;
+    }
+    if (unreadable)
+    {
+        std::fprintf(stderr, "match: the server sent what this game cannot read; back to the title\n");
+    }
+    else
+    {
+        std::fprintf(stderr, "match: the connection to the server is lost; back to the title\n");
+    }
+    PostNetNotice(unreadable ? NET_NOTICE_UNREADABLE : NET_NOTICE_LOST);
+    bStarted = 0;
+    PostSceneChange(SCENE_TITLE);
 }
 
 bool CGameScene::FollowsRelayedMove(WORD id)

@@ -132,6 +132,10 @@ private:
     // Network play: the received messages of this step, then one by one.
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // The connection is gone (`unreadable`: closed by this game on a stream
+    // it cannot cut): back to the title, which tells it, unless the match is
+    // already over.
+    void LoseConnection(bool unreadable);
     // Whether a message is acted on: none but the clock and emoticons once
     // the match is over, a relayed move only on another player's turn.
     bool TakesPacket(WORD id);

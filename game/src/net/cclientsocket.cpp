@@ -104,12 +104,12 @@ void CClientSocket::OnPackets(const CReceivedBatch &batch)
     }
 }
 
-void CClientSocket::OnConnectionLost()
+void CClientSocket::OnConnectionLost(bool unreadable)
 {
     CNetClient *client = CSingleton<CNetClient>::GetInstance();
     if (client)
     {
-        client->PushLost();
+        client->PushLost(unreadable);
     }
 }
 

@@ -43,7 +43,7 @@ public:
 
     void OnConnect() override;
     void OnPackets(const CReceivedBatch &batch) override;
-    void OnConnectionLost() override;
+    void OnConnectionLost(bool unreadable) override;
     void OnDisconnect() override;
 
     CRecvThread *GetRecvThread() const { return m_pRecvThread; }

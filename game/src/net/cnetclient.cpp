@@ -71,10 +71,10 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
     }
 }
 
-void CNetClient::PushLost()
+void CNetClient::PushLost(bool unreadable)
 {
     EnterCriticalSection(&m_kLock);
-    m_kReceived.push_back(&m_lostEntry);
+    m_kReceived.push_back(unreadable ? &m_unreadableEntry : &m_lostEntry);
     LeaveCriticalSection(&m_kLock);
 }
 

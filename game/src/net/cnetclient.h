@@ -5,7 +5,9 @@
 // update step and give every packet back.
 //
 // A lost connection is queued as an entry of its own, which no message from
-// the server can look like: readers test for it with IsConnectionLost.
+// the server can look like: readers test for it with IsConnectionLost, and
+// with IsStreamUnreadable for the loss this game caused itself, closing the
+// connection on a stream it cannot cut.
 #ifndef GAME_SRC_CNETCLIENT_H
 #define GAME_SRC_CNETCLIENT_H
 
@@ -44,13 +46,18 @@ public:
     // TURN_RESERVE packets are free, any other when the pool is empty, and
     // counted.
     void PushReceived(const CReceivedBatch &batch);
-    // Receive thread: the connection is gone.
-    void PushLost();
+    // Receive thread: the connection is gone; `unreadable` when this game
+    // closed it on a stream it cannot cut.
+    void PushLost(bool unreadable = false);
     // The oldest queued entry, or NULL.
     CPacket *PopReceived();
     // Gives back what PopReceived returned (the lost entry included).
     void ReleasePacket(CPacket *packet);
-    bool IsConnectionLost(const CPacket *packet) const { return packet == &m_lostEntry; }
+    bool IsConnectionLost(const CPacket *packet) const
+    {
+        return packet == &m_lostEntry || packet == &m_unreadableEntry;
+    }
+    bool IsStreamUnreadable(const CPacket *packet) const { return packet == &m_unreadableEntry; }
     // Gives every queued packet back to the pool unread.
     void DiscardReceived();
     // Stops the threads, then frees what is queued, the socket and the lock.
@@ -67,6 +74,7 @@ private:
     bool m_bLockReady;
     int m_iDropped;
     CPacket m_lostEntry;
+    CPacket m_unreadableEntry;
 };
 
 #endif

@@ -175,7 +175,7 @@ void CSocketBase::ReceiveStep()
         m_bRecvPending = false;
         if (error != WSA_OPERATION_ABORTED && TakeAndClose(m_recvSocket))
         {
-            OnConnectionLost();
+            OnConnectionLost(false);
         }
         return;
     }
@@ -184,7 +184,7 @@ void CSocketBase::ReceiveStep()
     {
         if (TakeAndClose(m_recvSocket))
         {
-            OnConnectionLost();
+            OnConnectionLost(false);
         }
         return;
     }
@@ -293,7 +293,7 @@ bool CSocketBase::OnReceived(int n)
         m_iHeld = 0;
         if (TakeAndClose(m_recvSocket))
         {
-            OnConnectionLost();
+            OnConnectionLost(true);
         }
         return false;
     }

@@ -31,9 +31,10 @@ public:
     virtual void OnConnect() = 0;
     // Messages that one receive completed, in order (receive thread).
     virtual void OnPackets(const CReceivedBatch &batch) = 0;
-    // The server closed or broke the connection, or sent a stream that cannot
-    // be cut (receive thread).
-    virtual void OnConnectionLost() = 0;
+    // The server closed or broke the connection, or (`unreadable`) sent a
+    // stream that cannot be cut, on which this game closed it (receive
+    // thread).
+    virtual void OnConnectionLost(bool unreadable) = 0;
     // The client closed the connection itself (game thread).
     virtual void OnDisconnect() = 0;
 

@@ -4,6 +4,7 @@
 #include "screens/cmappreview.h"
 
 #include <cstdio>
+#include <initializer_list>
 
 #include "base/destroyanddelete.h"
 #include "base/mapfile.h"
@@ -20,7 +21,8 @@ const GeInt32 kTileLayer = 7;
 const GeReal kChangeGuard = 2.0f;
 } // namespace
 
-CMapPreview::CMapPreview() : iMap(1), iSize(0), kTile{}, kNotice(nullptr), fGuard(0.0f)
+CMapPreview::CMapPreview()
+    : iMap(1), iSize(0), kTile{}, kNotice(nullptr), kGuestNotice(nullptr), bGuest(false), fGuard(0.0f)
 {
 }
 
@@ -36,8 +38,12 @@ void CMapPreview::Init()
         }
     }
     kNotice = new CMapNotice();
-    kNotice->Init();
-    kNotice->SetPosition(kCentreX, kCentreY, kDepth);
+    kGuestNotice = new CMapNotice(true);
+    for (CMapNotice *notice : {kNotice, kGuestNotice})
+    {
+        notice->Init();
+        notice->SetPosition(kCentreX, kCentreY, kDepth);
+    }
 }
 
 void CMapPreview::Load(GeInt32 map)
@@ -74,9 +80,9 @@ void CMapPreview::NextMap()
 void CMapPreview::Update()
 {
     fGuard += 0.1f;
-    if (kNotice)
+    if (CMapNotice *notice = GetNotice())
     {
-        kNotice->Update();
+        notice->Update();
     }
     for (GeInt32 i = 0; i < iSize; ++i)
     {
@@ -92,9 +98,10 @@ void CMapPreview::Update()
 
 void CMapPreview::Render()
 {
-    if (iSize == 0 && kNotice)
+    CMapNotice *notice = GetNotice();
+    if (iSize == 0 && notice)
     {
-        kNotice->Render();
+        notice->Render();
     }
     for (GeInt32 i = 0; i < iSize; ++i)
     {
@@ -118,6 +125,7 @@ void CMapPreview::Destroy()
         }
     }
     DestroyAndDelete(kNotice);
+    DestroyAndDelete(kGuestNotice);
     iSize = 0;
 }
 

@@ -11,11 +11,14 @@
 
 class CMiniMap;
 
-// Shown where the board would be while the map's file cannot be read.
+// Shown where the board would be while the map's file cannot be read: the
+// host's says that no match starts on it (its Start is greyed), a guest's
+// that the match may start without it (the host may start on a map it
+// reads).
 class CMapNotice : public CInterfaceWidget
 {
 public:
-    CMapNotice() : CInterfaceWidget("Room/NoMap.png", 9) {}
+    explicit CMapNotice(bool guest = false) : CInterfaceWidget(guest ? "Room/NoMapGuest.png" : "Room/NoMap.png", 9) {}
 };
 
 class CMapPreview
@@ -29,7 +32,7 @@ public:
 
     CMapPreview();
 
-    // Makes the 64 markers and the notice.
+    // Makes the 64 markers and the two notices.
     void Init();
     // Shows map `map` (".\Data\Map0<map>.Dat"): the file is read as the
     // match reads it and the first N x N markers are laid out. A file the
@@ -44,10 +47,13 @@ public:
     // N, or 0 when no grid is shown.
     GeInt32 GetSize() const { return iSize; }
     CMiniMap *GetTile(GeInt32 i, GeInt32 j) const { return kTile[i][j]; }
-    CMapNotice *GetNotice() const { return kNotice; }
+    // Which notice a refused map shows: a guest's or (by default) the host's.
+    void SetGuest(bool guest) { bGuest = guest; }
+    // The notice a refused map shows now.
+    CMapNotice *GetNotice() const { return bGuest ? kGuestNotice : kNotice; }
     void Update();
     void Render();
-    // Destroys and deletes the 64 markers and the notice.
+    // Destroys and deletes the 64 markers and the notices.
     void Destroy();
 
 private:
@@ -57,6 +63,8 @@ private:
     GeInt32 iSize;
     CMiniMap *kTile[GRID][GRID];
     CMapNotice *kNotice;
+    CMapNotice *kGuestNotice;
+    bool bGuest;
     GeReal fGuard;
 };
 

@@ -149,6 +149,8 @@ void CRoomScene::Step()
     UpdateButtons();
     HandlePackets();
     WaitForWelcome();
+    // Drawn after this step: a welcome in it already counts.
+    kPreview->SetGuest(IsGuest());
 }
 
 void CRoomScene::Render()
@@ -179,6 +181,12 @@ bool CRoomScene::IsNetworkPlay() const
 {
     CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
     return info && info->GetPlayMode() == CGameInfo::PLAY_NETWORK;
+}
+
+bool CRoomScene::IsGuest() const
+{
+    CGameInfo *info = CSingleton<CGameInfo>::GetInstance();
+    return IsNetworkPlay() && bWelcomed && info && info->GetOwnIndex() != 0;
 }
 
 bool CRoomScene::HasButtons() const
@@ -324,6 +332,7 @@ void CRoomScene::HandlePackets()
     while (CPacket *packet = net->PopReceived())
     {
         const bool lost = net->IsConnectionLost(packet);
+        const bool unreadable = net->IsStreamUnreadable(packet);
         if (!lost)
         {
             HandlePacket(packet);
@@ -331,16 +340,35 @@ void CRoomScene::HandlePackets()
         net->ReleasePacket(packet);
         if (lost)
         {
-            // The server closes a newcomer's connection unwelcomed while a
-            // match is being played, while its room is full, or in a flood
-            // of connections: the game cannot tell which.
-            std::fprintf(stderr, bWelcomed ? "room: the connection to the server is lost; back to the title\n"
-                                           : "room: the server closed the connection before its welcome (it is "
-                                             "busy); back to the title\n");
-            PostNetNotice(bWelcomed ? NET_NOTICE_LOST : NET_NOTICE_REFUSED);
-            LeaveForTitle();
+            LoseConnection(unreadable);
         }
     }
+}
+
+// A server closes a newcomer's connection unwelcomed when its room is full,
+// while a match is being played or in a flood of connections; so does a
+// server stopped after the connect, or a program that is no game server.
+// The game cannot tell which, and says only what it knows.
+void CRoomScene::LoseConnection(bool unreadable)
+{
+    NetNotice notice = NET_NOTICE_LOST;
+    if (unreadable)
+    {
+        std::fprintf(stderr, "room: the server sent what this game cannot read; back to the title\n");
+        notice = NET_NOTICE_UNREADABLE;
+    }
+    else if (!bWelcomed)
+    {
+        std::fprintf(stderr, "room: the server closed the connection before letting this game in; back to the "
+                             "title\n");
+        notice = NET_NOTICE_CLOSED_EARLY;
+    }
+    else
+    {
+        std::fprintf(stderr, "room: the connection to the server is lost; back to the title\n");
+    }
+    PostNetNotice(notice);
+    LeaveForTitle();
 }
 
 // The network client has already dropped messages with an index outside

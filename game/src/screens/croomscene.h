@@ -8,7 +8,8 @@
 // says who hosts, network play shows the buttons greyed, as the other
 // players see them. A server that never welcomes the player sends them back
 // to the title, which says no server answered. A map whose file the match
-// would refuse is told over the preview, and no match starts on it.
+// would refuse is told over the preview: the host's Start is greyed, and a
+// guest is told that the match may start without it.
 #ifndef GAME_SRC_CROOMSCENE_H
 #define GAME_SRC_CROOMSCENE_H
 
@@ -66,6 +67,8 @@ private:
     // Whether this player has the map and Start buttons: always in single
     // play, in network play once the welcome made it the host.
     bool HasButtons() const;
+    // A network player the welcome placed other than as host.
+    bool IsGuest() const;
     void UpdateButtons();
     void UpdateHostButton(int i);
     // Sends the map (110) after a change by the host in network play.
@@ -73,6 +76,9 @@ private:
     void SendToServer(const CPacket &packet) const;
     void HandlePackets();
     void HandlePacket(CPacket *packet);
+    // The connection is gone (`unreadable`: closed by this game on a stream
+    // it cannot cut): back to the title, which says what is known of why.
+    void LoseConnection(bool unreadable);
     // Shows the server's map in the preview.
     void ShowMap(GeInt32 map);
     // The players of the match: the taken slots.

@@ -42,10 +42,12 @@ const char *NetNoticePicture(NetNotice notice)
         return "Title/NoServer.png";
     case NET_NOTICE_LOST:
         return "Title/Lost.png";
-    case NET_NOTICE_REFUSED:
-        return "Title/Refused.png";
+    case NET_NOTICE_CLOSED_EARLY:
+        return "Title/ClosedEarly.png";
     case NET_NOTICE_NO_MAP:
         return "Title/NoMap.png";
+    case NET_NOTICE_UNREADABLE:
+        return "Title/Unreadable.png";
     default:
         return nullptr;
     }

@@ -41,7 +41,7 @@ unsigned BigEndian(const std::vector<unsigned char> &bytes, size_t at)
 // -------------------------------------------------------------------------
 // Pictures
 
-TEST(AssetPictures, NinetyEightPicturesAndTheMaterialTexturesBesideThem)
+TEST(AssetPictures, AHundredPicturesAndTheMaterialTexturesBesideThem)
 {
     std::vector<std::string> names = CataloguePaths("Image/Textures/");
     int game = 0;
@@ -59,7 +59,7 @@ TEST(AssetPictures, NinetyEightPicturesAndTheMaterialTexturesBesideThem)
             game++;
         }
     }
-    EXPECT_EQ(game, 98); // the game's 93, the title's four notices and the room's one
+    EXPECT_EQ(game, 100); // the game's 93, the title's five notices and the room's two
 }
 
 TEST(AssetPictures, SizesFollowWhereTheScreensPutThem)

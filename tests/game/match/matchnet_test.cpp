@@ -4,7 +4,9 @@
 // clock, the end by time, others' emoticons, a lost connection).
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "base/netnotice.h"
@@ -423,7 +425,8 @@ TEST_F(MatchNetTest, TheNextTurnsWalkCountsFromWhereEveryGameLastKnewThePlayer)
                 Frame(SC_STAND, Fields({Bits(-300.0f), Bits(360.0f)})),
                 Frame(SC_STAND, Fields({Bits(300.0f), Bits(360.0f)}))});
         Step();
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("match:"), std::string::npos) << said;
         walker->GetPosition(&at);
         EXPECT_EQ(at.x, 300.0f);
         scene->Release();
@@ -824,14 +827,105 @@ TEST_F(MatchNetTest, UnknownIdsAreGivenBackUnread)
     EXPECT_EQ(scene->GetMatchState(), MATCH_MOVE);
 }
 
+// Before the match is over a lost connection ends it: back to the title,
+// which tells the loss, or that the server sent what this game cannot read
+// when the game closed the connection itself on it.
 TEST_F(MatchNetTest, ALostConnectionReturnsToTheTitleWhichTellsIt)
 {
-    Start(1);
-    net->PushLost();
-    Step();
-    EXPECT_FALSE(scene->IsStarted());
-    EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
-    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_LOST);
+    const struct
+    {
+        bool unreadable;
+        NetNotice notice;
+        const char *said;
+    } cases[] = {
+        {false, NET_NOTICE_LOST, "match: the connection to the server is lost; back to the title\n"},
+        {true, NET_NOTICE_UNREADABLE, "match: the server sent what this game cannot read; back to the title\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        Start(1);
+        net->PushLost(c.unreadable);
+        testing::internal::CaptureStderr();
+        Step();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_FALSE(scene->IsStarted());
+        EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
+        EXPECT_EQ(TakeNetNotice(), c.notice);
+        recorder.ids.clear();
+        ReleaseScene();
+        delete scene; // each match is a scene of its own, as the game makes it
+        scene = new CGameScene();
+    }
+}
+
+// The server closes an ended match's connections once the slowest game it
+// allows has had time for its game over. A slower game (one stopped right
+// after the end, whose queue holds the end and the close together, or one
+// that runs late, whose close comes during its game over) has the end by
+// time while the last throw still flies: the close is then the match's
+// usual end. The game over runs its 501 steps to the score screen, and
+// nothing is told of a lost connection.
+TEST_F(MatchNetTest, TheServersCloseAfterTheEndLeavesTheMatchToItsScoreScreen)
+{
+    for (int closeAfter : {0, 300})
+    {
+        SCOPED_TRACE(closeAfter);
+        if (!net->GetSocket()->IsConnected())
+        {
+            ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
+            ASSERT_TRUE(peer.Accept());
+            ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+        }
+        Start(1);
+        Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))});
+        Step();
+        Inject({Frame(SC_THROW, Fields({FRUIT_NORMAL, Bits(100.0f), Bits(90.0f), Bits(0.0f)}))});
+        for (int i = 0; i < 200 && scene->GetMatchState() != MATCH_FLIGHT; ++i)
+        {
+            Step();
+        }
+        ASSERT_EQ(scene->GetMatchState(), MATCH_FLIGHT);
+        peer.Write(Frame(SC_MATCH_OVER));
+        if (closeAfter == 0)
+        {
+            peer.CloseClient();
+            for (int i = 0; i < 300 && net->GetSocket()->IsConnected(); ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            ASSERT_FALSE(net->GetSocket()->IsConnected());
+        }
+        int steps = 0;
+        for (; steps < 300 && scene->GetMatchState() != MATCH_GAME_OVER; ++steps)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Step();
+        }
+        ASSERT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+        EXPECT_FALSE(scene->GetFruitLauncher()->IsEmpty()) << "the last throw has landed";
+        testing::internal::CaptureStderr();
+        int gameOverSteps = 1;
+        for (; gameOverSteps < 600 && Scenes().empty(); ++gameOverSteps)
+        {
+            if (gameOverSteps == closeAfter)
+            {
+                peer.CloseClient();
+                for (int i = 0; i < 300 && net->GetSocket()->IsConnected(); ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                ASSERT_FALSE(net->GetSocket()->IsConnected());
+            }
+            Step();
+        }
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.find("match:"), std::string::npos) << said;
+        EXPECT_EQ(gameOverSteps, 501);
+        EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
+        EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
+        EXPECT_EQ(net->PopReceived(), nullptr) << "the close was not taken";
+        recorder.ids.clear();
+        ReleaseScene();
+        delete scene; // each match is a scene of its own, as the game makes it
+        scene = new CGameScene();
+    }
 }
 
 TEST_F(MatchNetTest, EscapeClosesTheConnection)

@@ -53,7 +53,7 @@ protected:
         CPacket *packet = WaitPop();
         if (!packet)
             return 0xFFFF;
-        WORD id = client->IsConnectionLost(packet) ? 0xFFFE : packet->GetId();
+        WORD id = client->IsStreamUnreadable(packet) ? 0xFFFD : client->IsConnectionLost(packet) ? 0xFFFE : packet->GetId();
         client->ReleasePacket(packet);
         return id;
     }
@@ -63,6 +63,8 @@ protected:
 };
 
 const WORD kLost = 0xFFFE;
+// The loss of a connection this game closed on a stream it cannot cut.
+const WORD kUnreadable = 0xFFFD;
 
 TEST_F(NetClientTest, StartsWithAFullPoolAndAnEmptyQueue)
 {
@@ -129,7 +131,7 @@ TEST_F(NetClientTest, ABadLengthClosesTheConnectionAndQueuesTheLoss)
     stream.insert(stream.end(), {2, 0, 0, 0});
     peer.Write(stream);
     EXPECT_EQ(PopId(), SC_START);
-    EXPECT_EQ(PopId(), kLost);
+    EXPECT_EQ(PopId(), kUnreadable);
     EXPECT_TRUE(peer.ClientClosed());
     EXPECT_FALSE(client->GetSocket()->IsConnected());
 }

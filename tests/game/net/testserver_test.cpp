@@ -252,9 +252,10 @@ TEST_F(TestServerTest, TheNetworkClientJoinsAndHearsItsWelcome)
     client.Shutdown();
 }
 
-// What the room takes for a refusal: while a match is being played the
-// server closes a newcomer's connection, and the game's first entry is the
-// loss, before any welcome.
+// What the room takes for a close before its welcome: while a match is
+// being played the server closes a newcomer's connection, and the game's
+// first entry is the loss, before any welcome, and not one of a stream the
+// game could not read.
 TEST_F(TestServerTest, TheNetworkClientOfANewcomerDuringAMatchSeesTheCloseBeforeAnyWelcome)
 {
     Join(2);
@@ -269,6 +270,7 @@ TEST_F(TestServerTest, TheNetworkClientOfANewcomerDuringAMatchSeesTheCloseBefore
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     EXPECT_TRUE(client.IsConnectionLost(first));
+    EXPECT_FALSE(client.IsStreamUnreadable(first));
     client.ReleasePacket(first);
     client.Shutdown();
 }

@@ -340,53 +340,75 @@ TEST_F(WholeProgramTest, ARefusedMapIsToldInTheRoomAndStartsNoMatch)
     expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_room_no_map");
 }
 
-// A server that takes the connection and closes it before any welcome
-// (its room is full, a match is being played, a flood of connections): the
-// room returns to the title, which says that the server is busy.
-TEST_F(WholeProgramTest, NetPlayThatTheServerClosesUnwelcomedSaysTheServerIsBusy)
+// A server that takes the connection and closes it before any welcome (its
+// room is full, a match is being played, a flood of connections, a server
+// stopped after the connect, a program that is no game server): the room
+// returns to the title, which says that the server closed the connection
+// before letting this game in. One that sends a stream this game cannot cut
+// is closed by the game, and the title says that the server sent what it
+// cannot read.
+TEST_F(WholeProgramTest, NetPlayThatTheServerEndsUnwelcomedSaysWhatIsKnownOfIt)
 {
     const char *const address = "127.0.0.35";
     DataFileText file("Data/IPAddress.txt", std::string(address) + "\n");
-    const int listener = socket(AF_INET, SOCK_STREAM, 0);
-    const int yes = 1;
-    setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
-    sockaddr_in at = {};
-    at.sin_family = AF_INET;
-    at.sin_port = htons(30000);
-    inet_pton(AF_INET, address, &at.sin_addr);
-    ASSERT_EQ(bind(listener, (sockaddr *)&at, sizeof(at)), 0);
-    ASSERT_EQ(listen(listener, 1), 0);
-    std::atomic<bool> closed(false);
-    std::thread server([&] {
-        const int connection = accept(listener, nullptr, nullptr);
-        close(connection);
-        closed = true;
-    });
-    const std::vector<ProgramStep> script = {
-        {SCENE_TITLE, 300, {To(kNetPlay)}},
-        {SCENE_TITLE, 302, {Press()}},
-        {SCENE_TITLE, 304, {Release(), To(kNothing)}},
-        // The room's first step comes once the close has reached its queue.
-        {SCENE_ROOM, 0, {}, [&] {
-             while (!closed)
-                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
-             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-             return true;
-         }},
-        {SCENE_TITLE, 320, {Capture("title_server_busy")}},
-        {SCENE_TITLE, 322, {To(kExit)}},
-        {SCENE_TITLE, 324, {Press()}},
-    };
-    ProgramRun run = Play(script);
-    if (!closed)
-        shutdown(listener, SHUT_RDWR); // the room never connected: the accept is called off
-    server.join();
-    close(listener);
-    ExpectCleanRun(run, script.size());
-    EXPECT_EQ(run.scenes, (std::vector<int>{SCENE_LOGO, SCENE_OPENING, SCENE_TITLE, SCENE_ROOM, SCENE_TITLE}));
-    const CapturedFrame *frame = run.Find("title_server_busy");
-    ASSERT_NE(frame, nullptr);
-    expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_title_server_busy");
+    const struct
+    {
+        std::vector<uint8_t> sent; // before the close; nothing: a close at once
+        const char *picture;
+    } cases[] = {{{}, "title_closed_early"}, {{0x22, 0x91, 0x65, 0x00}, "title_unreadable"}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.picture);
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        const int yes = 1;
+        setsockopt(listener, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof(yes));
+        sockaddr_in at = {};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(30000);
+        inet_pton(AF_INET, address, &at.sin_addr);
+        ASSERT_EQ(bind(listener, (sockaddr *)&at, sizeof(at)), 0);
+        ASSERT_EQ(listen(listener, 1), 0);
+        std::atomic<bool> closed(false);
+        std::thread server([&] {
+            const int connection = accept(listener, nullptr, nullptr);
+            if (connection >= 0 && !c.sent.empty())
+            {
+                send(connection, c.sent.data(), c.sent.size(), MSG_NOSIGNAL);
+                // The game closes on what it cannot read.
+                char byte;
+                while (recv(connection, &byte, 1, 0) > 0)
+                {
+                }
+            }
+            close(connection);
+            closed = true;
+        });
+        const std::vector<ProgramStep> script = {
+            {SCENE_TITLE, 300, {To(kNetPlay)}},
+            {SCENE_TITLE, 302, {Press()}},
+            {SCENE_TITLE, 304, {Release(), To(kNothing)}},
+            // The room's first step comes once the close has reached its queue.
+            {SCENE_ROOM, 0, {}, [&] {
+                 while (!closed)
+                     std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                 std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                 return true;
+             }},
+            {SCENE_TITLE, 320, {Capture(c.picture)}},
+            {SCENE_TITLE, 322, {To(kExit)}},
+            {SCENE_TITLE, 324, {Press()}},
+        };
+        ProgramRun run = Play(script);
+        if (!closed)
+            shutdown(listener, SHUT_RDWR); // the room never connected: the accept is called off
+        server.join();
+        close(listener);
+        ExpectCleanRun(run, script.size());
+        EXPECT_EQ(run.scenes, (std::vector<int>{SCENE_LOGO, SCENE_OPENING, SCENE_TITLE, SCENE_ROOM, SCENE_TITLE}));
+        const CapturedFrame *frame = run.Find(c.picture);
+        ASSERT_NE(frame, nullptr);
+        expectMatchesReference(shrinkFrame(frame->frame, kShrink), std::string("program_") + c.picture);
+    }
 }
 
 // The script played in a real window, which the user closes on the last

@@ -868,26 +868,65 @@ TEST_F(RoomNetTest, ALostConnectionIsReportedAndReturnsToTheTitle)
     EXPECT_EQ(net->GetFreeCount(), CNetClient::POOL_SIZE);
 }
 
-// The server closes a newcomer's connection before any welcome while it is
-// busy (a match is being played, its room is full): the title is told so,
-// not that the connection was lost.
-TEST_F(RoomNetTest, AConnectionClosedBeforeTheWelcomeSaysTheServerIsBusy)
+// The server's closes and this game's own close on a stream it cannot cut,
+// before and after the welcome: the title is told what is known. A close
+// before the welcome may be a full room, a match being played, a stopped
+// server or a program that is no game server; the game cannot tell which,
+// and claims none of them.
+TEST_F(RoomNetTest, AClosedConnectionIsToldForWhatIsKnownOfIt)
 {
-    Enter();
-    peer.CloseClient();
-    testing::internal::CaptureStderr();
-    std::vector<int> posted;
-    for (int i = 0; i < 300 && posted.empty(); ++i)
+    const std::string unreadable = "PiloTumbo: the server sent a message length of 37154; the connection is closed\n"
+                                   "room: the server sent what this game cannot read; back to the title\n";
+    const struct
     {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        Step();
-        posted = Posted();
+        bool welcomed;
+        bool damaged; // a frame whose length no message has, or else a close
+        NetNotice notice;
+        std::string said;
+    } cases[] = {
+        {false, false, NET_NOTICE_CLOSED_EARLY,
+         "room: the server closed the connection before letting this game in; back to the title\n"},
+        {false, true, NET_NOTICE_UNREADABLE, unreadable},
+        {true, true, NET_NOTICE_UNREADABLE, unreadable},
+        {true, false, NET_NOTICE_LOST, "room: the connection to the server is lost; back to the title\n"},
+    };
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.said);
+        if (!net->GetSocket()->IsConnected())
+        {
+            ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
+            ASSERT_TRUE(peer.Accept());
+            ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+        }
+        Enter();
+        // The receive thread tells the damaged frame as soon as it comes.
+        testing::internal::CaptureStderr();
+        if (c.welcomed)
+        {
+            peer.Write(Frame(SC_WELCOME, Fields({1, 1, 5})));
+        }
+        if (c.damaged)
+        {
+            peer.Write({0x22, 0x91, 0x65, 0x00});
+        }
+        else
+        {
+            peer.CloseClient();
+        }
+        std::vector<int> posted;
+        for (int i = 0; i < 300 && posted.empty(); ++i)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            Step();
+            posted = Posted();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(posted, std::vector<int>{SCENE_TITLE});
+        EXPECT_EQ(TakeNetNotice(), c.notice) << "for the title to show";
+        EXPECT_FALSE(net->GetSocket()->IsConnected());
+        Leave();
     }
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "room: the server closed the connection before its welcome (it is busy); back to the title\n");
-    EXPECT_EQ(posted, std::vector<int>{SCENE_TITLE});
-    EXPECT_EQ(TakeNetNotice(), NET_NOTICE_REFUSED) << "for the title to show";
-    EXPECT_FALSE(net->GetSocket()->IsConnected());
 }
 
 // A server that takes the connection and the greeting but never answers
@@ -999,6 +1038,49 @@ TEST_F(RoomNetTest, AMapThisGameRefusesStartsNoMatchHere)
               std::string::npos)
         << said;
     WriteText("Data/Map02.Dat", kRoomMap2);
+}
+
+// A map this game cannot read is told over the preview as it concerns the
+// player: the host cannot start on it, while a guest's host, whose own copy
+// may read, can start the match without the guest. Before the welcome says
+// who hosts, nobody is told that a match may start.
+TEST_F(RoomNetTest, ARefusedMapIsToldAsItConcernsTheHostOrAGuest)
+{
+    WriteText("Data/Map01.Dat", "9");
+    const struct
+    {
+        bool welcomed;
+        GeInt32 own;
+        const char *picture;
+    } cases[] = {{false, 0, "Room/NoMap.png"},
+                 {true, 0, "Room/NoMap.png"},
+                 {true, 1, "Room/NoMapGuest.png"},
+                 {true, 3, "Room/NoMapGuest.png"}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.own);
+        testing::internal::CaptureStderr();
+        Enter();
+        if (c.welcomed)
+        {
+            Inject({Frame(SC_WELCOME, Fields({c.own, 1, 5}))});
+        }
+        Step();
+        testing::internal::GetCapturedStderr();
+        ASSERT_EQ(room.GetPreview()->GetSize(), 0);
+        room.Render();
+        std::vector<std::string> shown;
+        for (GeInt32 n = 0; n < queue->GetCount(); ++n)
+        {
+            const std::string picture = ShownPicture(queue->GetAt(n));
+            if (picture.rfind("Room/NoMap", 0) == 0)
+                shown.push_back(picture);
+        }
+        queue->Clear();
+        EXPECT_EQ(shown, std::vector<std::string>{c.picture});
+        Leave();
+    }
+    WriteText("Data/Map01.Dat", kRoomMap1);
 }
 
 // A run whose clock is faster than its server sets a longer wait in the

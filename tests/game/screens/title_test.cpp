@@ -42,7 +42,7 @@ const char *const kPictures[] = {
     "Effect/Title.png",  "Title/Sky.png",    "Title/NearForest.png", "Title/BigTree.png", "Title/Credit.png",
     "Title/NetPlay.png", "Title/Exit.png",   "Title/Single.png",     "Title/Leaf_1.png",  "Title/Leaf_2.png",
     "Title/Leaf_3.png",  "Fruit/Absorb.png", "Fruit/Normal.png",     "Fruit/Terminate.png",
-    "Title/NoServer.png", "Title/Lost.png", "Title/Refused.png", "Title/NoMap.png"};
+    "Title/NoServer.png", "Title/Lost.png", "Title/ClosedEarly.png", "Title/NoMap.png", "Title/Unreadable.png"};
 
 // The buttons at rest, in interface space.
 const float kRestX[CTitleScene::BUTTON_COUNT] = {-170.0f, 130.0f, -220.0f, 220.0f};
@@ -800,16 +800,26 @@ TEST_F(TitleNetPlayTest, TheTitleGoesOnWhileTheConnectWaits)
 }
 
 // A connection lost in the room or the match, closed by the server before
-// its welcome, or left for a map this game cannot read, is told on the
-// title it returns to, for that visit only.
+// its welcome, closed by this game on what the server sent that it cannot
+// read, or left for a map this game cannot read, is told on the title it
+// returns to, for that visit only, each in its own words.
 TEST_F(TitleTest, ALostConnectionIsToldOnTheNextVisitOnly)
 {
-    for (NetNotice notice : {NET_NOTICE_LOST, NET_NOTICE_REFUSED, NET_NOTICE_NO_MAP})
+    const struct
     {
-        SCOPED_TRACE(notice);
-        PostNetNotice(notice);
+        NetNotice notice;
+        const char *picture;
+    } cases[] = {{NET_NOTICE_LOST, "Title/Lost.png"},
+                 {NET_NOTICE_CLOSED_EARLY, "Title/ClosedEarly.png"},
+                 {NET_NOTICE_UNREADABLE, "Title/Unreadable.png"},
+                 {NET_NOTICE_NO_MAP, "Title/NoMap.png"}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(c.picture);
+        PostNetNotice(c.notice);
         Start();
         ASSERT_NE(title->GetNotice(), nullptr);
+        EXPECT_EQ(ShownPicture(title->GetNotice()), c.picture);
         Step();
         queue->Clear();
         title->Render();

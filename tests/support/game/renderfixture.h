@@ -16,6 +16,8 @@
 #include "render/ctexturecache.h"
 #include "render/cworld.h"
 #include "support/framecompare.h"
+#include "world/bageomet.h"
+#include "world/bamateri.h"
 
 // Where a picture or model stands.
 inline GeV3d PositionOf(const CBaseRender *object)
@@ -23,6 +25,15 @@ inline GeV3d PositionOf(const CBaseRender *object)
     GeV3d at;
     object->GetPosition(&at);
     return at;
+}
+
+// The name of the texture a picture shows; "" for none.
+inline std::string ShownPicture(const CBaseRender *picture)
+{
+    GpGeometry *geometry = picture->GetGeometry();
+    GpMaterial *material = geometry ? GpGeometryGetMaterial(geometry, 0) : nullptr;
+    GeTexture *texture = material ? GpMaterialGetTexture(material) : nullptr;
+    return texture ? GeTextureGetName(texture) : "";
 }
 
 class GameRenderTest : public GameEngineFolderTest

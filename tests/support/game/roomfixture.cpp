@@ -19,7 +19,7 @@ struct Picture
 const Picture kPictures[] = {
     {"Room/BackGround.png", 80, 60},  {"Room/UpLayer.png", 30, 9},       {"Room/Button_Left.png", 100, 100},
     {"Room/Button_Right.png", 100, 100}, {"Room/Button_Start.png", 120, 100}, {"Room/Room.png", 150, 180},
-    {"Room/Help_Exit.png", 140, 48}, {"Room/NoMap.png", 176, 150},  {"Fruit/Normal.png", 100, 100},    {"Fruit/Terminate.png", 100, 100},
+    {"Room/Help_Exit.png", 140, 48}, {"Room/NoMap.png", 176, 150}, {"Room/NoMapGuest.png", 176, 150},  {"Fruit/Normal.png", 100, 100},    {"Fruit/Terminate.png", 100, 100},
     {"InterFace/MiniMap.png", 10, 10}, {"Credit/Credit.png", 80, 60},
 };
 
