@@ -56,8 +56,11 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
         packet->SetFromBuffer(message, batch.sizes[i]);
         m_kReceived.push_back(packet);
     }
-    m_iDropped += spared + overflowed;
     LeaveCriticalSection(&m_kLock);
+    if (spared + overflowed == 0)
+    {
+        return;
+    }
     if (spared > 0)
     {
         fprintf(stderr,
@@ -69,6 +72,10 @@ void CNetClient::PushReceived(const CReceivedBatch &batch)
     {
         fprintf(stderr, "PiloTumbo: %d received messages dropped: no free packet\n", overflowed);
     }
+    // Counted once told, so that whoever sees the count can find the line.
+    EnterCriticalSection(&m_kLock);
+    m_iDropped += spared + overflowed;
+    LeaveCriticalSection(&m_kLock);
 }
 
 void CNetClient::PushLost(bool unreadable)
