@@ -168,12 +168,15 @@ struct BenchLights {
         return GpGeometryUnlock(geometry);
     }
 
-    // The lights' ties as the engine made them for an ordinary light: one in
-    // each sector the light's box reaches.
+    // The lights' ties as the engine makes them for an ordinary light, from
+    // its free list: one in each sector the light's box reaches.
     static BOOL TieByHand(GpWorldSector *sector, void *object)
     {
         GpLight *light = (GpLight *)object;
-        GpLightTie *tie = new GpLightTie{{nullptr, nullptr}, light, {nullptr, nullptr}, sector};
+        GpLightTie *tie = (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
+        if (!tie) return FALSE;
+        tie->light = light;
+        tie->sector = sector;
         GeLinkListAddLLLink(&sector->lightsInWorldSector, &tie->sectorLink);
         GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
         return TRUE;
@@ -198,12 +201,8 @@ struct BenchLights {
         for (GpLight *light : lights) {
             if (scene == kWideLights) GpWorldRemoveLight(world, light);
             GeLinkList *ties = &light->WorldSectorsInLight;
-            while (scene == kTiedLights && !GeLinkListEmpty(ties)) {
-                GpLightTie *tie = GELLLINKGETDATA(GeLinkListGetFirstLLLink(ties), GpLightTie, lightLink);
-                GeLLLinkRemove(&tie->sectorLink);
-                GeLLLinkRemove(&tie->lightLink);
-                delete tie;
-            }
+            while (scene == kTiedLights && !GeLinkListEmpty(ties))
+                _gpLightTieDestroy(GELLLINKGETDATA(GeLinkListGetFirstLLLink(ties), GpLightTie, lightLink));
         }
     }
 };
