@@ -381,14 +381,15 @@ static BOOL ForAllNodeLights(GpWideLightIndex *index, GpWideLightNode *node,
     for (GeLink *link = GeLinkListGetFirstLLLink(list); going && link != GeLinkListGetTerminator(list);)
     {
         GpLight *light = GELLLINKGETDATA(link, GpLightTie, sectorLink)->light;
+        // No light: another walk's placeholder.
+        if (light)
+            _gpWideLightTests++;
         GeBBox box;
         if (!light || (sector && !(_gpLightGetBox(light, &box) && BoxReachesSector(&box, sector))))
         {
-            _gpWideLightTests += light != NULL;
             link = link->next;
             continue;
         }
-        _gpWideLightTests++;
         _gpWorldSplicePlaceholder(&placeholder.sectorLink, link);
         going = callback(light, data) != NULL;
         link = placeholder.sectorLink.next;
