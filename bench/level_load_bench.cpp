@@ -11,11 +11,12 @@
 // vertex; and levels with a long material list. Then point lights that
 // reach every sector, placed among a level's sectors at their first sync as
 // at a game's first draw: in the most sectors a level may have, beside the
-// game's level.
+// game's level; and lights that reach some hundred sectors each.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -280,14 +281,20 @@ GpWorld *LightsLevel(int which)
     return levels[which];
 }
 
-// The given number of point lights, each on a frame of its own at the
-// level's centre with a radius far larger than the level, added to the
-// level and placed among its sectors by the first sync of their frames.
-// held: what the lights' placement holds in the heap.
+// The given number of point lights, each on a frame of its own, added to
+// the level and placed among its sectors by the first sync of their frames:
+// at the level's centre with a radius far larger than the level (a radius
+// argument of 0), or of the radius given at random spots over the level's
+// box. held: what the lights' placement holds in the heap.
 void BM_LightsInLevel(benchmark::State &state)
 {
     GpWorld *world = LightsLevel((int)state.range(0));
     std::vector<GpLight *> lights((size_t)state.range(1));
+    const GeReal radius = state.range(2) ? (GeReal)state.range(2) : 1.0e6f;
+    const GeBBox *bounds = GpWorldGetBBox(world);
+    std::mt19937 random(5);
+    std::uniform_real_distribution<GeReal> alongX(bounds->inf.x, bounds->sup.x),
+        alongZ(bounds->inf.z, bounds->sup.z);
     size_t held = 0;
     for (auto _ : state)
     {
@@ -295,8 +302,14 @@ void BM_LightsInLevel(benchmark::State &state)
         for (GpLight *&light : lights)
         {
             light = GpLightCreate(gpLIGHTPOINT);
-            GpLightSetFrame(light, GeFrameCreate());
-            GpLightSetRadius(light, 1.0e6f);
+            GeFrame *frame = GeFrameCreate();
+            if (state.range(2))
+            {
+                const GeV3d at = {alongX(random), 0, alongZ(random)};
+                GeFrameTranslate(frame, &at, geCOMBINEREPLACE);
+            }
+            GpLightSetFrame(light, frame);
+            GpLightSetRadius(light, radius);
             GpWorldAddLight(world, light);
         }
         const size_t before = HeapInUse();
@@ -353,12 +366,16 @@ BENCHMARK(BM_MaterialListFile)
     ->Args({1, 16383, 32766, 1})
     ->Unit(benchmark::kMillisecond);
 // 1,000 and 10,000 lights that reach every sector: in the game's level (one
-// sector) and in the most sectors a level may have.
+// sector) and in the most sectors a level may have; then in the most sectors,
+// lights of radius 450 whose box reaches about 10 x 10 of them, each a wide
+// light on a few tree nodes.
 BENCHMARK(BM_LightsInLevel)
-    ->Args({0, 1000})
-    ->Args({1, 1000})
-    ->Args({0, 10000})
-    ->Args({1, 10000})
+    ->Args({0, 1000, 0})
+    ->Args({1, 1000, 0})
+    ->Args({0, 10000, 0})
+    ->Args({1, 10000, 0})
+    ->Args({1, 1000, 450})
+    ->Args({1, 10000, 450})
     ->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

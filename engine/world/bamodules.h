@@ -35,6 +35,7 @@ struct GpWorldObjGlobals
 {
     GeFreeList *tieFreeList;
     GeFreeList *lightTieFreeList;
+    GeFreeList *wideLightNodeFreeList;
     GeUInt32 frustumQueryCounter;
 };
 

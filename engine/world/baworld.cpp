@@ -252,7 +252,7 @@ void _gpWorldInitializeLists(GpWorld *world)
     world->currentClumpLink = GeLinkListGetTerminator(&world->clumpList);
     GeLinkListInitialize(&world->lightList);
     GeLinkListInitialize(&world->directionalLightList);
-    GeLinkListInitialize(&world->wideLightTies);
+    world->wideLights = {NULL, 0, 0};
 }
 
 void _gpWorldRegisterWorld(GpWorld *world, size_t size)

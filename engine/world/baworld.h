@@ -102,6 +102,17 @@ struct GpPlaneSector
     GeReal rightValue; // the smallest coordinate reached on the right
 };
 
+struct GpWideLightNode;
+
+// The tree nodes that hold wide lights' ties, in a hash by node; no buckets
+// while no node holds one.
+struct GpWideLightIndex
+{
+    GpWideLightNode **buckets;
+    GeUInt32 numBuckets; // a power of two
+    GeUInt32 numNodes;
+};
+
 typedef GpWorldSector *(*GpWorldSectorCallBackRender)(GpWorldSector *sector);
 typedef GpWorldSector *(*GpWorldSectorCallBack)(GpWorldSector *sector, void *data);
 typedef GpMaterial *(*GpMaterialCallBack)(GpMaterial *material, void *data);
@@ -119,9 +130,9 @@ struct GpWorld
     GeLinkList clumpList;            // GpClump inWorldLink
     GeLinkList lightList;            // local lights' inWorld links
     GeLinkList directionalLightList; // global lights' inWorld links
-    // The one tie (sector NULL) of each local light that reaches more than
-    // gpLIGHTMOSTTIES sectors: its sectors take it by its box.
-    GeLinkList wideLightTies;
+    // The ties of the local lights that reach more than gpLIGHTMOSTTIES
+    // sectors, by the tree node they are on (bawidelight.h).
+    GpWideLightIndex wideLights;
     GeV3d worldOrigin;
     GeBBox boundingBox;
     GpWorldSectorCallBackRender renderCallBack;

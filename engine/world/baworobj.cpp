@@ -11,6 +11,7 @@
 #include "world/bamatstream.h"
 #include "world/bamodules.h"
 #include "world/basectorwalk.h"
+#include "world/bawidelight.h"
 #include "world/baworldplugin.h"
 #include "world/baworobjimpl.h"
 #include "world/pipe/p2/d3d9/nativegeometry.h"
@@ -26,8 +27,11 @@ static GeInt32 tieFreeListBlockSize = 256;
 static GeInt32 tieFreeListPreallocBlocks = 1;
 static GeInt32 lightTieFreeListBlockSize = 32;
 static GeInt32 lightTieFreeListPreallocBlocks = 1;
+static const GeInt32 wideLightNodeFreeListBlockSize = 64;
 
 #define gpTIELISTHINT (geMEMHINTENGINE | gpID_WORLDMODULE)
+
+static void WorldObjectDestroyFreeLists(GpWorldObjGlobals *globals);
 
 // ---------------------------------------------------------------------------
 // Module
@@ -99,10 +103,13 @@ void *WorldObjectOpen(void *instance, GeInt32 offset, GeInt32 size)
     globals->lightTieFreeList = GeFreeListCreateAndPreallocateSpace(
         (GeInt32)sizeof(GpLightTie), lightTieFreeListBlockSize, (GeInt32)sizeof(void *),
         lightTieFreeListPreallocBlocks, NULL, gpTIELISTHINT);
-    if (!globals->lightTieFreeList)
+    // Nothing is taken for the wide lights' nodes until a light is wide.
+    globals->wideLightNodeFreeList = GeFreeListCreateAndPreallocateSpace(
+        (GeInt32)sizeof(GpWideLightNode), wideLightNodeFreeListBlockSize, (GeInt32)sizeof(void *), 0,
+        NULL, gpTIELISTHINT);
+    if (!globals->lightTieFreeList || !globals->wideLightNodeFreeList)
     {
-        GeFreeListDestroy(globals->tieFreeList);
-        globals->tieFreeList = NULL;
+        WorldObjectDestroyFreeLists(globals);
         return NULL;
     }
     GESRCGLOBAL(frameCounter) = 1;
@@ -115,19 +122,21 @@ void *WorldObjectClose(void *instance, GeInt32 offset, GeInt32 size)
 {
     (void)offset;
     (void)size;
-    GpWorldObjGlobals *globals = GEMODULEGLOBALS(GpWorldObjGlobals, worldObjModule);
-    if (globals->lightTieFreeList)
-    {
-        GeFreeListDestroy(globals->lightTieFreeList);
-        globals->lightTieFreeList = NULL;
-    }
-    if (globals->tieFreeList)
-    {
-        GeFreeListDestroy(globals->tieFreeList);
-        globals->tieFreeList = NULL;
-    }
+    WorldObjectDestroyFreeLists(GEMODULEGLOBALS(GpWorldObjGlobals, worldObjModule));
     worldObjModule.numInstances--;
     return instance;
+}
+
+static void WorldObjectDestroyFreeLists(GpWorldObjGlobals *globals)
+{
+    GeFreeList **lists[] = {&globals->tieFreeList, &globals->lightTieFreeList,
+                            &globals->wideLightNodeFreeList};
+    for (GeFreeList **list : lists)
+    {
+        if (*list)
+            GeFreeListDestroy(*list);
+        *list = NULL;
+    }
 }
 
 GeInt32 GpTieSetFreeListCreateParams(GeInt32 blockSize, GeInt32 numBlocksToPreallocate)

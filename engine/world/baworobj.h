@@ -28,19 +28,25 @@ struct GpTie
 
 struct GpLightTie
 {
-    GeLink sectorLink; // in the sector's lightsInWorldSector (the world's
-                       // wideLightTies when sector is NULL)
+    GeLink sectorLink; // in the sector's lightsInWorldSector (a node's list
+                       // of wide lights when sector is NULL)
     GpLight *light;
     GeLink lightLink; // in the light's WorldSectorsInLight
     GpWorldSector *sector;
 };
 
-// A local light whose box reaches more world sectors than this keeps one
-// tie, in its world's list of wide lights, instead of one per sector; the
-// sectors its box reaches take it from there. Placing a light then costs at
-// most this many ties and steps of the tree however many sectors a level
-// holds, and sectors find the light all the same.
+// A local light whose box reaches more world sectors than this is a wide
+// light: instead of a tie per sector it keeps at most gpWIDELIGHTMOSTNODES,
+// on nodes of the sector tree that hold the sectors it reaches, and those
+// sectors take it by its box. Placing a light then costs at most this many
+// ties and steps of the tree however many sectors a level holds, and sectors
+// find the light all the same.
 #define gpLIGHTMOSTTIES 64
+// The most nodes a wide light is tied to. More nodes fit the sectors a box
+// reaches more closely (a tree that splits one axis all the way down before
+// the next needs a node per slice the box crosses), so that fewer draws look
+// at a light that does not reach them.
+#define gpWIDELIGHTMOSTNODES 32
 
 struct GpAtomicWorldExt
 {
@@ -115,10 +121,20 @@ GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light);
 GpWorld *GpLightGetWorld(const GpLight *light);
 GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callback, void *data);
 // The world's wide lights (see gpLIGHTMOSTTIES) whose box reaches the
-// sector, or all of them when sector is NULL; NULL from the callback ends
-// the walk. NULL when a callback ended it, else the world.
+// sector, each once, from the nodes on the sector's path from the root; the
+// callback may remove any light. NULL from the callback ends the walk. NULL
+// when a callback ended it, else the world.
 GpWorld *_gpWorldForAllWideLights(GpWorld *world, const GpWorldSector *sector,
                                   GpLightCallBack callback, void *data);
+// The wide lights tied to the nodes the sphere's box reaches: every one whose
+// box meets the sphere's box, a light perhaps more than once and perhaps one
+// out of reach, for callers that test the reach and take each light once.
+// The callback may remove any light; NULL from it ends the walk.
+void _gpWorldForAllWideLightsNear(GpWorld *world, const GeSphere *sphere,
+                                  GpLightCallBack callback, void *data);
+// The wide lights' ties the walks above have looked at since the start: the
+// measure of a draw's work that tests hold to the lights near it.
+extern GeUInt64 _gpWideLightTests;
 
 // Extension callbacks of atomics and lights.
 void *WorldInitAtomicExt(void *object, GeInt32 offset, GeInt32 size);

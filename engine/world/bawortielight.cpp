@@ -1,20 +1,18 @@
 // bawortielight.cpp - lights in worlds: their world extension, the sync
 // hook that ties a local light again to the sectors its position and radius
-// reach whenever its frame moves (or, past gpLIGHTMOSTTIES sectors, keeps it
-// among its world's wide lights), adding and removing lights, and the
-// iterators over their ties.
+// reach whenever its frame moves (or, past gpLIGHTMOSTTIES sectors, to the
+// tree nodes of a wide light, bawidelight.cpp), adding and removing lights,
+// and the iterators over their ties.
 #include "world/baworobj.h"
 
+#include "world/bawidelight.h"
 #include "world/baworldplugin.h"
 #include "world/baworlderr.h"
 #include "world/baworobjimpl.h"
 
-static void LightDestroyTies(GpLight *light);
+static void LightDestroyTies(GpWorld *world, GpLight *light);
 static BOOL CountSector(GpWorldSector *sector, void *count);
 static BOOL TieLight(GpWorldSector *sector, void *light);
-static void TieLightWide(GpWorld *world, GpLight *light);
-static BOOL LightBox(GpLight *light, GeBBox *box);
-static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector);
 static BOOL VisitSector(GpWorldSector *sector, void *visit);
 
 // A caller's sector callback and its data, for a walk of the tree.
@@ -50,7 +48,6 @@ void *WorldDeInitLightExt(void *object, GeInt32 offset, GeInt32 size)
         GEMESSAGE("Light destroyed whilst still in a world");
         GpWorldRemoveLight(ext->world, light);
     }
-    LightDestroyTies(light);
     return object;
 }
 
@@ -76,15 +73,15 @@ GeObjectHasFrame *WorldLightSync(GeObjectHasFrame *object)
     GeFrame *frame = GpLightGetFrame(light);
     if (GpLightGetType(light) < gpLIGHTPOINT || !ext->world || !frame)
         return object;
-    LightDestroyTies(light);
+    LightDestroyTies(ext->world, light);
     GeBBox box;
-    LightBox(light, &box);
+    _gpLightGetBox(light, &box);
     // The sectors are counted before any is tied, so that a wide light
     // takes no ties it would give back.
     GeInt32 reached = 0;
     _gpWorldTieBox(ext->world, &box, CountSector, &reached);
     if (reached > gpLIGHTMOSTTIES)
-        TieLightWide(ext->world, light);
+        _gpWideLightTie(ext->world, light, &box);
     else
         _gpWorldTieBox(ext->world, &box, TieLight, light);
     return object;
@@ -121,7 +118,7 @@ GpWorld *GpWorldRemoveLight(GpWorld *world, GpLight *light)
     GEASSERT(ext->world == world);
     GECHECK(ext->world, NULL);
     ext->world = NULL;
-    LightDestroyTies(light);
+    LightDestroyTies(world, light);
     GeLLLinkRemove(&light->inWorld);
     light->inWorld.next = light->inWorld.prev = NULL;
     return world;
@@ -156,7 +153,7 @@ GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callbac
         {
             GeBBox box;
             SectorVisit visit = {callback, data};
-            if (LightBox(light, &box))
+            if (_gpLightGetBox(light, &box))
                 _gpWorldTieBox(WORLDLIGHTEXT(light)->world, &box, VisitSector, &visit);
             break;
         }
@@ -165,23 +162,6 @@ GpLight *GpLightForAllWorldSectors(GpLight *light, GpWorldSectorCallBack callbac
         link = next;
     }
     return light;
-}
-
-GpWorld *_gpWorldForAllWideLights(GpWorld *world, const GpWorldSector *sector,
-                                  GpLightCallBack callback, void *data)
-{
-    GeLinkList *list = &world->wideLightTies;
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
-    {
-        GeLink *next = link->next;
-        GpLight *light = GELLLINKGETDATA(link, GpLightTie, sectorLink)->light;
-        GeBBox box;
-        BOOL reaches = !sector || (LightBox(light, &box) && BoxReachesSector(&box, sector));
-        if (reaches && !callback(light, data))
-            return NULL;
-        link = next;
-    }
-    return world;
 }
 
 GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack callback,
@@ -227,13 +207,17 @@ GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack 
 // ---------------------------------------------------------------------------
 // Internal helpers
 
-static void LightDestroyTies(GpLight *light)
+static void LightDestroyTies(GpWorld *world, GpLight *light)
 {
     GeLinkList *list = &light->WorldSectorsInLight;
     for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
     {
         GeLink *next = link->next;
-        _gpLightTieDestroy(GELLLINKGETDATA(link, GpLightTie, lightLink));
+        GpLightTie *tie = GELLLINKGETDATA(link, GpLightTie, lightLink);
+        if (tie->sector)
+            _gpLightTieDestroy(tie);
+        else
+            _gpWideLightUntie(world, tie);
         link = next;
     }
 }
@@ -259,44 +243,6 @@ static BOOL TieLight(GpWorldSector *sector, void *object)
     GeLinkListAddLLLink(&sector->lightsInWorldSector, &tie->sectorLink);
     GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
     return TRUE;
-}
-
-// The light's one tie as a wide light, in the world's list; none when the
-// free list has no tie to give.
-static void TieLightWide(GpWorld *world, GpLight *light)
-{
-    GECHECK(GPWORLDOBJGLOBAL(lightTieFreeList), );
-    GpLightTie *tie =
-        (GpLightTie *)GeFreeListAlloc(GPWORLDOBJGLOBAL(lightTieFreeList), gpTIEHINT);
-    if (!tie)
-        return;
-    tie->light = light;
-    tie->sector = NULL;
-    GeLinkListAddLLLink(&world->wideLightTies, &tie->sectorLink);
-    GeLinkListAddLLLink(&light->WorldSectorsInLight, &tie->lightLink);
-}
-
-// The light's position ± its radius on each axis; FALSE (no box) for a
-// light without a frame.
-static BOOL LightBox(GpLight *light, GeBBox *box)
-{
-    GeFrame *frame = GpLightGetFrame(light);
-    if (!frame)
-        return FALSE;
-    const GeV3d *position = &GeFrameGetLTM(frame)->pos;
-    GeReal radius = light->radius;
-    box->inf = {position->x - radius, position->y - radius, position->z - radius};
-    box->sup = {position->x + radius, position->y + radius, position->z + radius};
-    return TRUE;
-}
-
-// Whether the box reaches into the sector's region, by the strict
-// comparisons of the tie walk.
-static BOOL BoxReachesSector(const GeBBox *box, const GpWorldSector *sector)
-{
-    const GeBBox *region = &sector->boundingBox;
-    return box->inf.x < region->sup.x && box->sup.x > region->inf.x && box->inf.y < region->sup.y &&
-           box->sup.y > region->inf.y && box->inf.z < region->sup.z && box->sup.z > region->inf.z;
 }
 
 // The sector given to a caller's sector callback; FALSE (the walk stops)

@@ -1,8 +1,8 @@
 // lightsectors_test.cpp - local lights in a level of many sectors: a light
-// whose box reaches more sectors than gpLIGHTMOSTTIES keeps one tie however
-// many it reaches, so that placing lights costs memory for the lights, not
-// for the lights times the sectors; and the sectors its box reaches find it
-// all the same.
+// whose box reaches more sectors than gpLIGHTMOSTTIES keeps a few ties (on
+// nodes of the sector tree) however many it reaches, so that placing lights
+// costs memory for the lights, not for the lights times the sectors; and the
+// sectors its box reaches find it all the same.
 #include <algorithm>
 #include <vector>
 
@@ -126,22 +126,24 @@ protected:
 // The light's box reaches n x n sectors from the corner: one column more
 // for each 100 units of radius past 45 (the right side of a split begins 5
 // units before it). Up to 64 sectors it is tied to each; past that it keeps
-// one tie. Either way the same sectors find it.
-TEST_F(LightSectorsTest, AWideLightKeepsOneTieAndTheSectorsItReachesFindIt)
+// at most gpWIDELIGHTMOSTNODES ties, on tree nodes, and one when its box
+// holds the whole level. Either way the same sectors find it.
+TEST_F(LightSectorsTest, AWideLightKeepsFewTiesAndTheSectorsItReachesFindIt)
 {
     struct Case
     {
         GeReal radius;
         size_t side;
-        GeInt32 ties;
+        GeInt32 leastTies, mostTies;
     };
-    for (const Case &c : {Case{40, 1, 1}, Case{460, 6, 36}, Case{660, 8, 64}, Case{760, 9, 1},
-                          Case{5000, 16, 1}})
+    for (const Case &c : {Case{40, 1, 1, 1}, Case{460, 6, 36, 36}, Case{660, 8, 64, 64},
+                          Case{760, 9, 2, gpWIDELIGHTMOSTNODES}, Case{5000, 16, 1, 1}})
     {
         SCOPED_TRACE(c.radius);
         GpLight *light = AddLight(c.radius);
         _geFrameSyncDirty();
-        EXPECT_EQ(NumTies(light), c.ties);
+        EXPECT_GE(NumTies(light), c.leastTies);
+        EXPECT_LE(NumTies(light), c.mostTies);
         const std::vector<GpWorldSector *> sectors = SectorsOf(light);
         EXPECT_EQ(sectors.size(), c.side * c.side);
         EXPECT_EQ(SectorsLitBy(light), sectors);
@@ -168,7 +170,7 @@ TEST_F(LightSectorsTest, PlacingLightsThatReachEverySectorTakesMemoryForTheLight
 }
 
 // A wide light that shrinks is tied to each sector it reaches again, and
-// leaves the world's wide lights.
+// leaves the world's tree nodes.
 TEST_F(LightSectorsTest, AWideLightThatShrinksIsTiedToItsSectorsAgain)
 {
     GpLight *light = AddLight(5000);
@@ -177,7 +179,7 @@ TEST_F(LightSectorsTest, AWideLightThatShrinksIsTiedToItsSectorsAgain)
     GpLightSetRadius(light, 460);
     _geFrameSyncDirty();
     EXPECT_EQ(NumTies(light), 36);
-    EXPECT_TRUE(GeLinkListEmpty(&world->wideLightTies));
+    EXPECT_EQ(world->wideLights.numNodes, 0u);
     EXPECT_EQ(SectorsLitBy(light), SectorsOf(light));
 }
 

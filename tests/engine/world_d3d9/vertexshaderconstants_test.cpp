@@ -377,7 +377,7 @@ TEST_F(VertexShaderConstantsTest, AWideLightLightsTheSectorsAndAtomicsItReaches)
     GeV3d near = {-700, 0, -700};
     GeFrameTranslate(atomicFrame, &near, geCOMBINEREPLACE);
     _geFrameSyncDirty();
-    ASSERT_FALSE(GeLinkListEmpty(&level->wideLightTies));
+    ASSERT_NE(level->wideLights.numNodes, 0u);
 
     GpWorld *previous = GESRCGLOBAL(currentWorld);
     GESRCGLOBAL(currentWorld) = level;

@@ -1,9 +1,9 @@
 // d3d9atomiclighting.cpp - the atomic node's default lighting callback: the
 // current world's global lights (directional ones only for geometry with
 // normals, the others summed as ambient), then the local lights tied to the
-// atomic's sectors and the world's wide lights whose range reaches its
-// bounding sphere, each counted once however many of the atomic's sectors it
-// touches.
+// atomic's sectors and the world's wide lights near it, those whose range
+// reaches its bounding sphere, each counted once however many of the
+// atomic's sectors or tree nodes it is found through.
 #include "driver/d3d9/d3d9rendstate.h"
 #include "geframe.h"
 #include "plcore/gedebug.h"
@@ -95,7 +95,7 @@ GpLight *ConsiderLight(GpLight *light, void *lighting)
     return light;
 }
 
-// The lights tied to the atomic's sectors, then the world's wide lights.
+// The lights tied to the atomic's sectors, then the world's wide lights near it.
 BOOL LocalLights(GpWorld *world, GpAtomic *atomic)
 {
     LocalLighting lighting = {++GESRCGLOBAL(lightCounter), GpAtomicGetWorldBoundingSphere(atomic), FALSE};
@@ -107,7 +107,7 @@ BOOL LocalLights(GpWorld *world, GpAtomic *atomic)
         for (GeLink *t = GeLinkListGetFirstLLLink(ties); t != GeLinkListGetTerminator(ties); t = t->next)
             ConsiderLight(GELLLINKGETDATA(t, GpLightTie, sectorLink)->light, &lighting);
     }
-    _gpWorldForAllWideLights(world, NULL, ConsiderLight, &lighting);
+    _gpWorldForAllWideLightsNear(world, lighting.sphere, ConsiderLight, &lighting);
     return lighting.used;
 }
 } // namespace

@@ -130,7 +130,7 @@ GeReal *_gxD3D9VertexShaderDefaultLightingCallBack(void *object, GeUInt32 type, 
                      l = l->next)
                     GatherLocal(GELLLINKGETDATA(l, GpLightTie, sectorLink)->light, &gathering);
             }
-            _gpWorldForAllWideLights(world, NULL, GatherLocal, &gathering);
+            _gpWorldForAllWideLightsNear(world, gathering.sphere, GatherLocal, &gathering);
         }
     }
     else
