@@ -4,6 +4,9 @@
 #include <cstdlib>
 
 #include "geengine.h"
+#include "plcore/gechunk.h"
+#include "plcore/gestream.h"
+#include "world/babinwor.h"
 
 BenchEngine::BenchEngine(const char *name, GeUInt32 arenaBytes, BOOL (*attachPlugins)(), GeReal nearClip,
                          GeReal farClip)
@@ -62,4 +65,14 @@ void BenchEngine::End()
 {
     GeCameraEndUpdate(camera);
     GeRasterShowRaster(raster, window, 0);
+}
+
+GpWorld *BenchReadWorld(const std::vector<GeUInt8> &bytes)
+{
+    GeMemory memory = {(GeUInt8 *)bytes.data(), (GeUInt32)bytes.size()};
+    GeStream *stream = GeStreamOpen(geSTREAMMEMORY, geSTREAMREAD, &memory);
+    GpWorld *read = nullptr;
+    if (stream && GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL)) read = GpWorldStreamRead(stream);
+    if (stream) GeStreamClose(stream, nullptr);
+    return read;
 }

@@ -2,15 +2,18 @@
 // own, the engine started headless on the Direct3D 9 device with the
 // plugins they ask for, and a camera on a frame with 800 x 600 rasters.
 // Begin clears and begins a frame, End ends it and shows it in the window.
+// BenchReadWorld reads a level written in memory.
 #ifndef BENCH_BENCHENGINE_H
 #define BENCH_BENCHENGINE_H
 
 #include <string>
+#include <vector>
 
 #include "gecamera.h"
 #include "geframe.h"
 #include "geraster.h"
 #include "platform/win32.h"
+#include "world/baworld.h"
 
 class BenchEngine
 {
@@ -37,5 +40,8 @@ public:
 private:
     std::string name;
 };
+
+// The world chunk's level in the bytes, or NULL when it cannot be read.
+GpWorld *BenchReadWorld(const std::vector<GeUInt8> &bytes);
 
 #endif

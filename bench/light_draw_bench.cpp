@@ -69,7 +69,7 @@ struct BenchLights {
         layout.sectorSize = kSectorSize;
         layout.overlap = 0.25f;
         layout.flags = 0x34; // textured, normals, lit
-        world = Read(BuildLevel(layout));
+        world = BenchReadWorld(BuildLevel(layout));
         if (!world) return;
         GpWorldAddCamera(world, engine.camera);
         const GeV3d xAxis = {1, 0, 0}, above = {0, 50, 0};
@@ -123,16 +123,6 @@ struct BenchLights {
             GpWorldRemoveCamera(world, engine.camera);
             GpWorldDestroy(world);
         }
-    }
-
-    static GpWorld *Read(const std::vector<GeUInt8> &bytes)
-    {
-        GeMemory memory = {(GeUInt8 *)bytes.data(), (GeUInt32)bytes.size()};
-        GeStream *stream = GeStreamOpen(geSTREAMMEMORY, geSTREAMREAD, &memory);
-        GpWorld *read = nullptr;
-        if (stream && GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL)) read = GpWorldStreamRead(stream);
-        if (stream) GeStreamClose(stream, nullptr);
-        return read;
     }
 
     // A lit box of half a unit with normals.

@@ -69,7 +69,7 @@ struct BenchLevel {
         layout.overlap = 0.5f;
         layout.flags = 0x0C; // textured, prelit
         layout.texture = checker;
-        world = Read(BuildLevel(layout));
+        world = BenchReadWorld(BuildLevel(layout));
         started = world != nullptr;
         if (started) GpWorldAddCamera(world, camera);
     }
@@ -97,16 +97,6 @@ struct BenchLevel {
         GeTexture *texture = GeTextureCreate(texels);
         GeTextureSetName(texture, "checker");
         return texture;
-    }
-
-    static GpWorld *Read(const std::vector<GeUInt8> &bytes)
-    {
-        GeMemory memory = {(GeUInt8 *)bytes.data(), (GeUInt32)bytes.size()};
-        GeStream *stream = GeStreamOpen(geSTREAMMEMORY, geSTREAMREAD, &memory);
-        GpWorld *read = nullptr;
-        if (stream && GeStreamFindChunk(stream, gpID_WORLD, NULL, NULL)) read = GpWorldStreamRead(stream);
-        if (stream) GeStreamClose(stream, nullptr);
-        return read;
     }
 
     // The camera looks straight down from the height, over the level's
