@@ -82,18 +82,6 @@ GpWorld *BuildBumpyLevel(int columns, int rows, int quadsPerSector)
     return world;
 }
 
-std::vector<GpWorldSector *> WorldSectors(GpWorld *world)
-{
-    std::vector<GpWorldSector *> sectors;
-    GpWorldForAllWorldSectors(
-        world,
-        [](GpWorldSector *sector, void *data) {
-            ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-            return sector;
-        },
-        &sectors);
-    return sectors;
-}
 
 Bytes WriteGeometry(const GpGeometry *geometry)
 {

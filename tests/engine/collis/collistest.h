@@ -8,6 +8,7 @@
 
 #include "plugin/collis/collquery.h"
 #include "support/streamtest.h"
+#include "support/worldsectors.h"
 
 class CollisionTest : public EngineTest
 {
@@ -23,7 +24,6 @@ GpGeometry *BuildBumpyGeometry(int size, int numTriangles = -1);
 // The level of levelbuilder with columns x rows sectors, its ground raised
 // into gentle bumps that stay inside the world's box.
 GpWorld *BuildBumpyLevel(int columns, int rows, int quadsPerSector);
-std::vector<GpWorldSector *> WorldSectors(GpWorld *world);
 
 // Geometry and world chunks through the engine's writers and readers.
 Bytes WriteGeometry(const GpGeometry *geometry);

@@ -7,6 +7,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "support/allocwatch.h"
 #include "support/modelbuilder.h"
+#include "support/worldsectors.h"
 #include "userdatatest.h"
 #include "world/babinwor.h"
 #include "world/baclumpstream.h"
@@ -385,18 +386,6 @@ Bytes WriteWorld(const GpWorld *world)
     return TakeWritten(stream);
 }
 
-std::vector<GpWorldSector *> WorldSectors(GpWorld *world)
-{
-    std::vector<GpWorldSector *> sectors;
-    GpWorldForAllWorldSectors(
-        world,
-        [](GpWorldSector *sector, void *data) {
-            ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-            return sector;
-        },
-        &sectors);
-    return sectors;
-}
 
 // A level's sectors keep their arrays through a level file; a sector without
 // arrays writes none.

@@ -12,6 +12,7 @@
 #include "worldtest.h"
 #include "levelbuilder/levelbuilder.h"
 #include "support/streamtest.h"
+#include "support/worldsectors.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
@@ -53,13 +54,7 @@ protected:
         ASSERT_TRUE(GeStreamFindChunk(reader.stream(), gpID_WORLD, nullptr, nullptr));
         world = GpWorldStreamRead(reader.stream());
         ASSERT_NE(world, nullptr);
-        GpWorldForAllWorldSectors(
-            world,
-            [](GpWorldSector *sector, void *data) {
-                ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-                return sector;
-            },
-            &sectors);
+        sectors = WorldSectors(world);
     }
 
     void TearDown() override

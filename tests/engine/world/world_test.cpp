@@ -7,30 +7,18 @@
 #include "worldtree.h"
 #include "world/baworlderr.h"
 #include "world/baworobj.h"
+#include "support/worldsectors.h"
 
 class WorldCreateTest : public WorldTest
 {
 };
-
-static GpWorldSector *CollectSector(GpWorldSector *sector, void *data)
-{
-    ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-    return sector;
-}
-
-static std::vector<GpWorldSector *> Sectors(GpWorld *world)
-{
-    std::vector<GpWorldSector *> sectors;
-    GpWorldForAllWorldSectors(world, CollectSector, &sectors);
-    return sectors;
-}
 
 TEST_F(WorldCreateTest, ADegenerateBoxMakesOneEmptyUnlockedSector)
 {
     GeBBox box = {{1, 2, 3}, {1, 2, 3}};
     GpWorld *world = GpWorldCreate(&box);
     ASSERT_NE(world, nullptr);
-    std::vector<GpWorldSector *> sectors = Sectors(world);
+    std::vector<GpWorldSector *> sectors = WorldSectors(world);
     ASSERT_EQ(sectors.size(), 1u);
     GpWorldSector *sector = sectors[0];
     EXPECT_EQ(memcmp(GpWorldSectorGetBBox(sector), &box, sizeof(box)), 0);
@@ -56,7 +44,7 @@ TEST_F(WorldCreateTest, ANullRenderCallBackRestoresTheDefault)
 TEST_F(WorldCreateTest, SplitPlanesGiveTheSectorsTheirRegions)
 {
     KnownTree tree = MakeKnownTree();
-    EXPECT_EQ(Sectors(tree.world), (std::vector<GpWorldSector *>{tree.a, tree.b, tree.c}));
+    EXPECT_EQ(WorldSectors(tree.world), (std::vector<GpWorldSector *>{tree.a, tree.b, tree.c}));
     struct Case
     {
         GpWorldSector *sector;
@@ -78,7 +66,7 @@ TEST_F(WorldCreateTest, LockingTwiceAndUnlockingOnceRebuildsEverySector)
     GpWorldLock(tree.world);
     EXPECT_EQ(tree.b->mesh, nullptr);
     GpWorldUnlock(tree.world);
-    for (GpWorldSector *sector : Sectors(tree.world))
+    for (GpWorldSector *sector : WorldSectors(tree.world))
         EXPECT_NE(sector->mesh, nullptr);
     GpWorldDestroy(tree.world);
 }

@@ -10,6 +10,7 @@
 #include "support/allocwatch.h"
 #include "support/modelreshape.h"
 #include "support/streamtest.h"
+#include "support/worldsectors.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
 #include "world/baworlderr.h"
@@ -36,18 +37,6 @@ protected:
         return bytes;
     }
 
-    static std::vector<GpWorldSector *> Sectors(GpWorld *world)
-    {
-        std::vector<GpWorldSector *> sectors;
-        GpWorldForAllWorldSectors(
-            world,
-            [](GpWorldSector *sector, void *data) {
-                ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-                return sector;
-            },
-            &sectors);
-        return sectors;
-    }
 };
 
 TEST_F(WorldStreamTest, ALevelReadsIntoOneBlockAndWritesBackTheSame)
@@ -60,7 +49,7 @@ TEST_F(WorldStreamTest, ALevelReadsIntoOneBlockAndWritesBackTheSame)
     EXPECT_EQ(geObjectGetPrivateFlags(world) & gpWORLDPRIVATESINGLEBLOCK,
               gpWORLDPRIVATESINGLEBLOCK);
     EXPECT_EQ(GpWorldGetNumMaterials(world), 3);
-    std::vector<GpWorldSector *> sectors = Sectors(world);
+    std::vector<GpWorldSector *> sectors = WorldSectors(world);
     ASSERT_EQ(sectors.size(), 4u);
     for (GpWorldSector *sector : sectors)
     {
@@ -112,7 +101,7 @@ TEST_F(WorldStreamTest, TheReaderTakesEachFormatAsWritten)
         EXPECT_EQ(world->numTexCoordSets, c.sets) << c.what;
         GpPlaneSector *root = (GpPlaneSector *)world->rootSector;
         EXPECT_EQ(root->leftValue, c.overlapBit ? 5.0f : 0.0f) << c.what;
-        GpWorldSector *first = Sectors(world)[0];
+        GpWorldSector *first = WorldSectors(world)[0];
         if (c.flags & gpWORLDNATIVE)
             EXPECT_EQ(first->triangles, nullptr) << c.what;
         else
@@ -183,7 +172,7 @@ TEST_F(WorldStreamTest, HubSectorsReadAsListsAndStrips)
         layout.flags |= strips;
         GpWorld *world = Read(BuildLevel(layout));
         ASSERT_NE(world, nullptr);
-        for (GpWorldSector *sector : Sectors(world))
+        for (GpWorldSector *sector : WorldSectors(world))
         {
             ASSERT_EQ(sector->numTriangles, 300);
             for (int t = 0; t < 300; t++)
@@ -254,7 +243,7 @@ TEST_F(WorldStreamTest, TheFormatsSetCountOverridesTextureFlagsThatDisagree)
         const GeInt32 sets = row.setsInWord ? row.setsInWord : 2;
         EXPECT_EQ(world->numTexCoordSets, sets);
         EXPECT_EQ(GpWorldGetFlags(world) & 0xFFFFu, row.readFlags);
-        for (GpWorldSector *sector : Sectors(world))
+        for (GpWorldSector *sector : WorldSectors(world))
             EXPECT_NE(sector->texCoords[sets - 1], nullptr);
         const Bytes written = Write(world);
         GeUInt32 format;
@@ -361,7 +350,7 @@ TEST_F(WorldStreamTest, TreesDeeperThanTheWalksReachAreRefused)
     layout.columns = 64; // 63 planes on the deepest path
     GpWorld *world = Read(BuildLevel(layout));
     ASSERT_NE(world, nullptr);
-    std::vector<GpWorldSector *> sectors = Sectors(world);
+    std::vector<GpWorldSector *> sectors = WorldSectors(world);
     EXPECT_EQ(sectors.size(), 64u);
     EXPECT_EQ(sectors.back()->boundingBox.sup.x, 64.0f);
     GpWorldDestroy(world);
@@ -469,7 +458,7 @@ TEST_F(WorldStreamTest, HeaderReadersFollowALevelFromItsWorldStructToItsFirstSec
     const Bytes level = BuildLevel(layout);
     GpWorld *read = Read(level);
     ASSERT_NE(read, nullptr);
-    const std::vector<GpWorldSector *> sectors = Sectors(read);
+    const std::vector<GpWorldSector *> sectors = WorldSectors(read);
 
     MemoryReader reader(level);
     GeUInt32 length, version;

@@ -20,18 +20,6 @@ GpWorld *LevelD3D9Test::ReadLevel(const std::vector<GeUInt8> &bytes)
     return GpWorldStreamRead(reader.stream());
 }
 
-std::vector<GpWorldSector *> LevelD3D9Test::Sectors(GpWorld *world)
-{
-    std::vector<GpWorldSector *> sectors;
-    GpWorldForAllWorldSectors(
-        world,
-        [](GpWorldSector *sector, void *data) {
-            ((std::vector<GpWorldSector *> *)data)->push_back(sector);
-            return sector;
-        },
-        &sectors);
-    return sectors;
-}
 
 void LevelD3D9Test::PlaceCamera(GpWorld *world, GeReal height, GeReal distance, GeReal pitch)
 {

@@ -11,6 +11,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "world/baworld.h"
 #include "worldd3d9fixture.h"
+#include "support/worldsectors.h"
 
 class LevelD3D9Test : public WorldD3D9Test
 {
@@ -19,8 +20,6 @@ protected:
 
     // Reads a world chunk, header included; NULL when it is refused.
     static GpWorld *ReadLevel(const std::vector<GeUInt8> &bytes);
-    // The world's sectors, depth first, left before right.
-    static std::vector<GpWorldSector *> Sectors(GpWorld *world);
     // Puts the camera in the world at (0, height, -distance), pitched down.
     void PlaceCamera(GpWorld *world, GeReal height, GeReal distance, GeReal pitch);
     // One camera update drawing the sectors in the frustum with their tied

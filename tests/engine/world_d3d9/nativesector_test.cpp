@@ -26,7 +26,7 @@ TEST_F(NativeSectorTest, ALevelMadeNativeDrawsTheSamePicture)
     EXPECT_TRUE(GpWorldInstance(world));
     Show();
     EXPECT_EQ(GpWorldGetFlags(world) & (gpWORLDNATIVE | gpWORLDNATIVEINSTANCE), (GeUInt32)gpWORLDNATIVE);
-    for (GpWorldSector *sector : Sectors(world))
+    for (GpWorldSector *sector : WorldSectors(world))
     {
         ASSERT_NE(sector->repEntry, nullptr);
         EXPECT_EQ(sector->repEntry->link.next, nullptr);
@@ -53,7 +53,7 @@ TEST_F(NativeSectorTest, ASectorThatCannotBeInstancedLeavesTheWorldAsItWas)
     EXPECT_FALSE(GpWorldInstance(world));
     Show();
     EXPECT_EQ(GpWorldGetFlags(world) & (gpWORLDNATIVE | gpWORLDNATIVEINSTANCE), 0u);
-    EXPECT_EQ(Sectors(world)[0]->repEntry, nullptr);
+    EXPECT_EQ(WorldSectors(world)[0]->repEntry, nullptr);
     DrawInFrustum(world);
     expectMatchesReference(Presented(), "world_level_tied_clumps");
     DestroyTiedLevel();
@@ -105,7 +105,7 @@ TEST_F(NativeSectorTest, ANativeLevelWrittenAndReadBackDrawsTheSamePicture)
     world = ReadLevel(native);
     ASSERT_NE(world, nullptr);
     EXPECT_EQ(GpWorldGetFlags(world) & gpWORLDNATIVE, (GeUInt32)gpWORLDNATIVE);
-    for (GpWorldSector *sector : Sectors(world))
+    for (GpWorldSector *sector : WorldSectors(world))
     {
         EXPECT_EQ(sector->vertices, nullptr);
         EXPECT_EQ(sector->triangles, nullptr);

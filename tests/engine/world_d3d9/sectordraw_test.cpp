@@ -94,11 +94,11 @@ TEST_F(SectorDrawTest, TheVertexLayoutFollowsTheWorldFlags)
         layout.texCoordSets = row.sets;
         GpWorld *level = ReadLevel(BuildLevel(layout));
         ASSERT_NE(level, nullptr);
-        for (GpWorldSector *sector : Sectors(level))
+        for (GpWorldSector *sector : WorldSectors(level))
             GpD3D9WorldSectorSetUsageFlags(sector, row.usage);
         PlaceCamera(level, 150.0f, 250.0f, 30.0f);
         DrawAllSectors(level);
-        for (GpWorldSector *sector : Sectors(level))
+        for (GpWorldSector *sector : WorldSectors(level))
         {
             ASSERT_NE(sector->repEntry, nullptr) << row.flags;
             const GxD3D9ResEntryHeader *header = GxD3D9ResEntryGetHeader(sector->repEntry);
@@ -127,7 +127,7 @@ TEST_F(SectorDrawTest, ASectorWithoutVerticesIsSkippedAndAnInstanceOnlyWorldDraw
     ASSERT_NE(empty, nullptr);
     PlaceCamera(empty, 0.0f, 20.0f, 0.0f);
     Begin();
-    GpWorldSector *only = Sectors(empty)[0];
+    GpWorldSector *only = WorldSectors(empty)[0];
     EXPECT_EQ(GxPipelineExecute(GpWorldGetDefaultSectorPipeline(), only, TRUE), GpWorldGetDefaultSectorPipeline());
     EXPECT_EQ(only->repEntry, nullptr);
     Show();
@@ -143,7 +143,7 @@ TEST_F(SectorDrawTest, ASectorWithoutVerticesIsSkippedAndAnInstanceOnlyWorldDraw
     LogClear();
     DrawAllSectors(level);
     EXPECT_EQ(LogCount("DrawIndexedPrimitive("), 0);
-    for (GpWorldSector *sector : Sectors(level))
+    for (GpWorldSector *sector : WorldSectors(level))
     {
         ASSERT_NE(sector->repEntry, nullptr);
         // Made outside the arena, which never purges it.
@@ -185,7 +185,7 @@ TEST_F(SectorDrawTest, EachAtomicIsDrawnOncePerUpdateAndSectorsOutOfViewAreNot)
     GpAtomicForAllWorldSectors(big, ListSector, &tied);
     std::vector<GpWorldSector *> listed;
     GeCameraForAllSectorsInFrustum(camera, ListSector, &listed);
-    const std::vector<GpWorldSector *> all = Sectors(world);
+    const std::vector<GpWorldSector *> all = WorldSectors(world);
     // The big box is tied to the middle sector and both its neighbours, all
     // three listed; the outermost sectors are out of view and not even
     // instanced.

@@ -80,7 +80,7 @@ protected:
 
 TEST_F(SectorPipelineTest, TheSectorRunsItsOwnThenItsWorldsThenTheDefault)
 {
-    std::vector<GpWorldSector *> sectors = Sectors(level);
+    std::vector<GpWorldSector *> sectors = WorldSectors(level);
     ASSERT_GE(sectors.size(), 2u);
     GpWorldSector *own = sectors[0];
     struct Case
@@ -128,7 +128,7 @@ TEST_F(SectorPipelineTest, ANullWorldOrSectorStoresNothingAndReports)
     EXPECT_EQ(GpWorldSectorGetPipeline(NULL, &got), nullptr);
     EXPECT_EQ(got, sectorPipe) << "nothing written through the out parameter";
     EXPECT_EQ(GpWorldGetSectorPipeline(level, NULL), nullptr);
-    EXPECT_EQ(GpWorldSectorGetPipeline(Sectors(level)[0], NULL), nullptr);
+    EXPECT_EQ(GpWorldSectorGetPipeline(WorldSectors(level)[0], NULL), nullptr);
     EXPECT_EQ(reports.Messages(geDEBUGMESSAGETYPEASSERT).size(), 6u);
     EXPECT_EQ(GpWorldGetSectorPipeline(level, &got), level);
     EXPECT_EQ(got, nullptr) << "the world's pipeline is still the default";
@@ -136,7 +136,7 @@ TEST_F(SectorPipelineTest, ANullWorldOrSectorStoresNothingAndReports)
 
 TEST_F(SectorPipelineTest, MaterialEffectsPutASectorOnTheirPipelineThroughTheSetter)
 {
-    GpWorldSector *sector = Sectors(level)[0];
+    GpWorldSector *sector = WorldSectors(level)[0];
     ASSERT_EQ(GpMatFXWorldSectorEnableEffects(sector), sector);
     GxPipeline *got = NULL;
     GpWorldSectorGetPipeline(sector, &got);
