@@ -21,8 +21,8 @@
 class ServerLog
 {
 public:
-    // Writes to the descriptor (standard error unless given), holding at
-    // most `capacity` bytes waiting.
+    // Writes to the descriptor (standard error unless given) through a
+    // duplicate of its own, holding at most `capacity` bytes waiting.
     explicit ServerLog(int fd = 2, size_t capacity = 64 * 1024);
     // Writes what waits, for a second at most: past that what is left goes
     // unwritten, so that a reader that is stopped or slow holds up nobody's
