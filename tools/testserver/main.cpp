@@ -1,5 +1,9 @@
 // main.cpp - the test server as a program (its options: commandline.h). It
 // serves match after match until interrupted (SIGINT or SIGTERM).
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <string>
@@ -7,8 +11,28 @@
 #include "commandline.h"
 #include "testserver.h"
 
+namespace
+{
+// Descriptors 0 to 2 held open, on /dev/null where they were closed: a
+// socket or pipe of the server's that took one of them would receive what
+// is written to standard output or error, the log among it.
+bool HoldStandardDescriptors()
+{
+    // The lowest free descriptor is the one looked at: those below it are open.
+    for (int fd = 0; fd <= 2; ++fd)
+        if (fcntl(fd, F_GETFD) < 0 && errno == EBADF && open("/dev/null", O_RDWR) != fd)
+            return false;
+    return true;
+}
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (!HoldStandardDescriptors())
+        return 1;
+    // A reader of the output or the log that has gone makes a write fail,
+    // not the server end; the connections' sends ask for no signal anyway.
+    signal(SIGPIPE, SIG_IGN);
     TestServerOptions options;
     std::string error;
     switch (ReadTestServerCommandLine(argc, argv, &options, &error))

@@ -2,35 +2,87 @@
 // repeats.
 #include "serverlog.h"
 
+#include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdarg>
 #include <cstdio>
+#include <mutex>
 
 namespace
 {
-// How long the writer waits for the descriptor to take more before it looks
-// whether it should stop; and how long it keeps trying once told to stop.
-const int kPatienceMs = 100;
-const int kLastPatienceMs = 1000;
+// How long the log waits for its writer once told to stop.
+const int kGraceMs = 1000;
+
+// Writes the whole text unless the log is gone.
+void WriteOut(int fd, const std::string &text)
+{
+    size_t done = 0;
+    while (done < text.size())
+    {
+        const ssize_t n = write(fd, text.data() + done, text.size() - done);
+        if (n >= 0)
+            done += (size_t)n;
+        else if (errno == EAGAIN)
+        {
+            // A descriptor another program made non-blocking.
+            pollfd ready = {fd, POLLOUT, 0};
+            poll(&ready, 1, -1);
+        }
+        else if (errno != EINTR)
+            return; // the log is gone: its lines go nowhere
+    }
+}
 } // namespace
 
+struct ServerLog::Shared
+{
+    // A descriptor of the log's own: one its writer is still blocked on
+    // after the log gave up waiting can never come to name another file.
+    Shared(int logFd, size_t size) : fd(fcntl(logFd, F_DUPFD_CLOEXEC, 3)), capacity(size) {}
+    ~Shared()
+    {
+        if (fd >= 0)
+            close(fd);
+    }
+
+    const int fd;
+    const size_t capacity;
+    std::mutex lock;
+    std::condition_variable wake;  // lines wait, or the log stops
+    std::condition_variable ended; // the writer has written all it will
+    std::string waiting;
+    long dropped = 0;
+    bool stopping = false;
+    bool done = false;
+};
+
 ServerLog::ServerLog(int fd, size_t capacity)
-    : m_fd(fd), m_capacity(capacity), m_dropped(0), m_stopping(false), m_thread([this] { Write(); })
+    : m_shared(std::make_shared<Shared>(fd, capacity)), m_thread([shared = m_shared] { Write(*shared); })
 {
 }
 
 ServerLog::~ServerLog()
 {
-    {
-        std::lock_guard<std::mutex> hold(m_lock);
-        m_stopping = true;
-    }
-    m_wake.notify_one();
-    m_thread.join();
+    std::unique_lock<std::mutex> hold(m_shared->lock);
+    m_shared->stopping = true;
+    m_shared->wake.notify_one();
+    const bool done =
+        m_shared->ended.wait_for(hold, std::chrono::milliseconds(kGraceMs), [this] { return m_shared->done; });
+    hold.unlock();
+    // A writer blocked on a reader that does not read is left to the end of
+    // the process, holding what it shares.
+    if (done)
+        m_thread.join();
+    else
+        m_thread.detach();
 }
 
 void ServerLog::Say(const char *format, ...)
@@ -46,65 +98,45 @@ void ServerLog::Say(const char *format, ...)
     size_t size = std::min(prefix + (size_t)length, sizeof(line) - 2);
     line[size++] = '\n';
     {
-        std::lock_guard<std::mutex> hold(m_lock);
-        if (m_waiting.size() + size > m_capacity)
+        std::lock_guard<std::mutex> hold(m_shared->lock);
+        if (m_shared->waiting.size() + size > m_shared->capacity)
         {
-            ++m_dropped;
+            ++m_shared->dropped;
             return;
         }
-        m_waiting.append(line, size);
+        m_shared->waiting.append(line, size);
     }
-    m_wake.notify_one();
+    m_shared->wake.notify_one();
 }
 
-void ServerLog::Write()
+void ServerLog::Write(Shared &shared)
 {
-    std::unique_lock<std::mutex> hold(m_lock);
+    // A reader gone makes a write fail (EPIPE) instead of ending the process.
+    sigset_t pipeSignal;
+    sigemptyset(&pipeSignal);
+    sigaddset(&pipeSignal, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipeSignal, nullptr);
+    std::unique_lock<std::mutex> hold(shared.lock);
     for (;;)
     {
-        m_wake.wait(hold, [this] { return m_stopping || !m_waiting.empty() || m_dropped > 0; });
+        shared.wake.wait(hold, [&] { return shared.stopping || !shared.waiting.empty() || shared.dropped > 0; });
         std::string text;
-        text.swap(m_waiting);
+        text.swap(shared.waiting);
         // The count of dropped lines follows the lines written before them.
-        if (text.empty() && m_dropped > 0)
+        if (text.empty() && shared.dropped > 0)
         {
-            text = "testserver: " + std::to_string(m_dropped) + " log lines dropped: the log was read too slowly\n";
-            m_dropped = 0;
+            text = "testserver: " + std::to_string(shared.dropped) +
+                   " log lines dropped: the log was read too slowly\n";
+            shared.dropped = 0;
         }
-        const bool stopping = m_stopping;
-        if (text.empty() && stopping)
-            return;
+        if (text.empty())
+            break; // stopping, with all written
         hold.unlock();
-        const bool written = WriteOut(text, stopping ? kLastPatienceMs : kPatienceMs);
+        WriteOut(shared.fd, text);
         hold.lock();
-        if (!written && stopping)
-            return;
     }
-}
-
-bool ServerLog::WriteOut(const std::string &text, int patienceMs)
-{
-    size_t done = 0;
-    while (done < text.size())
-    {
-        pollfd ready = {m_fd, POLLOUT, 0};
-        const int polled = poll(&ready, 1, patienceMs);
-        if (polled == 0)
-        {
-            // Nothing taken for a while: see whether the log is stopping,
-            // keeping the rest for the next round.
-            std::lock_guard<std::mutex> hold(m_lock);
-            if (m_stopping)
-                return false;
-            continue;
-        }
-        // Small writes: a blocking descriptor with some room takes them whole.
-        const ssize_t n = polled < 0 ? -1 : write(m_fd, text.data() + done, std::min<size_t>(text.size() - done, 512));
-        if (n < 0 && errno != EINTR && errno != EAGAIN)
-            return false; // the log is gone: its lines go nowhere
-        done += n > 0 ? (size_t)n : 0;
-    }
-    return true;
+    shared.done = true;
+    shared.ended.notify_one();
 }
 
 void RepeatLog::Note(int player, const char *what)

@@ -2,7 +2,8 @@
 // line waits in a buffer of bounded size that a thread of the log's own
 // writes out, and a line that does not fit is dropped and counted, the
 // count told once the writer has caught up. A log read slowly (a pipe, a
-// terminal) or not at all costs the server nothing but the lines.
+// terminal) or not at all costs the server nothing but the lines, and one
+// whose reader has gone (a closed pipe) takes them without a signal.
 //
 // RepeatLog bounds what one peer can make the server say: a line a peer can
 // cause again and again is told once per player and turn, with the count of
@@ -10,10 +11,9 @@
 #ifndef TOOLS_TESTSERVER_SERVERLOG_H
 #define TOOLS_TESTSERVER_SERVERLOG_H
 
-#include <condition_variable>
 #include <cstddef>
 #include <map>
-#include <mutex>
+#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -21,10 +21,12 @@
 class ServerLog
 {
 public:
-    // Writes to the descriptor (standard error unless given), holding at
-    // most `capacity` bytes waiting.
+    // Writes to the descriptor (standard error unless given) through a
+    // duplicate of its own, holding at most `capacity` bytes waiting.
     explicit ServerLog(int fd = 2, size_t capacity = 64 * 1024);
-    // Writes what waits while the descriptor takes it, then stops.
+    // Writes what waits, for a second at most: past that what is left goes
+    // unwritten, so that a reader that is stopped or slow holds up nobody's
+    // exit.
     ~ServerLog();
     ServerLog(const ServerLog &) = delete;
     ServerLog &operator=(const ServerLog &) = delete;
@@ -34,18 +36,12 @@ public:
     void Say(const char *format, ...) __attribute__((format(printf, 2, 3)));
 
 private:
-    void Write();
-    // Writes the text, waiting for the descriptor at most `patienceMs` at a
-    // time; false when it gave up.
-    bool WriteOut(const std::string &text, int patienceMs);
+    // What the log and its writing thread share; the thread's alone once the
+    // log has stopped waiting for it.
+    struct Shared;
+    static void Write(Shared &shared);
 
-    int m_fd;
-    size_t m_capacity;
-    std::mutex m_lock;
-    std::condition_variable m_wake;
-    std::string m_waiting;
-    long m_dropped;
-    bool m_stopping;
+    std::shared_ptr<Shared> m_shared;
     std::thread m_thread;
 };
 
