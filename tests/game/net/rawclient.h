@@ -87,6 +87,17 @@ public:
         return front;
     }
     uint16_t NextId(int waitMs = 2000) { return Next(waitMs).id; }
+    // The next frame's id past the match clock (320), which the server sends
+    // once a second of a turn: a test that takes longer on a busy machine
+    // finds some before what it waits for.
+    uint16_t NextIdPastClock(int waitMs = 2000)
+    {
+        uint16_t id;
+        while ((id = NextId(waitMs)) == 320)
+        {
+        }
+        return id;
+    }
     bool Closed()
     {
         while (!closed && NextId() != 0)

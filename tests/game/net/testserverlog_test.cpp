@@ -160,11 +160,11 @@ TEST(TestServerLog, WhatAPlayerRepeatsIsToldOncePerTurnWithItsCount)
     }
     ASSERT_TRUE(players[0]->SendAll(repeats));
     players[0]->Send(310);
-    ASSERT_EQ(players[1]->NextId(10000), 311);
+    ASSERT_EQ(players[1]->NextIdPastClock(10000), 311);
     for (int i = 0; i < 2; ++i)
         players[i]->Send(308, {(uint32_t)i});
     for (auto &player : players)
-        ASSERT_EQ(player->NextId(), 309);
+        ASSERT_EQ(player->NextIdPastClock(), 309);
     std::vector<std::string> said;
     for (int waited = 0; waited < 5000; waited += 20)
     {
