@@ -81,6 +81,9 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
     AddSeed(seeds, GeRasterCreate(8, 8, 0, geRASTERTYPETEXTURE | geRASTERFORMAT565 | geRASTERFORMATMIPMAP),
             "mipmapped");
     AddSeed(seeds, GeD3D9RasterCreate(8, 8, D3DFMT_DXT1, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "dxt1");
+    // Level 1 is 6 pixels high: its last row of blocks is partial.
+    AddSeed(seeds, GeD3D9RasterCreate(16, 12, D3DFMT_DXT5, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP),
+            "dxt5 partial rows");
     GeRaster *cube = GeRasterCreate(4, 4, 0, geRASTERTYPETEXTURE | geRASTERFORMAT888 | geRASTERDONTALLOCATE);
     if (!cube || !_geD3D9CubeRasterCreate(cube, D3DFMT_X8R8G8B8, 1))
         abort();

@@ -4,7 +4,8 @@
 // formats, size and flags, its palette, and every level of every face as the
 // device holds it. Reading refuses anything the device would not hold as
 // stored, a size whose top levels the chunk does not hold, and level byte
-// counts other than the locked level's.
+// counts other than the locked level's (or, for a compressed level, its whole
+// rows of blocks, as earlier files stored it).
 #include "driver/d3d9/d3d9native.h"
 
 #include "driver/d3d9/d3d9ddsfile.h"
@@ -44,6 +45,7 @@ struct NativeRaster
 GeUInt32 PaletteBytes(GeUInt32 format);
 GeUInt32 StoredLevels(const GeRaster *raster);
 GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level);
+GeUInt64 WholeBlockRowBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level);
 BOOL LevelsSize(GeRaster *raster, GeUInt32 *size);
 BOOL ReadStructStart(GeStream *stream, GeUInt8 *header, NativeRaster *stored);
 BOOL StoredLevelsFit(const GeStream *stream, const NativeRaster *stored);
@@ -326,16 +328,23 @@ GeUInt32 StoredLevels(const GeRaster *raster)
 }
 
 // The bytes of the locked level: its pitch times its rows as the device made
-// them, rows of 4 x 4 blocks for a compressed format.
+// them, rows of 4 x 4 blocks for a compressed format, a partial last row of
+// blocks whole.
 GeUInt64 LevelBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level)
 {
     const GeUInt64 pitch = (GeUInt32)raster->stride;
     const GeUInt64 height = D3D9TextureLevelHeight(ext, level);
-    if (ext->compressed)
-    {
-        return height < 4 ? pitch : pitch * (height / 4);
-    }
-    return pitch * height;
+    return pitch * (ext->compressed ? (height + 3) / 4 : height);
+}
+
+// The bytes earlier files hold for a locked compressed level: its whole rows
+// of blocks only, one row below 4 pixels high. Below 4 pixels and at heights
+// that are multiples of 4 this is the level's full size.
+GeUInt64 WholeBlockRowBytes(const GeRaster *raster, const GeD3D9RasterExt *ext, UINT level)
+{
+    const GeUInt64 pitch = (GeUInt32)raster->stride;
+    const GeUInt64 height = D3D9TextureLevelHeight(ext, level);
+    return pitch * (height < 4 ? 1 : height / 4);
 }
 
 // The pixel bytes of every face and level, with their counts; face 0 is
@@ -518,11 +527,13 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const NativeRaster *stored)
                 GeRasterUnlock(raster);
                 return FALSE;
             }
-            // A level holds exactly its pitch times its rows: fewer bytes
-            // would leave the rest as the device cleared it, more would not
-            // fit.
+            // A level holds exactly its pitch times its rows: more bytes
+            // would not fit, fewer would leave the rest unset. Earlier files
+            // left out a compressed level's partial last row of blocks: such
+            // a level is read as it stands, that row as the device made it.
             const GeUInt32 bytes = ReadU32(count);
-            if (bytes != LevelBytes(raster, ext, level))
+            if (bytes != LevelBytes(raster, ext, level) &&
+                !(ext->compressed && bytes == WholeBlockRowBytes(raster, ext, level)))
             {
                 GeRasterUnlock(raster);
                 GEERROR(E_GE_RANGE);

@@ -11,6 +11,7 @@
 #include "getexture.h"
 #include "getexturestream.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace
@@ -101,6 +102,7 @@ class NativeTextureTest : public D3D9EngineTest
         EXPECT_EQ(GeRasterGetFormat(b), GeRasterGetFormat(a));
         EXPECT_EQ(GED3D9RASTEREXT(b)->d3dFormat, GED3D9RASTEREXT(a)->d3dFormat);
         EXPECT_EQ(b->width, a->width);
+        EXPECT_EQ(b->height, a->height);
         EXPECT_EQ(GED3D9RASTEREXT(b)->alpha, GED3D9RASTEREXT(a)->alpha);
         const GeInt32 faces = GED3D9RASTEREXT(a)->cube ? 6 : 1;
         for (GeInt32 face = 0; face < faces; face++)
@@ -140,6 +142,120 @@ TEST_F(NativeTextureTest, SizesCountEveryLevelAsTheDeviceLocksIt)
     GeTexture *dxt = Texture(GeD3D9RasterCreate(8, 8, D3DFMT_DXT1, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "d");
     ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, dxt, 0));
     EXPECT_EQ(size, 100u + (4 + 2 * 16) + (4 + 8) + (4 + 8) + (4 + 8));
+
+    // DXT1 levels 12, 6, 3, 1 and 1 pixels high: 3, 2, 1, 1 and 1 block
+    // rows, the partial last one counted whole.
+    GeTexture *partial =
+        Texture(GeD3D9RasterCreate(16, 12, D3DFMT_DXT1, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "r");
+    ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, partial, 0));
+    EXPECT_EQ(size, 100u + (4 + 3 * 32) + (4 + 2 * 16) + 3 * (4 + 8));
+}
+
+// A compressed level whose height is no multiple of 4 keeps its partial last
+// row of blocks: every block of every level comes back, and the size agrees
+// with the bytes written.
+TEST_F(NativeTextureTest, CompressedLevelsComeBackWithTheirPartialLastRowOfBlocks)
+{
+    struct Size
+    {
+        GeInt32 width;
+        GeInt32 height;
+    };
+    const Size sizes[] = {{16, 12}, {24, 20}, {8, 16}};
+    for (const D3DFORMAT format : {D3DFMT_DXT1, D3DFMT_DXT3, D3DFMT_DXT5})
+    {
+        for (const Size &s : sizes)
+        {
+            SCOPED_TRACE(testing::Message() << "format " << format << " " << s.width << " x " << s.height);
+            GeTexture *texture = Texture(
+                GeD3D9RasterCreate(s.width, s.height, format, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "dxt");
+            GeUInt32 size = 0;
+            ASSERT_TRUE(_geD3D9NativeTextureGetSize(&size, texture, 0));
+            const Bytes bytes = Write(texture);
+            EXPECT_EQ(bytes.size(), size);
+            ExpectSame(texture, Read(bytes));
+        }
+    }
+}
+
+// Earlier files hold a compressed level's whole rows of blocks only (one row
+// below 4 pixels high): such a level is read as it stands, its partial last
+// row left as the new raster has it, and the levels after it still line up.
+TEST_F(NativeTextureTest, CompressedLevelsStoredWithWholeBlockRowsOnlyStillRead)
+{
+    struct Case
+    {
+        D3DFORMAT format;
+        GeInt32 width;
+        GeInt32 height;
+    };
+    const Case cases[] = {{D3DFMT_DXT1, 16, 12}, {D3DFMT_DXT5, 24, 20}, {D3DFMT_DXT3, 8, 20}, {D3DFMT_DXT1, 8, 8}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << "format " << c.format << " " << c.width << " x " << c.height);
+        GeRaster *raster =
+            GeD3D9RasterCreate(c.width, c.height, c.format, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP);
+        GeTexture *texture = Texture(raster, "old");
+        const GeInt32 levels = GeRasterGetNumLevels(raster);
+        const Bytes written = Write(texture);
+        Bytes bytes(written.begin(), written.begin() + 12 + 88);
+        std::vector<size_t> kept;
+        for (GeInt32 level = 0; level < levels; level++)
+        {
+            const GeInt32 height = std::max(1, c.height >> level);
+            const std::vector<GeUInt8> pixels = Level(raster, 0, level);
+            const size_t pitch = pixels.size() / (size_t)((height + 3) / 4);
+            kept.push_back(pitch * (size_t)(height < 4 ? 1 : height / 4));
+            PutU32(&bytes, (GeUInt32)kept.back());
+            bytes.insert(bytes.end(), pixels.begin(), pixels.begin() + (long)kept.back());
+        }
+        PokeU32(&bytes, 4, (GeUInt32)bytes.size() - 12);
+
+        GeTexture *copy = Read(bytes);
+        ASSERT_NE(copy, (GeTexture *)NULL);
+        ASSERT_EQ(GeRasterGetNumLevels(copy->raster), levels);
+        for (GeInt32 level = 0; level < levels; level++)
+        {
+            const std::vector<GeUInt8> original = Level(raster, 0, level);
+            const std::vector<GeUInt8> read = Level(copy->raster, 0, level);
+            ASSERT_EQ(read.size(), original.size());
+            EXPECT_TRUE(std::equal(original.begin(), original.begin() + (long)kept[(size_t)level], read.begin()))
+                << "level " << level;
+        }
+    }
+}
+
+// A compressed level stores all its rows of blocks or, as earlier files do,
+// its whole rows only; any other count is refused (E_GE_RANGE).
+TEST_F(NativeTextureTest, ACompressedLevelOfAnyOtherByteCountIsRefused)
+{
+    GeTexture *texture =
+        Texture(GeD3D9RasterCreate(16, 12, D3DFMT_DXT3, geRASTERTYPETEXTURE | geRASTERFORMATMIPMAP), "counts");
+    const Bytes written = Write(texture);
+    // Level 1, 8 x 6, follows level 0's three rows of four 16-byte blocks; it
+    // has two rows of two blocks, the last row partial.
+    const size_t countAt = 12 + 88 + 4 + 3 * 64;
+    const size_t levelEnd = countAt + 4 + PeekU32(written, countAt);
+    struct Case
+    {
+        GeUInt32 count;
+        bool read;
+    };
+    const Case cases[] = {{64, true}, {32, true}, {0, false}, {16, false}, {48, false}, {96, false}};
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.count);
+        Bytes bytes(written.begin(), written.begin() + (long)countAt);
+        bytes.resize(countAt + 4 + c.count, 0x5A);
+        PokeU32(&bytes, countAt, c.count);
+        bytes.insert(bytes.end(), written.begin() + (long)levelEnd, written.end());
+        PokeU32(&bytes, 4, (GeUInt32)bytes.size() - 12);
+        EXPECT_EQ(Read(bytes) != NULL, c.read);
+        if (!c.read)
+        {
+            EXPECT_EQ(TakeError().errorCode, E_GE_RANGE);
+        }
+    }
 }
 
 TEST_F(NativeTextureTest, TexturesComeBackAsTheyWereWritten)
