@@ -157,20 +157,22 @@ const DDSFormat DXT1 = {4, 0x31545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT3 = {4, 0x33545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT5 = {4, 0x35545844, 0, 0, 0, 0, 0};
 
-// A mipmapped DXT file of one face or a whole cube, stored as the DDS format
-// lays it out: each level covered by whole 4 x 4 blocks, ceil(w / 4) x
-// ceil(h / 4) of them. Every block begins with its face, level and place, so
-// that a level read from another's bytes cannot match.
-struct DXTChain
+// A mipmapped file of one face or a whole cube, stored as the DDS format
+// lays it out: a DXT level covered by whole 4 x 4 blocks, ceil(w / 4) x
+// ceil(h / 4) of them, an uncompressed one by its pixels. Every block (or
+// pixel, of 3 bytes or more) begins with its face, level and place, so that a
+// level read from another's bytes cannot match.
+struct LevelChain
 {
     Bytes file;
     std::vector<std::vector<Bytes>> levels; // [face][level], as written
 };
 
-DXTChain MakeDXTChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, GeUInt32 levels, bool cube)
+LevelChain MakeChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, GeUInt32 levels, bool cube)
 {
-    DXTChain chain{DDSHeader(width, height, format, levels, cube ? 0xFE00 : 0), {}};
-    const size_t blockBytes = format.fourCC == DXT1.fourCC ? 8 : 16;
+    LevelChain chain{DDSHeader(width, height, format, levels, cube ? 0xFE00 : 0), {}};
+    const bool dxt = format.pixelFlags == 4;
+    const size_t unitBytes = !dxt ? format.bitCount / 8 : format.fourCC == DXT1.fourCC ? 8 : 16;
     for (GeUInt8 face = 0; face < (cube ? 6 : 1); face++)
     {
         chain.levels.emplace_back();
@@ -178,12 +180,12 @@ DXTChain MakeDXTChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, 
         {
             const GeUInt32 w = (width >> level) > 0 ? width >> level : 1;
             const GeUInt32 h = (height >> level) > 0 ? height >> level : 1;
-            const size_t blocks = (size_t)((w + 3) / 4) * ((h + 3) / 4);
+            const size_t units = dxt ? (size_t)((w + 3) / 4) * ((h + 3) / 4) : (size_t)w * h;
             Bytes bytes;
-            for (size_t block = 0; block < blocks; block++)
+            for (size_t unit = 0; unit < units; unit++)
             {
-                bytes.insert(bytes.end(), {face, level, (GeUInt8)block});
-                PutPattern(&bytes, blockBytes - 3, (GeUInt8)(block * 5 + level * 40 + face));
+                bytes.insert(bytes.end(), {face, level, (GeUInt8)unit});
+                PutPattern(&bytes, unitBytes - 3, (GeUInt8)(unit * 5 + level * 40 + face));
             }
             chain.levels.back().push_back(bytes);
             chain.file.insert(chain.file.end(), bytes.begin(), bytes.end());
@@ -391,7 +393,7 @@ TEST_F(DDSTest, EveryLevelOfEveryFaceIsReadFromItsOwnBlocks)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        const DXTChain chain = MakeDXTChain(c.format, c.width, c.height, c.levels, c.cube);
+        const LevelChain chain = MakeChain(c.format, c.width, c.height, c.levels, c.cube);
         GeRaster *raster = Read(chain.file);
         ASSERT_NE(raster, (GeRaster *)NULL);
         EXPECT_EQ(GeRasterGetNumLevels(raster), (GeInt32)c.levels);
@@ -414,7 +416,7 @@ TEST_F(DDSTest, SkippedCubeLevelsArePassedOverByTheirWholeBlocks)
 {
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
     _GeD3D9DeviceCaps.CubeTextureFilterCaps = 0;
-    const DXTChain chain = MakeDXTChain(DXT1, 24, 24, 5, true);
+    const LevelChain chain = MakeChain(DXT1, 24, 24, 5, true);
     GeRaster *raster = Read(chain.file);
     _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
     ASSERT_NE(raster, (GeRaster *)NULL);
@@ -425,6 +427,67 @@ TEST_F(DDSTest, SkippedCubeLevelsArePassedOverByTheirWholeBlocks)
     }
 }
 
+// A header may count more levels than halving the side down to 1 x 1 gives:
+// the raster has the levels the size allows, each face is read from its own
+// bytes and its further 1 x 1 levels are passed over on the way to the next
+// face. A plain texture of the same count reads alike. Cube levels without
+// cube mip filtering are passed over by the bytes the file stores them in.
+TEST_F(DDSTest, LevelsPastWhatTheSizeAllowsArePassedOverFaceByFace)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        GeUInt32 side, levels, rasterLevels;
+        bool cube;
+    };
+    const Case cases[] = {
+        {"4 x 4 DXT1 cube, 6 levels", DXT1, 4, 6, 3, true},
+        {"4 x 4 DXT5 cube, 6 levels", DXT5, 4, 6, 3, true},
+        {"8 x 8 DXT1 cube, 7 levels", DXT1, 8, 7, 4, true},
+        {"8 x 8 DXT5 cube, 7 levels", DXT5, 8, 7, 4, true},
+        {"12 x 12 DXT1 cube, 7 levels", DXT1, 12, 7, 4, true},
+        {"12 x 12 DXT5 cube, 7 levels", DXT5, 12, 7, 4, true},
+        {"4 x 4 X8R8G8B8 cube, 6 levels", XRGB, 4, 6, 3, true},
+        {"8 x 8 R8G8B8 cube, 7 levels", RGB888, 8, 7, 4, true},
+        {"12 x 12 X8R8G8B8 cube, 7 levels", XRGB, 12, 7, 4, true},
+        {"4 x 4 DXT1, 6 levels", DXT1, 4, 6, 3, false},
+        {"12 x 12 DXT5, 7 levels", DXT5, 12, 7, 4, false},
+        {"8 x 8 X8R8G8B8, 7 levels", XRGB, 8, 7, 4, false},
+    };
+    const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
+    for (const Case &c : cases)
+    {
+        for (bool cubeMipFiltering : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (cubeMipFiltering ? "" : ", no cube mip filtering"));
+            const LevelChain chain = MakeChain(c.format, c.side, c.side, c.levels, c.cube);
+            _GeD3D9DeviceCaps.CubeTextureFilterCaps = cubeMipFiltering ? saved : 0;
+            GeRaster *raster = Read(chain.file);
+            _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
+            ASSERT_NE(raster, (GeRaster *)NULL);
+            const GeInt32 levels = c.cube && !cubeMipFiltering ? 1 : (GeInt32)c.rasterLevels;
+            EXPECT_EQ(GeRasterGetNumLevels(raster), levels);
+            for (size_t face = 0; face < chain.levels.size(); face++)
+            {
+                GED3D9RASTEREXT(raster)->face = (GeUInt8)face;
+                for (GeInt32 level = 0; level < levels; level++)
+                {
+                    const Bytes &written = chain.levels[face][(size_t)level];
+                    EXPECT_EQ(Level(raster, level, written.size()), written) << "face " << face << " level " << level;
+                }
+            }
+            // Every face's levels up to the last face's are needed.
+            const size_t needed = chain.file.size() - (c.levels - c.rasterLevels) * chain.levels.back().back().size();
+            for (size_t cut : {(size_t)1, chain.levels.back()[0].size() + 1})
+            {
+                EXPECT_EQ(Read(Bytes(chain.file.begin(), chain.file.begin() + (long)(needed - cut))), (GeRaster *)NULL)
+                    << cut << " bytes short";
+            }
+        }
+    }
+}
+
 // A level stored without its partial last row of blocks, read or passed
 // over, leaves the file short of the levels after it.
 TEST_F(DDSTest, ALevelWithoutItsLastRowOfBlocksEndsTheFileEarly)
@@ -432,14 +495,14 @@ TEST_F(DDSTest, ALevelWithoutItsLastRowOfBlocksEndsTheFileEarly)
     struct Case
     {
         const char *what;
-        DXTChain chain;
+        LevelChain chain;
         size_t face, level, rows; // the level cut short, and its rows of blocks
         bool cubeMipFiltering;
     };
     const Case cases[] = {
-        {"12 x 12 DXT1, its 6 x 6 level read", MakeDXTChain(DXT1, 12, 12, 4, false), 0, 1, 2, true},
-        {"20 x 20 DXT5, its 10 x 10 level read", MakeDXTChain(DXT5, 20, 20, 5, false), 0, 1, 3, true},
-        {"24 x 24 DXT1 cube, its last 6 x 6 level passed over", MakeDXTChain(DXT1, 24, 24, 5, true), 5, 2, 2, false},
+        {"12 x 12 DXT1, its 6 x 6 level read", MakeChain(DXT1, 12, 12, 4, false), 0, 1, 2, true},
+        {"20 x 20 DXT5, its 10 x 10 level read", MakeChain(DXT5, 20, 20, 5, false), 0, 1, 3, true},
+        {"24 x 24 DXT1 cube, its last 6 x 6 level passed over", MakeChain(DXT1, 24, 24, 5, true), 5, 2, 2, false},
     };
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
     const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
