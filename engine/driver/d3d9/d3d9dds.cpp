@@ -4,8 +4,8 @@
 // raster, and textures read by name along the image search path. Sizes are
 // bounded, a size whose top levels the file does not hold is refused before
 // anything is made, level counts are clamped to what the size allows (each
-// cube face still read from its own bytes), and every level is read only as
-// far as the locked surface reaches.
+// cube face still read from its own bytes), volume textures are refused, and
+// every level is read only as far as the locked surface reaches.
 #include "driver/d3d9/d3d9dds.h"
 
 #include "driver/d3d9/d3d9ddsfile.h"
@@ -195,6 +195,13 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     file->caps2 = ReadU32(header + 108);
     if (file->width == 0 || file->height == 0 || file->width > D3D9DDSMAXSIDE || file->height > D3D9DDSMAXSIDE)
     {
+        return FALSE;
+    }
+    // A volume (the volume cap, or a depth of 2 or more that the depth flag
+    // makes valid) stores slices this reader cannot make a raster of.
+    if ((file->caps2 & 0x200000) || ((file->flags & 0x800000) && ReadU32(header + 20) >= 2))
+    {
+        GED3D9MESSAGE("GeD3D9RasterStreamReadDDS", "Volume texture not supported");
         return FALSE;
     }
     file->mipmapped = (file->flags & 0x20000) != 0;

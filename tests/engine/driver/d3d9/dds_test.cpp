@@ -354,6 +354,55 @@ TEST_F(DDSTest, CubeMapsThatAreNotSquareAreRefused)
     }
 }
 
+// Volume textures (the volume cap, or a depth of 2 or more that the depth
+// flag makes valid) are refused whole: the reader makes 2D and cube rasters
+// only. A depth the header does not mark valid, or of 1, is a plain texture.
+TEST_F(DDSTest, VolumeTexturesAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        size_t slice; // bytes of one 4 x 4 slice
+        GeUInt32 caps2, flags, depth;
+        bool volume;
+    };
+    const Case cases[] = {
+        {"DXT1, the volume cap and a depth of 2", DXT1, 8, 0x200000, 0x800000, 2, true},
+        {"X8R8G8B8, the volume cap and a depth of 4", XRGB, 64, 0x200000, 0x800000, 4, true},
+        {"DXT5, a depth of 2 without the cap", DXT5, 16, 0, 0x800000, 2, true},
+        {"X8R8G8B8, the volume cap without a depth", XRGB, 64, 0x200000, 0, 0, true},
+        {"X8R8G8B8, a depth of 1", XRGB, 64, 0, 0x800000, 1, false},
+        {"DXT1, a depth of 3 without the depth flag", DXT1, 8, 0, 0, 3, false},
+    };
+    const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes file = DDSHeader(4, 4, c.format, 0, c.caps2, 0, c.flags);
+        PokeU32(&file, 24, c.depth);
+        PutPattern(&file, c.slice * (c.depth > 1 ? c.depth : 1), 3);
+        reports.Clear();
+        LogClear();
+        GeRaster *raster = Read(file);
+        const bool refused = reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS",
+                                         "Volume texture not supported");
+        if (c.volume)
+        {
+            EXPECT_EQ(raster, (GeRaster *)NULL);
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(LogCount("CreateTexture") + LogCount("CreateCubeTexture"), 0);
+        }
+        else
+        {
+            ASSERT_NE(raster, (GeRaster *)NULL);
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(Level(raster, 0, c.slice), Bytes(file.begin() + 128, file.begin() + 128 + (long)c.slice));
+        }
+    }
+    EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters + 2) << "the volumes left nothing behind";
+}
+
 TEST_F(DDSTest, CubeMapsWithoutCubeMipFilteringKeepOneLevelPerFace)
 {
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
