@@ -629,6 +629,103 @@ TEST_F(DDSNoDXTTest, ACompressedLevelWithPartialBlocksIsDecodedFromItsOwnBlocks)
     EXPECT_EQ(at(9, 9), 0) << "partial blocks are not decoded";
 }
 
+// A picture of several rows and columns of blocks decoded in software:
+// every texel of the raster is the colour (and alpha) that its own block and
+// index give. Each block's two colours carry its place in red and green (blue
+// tells them apart), and its pixels take index 0 or 1 (and an alpha) in a
+// pattern of the block's own, so a block decoded from another's bytes or into
+// another's place cannot match. Channels are multiples of 16, which 565 and
+// 4444 hold exactly.
+TEST_F(DDSNoDXTTest, EveryTexelOfSeveralRowsAndColumnsOfBlocksIsDecoded)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        GeUInt32 width, height;
+    };
+    const Case cases[] = {
+        {"16 x 12 DXT1", DXT1, 16, 12}, {"24 x 20 DXT1", DXT1, 24, 20}, {"12 x 24 DXT1", DXT1, 12, 24},
+        {"16 x 12 DXT3", DXT3, 16, 12}, {"24 x 20 DXT3", DXT3, 24, 20}, {"12 x 24 DXT3", DXT3, 12, 24},
+        {"16 x 12 DXT5", DXT5, 16, 12}, {"24 x 20 DXT5", DXT5, 24, 20}, {"12 x 24 DXT5", DXT5, 12, 24},
+    };
+    const auto as565 = [](GeUInt32 r, GeUInt32 g, GeUInt32 b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; };
+    const auto as4444 = [](GeUInt32 a, GeUInt32 r, GeUInt32 g, GeUInt32 b) {
+        return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool dxt1 = c.format.fourCC == DXT1.fourCC;
+        const bool dxt3 = c.format.fourCC == DXT3.fourCC;
+        const GeUInt32 columns = c.width / 4;
+        Bytes file = DDSHeader(c.width, c.height, c.format);
+        std::vector<GeUInt32> expected(c.width * c.height);
+        for (GeUInt32 block = 0; block < columns * (c.height / 4); block++)
+        {
+            const GeUInt32 red = (block % 16) * 16;
+            const GeUInt32 green = 0x80 + (block / 16) * 16;
+            GeUInt64 alphaIndices = 0;
+            GeUInt8 colorRows[4] = {};
+            GeUInt8 explicitAlpha[8] = {};
+            for (GeUInt32 pixel = 0; pixel < 16; pixel++)
+            {
+                const GeUInt32 index = (block + pixel) % 3 == 0 ? 1 : 0;
+                const GeUInt32 alphaIndex = (block + 2 * pixel) % 5 < 2 ? 1 : 0;
+                const GeUInt32 nibble = (block * 3 + pixel) & 0xF;
+                colorRows[pixel / 4] |= (GeUInt8)(index << (2 * (pixel % 4)));
+                alphaIndices |= (GeUInt64)alphaIndex << (3 * pixel);
+                explicitAlpha[pixel / 2] |= (GeUInt8)(nibble << (4 * (pixel % 2)));
+                const GeUInt32 blue = index == 0 ? 0xF0 : 0x00;
+                const GeUInt32 alpha = dxt3 ? nibble * 17 : alphaIndex == 0 ? 0xE0 : 0x30;
+                const GeUInt32 x = (block % columns) * 4 + pixel % 4;
+                const GeUInt32 y = (block / columns) * 4 + pixel / 4;
+                expected[y * c.width + x] = dxt1 ? as565(red, green, blue) : as4444(alpha, red, green, blue);
+            }
+            if (dxt3)
+            {
+                file.insert(file.end(), explicitAlpha, explicitAlpha + 8);
+            }
+            else if (!dxt1)
+            {
+                file.insert(file.end(), {0xE0, 0x30});
+                for (GeUInt32 n = 0; n < 6; n++)
+                {
+                    file.push_back((GeUInt8)(alphaIndices >> (8 * n)));
+                }
+            }
+            const GeUInt32 c0 = as565(red, green, 0xF0);
+            const GeUInt32 c1 = as565(red, green, 0x00);
+            file.insert(file.end(), {(GeUInt8)c0, (GeUInt8)(c0 >> 8), (GeUInt8)c1, (GeUInt8)(c1 >> 8)});
+            file.insert(file.end(), colorRows, colorRows + 4);
+        }
+        GeRaster *raster = Read(file);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        ASSERT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK,
+                  dxt1 ? geRASTERFORMAT565 : geRASTERFORMAT4444);
+        ASSERT_EQ(raster->width, (GeInt32)c.width);
+        ASSERT_EQ(raster->height, (GeInt32)c.height);
+        const GeUInt8 *pixels = GeRasterLock(raster, 0, geRASTERLOCKREAD);
+        ASSERT_NE(pixels, (const GeUInt8 *)NULL);
+        size_t wrong = 0;
+        for (GeUInt32 y = 0; y < c.height; y++)
+        {
+            for (GeUInt32 x = 0; x < c.width; x++)
+            {
+                const GeUInt8 *texel = pixels + (size_t)y * (size_t)raster->stride + x * 2;
+                const GeUInt32 got = (GeUInt32)texel[0] | (GeUInt32)texel[1] << 8;
+                if (got != expected[y * c.width + x] && wrong++ == 0)
+                {
+                    ADD_FAILURE() << "first wrong texel at " << x << ", " << y << ": 0x" << std::hex << got
+                                  << " for 0x" << expected[y * c.width + x];
+                }
+            }
+        }
+        GeRasterUnlock(raster);
+        EXPECT_EQ(wrong, 0u);
+    }
+}
+
 TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
 {
     D3D9TestSetFormatSupport(D3DFMT_A2R10G10B10, 0);
