@@ -41,17 +41,19 @@ static void Put(FuzzBytes *bytes, GeUInt32 value)
 }
 
 // A header for width x height with the pixel format words, the level count
-// (0: no mip chain) and the cube faces.
-static FuzzBytes Header(GeUInt32 width, GeUInt32 height, const GeUInt32 format[7], GeUInt32 levels, GeUInt32 caps2)
+// (0: no mip chain), the cube faces or volume cap, and a volume's depth (0:
+// none).
+static FuzzBytes Header(GeUInt32 width, GeUInt32 height, const GeUInt32 format[7], GeUInt32 levels, GeUInt32 caps2,
+                        GeUInt32 depth = 0)
 {
     FuzzBytes bytes;
     Put(&bytes, 0x20534444);
     Put(&bytes, 124);
-    Put(&bytes, 0x1007 | (levels ? 0x20000 : 0));
+    Put(&bytes, 0x1007 | (levels ? 0x20000 : 0) | (depth ? 0x800000 : 0));
     Put(&bytes, height);
     Put(&bytes, width);
     Put(&bytes, 0);
-    Put(&bytes, 0);
+    Put(&bytes, depth);
     Put(&bytes, levels);
     for (int n = 0; n < 11; n++)
         Put(&bytes, 0);
@@ -86,6 +88,11 @@ void FuzzTargetSeeds(FuzzSeeds *seeds)
     // blocks, and a cube of 24 x 24 faces 36 + 9 + 4 + 1 + 1 a face.
     seeds->push_back(WithData(Header(12, 12, dxt1, 4, 0), (9 + 4 + 1 + 1) * 8));
     seeds->push_back(WithData(Header(24, 24, dxt5, 5, 0xFE00), 6 * (36 + 9 + 4 + 1 + 1) * 16));
+    // A cube counting more levels than 4 x 4 faces allow: each face stores six
+    // levels, three of them 1 x 1 past the raster's.
+    seeds->push_back(WithData(Header(4, 4, dxt1, 6, 0xFE00), 6 * 6 * 8));
+    // A volume of two 4 x 4 slices, refused.
+    seeds->push_back(WithData(Header(4, 4, dxt1, 0, 0x200000, 2), 2 * 8));
     seeds->push_back(WithData(Header(4, 4, argb, 3, 0), 64 + 16 + 4));
     seeds->push_back(WithData(Header(4, 4, xrgb, 0, 0xFE00), 6 * 64));
     seeds->push_back(WithData(Header(4, 4, pal8, 0, 0), 1024 + 16));

@@ -3,7 +3,8 @@
 // every stored level read straight into them, the flags of the finished
 // raster, and textures read by name along the image search path. Sizes are
 // bounded, a size whose top levels the file does not hold is refused before
-// anything is made, level counts are clamped to what the size allows, and
+// anything is made, level counts are clamped to what the size allows (each
+// cube face still read from its own bytes), volume textures are refused, and
 // every level is read only as far as the locked surface reaches.
 #include "driver/d3d9/d3d9dds.h"
 
@@ -38,6 +39,8 @@ BOOL FaceStored(const GeD3D9DDSFile *file, GeUInt32 face);
 GeRaster *MakeFourCCRaster(const GeD3D9DDSFile *file, BOOL *convert);
 GeRaster *MakeRaster(GeStream *stream, const GeD3D9DDSFile *file, BOOL *convert);
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file);
+GeUInt64 LevelFileBytes(const GeD3D9DDSFile *file, GeUInt32 level);
+BOOL SkipBytes(GeStream *stream, GeUInt64 bytes);
 BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file);
 void SetFlags(GeRaster *raster, const GeD3D9DDSFile *file);
 BOOL DXT1HasAlpha(GeRaster *raster);
@@ -194,6 +197,13 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     {
         return FALSE;
     }
+    // A volume (the volume cap, or a depth of 2 or more that the depth flag
+    // makes valid) stores slices this reader cannot make a raster of.
+    if ((file->caps2 & 0x200000) || ((file->flags & 0x800000) && ReadU32(header + 20) >= 2))
+    {
+        GED3D9MESSAGE("GeD3D9RasterStreamReadDDS", "Volume texture not supported");
+        return FALSE;
+    }
     file->mipmapped = (file->flags & 0x20000) != 0;
     file->cube = (ReadU32(header + 104) & 0x8) && (file->caps2 & 0xFE00);
     // Cube faces are square: a cube file of another shape cannot be one.
@@ -206,7 +216,8 @@ BOOL ReadHeader(GeStream *stream, GeD3D9DDSFile *file)
     const GeUInt32 side = file->width > file->height ? file->width : file->height;
     const GeUInt32 maxLevels = (GeUInt32)_geD3D9FindMSB((GeInt32)side) + 1;
     const GeUInt32 count = ReadU32(header + 24);
-    file->levels = !file->mipmapped ? 1 : count == 0 ? 1 : count > maxLevels ? maxLevels : count;
+    file->storedLevels = !file->mipmapped || count == 0 ? 1 : count;
+    file->levels = file->storedLevels > maxLevels ? maxLevels : file->storedLevels;
     return FindFormat(file, ReadU32(header + 80), ReadU32(header + 92));
 }
 
@@ -413,6 +424,10 @@ BOOL FaceStored(const GeD3D9DDSFile *file, GeUInt32 face)
     return (file->caps2 & FACEBITS[face]) || (face == 0 && (file->caps2 & 0x200));
 }
 
+// A cube's faces are read one after another, each from its own bytes: the
+// 1 x 1 levels a face stores past what its size allows are passed over to
+// reach the next face (after the last face, as after a plain texture's
+// levels, they are not needed).
 BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
 {
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
@@ -420,12 +435,19 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
     {
         return ReadFaceLevels(stream, raster, file);
     }
+    const GeUInt64 extra = (GeUInt64)(file->storedLevels - file->levels) * LevelFileBytes(file, file->levels);
+    BOOL first = TRUE;
     for (GeUInt32 face = 0; face < 6; face++)
     {
         if (!FaceStored(file, face))
         {
             continue;
         }
+        if (!first && !SkipBytes(stream, extra))
+        {
+            return FALSE;
+        }
+        first = FALSE;
         ext->face = (GeUInt8)face;
         if (!ReadFaceLevels(stream, raster, file))
         {
@@ -435,9 +457,23 @@ BOOL ReadLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
     return TRUE;
 }
 
-// Every stored level of the current face: into the raster where it has the
-// level, else skipped. A compressed level is stored as the DDS format lays it
-// out, whole 4 x 4 blocks covering it: ceil(w / 4) x ceil(h / 4) of them.
+// The bytes a level takes in the file, whole 4 x 4 blocks covering a
+// compressed one: ceil(w / 4) x ceil(h / 4) of them.
+GeUInt64 LevelFileBytes(const GeD3D9DDSFile *file, GeUInt32 level)
+{
+    const GeUInt32 w = level < 32 && (file->width >> level) > 0 ? file->width >> level : 1;
+    const GeUInt32 h = level < 32 && (file->height >> level) > 0 ? file->height >> level : 1;
+    return D3D9LevelBytesAtLeast(file->format, w, h);
+}
+
+// FALSE when the stream ends first; no stream holds 4 GiB more.
+BOOL SkipBytes(GeStream *stream, GeUInt64 bytes)
+{
+    return bytes <= 0xFFFFFFFFu && GeStreamSkip(stream, (GeUInt32)bytes) != NULL;
+}
+
+// Every level of the current face that the raster is made with: into the
+// raster where it has the level, else passed over as the file stores it.
 BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *file)
 {
     GeD3D9RasterExt *ext = GED3D9RASTEREXT(raster);
@@ -447,11 +483,7 @@ BOOL ReadFaceLevels(GeStream *stream, GeRaster *raster, const GeD3D9DDSFile *fil
     {
         if (level >= rasterLevels)
         {
-            const GeUInt32 w = (file->width >> level) > 0 ? file->width >> level : 1;
-            const GeUInt32 h = (file->height >> level) > 0 ? file->height >> level : 1;
-            const GeUInt64 bytes =
-                dxt ? D3D9LevelBytesAtLeast(ext->d3dFormat, w, h) : (GeUInt64)(raster->depth / 8) * w * h;
-            if (bytes > 0xFFFFFFFFu || GeStreamSkip(stream, (GeUInt32)bytes) == NULL)
+            if (!SkipBytes(stream, LevelFileBytes(file, level)))
             {
                 return FALSE;
             }

@@ -31,9 +31,12 @@ struct GeD3D9DDSFile
     GeUInt32 caps2;
     BOOL mipmapped;
     BOOL cube;
-    // Levels stored per face: the header's count when mipmapped, at most
-    // what the larger side allows.
+    // Levels the raster is made with: the header's count when mipmapped, at
+    // most what the larger side allows.
     GeUInt32 levels;
+    // Levels each face stores: the header's count when mipmapped. Those past
+    // levels are all 1 x 1 and are only passed over.
+    GeUInt32 storedLevels;
     GeD3D9DDSGroup group;
     D3DFORMAT format;
     // The engine pixel format a cube map of this format gets; 0: none.

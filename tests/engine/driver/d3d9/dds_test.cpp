@@ -157,20 +157,22 @@ const DDSFormat DXT1 = {4, 0x31545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT3 = {4, 0x33545844, 0, 0, 0, 0, 0};
 const DDSFormat DXT5 = {4, 0x35545844, 0, 0, 0, 0, 0};
 
-// A mipmapped DXT file of one face or a whole cube, stored as the DDS format
-// lays it out: each level covered by whole 4 x 4 blocks, ceil(w / 4) x
-// ceil(h / 4) of them. Every block begins with its face, level and place, so
-// that a level read from another's bytes cannot match.
-struct DXTChain
+// A mipmapped file of one face or a whole cube, stored as the DDS format
+// lays it out: a DXT level covered by whole 4 x 4 blocks, ceil(w / 4) x
+// ceil(h / 4) of them, an uncompressed one by its pixels. Every block (or
+// pixel, of 3 bytes or more) begins with its face, level and place, so that a
+// level read from another's bytes cannot match.
+struct LevelChain
 {
     Bytes file;
     std::vector<std::vector<Bytes>> levels; // [face][level], as written
 };
 
-DXTChain MakeDXTChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, GeUInt32 levels, bool cube)
+LevelChain MakeChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, GeUInt32 levels, bool cube)
 {
-    DXTChain chain{DDSHeader(width, height, format, levels, cube ? 0xFE00 : 0), {}};
-    const size_t blockBytes = format.fourCC == DXT1.fourCC ? 8 : 16;
+    LevelChain chain{DDSHeader(width, height, format, levels, cube ? 0xFE00 : 0), {}};
+    const bool dxt = format.pixelFlags == 4;
+    const size_t unitBytes = !dxt ? format.bitCount / 8 : format.fourCC == DXT1.fourCC ? 8 : 16;
     for (GeUInt8 face = 0; face < (cube ? 6 : 1); face++)
     {
         chain.levels.emplace_back();
@@ -178,12 +180,12 @@ DXTChain MakeDXTChain(const DDSFormat &format, GeUInt32 width, GeUInt32 height, 
         {
             const GeUInt32 w = (width >> level) > 0 ? width >> level : 1;
             const GeUInt32 h = (height >> level) > 0 ? height >> level : 1;
-            const size_t blocks = (size_t)((w + 3) / 4) * ((h + 3) / 4);
+            const size_t units = dxt ? (size_t)((w + 3) / 4) * ((h + 3) / 4) : (size_t)w * h;
             Bytes bytes;
-            for (size_t block = 0; block < blocks; block++)
+            for (size_t unit = 0; unit < units; unit++)
             {
-                bytes.insert(bytes.end(), {face, level, (GeUInt8)block});
-                PutPattern(&bytes, blockBytes - 3, (GeUInt8)(block * 5 + level * 40 + face));
+                bytes.insert(bytes.end(), {face, level, (GeUInt8)unit});
+                PutPattern(&bytes, unitBytes - 3, (GeUInt8)(unit * 5 + level * 40 + face));
             }
             chain.levels.back().push_back(bytes);
             chain.file.insert(chain.file.end(), bytes.begin(), bytes.end());
@@ -352,6 +354,55 @@ TEST_F(DDSTest, CubeMapsThatAreNotSquareAreRefused)
     }
 }
 
+// Volume textures (the volume cap, or a depth of 2 or more that the depth
+// flag makes valid) are refused whole: the reader makes 2D and cube rasters
+// only. A depth the header does not mark valid, or of 1, is a plain texture.
+TEST_F(DDSTest, VolumeTexturesAreRefused)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        size_t slice; // bytes of one 4 x 4 slice
+        GeUInt32 caps2, flags, depth;
+        bool volume;
+    };
+    const Case cases[] = {
+        {"DXT1, the volume cap and a depth of 2", DXT1, 8, 0x200000, 0x800000, 2, true},
+        {"X8R8G8B8, the volume cap and a depth of 4", XRGB, 64, 0x200000, 0x800000, 4, true},
+        {"DXT5, a depth of 2 without the cap", DXT5, 16, 0, 0x800000, 2, true},
+        {"X8R8G8B8, the volume cap without a depth", XRGB, 64, 0x200000, 0, 0, true},
+        {"X8R8G8B8, a depth of 1", XRGB, 64, 0, 0x800000, 1, false},
+        {"DXT1, a depth of 3 without the depth flag", DXT1, 8, 0, 0, 3, false},
+    };
+    const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        Bytes file = DDSHeader(4, 4, c.format, 0, c.caps2, 0, c.flags);
+        PokeU32(&file, 24, c.depth);
+        PutPattern(&file, c.slice * (c.depth > 1 ? c.depth : 1), 3);
+        reports.Clear();
+        LogClear();
+        GeRaster *raster = Read(file);
+        const bool refused = reports.Has(geDEBUGMESSAGETYPEMESSAGE, "GeD3D9RasterStreamReadDDS",
+                                         "Volume texture not supported");
+        if (c.volume)
+        {
+            EXPECT_EQ(raster, (GeRaster *)NULL);
+            EXPECT_TRUE(refused);
+            EXPECT_EQ(LogCount("CreateTexture") + LogCount("CreateCubeTexture"), 0);
+        }
+        else
+        {
+            ASSERT_NE(raster, (GeRaster *)NULL);
+            EXPECT_FALSE(refused);
+            EXPECT_EQ(Level(raster, 0, c.slice), Bytes(file.begin() + 128, file.begin() + 128 + (long)c.slice));
+        }
+    }
+    EXPECT_EQ(_geD3D9RasterCounts.NumTextureRasters, rasters + 2) << "the volumes left nothing behind";
+}
+
 TEST_F(DDSTest, CubeMapsWithoutCubeMipFilteringKeepOneLevelPerFace)
 {
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
@@ -391,7 +442,7 @@ TEST_F(DDSTest, EveryLevelOfEveryFaceIsReadFromItsOwnBlocks)
     for (const Case &c : cases)
     {
         SCOPED_TRACE(c.what);
-        const DXTChain chain = MakeDXTChain(c.format, c.width, c.height, c.levels, c.cube);
+        const LevelChain chain = MakeChain(c.format, c.width, c.height, c.levels, c.cube);
         GeRaster *raster = Read(chain.file);
         ASSERT_NE(raster, (GeRaster *)NULL);
         EXPECT_EQ(GeRasterGetNumLevels(raster), (GeInt32)c.levels);
@@ -414,7 +465,7 @@ TEST_F(DDSTest, SkippedCubeLevelsArePassedOverByTheirWholeBlocks)
 {
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
     _GeD3D9DeviceCaps.CubeTextureFilterCaps = 0;
-    const DXTChain chain = MakeDXTChain(DXT1, 24, 24, 5, true);
+    const LevelChain chain = MakeChain(DXT1, 24, 24, 5, true);
     GeRaster *raster = Read(chain.file);
     _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
     ASSERT_NE(raster, (GeRaster *)NULL);
@@ -425,6 +476,67 @@ TEST_F(DDSTest, SkippedCubeLevelsArePassedOverByTheirWholeBlocks)
     }
 }
 
+// A header may count more levels than halving the side down to 1 x 1 gives:
+// the raster has the levels the size allows, each face is read from its own
+// bytes and its further 1 x 1 levels are passed over on the way to the next
+// face. A plain texture of the same count reads alike. Cube levels without
+// cube mip filtering are passed over by the bytes the file stores them in.
+TEST_F(DDSTest, LevelsPastWhatTheSizeAllowsArePassedOverFaceByFace)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        GeUInt32 side, levels, rasterLevels;
+        bool cube;
+    };
+    const Case cases[] = {
+        {"4 x 4 DXT1 cube, 6 levels", DXT1, 4, 6, 3, true},
+        {"4 x 4 DXT5 cube, 6 levels", DXT5, 4, 6, 3, true},
+        {"8 x 8 DXT1 cube, 7 levels", DXT1, 8, 7, 4, true},
+        {"8 x 8 DXT5 cube, 7 levels", DXT5, 8, 7, 4, true},
+        {"12 x 12 DXT1 cube, 7 levels", DXT1, 12, 7, 4, true},
+        {"12 x 12 DXT5 cube, 7 levels", DXT5, 12, 7, 4, true},
+        {"4 x 4 X8R8G8B8 cube, 6 levels", XRGB, 4, 6, 3, true},
+        {"8 x 8 R8G8B8 cube, 7 levels", RGB888, 8, 7, 4, true},
+        {"12 x 12 X8R8G8B8 cube, 7 levels", XRGB, 12, 7, 4, true},
+        {"4 x 4 DXT1, 6 levels", DXT1, 4, 6, 3, false},
+        {"12 x 12 DXT5, 7 levels", DXT5, 12, 7, 4, false},
+        {"8 x 8 X8R8G8B8, 7 levels", XRGB, 8, 7, 4, false},
+    };
+    const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
+    for (const Case &c : cases)
+    {
+        for (bool cubeMipFiltering : {true, false})
+        {
+            SCOPED_TRACE(std::string(c.what) + (cubeMipFiltering ? "" : ", no cube mip filtering"));
+            const LevelChain chain = MakeChain(c.format, c.side, c.side, c.levels, c.cube);
+            _GeD3D9DeviceCaps.CubeTextureFilterCaps = cubeMipFiltering ? saved : 0;
+            GeRaster *raster = Read(chain.file);
+            _GeD3D9DeviceCaps.CubeTextureFilterCaps = saved;
+            ASSERT_NE(raster, (GeRaster *)NULL);
+            const GeInt32 levels = c.cube && !cubeMipFiltering ? 1 : (GeInt32)c.rasterLevels;
+            EXPECT_EQ(GeRasterGetNumLevels(raster), levels);
+            for (size_t face = 0; face < chain.levels.size(); face++)
+            {
+                GED3D9RASTEREXT(raster)->face = (GeUInt8)face;
+                for (GeInt32 level = 0; level < levels; level++)
+                {
+                    const Bytes &written = chain.levels[face][(size_t)level];
+                    EXPECT_EQ(Level(raster, level, written.size()), written) << "face " << face << " level " << level;
+                }
+            }
+            // Every face's levels up to the last face's are needed.
+            const size_t needed = chain.file.size() - (c.levels - c.rasterLevels) * chain.levels.back().back().size();
+            for (size_t cut : {(size_t)1, chain.levels.back()[0].size() + 1})
+            {
+                EXPECT_EQ(Read(Bytes(chain.file.begin(), chain.file.begin() + (long)(needed - cut))), (GeRaster *)NULL)
+                    << cut << " bytes short";
+            }
+        }
+    }
+}
+
 // A level stored without its partial last row of blocks, read or passed
 // over, leaves the file short of the levels after it.
 TEST_F(DDSTest, ALevelWithoutItsLastRowOfBlocksEndsTheFileEarly)
@@ -432,14 +544,14 @@ TEST_F(DDSTest, ALevelWithoutItsLastRowOfBlocksEndsTheFileEarly)
     struct Case
     {
         const char *what;
-        DXTChain chain;
+        LevelChain chain;
         size_t face, level, rows; // the level cut short, and its rows of blocks
         bool cubeMipFiltering;
     };
     const Case cases[] = {
-        {"12 x 12 DXT1, its 6 x 6 level read", MakeDXTChain(DXT1, 12, 12, 4, false), 0, 1, 2, true},
-        {"20 x 20 DXT5, its 10 x 10 level read", MakeDXTChain(DXT5, 20, 20, 5, false), 0, 1, 3, true},
-        {"24 x 24 DXT1 cube, its last 6 x 6 level passed over", MakeDXTChain(DXT1, 24, 24, 5, true), 5, 2, 2, false},
+        {"12 x 12 DXT1, its 6 x 6 level read", MakeChain(DXT1, 12, 12, 4, false), 0, 1, 2, true},
+        {"20 x 20 DXT5, its 10 x 10 level read", MakeChain(DXT5, 20, 20, 5, false), 0, 1, 3, true},
+        {"24 x 24 DXT1 cube, its last 6 x 6 level passed over", MakeChain(DXT1, 24, 24, 5, true), 5, 2, 2, false},
     };
     const DWORD saved = _GeD3D9DeviceCaps.CubeTextureFilterCaps;
     const GeInt32 rasters = _geD3D9RasterCounts.NumTextureRasters;
@@ -515,6 +627,103 @@ TEST_F(DDSNoDXTTest, ACompressedLevelWithPartialBlocksIsDecodedFromItsOwnBlocks)
     EXPECT_EQ(at(0, 4), 4 << 11) << "the second row of blocks begins with the fourth";
     EXPECT_EQ(at(7, 7), 5 << 11);
     EXPECT_EQ(at(9, 9), 0) << "partial blocks are not decoded";
+}
+
+// A picture of several rows and columns of blocks decoded in software:
+// every texel of the raster is the colour (and alpha) that its own block and
+// index give. Each block's two colours carry its place in red and green (blue
+// tells them apart), and its pixels take index 0 or 1 (and an alpha) in a
+// pattern of the block's own, so a block decoded from another's bytes or into
+// another's place cannot match. Channels are multiples of 16, which 565 and
+// 4444 hold exactly.
+TEST_F(DDSNoDXTTest, EveryTexelOfSeveralRowsAndColumnsOfBlocksIsDecoded)
+{
+    struct Case
+    {
+        const char *what;
+        DDSFormat format;
+        GeUInt32 width, height;
+    };
+    const Case cases[] = {
+        {"16 x 12 DXT1", DXT1, 16, 12}, {"24 x 20 DXT1", DXT1, 24, 20}, {"12 x 24 DXT1", DXT1, 12, 24},
+        {"16 x 12 DXT3", DXT3, 16, 12}, {"24 x 20 DXT3", DXT3, 24, 20}, {"12 x 24 DXT3", DXT3, 12, 24},
+        {"16 x 12 DXT5", DXT5, 16, 12}, {"24 x 20 DXT5", DXT5, 24, 20}, {"12 x 24 DXT5", DXT5, 12, 24},
+    };
+    const auto as565 = [](GeUInt32 r, GeUInt32 g, GeUInt32 b) { return (r >> 3) << 11 | (g >> 2) << 5 | b >> 3; };
+    const auto as4444 = [](GeUInt32 a, GeUInt32 r, GeUInt32 g, GeUInt32 b) {
+        return (a >> 4) << 12 | (r >> 4) << 8 | (g >> 4) << 4 | b >> 4;
+    };
+    for (const Case &c : cases)
+    {
+        SCOPED_TRACE(c.what);
+        const bool dxt1 = c.format.fourCC == DXT1.fourCC;
+        const bool dxt3 = c.format.fourCC == DXT3.fourCC;
+        const GeUInt32 columns = c.width / 4;
+        Bytes file = DDSHeader(c.width, c.height, c.format);
+        std::vector<GeUInt32> expected(c.width * c.height);
+        for (GeUInt32 block = 0; block < columns * (c.height / 4); block++)
+        {
+            const GeUInt32 red = (block % 16) * 16;
+            const GeUInt32 green = 0x80 + (block / 16) * 16;
+            GeUInt64 alphaIndices = 0;
+            GeUInt8 colorRows[4] = {};
+            GeUInt8 explicitAlpha[8] = {};
+            for (GeUInt32 pixel = 0; pixel < 16; pixel++)
+            {
+                const GeUInt32 index = (block + pixel) % 3 == 0 ? 1 : 0;
+                const GeUInt32 alphaIndex = (block + 2 * pixel) % 5 < 2 ? 1 : 0;
+                const GeUInt32 nibble = (block * 3 + pixel) & 0xF;
+                colorRows[pixel / 4] |= (GeUInt8)(index << (2 * (pixel % 4)));
+                alphaIndices |= (GeUInt64)alphaIndex << (3 * pixel);
+                explicitAlpha[pixel / 2] |= (GeUInt8)(nibble << (4 * (pixel % 2)));
+                const GeUInt32 blue = index == 0 ? 0xF0 : 0x00;
+                const GeUInt32 alpha = dxt3 ? nibble * 17 : alphaIndex == 0 ? 0xE0 : 0x30;
+                const GeUInt32 x = (block % columns) * 4 + pixel % 4;
+                const GeUInt32 y = (block / columns) * 4 + pixel / 4;
+                expected[y * c.width + x] = dxt1 ? as565(red, green, blue) : as4444(alpha, red, green, blue);
+            }
+            if (dxt3)
+            {
+                file.insert(file.end(), explicitAlpha, explicitAlpha + 8);
+            }
+            else if (!dxt1)
+            {
+                file.insert(file.end(), {0xE0, 0x30});
+                for (GeUInt32 n = 0; n < 6; n++)
+                {
+                    file.push_back((GeUInt8)(alphaIndices >> (8 * n)));
+                }
+            }
+            const GeUInt32 c0 = as565(red, green, 0xF0);
+            const GeUInt32 c1 = as565(red, green, 0x00);
+            file.insert(file.end(), {(GeUInt8)c0, (GeUInt8)(c0 >> 8), (GeUInt8)c1, (GeUInt8)(c1 >> 8)});
+            file.insert(file.end(), colorRows, colorRows + 4);
+        }
+        GeRaster *raster = Read(file);
+        ASSERT_NE(raster, (GeRaster *)NULL);
+        ASSERT_EQ(GeRasterGetFormat(raster) & geRASTERFORMATPIXELFORMATMASK,
+                  dxt1 ? geRASTERFORMAT565 : geRASTERFORMAT4444);
+        ASSERT_EQ(raster->width, (GeInt32)c.width);
+        ASSERT_EQ(raster->height, (GeInt32)c.height);
+        const GeUInt8 *pixels = GeRasterLock(raster, 0, geRASTERLOCKREAD);
+        ASSERT_NE(pixels, (const GeUInt8 *)NULL);
+        size_t wrong = 0;
+        for (GeUInt32 y = 0; y < c.height; y++)
+        {
+            for (GeUInt32 x = 0; x < c.width; x++)
+            {
+                const GeUInt8 *texel = pixels + (size_t)y * (size_t)raster->stride + x * 2;
+                const GeUInt32 got = (GeUInt32)texel[0] | (GeUInt32)texel[1] << 8;
+                if (got != expected[y * c.width + x] && wrong++ == 0)
+                {
+                    ADD_FAILURE() << "first wrong texel at " << x << ", " << y << ": 0x" << std::hex << got
+                                  << " for 0x" << expected[y * c.width + x];
+                }
+            }
+        }
+        GeRasterUnlock(raster);
+        EXPECT_EQ(wrong, 0u);
+    }
 }
 
 TEST_F(DDSTest, FormatsTheDeviceLacksAreConverted)
