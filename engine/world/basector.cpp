@@ -178,15 +178,37 @@ GpWorld *GpWorldForAllMaterials(GpWorld *world, GpMaterialCallBack callback, voi
     return world;
 }
 
+// The first light at or after the link of the list.
+static GpLight *WorldLightFrom(GeLinkList *list, GeLink *link)
+{
+    for (; link != GeLinkListGetTerminator(list); link = link->next)
+    {
+        GpLight *light = GELLLINKGETDATA(link, GpLight, inWorld);
+        if (light->object.object.type == geOBJECTTYPELIGHT)
+            return light;
+    }
+    return NULL;
+}
+
+GpLight *_gpWorldFirstLight(GeLinkList *list)
+{
+    return WorldLightFrom(list, GeLinkListGetFirstLLLink(list));
+}
+
+GpLight *_gpWorldNextLight(GeLinkList *list, GpLight *light)
+{
+    return WorldLightFrom(list, light->inWorld.next);
+}
+
 // Calls back each light of the list; FALSE when a callback said stop.
 static BOOL WorldForAllLightsIn(GeLinkList *list, GpWorldLightCallBack callback, void *data)
 {
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list);)
+    for (GpLight *light = _gpWorldFirstLight(list); light;)
     {
-        GeLink *next = link->next;
-        if (!callback(GELLLINKGETDATA(link, GpLight, inWorld), data))
+        GpLight *next = _gpWorldNextLight(list, light);
+        if (!callback(light, data))
             return FALSE;
-        link = next;
+        light = next;
     }
     return TRUE;
 }

@@ -133,7 +133,7 @@ BOOL GpWorldDestroy(GpWorld *world)
 {
     WORLDASSERTS(world);
     GECHECK(world, FALSE);
-    if (!GeLinkListEmpty(&world->lightList) || !GeLinkListEmpty(&world->directionalLightList))
+    if (_gpWorldFirstLight(&world->lightList) || _gpWorldFirstLight(&world->directionalLightList))
     {
         GEMESSAGE("Lights still exist in the world when world was destroyed");
         GpWorldForAllLights(world, WorldRemoveLight, world);

@@ -201,6 +201,14 @@ GpWorld *GpWorldForAllMaterials(GpWorld *world, GpMaterialCallBack callback, voi
 GpWorld *GpWorldForAllLights(GpWorld *world, GpWorldLightCallBack callback, void *data);
 GpWorld *GpWorldForAllWorldSectors(GpWorld *world, GpWorldSectorCallBack callback, void *data);
 BOOL _gpWorldForAllGlobalLights(GpWorldLightCallBack callback, void *data);
+// A world's light lists hold, besides its lights, the placeholder of each
+// walk that is calling back from them (GpWorldSectorForAllLights): a GpLight
+// record that is no light object, which keeps the walk's place whatever
+// lights the callback removes. Whatever reads the lists takes its lights
+// through these, which pass over placeholders; NULL past the last light.
+GpLight *_gpWorldFirstLight(GeLinkList *list);
+// The light after a light or a placeholder of the list.
+GpLight *_gpWorldNextLight(GeLinkList *list, GpLight *light);
 // The lights tied to the sector, then the current world's wide lights
 // whose box reaches it.
 GpWorldSector *_gpWorldSectorForAllLocalLights(GpWorldSector *sector,

@@ -192,14 +192,18 @@ GpWorldSector *GpWorldSectorForAllLights(GpWorldSector *sector, GpLightCallBack 
     GpWorld *world = GpWorldSectorGetWorld(sector);
     if (!world || !_gpWorldForAllWideLights(world, sector, callback, data))
         return sector;
+    // The global lights likewise, through a placeholder in the world's list:
+    // the callback may remove any of them.
+    GpLight globalPlaceholder = {};
     GeLinkList *globals = &world->directionalLightList;
-    for (GeLink *link = GeLinkListGetFirstLLLink(globals);
-         link != GeLinkListGetTerminator(globals);)
+    for (GpLight *light = _gpWorldFirstLight(globals); light;)
     {
-        GeLink *next = link->next;
-        if (!callback(GELLLINKGETDATA(link, GpLight, inWorld), data))
+        _gpWorldSplicePlaceholder(&globalPlaceholder.inWorld, &light->inWorld);
+        GpLight *result = callback(light, data);
+        light = _gpWorldNextLight(globals, &globalPlaceholder);
+        GeLLLinkRemove(&globalPlaceholder.inWorld);
+        if (!result)
             break;
-        link = next;
     }
     return sector;
 }

@@ -126,8 +126,10 @@ protected:
 // The light's box reaches n x n sectors from the corner: one column more
 // for each 100 units of radius past 45 (the right side of a split begins 5
 // units before it). Up to 64 sectors it is tied to each; past that it keeps
-// at most gpWIDELIGHTMOSTNODES ties, on tree nodes, and one when its box
-// holds the whole level. Either way the same sectors find it.
+// at most 32 ties, on tree nodes: exactly 32 for 13 x 13 sectors, which
+// 49 nodes would fit (the box reaches into the last column and row only in
+// part, so their sectors are each a node), and one when its box holds the
+// whole level. Either way the same sectors find it.
 TEST_F(LightSectorsTest, AWideLightKeepsFewTiesAndTheSectorsItReachesFindIt)
 {
     struct Case
@@ -137,7 +139,7 @@ TEST_F(LightSectorsTest, AWideLightKeepsFewTiesAndTheSectorsItReachesFindIt)
         GeInt32 leastTies, mostTies;
     };
     for (const Case &c : {Case{40, 1, 1, 1}, Case{460, 6, 36, 36}, Case{660, 8, 64, 64},
-                          Case{760, 9, 2, gpWIDELIGHTMOSTNODES}, Case{5000, 16, 1, 1}})
+                          Case{760, 9, 2, 32}, Case{1160, 13, 32, 32}, Case{5000, 16, 1, 1}})
     {
         SCOPED_TRACE(c.radius);
         GpLight *light = AddLight(c.radius);

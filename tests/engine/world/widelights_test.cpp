@@ -20,13 +20,14 @@
 namespace {
 
 // 24 x 24 sectors of 100 units, x and z from -1200 to 1200 (y from -1 to 1),
-// each side of a split reaching 5 units across it.
-LevelLayout Grid(bool chain)
+// each side of a split reaching overlap units across it.
+LevelLayout Grid(bool chain, float overlap = 5.0f)
 {
     LevelLayout layout;
     layout.columns = layout.rows = 24;
     layout.quadsPerSector = 1;
     layout.chain = chain;
+    layout.overlap = overlap;
     return layout;
 }
 
@@ -200,16 +201,25 @@ protected:
 
 };
 
-// Random lights, most of them wide, some reaching past the level, on two
-// trees: one that halves the columns, then the rows, and one that splits one
-// column off at a time. Checked when placed, after a third of them moved
-// (and resized) and after a third removed.
+// Random lights, most of them wide, some reaching past the level, on three
+// trees: one that halves the columns, then the rows; one that splits one
+// column off at a time; and the halves again with sides reaching 60 units
+// across each split, so that a sector's region reaches past the splits
+// around it and its centre lies on both sides of the planes next to it.
+// Checked when placed, after a third of them moved (and resized) and after
+// a third removed.
 TEST_F(WideLightsTest, SectorsAndAtomicsGatherExactlyTheLightsThatReachThem)
 {
-    for (bool chain : {false, true})
+    struct Level
     {
-        SCOPED_TRACE(chain ? "a column at a time" : "halves");
-        ReadLevel(Grid(chain));
+        const char *name;
+        LevelLayout layout;
+    };
+    for (const Level &level : {Level{"halves", Grid(false)}, Level{"a column at a time", Grid(true)},
+                               Level{"halves overlapping by 60", Grid(false, 60.0f)}})
+    {
+        SCOPED_TRACE(level.name);
+        ReadLevel(level.layout);
         std::mt19937 random(7);
         std::uniform_real_distribution<float> across(-1500, 1500), height(-300, 300), radius(500, 2000),
             small(10, 300);

@@ -183,6 +183,90 @@ TEST_F(WorldTieTest, LocalLightsAreTiedAndGlobalLightsReachEverySector)
     EXPECT_TRUE(GeLinkListEmpty(&tree.a->lightsInWorldSector));
 }
 
+// Every object a heap block of its own, so that the sanitizers catch a read
+// of one destroyed.
+class WorldTieHeapTest : public WorldTieTest
+{
+protected:
+    GeUInt32 InitFlags() const override { return geENGINEINITNOFREELISTS; }
+};
+
+// A walk over a sector's lights whose callback takes global lights out of
+// the world (each destroyed at once) goes on over those left, each given
+// once; the world's own walk, called back from it, gives the lights only.
+TEST_F(WorldTieHeapTest, AWalkOverASectorsGlobalLightsGoesOnWhateverLightsItsCallbackRemoves)
+{
+    enum Removes
+    {
+        NEXT,
+        ITSELF,
+        ALL
+    };
+    struct Case
+    {
+        const char *name;
+        std::vector<GeInt32> kinds; // in the walk's order
+        Removes removes;
+        size_t seen;
+    };
+    const GeInt32 D = gpLIGHTDIRECTIONAL, A = gpLIGHTAMBIENT;
+    struct Walk
+    {
+        GpWorld *world;
+        Removes removes;
+        std::vector<GpLight *> living, seen;
+    };
+    auto callback = [](GpLight *light, void *data) {
+        Walk *walk = (Walk *)data;
+        walk->seen.push_back(light);
+        std::vector<GpLight *> listed;
+        GpWorldForAllLights(
+            walk->world,
+            [](GpLight *l, void *d) {
+                ((std::vector<GpLight *> *)d)->push_back(l);
+                return l;
+            },
+            &listed);
+        EXPECT_EQ(listed, walk->living);
+        const std::vector<GpLight *> living = walk->living;
+        for (size_t i = 0; i < living.size(); i++)
+        {
+            const bool itself = living[i] == light;
+            const bool next = i > 0 && living[i - 1] == light;
+            if (walk->removes == ALL || (walk->removes == ITSELF && itself) || (walk->removes == NEXT && next))
+            {
+                GpWorldRemoveLight(walk->world, living[i]);
+                GpLightDestroy(living[i]);
+                walk->living.erase(std::find(walk->living.begin(), walk->living.end(), living[i]));
+            }
+        }
+        return light;
+    };
+    for (const Case &c : {Case{"directional, then directional", {D, D}, NEXT, 1},
+                          Case{"directional, then ambient", {D, A}, NEXT, 1},
+                          Case{"ambient, then directional", {A, D}, NEXT, 1},
+                          Case{"itself", {D, A, D}, ITSELF, 3}, Case{"all", {D, A, D}, ALL, 1}})
+    {
+        SCOPED_TRACE(c.name);
+        Walk walk = {tree.world, c.removes, {}, {}};
+        // Each light added goes to the front of the list.
+        for (auto kind = c.kinds.rbegin(); kind != c.kinds.rend(); ++kind)
+        {
+            walk.living.insert(walk.living.begin(), GpLightCreate(*kind));
+            GpWorldAddLight(tree.world, walk.living.front());
+        }
+        const std::vector<GpLight *> lights = walk.living;
+        GpWorldSectorForAllLights(tree.a, callback, &walk);
+        EXPECT_EQ(walk.seen, std::vector<GpLight *>(lights.begin(), lights.begin() + (long)c.seen));
+        for (GpLight *light : walk.living)
+        {
+            GpWorldRemoveLight(tree.world, light);
+            GpLightDestroy(light);
+        }
+        EXPECT_TRUE(GeLinkListEmpty(&tree.world->directionalLightList));
+    }
+}
+
 TEST_F(WorldTieTest, LightsRefuseToJoinOrLeaveNoWorld)
 {
     GpLight *light = GpLightCreate(gpLIGHTAMBIENT);

@@ -159,10 +159,8 @@ BOOL _geD3D9LightsGlobalEnable(GeUInt32 lightFlags)
     if (world)
     {
         GeLinkList *globals = &world->directionalLightList;
-        for (GeLink *link = GeLinkListGetFirstLLLink(globals); link != GeLinkListGetTerminator(globals);
-             link = link->next)
+        for (GpLight *light = _gpWorldFirstLight(globals); light; light = _gpWorldNextLight(globals, light))
         {
-            GpLight *light = GELLLINKGETDATA(link, GpLight, inWorld);
             if (!(GpLightGetFlags(light) & lightFlags))
                 continue;
             if (GpLightGetType(light) == gpLIGHTDIRECTIONAL)

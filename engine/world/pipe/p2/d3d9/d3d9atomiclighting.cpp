@@ -50,10 +50,8 @@ BOOL GlobalLights(GpWorld *world, BOOL normals)
 {
     BOOL used = FALSE;
     GeLinkList *globals = &world->directionalLightList;
-    for (GeLink *link = GeLinkListGetFirstLLLink(globals); link != GeLinkListGetTerminator(globals);
-         link = link->next)
+    for (GpLight *light = _gpWorldFirstLight(globals); light; light = _gpWorldNextLight(globals, light))
     {
-        GpLight *light = GELLLINKGETDATA(link, GpLight, inWorld);
         if (!(GpLightGetFlags(light) & gpLIGHTLIGHTATOMICS))
             continue;
         if (GpLightGetType(light) == gpLIGHTDIRECTIONAL)

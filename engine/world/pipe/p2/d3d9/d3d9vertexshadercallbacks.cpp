@@ -221,9 +221,8 @@ void GatherGlobalLights(GpWorld *world, GeUInt32 lightFlag, BOOL takeDirectional
                         GatheredLights *lights)
 {
     GeLinkList *list = &world->directionalLightList;
-    for (GeLink *link = GeLinkListGetFirstLLLink(list); link != GeLinkListGetTerminator(list); link = link->next)
+    for (GpLight *light = _gpWorldFirstLight(list); light; light = _gpWorldNextLight(list, light))
     {
-        const GpLight *light = GELLLINKGETDATA(link, GpLight, inWorld);
         if (!(GpLightGetFlags(light) & lightFlag))
             continue;
         switch (GpLightGetType(light))
