@@ -241,6 +241,10 @@ void CGameScene::HandlePacket(CPacket *packet)
     case SC_CREATURE: PlaceCreature(packet); break;
     case SC_WORLD_TIME: fWorldTime = ReadReal(packet); break;
     case SC_MATCH_OVER:
+        // The game over runs whatever the turn's state: an end before the
+        // first wind, or while a turn end waits for the next, would
+        // otherwise stand still for good.
+        bStarted = 1;
         iWinner = kBoard->CountWinner();
         fStateTime = 50.0f;
         iMatchState = MATCH_GAME_OVER;

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -141,6 +142,61 @@ protected:
             players->Update();
         }
         EXPECT_LT(step, 700);
+    }
+
+    // A connection to the server end again when the last match's was closed.
+    void Reconnect()
+    {
+        if (!net->GetSocket()->IsConnected())
+        {
+            ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
+            ASSERT_TRUE(peer.Accept());
+            ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
+        }
+    }
+    // The server closes the connection; back once this game has seen it go.
+    void CloseFromTheServer()
+    {
+        peer.CloseClient();
+        for (int i = 0; i < 300 && net->GetSocket()->IsConnected(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_FALSE(net->GetSocket()->IsConnected());
+    }
+    // Steps until the server's end by time, written to this game, is taken.
+    void StepToTheGameOver()
+    {
+        for (int steps = 0; steps < 300 && scene->GetMatchState() != MATCH_GAME_OVER; ++steps)
+        {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            Step();
+        }
+        ASSERT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+    }
+    // Steps the game over on to the score screen, the server closing the
+    // connection before its step `closeAfter` (none for 0): the game over's
+    // steps, the one that took the end included, and what the match said.
+    int StepToTheScoreScreen(int closeAfter, std::string *said)
+    {
+        testing::internal::CaptureStderr();
+        int gameOverSteps = 1;
+        for (; gameOverSteps < 600 && Scenes().empty(); ++gameOverSteps)
+        {
+            if (gameOverSteps == closeAfter)
+            {
+                CloseFromTheServer();
+            }
+            Step();
+        }
+        *said = testing::internal::GetCapturedStderr();
+        return gameOverSteps;
+    }
+    // Each match is a scene of its own, as the game makes it.
+    void NextMatch()
+    {
+        recorder.ids.clear();
+        ReleaseScene();
+        delete scene;
+        scene = new CGameScene();
     }
 
     LoopbackPeer peer;
@@ -852,10 +908,7 @@ TEST_F(MatchNetTest, ALostConnectionReturnsToTheTitleWhichTellsIt)
         EXPECT_FALSE(scene->IsStarted());
         EXPECT_EQ(Scenes(), std::vector<int>{SCENE_TITLE});
         EXPECT_EQ(TakeNetNotice(), c.notice);
-        recorder.ids.clear();
-        ReleaseScene();
-        delete scene; // each match is a scene of its own, as the game makes it
-        scene = new CGameScene();
+        NextMatch();
     }
 }
 
@@ -871,12 +924,7 @@ TEST_F(MatchNetTest, TheServersCloseAfterTheEndLeavesTheMatchToItsScoreScreen)
     for (int closeAfter : {0, 300})
     {
         SCOPED_TRACE(closeAfter);
-        if (!net->GetSocket()->IsConnected())
-        {
-            ASSERT_TRUE(net->GetSocket()->Connect("127.0.0.1", peer.Port()));
-            ASSERT_TRUE(peer.Accept());
-            ASSERT_EQ(peer.Read(4), Frame(CS_HELLO));
-        }
+        Reconnect();
         Start(1);
         Inject({Frame(SC_AIM, Fields({Bits(0.0f), Bits(360.0f)}))});
         Step();
@@ -889,42 +937,75 @@ TEST_F(MatchNetTest, TheServersCloseAfterTheEndLeavesTheMatchToItsScoreScreen)
         peer.Write(Frame(SC_MATCH_OVER));
         if (closeAfter == 0)
         {
-            peer.CloseClient();
-            for (int i = 0; i < 300 && net->GetSocket()->IsConnected(); ++i)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            ASSERT_FALSE(net->GetSocket()->IsConnected());
+            CloseFromTheServer();
         }
-        int steps = 0;
-        for (; steps < 300 && scene->GetMatchState() != MATCH_GAME_OVER; ++steps)
-        {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            Step();
-        }
-        ASSERT_EQ(scene->GetMatchState(), MATCH_GAME_OVER);
+        StepToTheGameOver();
         EXPECT_FALSE(scene->GetFruitLauncher()->IsEmpty()) << "the last throw has landed";
-        testing::internal::CaptureStderr();
-        int gameOverSteps = 1;
-        for (; gameOverSteps < 600 && Scenes().empty(); ++gameOverSteps)
-        {
-            if (gameOverSteps == closeAfter)
-            {
-                peer.CloseClient();
-                for (int i = 0; i < 300 && net->GetSocket()->IsConnected(); ++i)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-                ASSERT_FALSE(net->GetSocket()->IsConnected());
-            }
-            Step();
-        }
-        const std::string said = testing::internal::GetCapturedStderr();
+        std::string said;
+        EXPECT_EQ(StepToTheScoreScreen(closeAfter, &said), 501);
         EXPECT_EQ(said.find("match:"), std::string::npos) << said;
-        EXPECT_EQ(gameOverSteps, 501);
         EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
         EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
         EXPECT_EQ(net->PopReceived(), nullptr) << "the close was not taken";
-        recorder.ids.clear();
-        ReleaseScene();
-        delete scene; // each match is a scene of its own, as the game makes it
-        scene = new CGameScene();
+        NextMatch();
+    }
+}
+
+// Only a server out of step ends the match while no turn runs: before its
+// first wind, or while this game's turn end waits for the next. The game
+// over runs all the same, as for an end within a turn: the board's results
+// and pictures, its 501 steps to the score screen, whether or not the
+// server's close follows the end at once, and nothing told of a lost
+// connection.
+TEST_F(MatchNetTest, AnEndWhileNoTurnRunsStillLeadsToTheScoreScreen)
+{
+    const struct
+    {
+        bool afterTurnEnd; // else before the first wind
+        bool close;        // the server closes right behind its end
+    } cases[] = {{false, false}, {false, true}, {true, false}, {true, true}};
+    for (const auto &c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << (c.afterTurnEnd ? "after the turn end" : "before the first wind")
+                                        << (c.close ? ", then closed" : ""));
+        Reconnect();
+        Start(1, c.afterTurnEnd);
+        CBoard *board = scene->GetBoard();
+        board->GetTile(0, 0)->Take(0, 0, 0);
+        board->GetTile(4, 0)->Take(0, 0, 0);
+        board->GetTile(2, 2)->Take(1, 0, 0);
+        if (c.afterTurnEnd)
+        {
+            // The other player's time-out: its decision's end sends the turn
+            // end, and the match waits for the next wind.
+            Inject({Frame(SC_TIME_OVER)});
+            for (int i = 0; i < 150 && scene->IsStarted(); ++i)
+            {
+                Step();
+            }
+            ASSERT_EQ(peer.Read(8), Frame(CS_TURN_END, Fields({1})));
+        }
+        ASSERT_FALSE(scene->IsStarted());
+        peer.Write(Frame(SC_MATCH_OVER));
+        if (c.close)
+        {
+            CloseFromTheServer();
+        }
+        StepToTheGameOver();
+        EXPECT_EQ(scene->GetShotResult(), SHOT_WORLD_TIME_OVER);
+        EXPECT_EQ(scene->GetWinner(), 0);
+        EXPECT_EQ(CountEffects(EFFECT_WORLD_TIME_OVER), 1);
+        EXPECT_EQ(CountEffects(EFFECT_LOSE), 1);
+        std::string said;
+        EXPECT_EQ(StepToTheScoreScreen(0, &said), 501);
+        EXPECT_EQ(said.find("match:"), std::string::npos) << said;
+        EXPECT_EQ(Scenes(), std::vector<int>{SCENE_SCORE});
+        EXPECT_EQ(info->GetWinner(), 0);
+        EXPECT_EQ(info->GetResult(0).iTileCount, 2);
+        EXPECT_EQ(info->GetResult(1).iTileCount, 1);
+        EXPECT_EQ(TakeNetNotice(), NET_NOTICE_NONE);
+        EXPECT_EQ(net->PopReceived(), nullptr);
+        NextMatch();
     }
 }
 

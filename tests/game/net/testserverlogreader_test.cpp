@@ -1,8 +1,8 @@
 // testserverlogreader_test.cpp - the test server program whatever becomes of
 // the reader of its output and log: one that has left (`2>&1 | head -1`)
-// costs the players nothing, none at all (the standard descriptors closed)
-// lets no log text into a socket, and one that is stopped or slow holds up
-// no exit.
+// costs the players nothing, nor the machine a processor, none at all (the
+// standard descriptors closed) lets no log text into a socket, and one that
+// is stopped or slow holds up no exit.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <memory>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "netrun.h"
+#include "procstat.h"
 #include "rawclient.h"
 
 namespace fs = std::filesystem;
@@ -149,6 +151,67 @@ TEST_F(TestServerLogReader, AServerWhoseOutputsReaderLeftServesOn)
         std::unique_ptr<RawClient> second = Greet(1);
         EXPECT_EQ(host->NextId(), 102);
         EXPECT_EQ(Terminate(5000), 0);
+    }
+}
+
+// A log that can take no line: its reader has closed the pipe (every write
+// fails), or another program made the pipe non-blocking and nobody reads it
+// (every write fails once it is full). The server serves on, and its log
+// costs no processor time while it cannot write: a writer that tried again
+// and again would take a processor whole.
+TEST_F(TestServerLogReader, ALogThatTakesNoLineCostsNoProcessorTime)
+{
+    struct Reader
+    {
+        const char *what;
+        bool nonBlocking; // else the reader has closed its end
+    };
+    for (const Reader &kind :
+         {Reader{"the reader closed its end", false}, Reader{"a pipe made non-blocking that nobody reads", true}})
+    {
+        SCOPED_TRACE(kind.what);
+        int output[2];
+        ASSERT_EQ(pipe2(output, O_CLOEXEC), 0);
+        // A page: a few lines fill it.
+        fcntl(output[0], F_SETPIPE_SZ, 4096);
+        // The server inherits the write end alone.
+        fcntl(output[1], F_SETFD, 0);
+        if (!kind.nonBlocking)
+            close(output[0]);
+        const bool started = Start(">&" + std::to_string(output[1]) + " 2>&1");
+        // The flag lies on the pipe's end, which the server's descriptors
+        // share with this one.
+        if (kind.nonBlocking)
+            fcntl(output[1], F_SETFL, fcntl(output[1], F_GETFL) | O_NONBLOCK);
+        else
+            close(output[1]);
+        if (started)
+        {
+            // A line for each connection closed: enough to fill the pipe.
+            EXPECT_TRUE(Crowd(200)) << "the server kept a connection over the number that may wait";
+            WaitOutSilentConnection();
+            if (kind.nonBlocking)
+            {
+                // Full: the server's next write fails.
+                pollfd room = {output[1], POLLOUT, 0};
+                EXPECT_EQ(poll(&room, 1, 0), 0) << "the log never filled the pipe";
+            }
+            const double used = ProcessorSeconds(server.Pid());
+            std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+            const double cost = ProcessorSeconds(server.Pid()) - used;
+            EXPECT_LT(cost, 0.2) << "processor seconds in 1.5 s of a log that takes no line";
+            printf("testserver: %.2f processor seconds in 1.5 s, %s\n", cost, kind.what);
+            std::unique_ptr<RawClient> host = Greet(0);
+            std::unique_ptr<RawClient> second = Greet(1);
+            EXPECT_EQ(host->NextId(), 102);
+            EXPECT_EQ(Terminate(5000), 0);
+        }
+        if (kind.nonBlocking)
+        {
+            close(output[0]);
+            close(output[1]);
+        }
+        ASSERT_TRUE(started);
     }
 }
 
