@@ -94,8 +94,17 @@ void CatchTermination();
 // Asks the program to end (from a signal handler too); it stays asked.
 void RequestTermination();
 bool TerminationRequested();
-// Forgets the request (Win32TestReset).
+// The main thread's queue reported the quit that the request makes.
+void TakeTermination();
+bool TerminationTaken();
+// Forgets the request, and that it was taken (Win32TestReset).
 void ResetTermination();
+// From now on a request that the main thread has not taken as its quit
+// message within a second ends the process (termination_bound.cpp; the
+// program's main calls it, the tests do not).
+void BoundTermination();
+// Every request calls it (from a signal handler too).
+void WakeTerminationBound();
 
 // --- messages (messages.cpp) ---
 std::shared_ptr<MessageQueue> CurrentQueue();

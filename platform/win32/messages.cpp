@@ -62,6 +62,8 @@ bool TakeMessage(win32::MessageQueue &queue, LPMSG out, HWND hwnd, UINT low, UIN
     }
     bool terminating = queue.mainThread && win32::TerminationRequested();
     if ((queue.quit || terminating) && InRange(WM_QUIT, low, high)) {
+        if (terminating)
+            win32::TakeTermination();
         *out = MSG{};
         out->message = WM_QUIT;
         out->wParam = queue.quit ? (WPARAM)queue.quitCode : 0;

@@ -3,7 +3,8 @@
 // platform. The request is kept for good, so that no loop can lose it: the
 // main thread's message queue reports WM_QUIT whenever nothing else is
 // queued (messages.cpp), and the message boxes close (message_box.cpp, their
-// processes ended in box_process.cpp).
+// processes ended in box_process.cpp). Where no loop looks, a bound ends the
+// program (termination_bound.cpp).
 #include <signal.h>
 
 #include <atomic>
@@ -14,6 +15,8 @@ namespace {
 
 // Lock-free, so the signal handler may set it.
 std::atomic<bool> requested{false};
+// The main thread's queue reported the quit that the request makes.
+std::atomic<bool> taken{false};
 
 void OnTerminationSignal(int) { win32::RequestTermination(); }
 
@@ -38,10 +41,22 @@ void CatchTermination()
     }
 }
 
-void RequestTermination() { requested.store(true); }
+void RequestTermination()
+{
+    requested.store(true);
+    WakeTerminationBound();
+}
 
 bool TerminationRequested() { return requested.load(); }
 
-void ResetTermination() { requested.store(false); }
+void TakeTermination() { taken.store(true); }
+
+bool TerminationTaken() { return taken.load(); }
+
+void ResetTermination()
+{
+    requested.store(false);
+    taken.store(false);
+}
 
 } // namespace win32

@@ -1,12 +1,16 @@
 // termination_test.cpp - the built program asked to end by a signal: during
-// the full-screen question on the display, and at moments of its start-up
-// and first screens, headless and on the display. Each time it ends within
-// seconds with its clean exit (0, after its shut-down; the sanitizers'
-// checks pass), and the question's box does not stay behind.
+// the full-screen question on the display, at moments of its start-up and
+// first screens, headless and on the display, and while its start-up waits
+// on a file that does not come. Each time it ends within seconds with its
+// clean exit (0; after its shut-down where it was free to take the request,
+// the sanitizers' checks passing), and the question's box does not stay
+// behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -14,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -83,6 +88,63 @@ bool WaitUntilCaught(pid_t pid)
 bool Gone(pid_t pid)
 {
     return kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Set "a" in `folder`, its files linked, but for `held`: a named pipe that
+// nothing fills, so that a read of it waits, as one from a stuck disk does.
+// The pipe's descriptor (open for writing too, so the reader sees no end),
+// or -1.
+int MakeHeldSet(const std::string &folder, const std::string &held)
+{
+    namespace fs = std::filesystem;
+    const fs::path set = AssetSet("a");
+    std::error_code error;
+    for (fs::recursive_directory_iterator it(set, error), end; !error && it != end; it.increment(error))
+    {
+        const fs::path relative = it->path().lexically_relative(set);
+        const fs::path copy = fs::path(folder) / relative;
+        if (it->is_directory())
+        {
+            fs::create_directory(copy, error);
+        }
+        else if (relative != held)
+        {
+            fs::create_symlink(it->path(), copy, error);
+        }
+        else if (mkfifo(copy.c_str(), 0600) != 0)
+        {
+            return -1;
+        }
+    }
+    return error ? -1 : open((folder + held).c_str(), O_RDWR | O_CLOEXEC);
+}
+
+// True once the process has the file open (or false after a minute).
+bool WaitUntilOpen(pid_t pid, const std::string &path)
+{
+    const std::string descriptors = "/proc/" + std::to_string(pid) + "/fd/";
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline && !Gone(pid))
+    {
+        if (DIR *listing = opendir(descriptors.c_str()))
+        {
+            bool found = false;
+            while (dirent *entry = readdir(listing))
+            {
+                char target[4096];
+                const ssize_t length =
+                    readlink((descriptors + entry->d_name).c_str(), target, sizeof target - 1);
+                found = found || (length > 0 && std::string(target, (size_t)length) == path);
+            }
+            closedir(listing);
+            if (found)
+            {
+                return true;
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
 }
 
 std::string ReadAll(const std::string &path)
@@ -224,6 +286,39 @@ TEST_F(ProgramTerminationTest, AtAnyMomentOfTheStartTheProgramEndsCleanly)
             program.Signal(SIGTERM);
             EXPECT_EQ(program.Wait(kEndMs), 0) << Output();
         }
+    }
+}
+
+// A read that does not come back holds start-up (in a manager's
+// initialisation, in the first screen's load, in the next screen's load
+// from the loop); the program must end all the same.
+TEST_F(ProgramTerminationTest, WhileStartUpWaitsOnAFileTheProgramEnds)
+{
+    const char *heldFiles[] = {
+        "Image/Clump/Clone/Fruit_Normal.dff", // the players' fruit models
+        "Image/Textures/Logo/Logo.png",       // the logo screen's picture
+        "Image/Textures/Opening/1.png",       // the opening's first picture
+    };
+    for (const char *held : heldFiles)
+    {
+        SCOPED_TRACE(held);
+        const std::string set = folder + "set/";
+        std::filesystem::remove_all(set);
+        ASSERT_TRUE(std::filesystem::create_directory(set));
+        const int pipe = MakeHeldSet(set, held);
+        ASSERT_GE(pipe, 0);
+        ChildProcess program;
+        {
+            ProgramEnvironment environment(false, "0");
+            ASSERT_TRUE(program.Start({PILOTUMBO_PROGRAM}, set, folder + "output.txt"));
+        }
+        // Until the program runs, its forked start still holds the test's
+        // end of the pipe.
+        WaitUntilCaught(program.Pid());
+        EXPECT_TRUE(WaitUntilOpen(program.Pid(), set + held)) << Output();
+        program.Signal(SIGTERM);
+        EXPECT_EQ(program.Wait(kEndMs), 0) << Output();
+        close(pipe);
     }
 }
 

@@ -1,11 +1,13 @@
 // termination_test.cpp - the program's termination request (SIGTERM or
 // SIGINT once caught): the main thread's message loops end on WM_QUIT after
 // what is queued, every one of them, for good; other threads' queues do not
-// hear of it.
+// hear of it; a request that the main thread does not take in time ends the
+// process.
 #include <gtest/gtest.h>
 
 #include <signal.h>
 
+#include <chrono>
 #include <thread>
 
 #include "../../../platform/win32/internal.h"
@@ -64,6 +66,31 @@ TEST_F(TerminationTest, EveryLoopOfTheMainThreadEndsAfterWhatIsQueued)
     });
     worker.join();
     EXPECT_FALSE(workerHeard);
+}
+
+// In a process of its own (a death test's child): the bound set, the
+// request made by the signal, the quit taken or not, then a long wait that
+// ends with 3, the process's own end.
+void AskAndWait(bool takeTheQuit)
+{
+    win32::BoundTermination();
+    win32::CatchTermination();
+    raise(SIGTERM);
+    if (takeTheQuit) {
+        MSG msg;
+        PeekMessageA(&msg, NULL, 0, 0, PM_NOREMOVE);
+    }
+    std::this_thread::sleep_for(std::chrono::seconds(takeTheQuit ? 3 : 30));
+    _exit(3);
+}
+
+// Start-up, or a read that does not come back, looks at no messages: a
+// second after the request the process ends, with 0, as the program's own
+// end on a request. A main thread that took the quit goes on to its end.
+TEST_F(TerminationTest, ARequestNotTakenWithinASecondEndsTheProcess)
+{
+    EXPECT_EXIT(AskAndWait(false), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(AskAndWait(true), ::testing::ExitedWithCode(3), "");
 }
 
 } // namespace
