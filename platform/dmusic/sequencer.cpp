@@ -2,8 +2,9 @@
 // to the next event's frame, the event goes in, and so on, so every event
 // takes effect at the frame the tempo map gives it; a piece that reaches its
 // end of track starts again at once (no gap) while it has repeats left. A
-// block hands over at most maxEventsPerMix events, so the mixer lock, which
-// every play, stop and sound buffer waits for, is never held long.
+// block hands over at most maxEventsPerMix events, and no call waits for the
+// sound font's load, so the mixer lock, which every play, stop and sound
+// buffer waits for, is never held long.
 #include "sequencer.h"
 
 #include <fluidsynth.h>
@@ -36,20 +37,17 @@ void RouteFluidLog()
 const double referenceGain = 0.2;
 const long referenceVolume = 1000;
 
+// The synthesiser's gain for a master volume.
+float SynthesiserGain(long volume)
+{
+    return (float)std::min(10.0, referenceGain * std::pow(10.0, (volume - referenceVolume) / 2000.0));
+}
+
 } // namespace
 
-Sequencer::Sequencer()
+Sequencer::Sequencer() : fontLoad(new SoundFontLoad), gain(SynthesiserGain(0))
 {
     RouteFluidLog();
-    settings = new_fluid_settings();
-    fluid_settings_setnum(settings, "synth.sample-rate", audio::outputRate);
-    fluid_settings_setnum(settings, "synth.gain", referenceGain);
-    // The game's audio path (3D, one per piece) has no reverb or chorus, and
-    // without them a stop leaves nothing ringing.
-    fluid_settings_setint(settings, "synth.reverb.active", 0);
-    fluid_settings_setint(settings, "synth.chorus.active", 0);
-    synth = new_fluid_synth(settings);
-    SetMasterVolume(0);
     audio::AcquireOutput();
     audio::AddSource(this);
 }
@@ -58,22 +56,21 @@ Sequencer::~Sequencer()
 {
     audio::RemoveSource(this);
     audio::ReleaseOutput();
-    if (fontLoader.joinable())
-        fontLoader.join();
-    delete_fluid_synth(synth);
-    delete_fluid_settings(settings);
+    DeleteSynthesiser(synthesiser);
 }
 
 void Sequencer::Play(const PlayRequest &request, bool queue)
 {
     // The font is looked for when music is first wanted, so a program that
     // never plays any never loads it.
-    if (!fontLoader.joinable()) {
-        std::vector<std::string> paths = SoundFontPaths();
-        SoundFontSearchStarted();
-        fontLoader = std::thread([this, paths] { LoadSoundFont(synth, paths); });
-    }
+    bool search = !fontSearched;
+    std::vector<std::string> paths;
+    if (search)
+        paths = SoundFontPaths();
+    fontSearched = true;
     std::lock_guard<std::mutex> lock(audio::MixerLock());
+    if (search)
+        fontLoad->Start(std::move(paths));
     if (queue && playing) {
         queued.push_back(request);
         return;
@@ -94,7 +91,8 @@ void Sequencer::Stop(const void *owner)
     }
     if (playing && (!owner || current.request.owner == owner)) {
         playing = false;
-        fluid_synth_all_sounds_off(synth, -1);
+        if (synthesiser.synth)
+            fluid_synth_all_sounds_off(synthesiser.synth, -1);
         if (!queued.empty()) {
             PlayRequest next = queued.front();
             queued.pop_front();
@@ -105,14 +103,26 @@ void Sequencer::Stop(const void *owner)
 
 void Sequencer::SetMasterVolume(long volume)
 {
-    double gain = referenceGain * std::pow(10.0, (volume - referenceVolume) / 2000.0);
-    fluid_synth_set_gain(synth, (float)std::min(10.0, gain));
+    std::lock_guard<std::mutex> lock(audio::MixerLock());
+    gain = SynthesiserGain(volume);
+    if (synthesiser.synth)
+        fluid_synth_set_gain(synthesiser.synth, gain);
+}
+
+void Sequencer::TakeSynthesiserLocked()
+{
+    if (!fontLoad || !fontLoad->Take(&synthesiser))
+        return;
+    fontLoad.reset();
+    fluid_synth_set_gain(synthesiser.synth, gain);
 }
 
 void Sequencer::StartLocked(const PlayRequest &request)
 {
-    fluid_synth_all_sounds_off(synth, -1);
-    fluid_synth_system_reset(synth);
+    if (synthesiser.synth) {
+        fluid_synth_all_sounds_off(synthesiser.synth, -1);
+        fluid_synth_system_reset(synthesiser.synth);
+    }
     current = Current();
     current.request = request;
     playing = true;
@@ -120,6 +130,11 @@ void Sequencer::StartLocked(const PlayRequest &request)
 
 void Sequencer::Mix(float *stereo, int frames)
 {
+    TakeSynthesiserLocked();
+    if (!synthesiser.synth) { // the font still loads: the piece waits, silent
+        outputFrame += (uint64_t)frames;
+        return;
+    }
     int done = 0;
     size_t budget = maxEventsPerMix;
     while (playing && done < frames) {
@@ -168,7 +183,7 @@ void Sequencer::Render(float *stereo, int frames)
         return;
     left.resize((size_t)frames);
     right.resize((size_t)frames);
-    fluid_synth_write_float(synth, frames, left.data(), 0, 1, right.data(), 0, 1);
+    fluid_synth_write_float(synthesiser.synth, frames, left.data(), 0, 1, right.data(), 0, 1);
     for (int i = 0; i < frames; ++i) {
         stereo[2 * i] += left[(size_t)i];
         stereo[2 * i + 1] += right[(size_t)i];
@@ -179,6 +194,7 @@ void Sequencer::Dispatch(const MidiEvent &event, uint64_t frame)
 {
     if (audio::Logging())
         audio::Log("event %llu %u %u %u", (unsigned long long)frame, event.status, event.data1, event.data2);
+    fluid_synth_t *synth = synthesiser.synth;
     int channel = event.status & 0x0F;
     switch (event.status & 0xF0) {
     case 0x80: fluid_synth_noteoff(synth, channel, event.data1); break;

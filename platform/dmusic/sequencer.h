@@ -1,21 +1,21 @@
 // sequencer.h - the music source of the mixer: a FluidSynth synthesiser (no
 // driver, no player of its own) fed by a sequencer that hands it each MIDI
 // event at its exact output frame while it renders, loops pieces at their
-// end of track and starts queued pieces after the playing one.
+// end of track and starts queued pieces after the playing one. The
+// synthesiser is the one the sound font loaded into (sound_font.h): until
+// it is handed over, pieces are asked for, queued and stopped as ever, but
+// the one playing waits at its beginning and nothing is heard.
 #ifndef PLATFORM_DMUSIC_SEQUENCER_H
 #define PLATFORM_DMUSIC_SEQUENCER_H
 
 #include <deque>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "../dsound/mixer.h"
 #include "midi_file.h"
-
-struct _fluid_synth_t;
-struct _fluid_hashtable_t;
+#include "sound_font.h"
 
 namespace dmusic {
 
@@ -39,18 +39,21 @@ public:
     // waits long for the mixer lock.
     static constexpr size_t maxEventsPerMix = 1024;
 
-    // Makes the synthesiser and joins the mixer.
+    // Makes the synthesiser the sound font will load into (tens of
+    // milliseconds: better at start-up than when the first piece plays) and
+    // joins the mixer.
     Sequencer();
+    // Leaves a sound font's load that is still running behind.
     ~Sequencer() override;
 
     // With queue set and a piece playing, the request waits for its end;
-    // otherwise it replaces what plays. The first call starts looking for a
-    // sound font on a thread of its own.
+    // otherwise it replaces what plays. The first call starts loading the
+    // sound font. None of these waits for that load.
     void Play(const PlayRequest &request, bool queue);
     // owner NULL: everything; otherwise that owner's pieces. Sounds stop at
     // once.
     void Stop(const void *owner);
-    // Hundredths of a decibel.
+    // Hundredths of a decibel; kept for a synthesiser still to come.
     void SetMasterVolume(long volume);
 
     void Mix(float *stereo, int frames) override;
@@ -62,29 +65,23 @@ private:
         uint64_t frame = 0; // position in the piece
         uint32_t played = 0; // repeats done
     };
+    // Each mix takes the synthesiser once the sound font's load has ended.
+    void TakeSynthesiserLocked();
     void StartLocked(const PlayRequest &request);
     void Render(float *stereo, int frames);
     void Dispatch(const MidiEvent &event, uint64_t outputFrame);
 
-    _fluid_hashtable_t *settings;
-    _fluid_synth_t *synth;
-    std::thread fontLoader;
+    bool fontSearched = false; // the caller's thread started the font's load
+    // The rest is used under the mixer lock.
+    std::unique_ptr<SoundFontLoad> fontLoad; // until its synthesiser is handed over
+    Synthesiser synthesiser;                 // none until then
+    float gain;                              // the master volume's
     bool playing = false;
     Current current;
     std::deque<PlayRequest> queued;
     uint64_t outputFrame = 0; // frames this source has mixed
     std::vector<float> left, right;
 };
-
-// The sound fonts tried in order: PILOTUMBO_SOUNDFONT when set, then the
-// General MIDI fonts of fluid-soundfont-gm (or what a test set).
-std::vector<std::string> SoundFontPaths();
-// Loads the first font that loads into the synthesiser, or says in one
-// message that the music stays silent. Runs on the loader thread.
-void LoadSoundFont(_fluid_synth_t *synth, const std::vector<std::string> &paths);
-// A search's start and end, told to the test hook.
-void SoundFontSearchStarted();
-void SoundFontSearchEnded(bool loaded);
 
 } // namespace dmusic
 

@@ -26,10 +26,20 @@ Failure failures[AUDIO_TEST_CALL_COUNT];
 bool pathsSet = false;
 std::vector<std::string> soundFontPaths;
 
-std::mutex fontLock;
-std::condition_variable fontDone;
-int searches = 0; // searches under way
-bool lastLoaded = false;
+// The sound-font searches. Never destroyed: a search that its performance
+// left behind may end while the program exits.
+struct Searches {
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
+    bool lastLoaded = false;
+};
+
+Searches &FontSearches()
+{
+    static Searches *const searches = new Searches;
+    return *searches;
+}
 
 bool ManualMixer()
 {
@@ -72,16 +82,18 @@ bool SoundFontPaths(std::vector<std::string> *paths)
 
 void SearchStarted()
 {
-    std::lock_guard<std::mutex> lock(fontLock);
-    ++searches;
+    Searches &searches = FontSearches();
+    std::lock_guard<std::mutex> lock(searches.lock);
+    ++searches.running;
 }
 
 void SearchEnded(bool loaded)
 {
-    std::lock_guard<std::mutex> lock(fontLock);
-    --searches;
-    lastLoaded = loaded;
-    fontDone.notify_all();
+    Searches &searches = FontSearches();
+    std::lock_guard<std::mutex> lock(searches.lock);
+    --searches.running;
+    searches.lastLoaded = loaded;
+    searches.done.notify_all();
 }
 
 const audio::TestHooks hooks = {ManualMixer, Logging, Log, ShouldFail, SoundFontPaths, SearchStarted, SearchEnded};
@@ -156,9 +168,10 @@ void AudioTestSetSoundFontPaths(const char *const *paths, UINT count)
 
 BOOL AudioTestWaitForSoundFont(void)
 {
-    std::unique_lock<std::mutex> lock(fontLock);
-    fontDone.wait(lock, [] { return searches == 0; });
-    return lastLoaded;
+    Searches &searches = FontSearches();
+    std::unique_lock<std::mutex> lock(searches.lock);
+    searches.done.wait(lock, [&searches] { return searches.running == 0; });
+    return searches.lastLoaded;
 }
 
 void AudioTestReset(void)

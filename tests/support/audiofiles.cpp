@@ -27,7 +27,7 @@ void PokeLE32(AudioBytes *bytes, size_t offset, uint32_t value)
         (*bytes)[offset + i] = (uint8_t)(value >> (8 * i));
 }
 
-static void PutChunk(AudioBytes *bytes, const char *tag, const AudioBytes &body)
+void PutChunk(AudioBytes *bytes, const char *tag, const AudioBytes &body)
 {
     PutTag(bytes, tag);
     PutLE32(bytes, (uint32_t)body.size());

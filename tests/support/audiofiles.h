@@ -32,6 +32,8 @@ void PutLE32(AudioBytes *bytes, uint32_t value);
 void PutLE16(AudioBytes *bytes, uint16_t value);
 void PutTag(AudioBytes *bytes, const char *tag);
 void PokeLE32(AudioBytes *bytes, size_t offset, uint32_t value);
+// A RIFF chunk: tag, length, body and a pad byte after an odd body.
+void PutChunk(AudioBytes *bytes, const char *tag, const AudioBytes &body);
 
 // --- MIDI ---------------------------------------------------------------------
 void PutBE32(AudioBytes *bytes, uint32_t value);

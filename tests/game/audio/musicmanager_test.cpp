@@ -1,12 +1,18 @@
 // musicmanager_test.cpp - the music manager headless, through the call log:
 // seven segments repeating without end, play, stop and volume as the
 // screens use them, and a file that does not load leaving the game without
-// music, told on one line with why.
+// music, told on one line with why; a sound font whose load does not end
+// holding up no call.
 #include <unistd.h>
 
+#include <cmath>
+
 #include "audio/cmusicmanager.h"
+#include "audio/csoundmanager.h"
 #include "platform/testing.h"
 #include "soundfixture.h"
+#include "support/endssoon.h"
+#include "support/heldfont.h"
 
 namespace
 {
@@ -143,6 +149,54 @@ TEST_F(MusicManagerTest, APieceThatDoesNotLoadIsNamedOnceWithTheReason)
         manager = new CMusicManager();
         Write(relative, SimpleMidi());
     }
+}
+
+// The opening's music asks for the sound font. While its load does not end
+// (its file does not answer), the screens' music calls return, sounds are
+// heard and the music shuts down.
+TEST_F(MusicManagerTest, AFontThatDoesNotLoadHoldsUpNoCallNorTheShutDown)
+{
+    HeldFont font(folder + "/Held.sf2");
+    ASSERT_TRUE(font.Made());
+    const char *path = font.Path().c_str();
+    AudioTestSetSoundFontPaths(&path, 1);
+    WavFormat logo;
+    logo.rate = 44100;
+    for (int i = 0; i < 4410; ++i)
+        PutLE16(&logo.data, 3000);
+    Write("sound/Effect/Logo.WAV", MakeWav(logo));
+    testing::internal::CaptureStderr(); // the effects not written
+    CSoundManager *sounds = new CSoundManager();
+    sounds->Init((HWND)&font, DSSCL_PRIORITY);
+    testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(manager->Init());
+    auto release = [&font] { font.Release(); };
+
+    EXPECT_TRUE(EndsSoon([&] { manager->Play(MUSIC_OPENING); }, release));
+    if (!font.Hold(30))
+    {
+        delete sounds;
+        GTEST_SKIP() << "this FluidSynth opens no FIFO as a font: the load cannot be held";
+    }
+    EXPECT_TRUE(EndsSoon([&] { manager->SetVolume(500); }, release));
+    EXPECT_TRUE(EndsSoon([&] { manager->Stop(MUSIC_OPENING); }, release));
+    EXPECT_TRUE(EndsSoon([&] { manager->Play(MUSIC_TITLE); }, release));
+    sounds->Play(SOUND_LOGO);
+    std::vector<float> heard;
+    EXPECT_TRUE(EndsSoon([&] { heard = MixLeft(100); }, release));
+    ASSERT_EQ(heard.size(), 100u);
+    EXPECT_NEAR(heard[50], 3000 / 32768.0f * std::pow(10.0f, -500 / 2000.0f), 1e-4f);
+    EXPECT_TRUE(EndsSoon(
+        [&]
+        {
+            manager->Destroy();
+            delete manager;
+            manager = nullptr;
+        },
+        release));
+    delete sounds;
+    font.Release();
+    AudioTestWaitForSoundFont(); // the load left behind ends
 }
 
 TEST_F(MusicManagerTest, WithoutDirectMusicNothingPlays)

@@ -12,8 +12,6 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <functional>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
@@ -22,6 +20,7 @@
 #include "netrun.h"
 #include "rawclient.h"
 #include "serverlog.h"
+#include "support/endssoon.h"
 
 namespace fs = std::filesystem;
 
@@ -46,18 +45,6 @@ std::vector<std::string> ReadPipe(int fd, int waitMs)
     for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
         lines.push_back(text.substr(start, end - start));
     return lines;
-}
-
-// Runs the work on a thread of its own; false when it has not ended within
-// ten seconds, after which `unblock` runs until it has.
-bool EndsSoon(const std::function<void()> &work, const std::function<void()> &unblock)
-{
-    std::future<void> done = std::async(std::launch::async, work);
-    if (done.wait_for(std::chrono::seconds(10)) == std::future_status::ready)
-        return true;
-    while (done.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready)
-        unblock();
-    return false;
 }
 
 class ServerLogTest : public ::testing::Test

@@ -1,10 +1,10 @@
 // termination_test.cpp - the built program asked to end by a signal: during
 // the full-screen question on the display, at moments of its start-up and
-// first screens, headless and on the display, and while its start-up waits
-// on a file that does not come. Each time it ends within seconds with its
-// clean exit (0; after its shut-down where it was free to take the request,
-// the sanitizers' checks passing), and the question's box does not stay
-// behind.
+// first screens, headless and on the display, while its start-up waits on a
+// file that does not come, and while its music's sound font does not load.
+// Each time it ends within seconds with its clean exit (0; after its
+// shut-down where it was free to take the request, the sanitizers' checks
+// passing), and the question's box does not stay behind.
 #include <gtest/gtest.h>
 
 #include <dirent.h>
@@ -28,6 +28,7 @@
 #include "assetsets.h"
 #include "childprocess.h"
 #include "gamefixture.h"
+#include "support/heldfont.h"
 
 namespace
 {
@@ -320,6 +321,28 @@ TEST_F(ProgramTerminationTest, WhileStartUpWaitsOnAFileTheProgramEnds)
         EXPECT_EQ(program.Wait(kEndMs), 0) << Output();
         close(pipe);
     }
+}
+
+// The music's sound font on a disk that does not answer: the load that the
+// opening's music starts never ends, and the program ends all the same.
+TEST_F(ProgramTerminationTest, ASoundFontThatNeverLoadsHoldsUpNoEnd)
+{
+    HeldFont font(folder + "Held.sf2");
+    ASSERT_TRUE(font.Made());
+    ChildProcess program;
+    {
+        ProgramEnvironment environment(false, "0");
+        ASSERT_TRUE(program.Start({PILOTUMBO_PROGRAM}, AssetSet("a"), folder + "output.txt",
+                                  {"PILOTUMBO_SOUNDFONT=" + font.Path()}));
+    }
+    if (!font.Hold(60))
+    {
+        GTEST_SKIP() << "this FluidSynth opens no FIFO as a font: the load cannot be held\n" << Output();
+    }
+    // The screens go on meanwhile: the opening's, then the title's music.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.Signal(SIGTERM);
+    EXPECT_EQ(program.Wait(kEndMs), 0) << Output();
 }
 
 } // namespace

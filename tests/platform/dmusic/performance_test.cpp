@@ -1,7 +1,7 @@
 // performance_test.cpp - MIDI pieces loaded and played through the
 // performance on the manual mixer: events at their frames, loops without a
 // gap, bursts spread over blocks, the queue, stops, failed loads, and the
-// synthesiser with and without a sound font.
+// synthesiser with and without a sound font, and while its font loads.
 #include <gtest/gtest.h>
 
 #include <stdlib.h>
@@ -18,6 +18,9 @@
 #include "platform/dmusic.h"
 #include "platform/testing.h"
 #include "support/audiofiles.h"
+#include "support/endssoon.h"
+#include "support/heldfont.h"
+#include "support/soundfontfile.h"
 
 namespace {
 
@@ -77,6 +80,17 @@ protected:
         AudioTestMix(stereo.data(), frames);
         return stereo;
     }
+    static float Peak(const std::vector<float> &samples)
+    {
+        float most = 0;
+        for (float s : samples)
+            most = std::max(most, std::fabs(s));
+        return most;
+    }
+    void SetVolume(LONG volume)
+    {
+        ASSERT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof(volume)), S_OK);
+    }
     // The "event" lines of the log from `from` on.
     static std::vector<std::string> Events()
     {
@@ -104,6 +118,7 @@ TEST_F(PerformanceTest, APieceLoopsOnTheFramesOfItsTempoMapWithoutAGap)
     AudioTestLogEnable(TRUE);
     ASSERT_EQ(performance->PlaySegmentEx(title, NULL, NULL, DMUS_SEGF_QUEUE | DMUS_SEGF_CONTROL, 0, NULL, NULL, NULL),
               S_OK);
+    AudioTestWaitForSoundFont(); // the piece waits for it
     for (int i = 0; i < 200; ++i)
         Mix(1000);
     const std::vector<std::string> expected = {
@@ -128,6 +143,7 @@ TEST_F(PerformanceTest, AQueuedPieceWaitsAndStopsAreImmediate)
     AudioTestLogEnable(TRUE);
     performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
     performance->PlaySegmentEx(room, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    AudioTestWaitForSoundFont();
     for (int i = 0; i < 180; ++i)
         Mix(1000);
     std::vector<std::string> events = Events();
@@ -203,6 +219,7 @@ TEST_F(PerformanceTest, ABurstGoesInOverSeveralBlocksAndThePieceWaitsForIt)
     ASSERT_NE(burst, nullptr);
     AudioTestLogEnable(TRUE);
     performance->PlaySegmentEx(burst, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
+    AudioTestWaitForSoundFont();
     for (int i = 0; i < 30; ++i)
         Mix(1000);
     std::map<std::string, size_t> eventsAt; // by output frame
@@ -245,23 +262,78 @@ TEST_F(PerformanceTest, WithTheSoundFontAPieceIsAudibleUntilStopped)
     ASSERT_EQ(performance->SetGlobalParam(GUID_PerfMasterVolume, &volume, sizeof(volume)), S_OK);
     IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
     title->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
-    // Started once the font is in, so the first note is heard.
+    // The piece waits for the font, so its first note is heard.
     performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
     ASSERT_TRUE(AudioTestWaitForSoundFont());
-    performance->Stop(NULL, NULL, 0, 0);
-    performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL);
-    auto peak = [](const std::vector<float> &samples) {
-        float most = 0;
-        for (float s : samples)
-            most = std::max(most, std::fabs(s));
-        return most;
-    };
-    float playing = peak(Mix(11025));
+    float playing = Peak(Mix(11025));
     EXPECT_GT(playing, 0.01f);
     EXPECT_LT(playing, 1.0f); // the game's +10 dB does not clip
     performance->Stop(NULL, NULL, 0, 0);
     Mix(2048);
-    EXPECT_LT(peak(Mix(4410)), 1e-4f);
+    EXPECT_LT(Peak(Mix(4410)), 1e-4f);
+}
+
+// A font whose load does not end (its file does not answer) holds nothing
+// up: play, volume and stop return at once and the output goes on. What was
+// asked meanwhile is kept: once the font is in, the piece still wanted
+// starts at its beginning, at the volume set last; one stopped meanwhile
+// stays silent; a performance closed meanwhile leaves the load behind.
+TEST_F(PerformanceTest, WhileTheFontLoadsNothingWaitsAndTheRequestsAreKept)
+{
+    const std::string sine = folder + "/Sine.sf2";
+    ASSERT_TRUE(WriteBytesToFile(sine, SineSoundFont()));
+    IDirectMusicSegment8 *title = Load(L"Sound\\Title.mid");
+    ASSERT_NE(title, nullptr);
+    title->SetRepeats(DMUS_SEG_REPEAT_INFINITE);
+    enum Meanwhile { NOTHING_MORE, STOPPED, CLOSED };
+    for (Meanwhile meanwhile : {NOTHING_MORE, STOPPED, CLOSED}) {
+        SCOPED_TRACE(meanwhile);
+        HeldFont font(folder + "/Held" + std::to_string(meanwhile) + ".sf2");
+        ASSERT_TRUE(font.Made());
+        const char *const fonts[] = {font.Path().c_str(), sine.c_str()};
+        Init(fonts, 2);
+        auto release = [&font] { font.Release(); };
+        EXPECT_TRUE(EndsSoon([&] { performance->PlaySegmentEx(title, NULL, NULL, 0x300, 0, NULL, NULL, NULL); },
+                             release));
+        if (!font.Hold(30))
+            GTEST_SKIP() << "this FluidSynth opens no FIFO as a font: the load cannot be held";
+        EXPECT_TRUE(EndsSoon([&] { SetVolume(-2000); }, release));
+        if (meanwhile == STOPPED) {
+            EXPECT_TRUE(EndsSoon([&] { performance->Stop(NULL, NULL, 0, 0); }, release));
+        }
+        ULONGLONG mixed = AudioTestFramesMixed();
+        EXPECT_TRUE(EndsSoon([] { Mix(4410); }, release));
+        EXPECT_EQ(AudioTestFramesMixed(), mixed + 4410);
+        if (meanwhile == CLOSED) {
+            EXPECT_TRUE(EndsSoon([&] { performance->CloseDown(); }, release));
+            font.Release();
+            EXPECT_TRUE(AudioTestWaitForSoundFont()); // the load left behind ends and cleans up
+            continue;
+        }
+
+        AudioTestLogEnable(TRUE);
+        AudioTestLogClear();
+        font.Release();
+        ASSERT_TRUE(AudioTestWaitForSoundFont()); // the sine font, after the held one failed
+        const std::string start = std::to_string(AudioTestFramesMixed());
+        float quiet = Peak(Mix(11025)); // at the volume set meanwhile
+        SetVolume(1000);
+        float loud = Peak(Mix(4410));
+        if (meanwhile == NOTHING_MORE) {
+            ASSERT_GE(Events().size(), 2u);
+            EXPECT_EQ(Events()[0], "event " + start + " 192 0 0");
+            EXPECT_EQ(Events()[1], "event " + start + " 144 60 100");
+            EXPECT_GT(loud, 0.01f);
+            // 30 dB apart: a level a 31.6th of the other.
+            EXPECT_GT(quiet, loud / 100);
+            EXPECT_LT(quiet, loud / 10);
+        } else {
+            EXPECT_EQ(Events().size(), 0u);
+            EXPECT_LT(loud, 1e-4f);
+        }
+        AudioTestLogEnable(FALSE);
+        performance->CloseDown();
+    }
 }
 
 } // namespace

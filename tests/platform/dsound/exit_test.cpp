@@ -3,19 +3,23 @@
 // anything that the end of the program destroys: each case runs in a child
 // process whose end is held, after every static object is destroyed, until
 // the output has mixed a few more blocks or is closed, so that a mix of
-// destroyed state shows at once under the address sanitizer.
+// destroyed state shows at once under the address sanitizer. Nor may the
+// end wait for a sound font's load that never ends.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <mutex>
+#include <string>
 
 #include "dsound/mixer.h"
 #include "platform/dmusic.h"
 #include "platform/dsound.h"
 #include "platform/testing.h"
+#include "support/audiofiles.h"
 
 namespace {
 
@@ -24,7 +28,11 @@ namespace {
 IDirectSound8 *heldSound = nullptr;
 IDirectSoundBuffer *heldBuffer = nullptr;
 IDirectMusicPerformance8 *heldPerformance = nullptr;
+IDirectMusicLoader8 *heldLoader = nullptr;
+IDirectMusicSegment8 *heldSegment = nullptr;
 bool endingWithTheOutputHeld = false;
+// The parent's folder for the music cases' files.
+std::string folder;
 
 // Runs in the loader's clean-up at the very end of the process, after the
 // destructors of all static objects (each registered with atexit when it
@@ -49,18 +57,42 @@ bool PlayALoopingSound()
            heldBuffer->Play(0, 0, DSBPLAY_LOOPING) == DS_OK;
 }
 
-// The performance's synthesiser renders into the output from InitAudio on.
+// A one-note piece played without end, its sound font looked for at font.
+bool PlayAPiece(const char *font)
+{
+    AudioTestSetSoundFontPaths(&font, 1);
+    std::string piece = folder + "/Piece.mid";
+    std::wstring path(piece.begin(), piece.end());
+    return CoCreateInstance(CLSID_DirectMusicLoader, NULL, CLSCTX_INPROC, IID_IDirectMusicLoader8,
+                            (void **)&heldLoader) == S_OK &&
+           heldLoader->LoadObjectFromFile(CLSID_DirectMusicSegment, IID_IDirectMusicSegment8, &path[0],
+                                          (void **)&heldSegment) == S_OK &&
+           heldSegment->SetRepeats(DMUS_SEG_REPEAT_INFINITE) == S_OK &&
+           CoCreateInstance(CLSID_DirectMusicPerformance, NULL, CLSCTX_INPROC, IID_IDirectMusicPerformance8,
+                            (void **)&heldPerformance) == S_OK &&
+           heldPerformance->InitAudio(NULL, NULL, NULL, DMUS_APATH_DYNAMIC_3D, 128, DMUS_AUDIOF_ALL, NULL) == S_OK &&
+           heldPerformance->PlaySegmentEx(heldSegment, NULL, NULL, 0x300, 0, NULL, NULL, NULL) == S_OK;
+}
+
+// The performance's synthesiser renders into the output once the search
+// for its sound font has ended (here at once: there is none).
 bool StartTheMusicSynthesiser()
 {
-    return CoCreateInstance(CLSID_DirectMusicPerformance, NULL, CLSCTX_INPROC, IID_IDirectMusicPerformance8,
-                            (void **)&heldPerformance) == S_OK &&
-           heldPerformance->InitAudio(NULL, NULL, NULL, DMUS_APATH_DYNAMIC_3D, 128, DMUS_AUDIOF_ALL, NULL) == S_OK;
+    if (!PlayAPiece("/nonexistent/none.sf2"))
+        return false;
+    AudioTestWaitForSoundFont();
+    return true;
 }
+
+// The font is a FIFO that nobody writes: its load waits in the open for
+// good, inside FluidSynth (or fails at once where FluidSynth opens no FIFO).
+bool LoadAFontThatNeverComes() { return PlayAPiece((folder + "/Never.sf2").c_str()); }
 
 // Starts what the case holds, waits until the audio thread mixes it, and
 // ends the program as a return from main does.
 void EndWhileHolding(bool (*start)())
 {
+    alarm(30); // an end that waits shows as a failure, not as a test that hangs
     if (!start())
         _exit(2);
     for (int i = 0; i < 1000 && AudioTestFramesMixed() == 0; ++i)
@@ -79,12 +111,19 @@ TEST(SoundOutputAtExitTest, AProgramEndsCleanlyWhileItHoldsTheOutput)
     } cases[] = {
         {"a looping sound buffer", PlayALoopingSound},
         {"the music's synthesiser", StartTheMusicSynthesiser},
+        {"a sound font's load that never ends", LoadAFontThatNeverComes},
     };
     AudioTestReset();
+    char made[] = "/tmp/dsoundexitXXXXXX";
+    ASSERT_NE(mkdtemp(made), nullptr);
+    folder = made;
+    ASSERT_TRUE(WriteBytesToFile(folder + "/Piece.mid", SimpleMidi()));
+    ASSERT_EQ(mkfifo((folder + "/Never.sf2").c_str(), 0600), 0);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.held);
         EXPECT_EXIT(EndWhileHolding(c.start), ::testing::ExitedWithCode(0), "");
     }
+    ASSERT_EQ(system(("rm -rf '" + folder + "'").c_str()), 0);
 }
 
 // A process forked from one that holds the output (a death test's child, a

@@ -53,7 +53,8 @@ int AudioTestLogFind(const char *prefix, UINT from);
 // (NULL: the game's order). The strings are copied.
 void AudioTestSetSoundFontPaths(const char *const *paths, UINT count);
 // Waits until every performance has finished looking for its sound font
-// (a performance looks when it first plays); TRUE when the last one found.
+// (a performance looks when it first plays; one closed meanwhile leaves its
+// search running); TRUE when the last one found.
 BOOL AudioTestWaitForSoundFont(void);
 
 #endif
