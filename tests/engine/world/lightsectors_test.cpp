@@ -10,6 +10,7 @@
 #include "levelbuilder/levelbuilder.h"
 #include "support/allocwatch.h"
 #include "support/streamtest.h"
+#include "support/worldlights.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
 #include "world/baworobj.h"
@@ -36,12 +37,7 @@ protected:
     void TearDown() override
     {
         for (GpLight *light : lights)
-        {
-            GeFrame *frame = GpLightGetFrame(light);
-            GpWorldRemoveLight(world, light);
-            GpLightDestroy(light);
-            GeFrameDestroy(frame);
-        }
+            DestroyLightAndFrame(light);
         if (world)
             GpWorldDestroy(world);
         WorldTest::TearDown();

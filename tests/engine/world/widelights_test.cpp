@@ -12,6 +12,7 @@
 #include "worldtest.h"
 #include "levelbuilder/levelbuilder.h"
 #include "support/streamtest.h"
+#include "support/worldlights.h"
 #include "support/worldsectors.h"
 #include "world/babinwor.h"
 #include "world/baworldplugin.h"
@@ -37,10 +38,7 @@ public:
     // Out of the world, destroyed with its frame (walks' callbacks call it).
     void RemoveLight(GpLight *light)
     {
-        GeFrame *frame = GpLightGetFrame(light);
-        GpWorldRemoveLight(world, light);
-        GpLightDestroy(light);
-        GeFrameDestroy(frame);
+        DestroyLightAndFrame(light);
         lights.erase(std::find(lights.begin(), lights.end(), light));
     }
 

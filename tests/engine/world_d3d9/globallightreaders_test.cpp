@@ -7,6 +7,7 @@
 
 #include "driver/d3d9/d3d9rendstate.h"
 #include "support/reportcapture.h"
+#include "support/worldlights.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworldplugin.h"
@@ -67,12 +68,7 @@ protected:
         if (world)
         {
             for (GpLight *light : lights)
-            {
-                GeFrame *frame = GpLightGetFrame(light);
-                GpWorldRemoveLight(world, light);
-                GpLightDestroy(light);
-                GeFrameDestroy(frame);
-            }
+                DestroyLightAndFrame(light);
             GpAtomicDestroy(atomic);
             GeFrameDestroy(atomicFrame);
             GpGeometryDestroy(geometry);

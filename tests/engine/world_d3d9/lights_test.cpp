@@ -9,6 +9,7 @@
 #include "world/balight.h"
 #include "world/baworldplugin.h"
 #include "world/pipe/p2/d3d9/D3D9lights.h"
+#include "support/worldlights.h"
 #include "worldd3d9fixture.h"
 
 namespace
@@ -21,12 +22,7 @@ protected:
     void TearDown() override
     {
         for (GpLight *light : made)
-        {
-            GeFrame *frame = GpLightGetFrame(light);
-            GpLightSetFrame(light, NULL);
-            GeFrameDestroy(frame);
-            GpLightDestroy(light);
-        }
+            DestroyLightAndFrame(light);
         WorldD3D9Test::TearDown();
     }
 
@@ -48,10 +44,7 @@ protected:
     void Destroy(GpLight *light)
     {
         made.erase(std::find(made.begin(), made.end(), light));
-        GeFrame *frame = GpLightGetFrame(light);
-        GpLightSetFrame(light, NULL);
-        GeFrameDestroy(frame);
-        GpLightDestroy(light);
+        DestroyLightAndFrame(light);
     }
 
     static D3DLIGHT9 Record(const GpLight *light)

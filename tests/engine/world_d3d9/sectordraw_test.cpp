@@ -9,6 +9,7 @@
 #include <map>
 
 #include "levelfixture.h"
+#include "support/worldlights.h"
 #include "world/balight.h"
 #include "world/baworobj.h"
 #include "world/pipe/p2/bapipew.h"
@@ -234,15 +235,6 @@ GpLight *WorldLight(GeInt32 kind, const GeV3d &place, GeReal radius)
     return light;
 }
 
-void DestroyLight(GpWorld *world, GpLight *light)
-{
-    GpWorldRemoveLight(world, light);
-    GeFrame *frame = GpLightGetFrame(light);
-    GpLightSetFrame(light, NULL);
-    GeFrameDestroy(frame);
-    GpLightDestroy(light);
-}
-
 TEST_F(SectorDrawTest, ALitWorldEnablesItsGlobalLightsAndEveryLightTiedToTheSector)
 {
     for (const GeUInt32 flags : {0x3Cu, 0x1Cu})
@@ -286,8 +278,8 @@ TEST_F(SectorDrawTest, ALitWorldEnablesItsGlobalLightsAndEveryLightTiedToTheSect
             EXPECT_EQ(LogCount("LightEnable("), 0);
             EXPECT_EQ(LogCount("SetRenderState(137, 1)"), 0);
         }
-        DestroyLight(level, lamp);
-        DestroyLight(level, sun);
+        DestroyLightAndFrame(lamp);
+        DestroyLightAndFrame(sun);
         GpWorldRemoveCamera(level, camera);
         cameraWorld = nullptr;
         GpWorldDestroy(level);

@@ -12,6 +12,7 @@
 #include "driver/d3d9/d3d9rendstate.h"
 #include "levelbuilder/levelbuilder.h"
 #include "support/streamtest.h"
+#include "support/worldlights.h"
 #include "world/babinwor.h"
 #include "world/balight.h"
 #include "world/baworld.h"
@@ -57,13 +58,7 @@ protected:
         if (world)
         {
             for (GpLight *light : lights)
-            {
-                GeFrame *frame = GpLightGetFrame(light);
-                if (GpLightGetWorld(light))
-                    GpWorldRemoveLight(world, light);
-                GpLightDestroy(light);
-                GeFrameDestroy(frame);
-            }
+                DestroyLightAndFrame(light);
             GpWorldRemoveAtomic(world, atomic);
             GpAtomicDestroy(atomic);
             GeFrameDestroy(atomicFrame);

@@ -11,6 +11,7 @@
 #include "driver/common/gerenderstate.h"
 #include "levelfixture.h"
 #include "support/vertexshaderpipe.h"
+#include "support/worldlights.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"
@@ -78,12 +79,7 @@ protected:
         if (world)
         {
             for (GpLight *light : lights)
-            {
-                GeFrame *frame = GpLightGetFrame(light);
-                GpWorldRemoveLight(world, light);
-                GpLightDestroy(light);
-                GeFrameDestroy(frame);
-            }
+                DestroyLightAndFrame(light);
             GpWorldRemoveCamera(world, camera);
             GpWorldDestroy(world);
         }

@@ -10,6 +10,7 @@
 
 #include "driver/common/gerenderstate.h"
 #include "support/vertexshaderpipe.h"
+#include "support/worldlights.h"
 #include "world/balight.h"
 #include "world/baworld.h"
 #include "world/baworobj.h"
@@ -46,12 +47,7 @@ protected:
         if (world)
         {
             for (GpLight *light : lights)
-            {
-                GeFrame *frame = GpLightGetFrame(light);
-                GpWorldRemoveLight(world, light);
-                GpLightDestroy(light);
-                GeFrameDestroy(frame);
-            }
+                DestroyLightAndFrame(light);
             GpWorldRemoveCamera(world, camera);
             GpWorldDestroy(world);
         }
