@@ -3,7 +3,7 @@
 
 namespace
 {
-unsigned int g_uState = 1;
+unsigned int g_uState = kGameRandFirstSeed;
 } // namespace
 
 int GameRand()

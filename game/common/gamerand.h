@@ -8,9 +8,12 @@
 #ifndef GAME_COMMON_GAMERAND_H
 #define GAME_COMMON_GAMERAND_H
 
+// The starting value the sequence has before any GameSrand.
+constexpr unsigned int kGameRandFirstSeed = 1;
+
 // 0 to 32767.
 int GameRand();
-// Starts the sequence again from the given starting value (1 before any call).
+// Starts the sequence again from the given starting value.
 void GameSrand(unsigned int seed);
 
 #endif

@@ -305,6 +305,12 @@ TEST_F(WholeProgramTest, NetPlayWithNoServerStaysOnTheTitleAndSaysSo)
     const CapturedFrame *frame = run.Find("title_no_server");
     ASSERT_NE(frame, nullptr);
     expectMatchesReference(shrinkFrame(frame->frame, kShrink), "program_title_no_server");
+    // Played again in this process, after the first run has drawn the
+    // game's own random numbers on: NetPlay's falling leaves, drawn from
+    // them, fall alike.
+    ProgramRun again = Play(script);
+    ExpectCleanRun(again, script.size());
+    ExpectSameFrames(again, run);
 }
 
 // Map 1 cut short: the room says over its empty preview that the map

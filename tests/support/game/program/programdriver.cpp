@@ -11,6 +11,7 @@
 #include "app/screens.h"
 #include "base/cgameinfo.h"
 #include "base/cscene.h"
+#include "common/gamerand.h"
 #include "platform/testing.h"
 
 namespace
@@ -199,6 +200,11 @@ ProgramRun RunProgram(const std::vector<ProgramStep> &script, const ProgramOptio
     {
         runDriver.realCreators[id] = RegisterSceneCreator(id, kDrivenCreators[id]);
     }
+    // The game's own generator is process state that the program never
+    // seeds: each run starts it where a new process would, or the title's
+    // falling leaves, an effect's drift and the like would depend on the runs
+    // made before in this process.
+    GameSrand(kGameRandFirstSeed);
     if (options.testClock)
     {
         Win32TestSetClock(kProgramClockStart);

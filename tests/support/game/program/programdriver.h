@@ -112,9 +112,9 @@ struct ProgramOptions
 };
 
 // Runs WinMain once with the script, in the current working folder (the
-// game reads its data relative to it). The scene table is restored
-// afterwards; the platform's other hooks are the caller's (the test clock
-// stays on).
+// game reads its data relative to it), with the game's own random numbers
+// started as in a new process. The scene table is restored afterwards; the
+// platform's other hooks are the caller's (the test clock stays on).
 ProgramRun RunProgram(const std::vector<ProgramStep> &script, const ProgramOptions &options);
 
 #endif
